@@ -107,6 +107,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetHealthBar(int value);
     void SetJumpHeight(float h);
     void SetWalkSpeed(float s) { walkSpeed_ = s; }
+    void SetJumpSpeed(float s) { jumpSpeed_ = s; }
     void SetRunSpeed(float s);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
@@ -248,6 +249,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t CollisionCount() const { return collisionCount_; }
     float WalkSpeed() const { return walkSpeed_; }
     float RunSpeed() const { return runSpeed_; }
+    float JumpSpeed() const { return jumpSpeed_; }
     float VerticalSpeed() const { return verticalSpeed_; }
     float MoveSpeed() const { return moveSpeed_; }
     int32_t EmoteClip() const { return emoteClip_; }

@@ -21,6 +21,14 @@ class PackEntrySource;
 
 // One (clip, frame) pair of a definition's hit marks: the clip the character
 // that is hit plays, and the frame of the attack clip at which it lands.
+// The colour of a floating number over a character: green, red for hits
+// taken and health lost, blue for experience gained.
+enum FloatingNumberKind : int {
+    kNumberGreen = 0,
+    kNumberHit = 1,
+    kNumberExperience = 2,
+};
+
 struct ActorHitRow {
     int32_t clip = 0;
     int32_t frame = 0;

@@ -93,6 +93,13 @@ constexpr int kModifierTables = 1073;  // four tables of 30 x 7 words; the last 
 constexpr int kTimedModifiers = 1703;
 }  // namespace stats_id
 
+// The operator of a record change, as messages and scripts carry it.
+enum RecordOp : int32_t {
+    kRecordSet = 0,
+    kRecordAdd = 1,
+    kRecordSubtract = 2,
+};
+
 class ActorStats {
   public:
     static constexpr int kWordCount = stats_id::kLast - stats_id::kFirst + 1;  // 1813 words, 7252 bytes

@@ -150,17 +150,8 @@ void FloatingNumber::Face() {
 
 // ---------------------------------------------------------------- the pool
 
-FloatingNumbers* FloatingNumbers::Get() {
-    if (!pool_) pool_.reset(new FloatingNumbers());
-    return pool_.get();
-}
-
-void FloatingNumbers::Destroy() {
-    pool_.reset();
-}
-
 void FloatingNumbers::Clear() {
-    if (pool_) pool_->numbers_.clear();
+    numbers_.clear();
 }
 
 void FloatingNumbers::Spawn(const float* position, int value, int kind) {

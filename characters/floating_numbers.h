@@ -1,8 +1,9 @@
 // Damage, healing and reward amounts shown as coloured numbers that pop up
 // at a point in the world, grow, rise, fade and vanish after 70 frame units.
 // A FloatingNumber is a camera-facing strip of four digit cells cut from the
-// "number" atlas; FloatingNumbers is the one program-wide pool that reuses
-// finished numbers and grows when all are busy. Main thread only.
+// "number" atlas; FloatingNumbers is the pool that reuses finished numbers
+// and grows when all are busy; the program's managers own the one the game
+// shows. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -58,17 +59,15 @@ class FloatingNumbers {
     static constexpr int kKinds = 3;
     static const float kColours[kKinds][3];
 
+    FloatingNumbers() { numbers_.reserve(5); }
     virtual ~FloatingNumbers() = default;
+    FloatingNumbers(const FloatingNumbers&) = delete;
+    FloatingNumbers& operator=(const FloatingNumbers&) = delete;
 
-    // The pool, created on first use.
-    static FloatingNumbers* Get();
-    static bool Exists() { return pool_ != nullptr; }
-    // Deletes the pool (program shutdown).
-    static void Destroy();
-    // Deletes every number of the pool, if there is one. The world calls it
-    // when its characters are cleared and the stage on every region switch:
-    // a number stays in the scene graph it was built in.
-    static void Clear();
+    // Deletes every number of the pool. The world calls it when its
+    // characters are cleared and the stage on every region switch: a number
+    // stays in the scene graph it was built in.
+    void Clear();
 
     // Shows `value` at a world position in the colour of `kind`; an unknown
     // kind shows nothing.
@@ -79,7 +78,5 @@ class FloatingNumbers {
     const FloatingNumber* At(size_t i) const { return i < numbers_.size() ? numbers_[i].get() : nullptr; }
 
   private:
-    FloatingNumbers() { numbers_.reserve(5); }
     std::vector<std::unique_ptr<FloatingNumber>> numbers_;
-    static inline std::unique_ptr<FloatingNumbers> pool_;
 };

@@ -11,8 +11,22 @@
 
 class Actor;
 
+// What a pending record plays when it is due.
+enum PendingHitKind : uint32_t {
+    kHitTaken = 0,
+    kHitGuarded = 1,
+    kHitFollowUpAction = 2,
+    kHitLevelUp = 3,  // the level-up effect
+    kHitFallOrVanish = 4,
+    kHitOtherAction = 5,
+    kHitDamageNumber = 6,  // a red number only
+    kHitMagic = 7,
+    kHitHeavyMagic = 8,
+};
+
 struct PendingHit {
-    uint32_t kind = 0;  // 0 hit, 1 guard, 4 fall or vanish, 5 other action; 2, 3, 6, 7, 8 follow-ups
+    uint32_t kind =
+        0;  // a PendingHitKind: 0 hit, 1 guard, 4 fall or vanish, 5 other action; 2, 3, 6, 7, 8 follow-ups
     uint8_t play = 0;
     int32_t damage = 0;
     uint8_t health = 0;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "characters/actor.h"
-#include "characters/floating_numbers.h"
 #include "characters/shared_handles.h"
 #include "effects/character_anchor.h"
 #include "effects/effect_player.h"
@@ -95,7 +94,6 @@ void CharacterEffectList::Update(float step) {
         else
             ++i;
     }
-    if (FloatingNumbers::Exists()) FloatingNumbers::Get()->Update(step);
 }
 
 void CharacterEffectList::Clear() {

@@ -13,17 +13,6 @@
 
 namespace {
 
-std::unique_ptr<EffectManager>& Holder() {
-    static std::unique_ptr<EffectManager> manager;
-    return manager;
-}
-
-const EffectWorldView& CurrentWorld() {
-    static const EffectWorldView defaults;
-    EffectManager* m = EffectManager::Peek();
-    return m != nullptr ? m->World() : defaults;
-}
-
 // Deletes finished instances (the next moves up) and advances the others.
 void UpdateList(std::vector<std::unique_ptr<EffectInstance>>& list) {
     for (size_t k = 0; k < list.size();) {
@@ -72,6 +61,15 @@ class ManagerEffectPlayer : public EffectPlayer {
   private:
     EffectManager& manager_;
 };
+
+// The world view of the manager that plays effects now (a manager installs
+// itself as the effect player), or the defaults while none does.
+const EffectWorldView& CurrentWorld() {
+    static const EffectWorldView defaults;
+    if (auto* player = dynamic_cast<ManagerEffectPlayer*>(InstalledEffectPlayer()))
+        return player->Manager().World();
+    return defaults;
+}
 
 }  // namespace
 
@@ -178,25 +176,6 @@ EffectCharacterSource* EffectInstance::BoundSource() const {
 }
 
 // ================================================================ manager life
-
-EffectManager* EffectManager::Instance() {
-    std::unique_ptr<EffectManager>& m = Holder();
-    if (!m) {
-        m = std::make_unique<EffectManager>();
-        m->LoadIndex(kIndexPath);
-    }
-    return m.get();
-}
-
-void EffectManager::DestroyInstance() {
-    Holder().reset();
-}
-bool EffectManager::Exists() {
-    return Holder() != nullptr;
-}
-EffectManager* EffectManager::Peek() {
-    return Holder().get();
-}
 
 EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {
     previousPlayer_ = InstalledEffectPlayer();

@@ -124,13 +124,6 @@ class EffectManager {
   public:
     static constexpr const char* kIndexPath = "..//Data//Database//effect.idx";
 
-    // Creates the manager on the first call and reads the effect index.
-    static EffectManager* Instance();
-    static void DestroyInstance();
-    static bool Exists();
-    // The manager if it exists, else null (never creates it).
-    static EffectManager* Peek();
-
     EffectManager();
     ~EffectManager();
     EffectManager(const EffectManager&) = delete;

@@ -11,25 +11,15 @@
 #include "engine/core/engine_facade.h"
 #include "scene/scene_facade.h"
 
-namespace {
-
-std::string g_modelFolder, g_textureFolder;
-
-}  // namespace
-
-void SetProjectileFolders(const char* modelFolder, const char* textureFolder) {
-    g_modelFolder = modelFolder != nullptr ? modelFolder : "";
-    g_textureFolder = textureFolder != nullptr ? textureFolder : "";
-}
-
 Projectile::Projectile(const char* model, const char* effect, float s) {
     scene = SharedSceneGraph();
     node = SceneGraphHandle(scene).CreateGroupNode(0);
     if (model != nullptr && model[0] != '\0') {
         EngineRootHandle root;
         root.Set(SharedEngineRoot());
-        root.SetTextureFolder(g_textureFolder.c_str());
-        SceneNodeHandle(node).LoadModel((g_modelFolder + model).c_str());
+        // Models are named bare and set no texture folder of their own.
+        root.SetTextureFolder("");
+        SceneNodeHandle(node).LoadModel(model);
     }
     if (effect != nullptr && effect[0] != '\0') {
         if (EffectPlayer* p = InstalledEffectPlayer()) owned_ = p->CreateNamedEffect(effect);

@@ -14,10 +14,6 @@
 class Actor;
 class GameEffect;
 
-// Where projectile models and their textures are looked up (empty as the
-// world sets them up: the bare model name).
-void SetProjectileFolders(const char* modelFolder, const char* textureFolder);
-
 class Projectile {
   public:
     enum State : int32_t { kWaiting = 0, kFlying = 1, kFading = 2, kDone = 3 };

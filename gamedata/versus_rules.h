@@ -20,6 +20,10 @@ enum Level : int {
 // The capture-the-flag flags as items: the red team's and the blue team's.
 inline constexpr int kRedFlagItem = 24;
 inline constexpr int kBlueFlagItem = 25;
+// The goal match's ball, the one flag no team owns, as an item.
+inline constexpr int kNeutralFlagItem = 23;
+// The item the find-item mode counts.
+inline constexpr int kHuntedItem = 19;
 
 // The record word of a player's team: 0 red, 1 blue, kNoTeam before a choice.
 inline constexpr int kTeamWord = 110;

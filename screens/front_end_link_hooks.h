@@ -13,6 +13,7 @@
 #include "link/game_info.h"
 
 class ActorStats;
+class StatusTextPanel;
 
 // A saved game of the logged-in account as the lobby lists it.
 struct LobbySaveView {
@@ -58,6 +59,9 @@ class FrontEndLinkHooks {
     virtual std::string ConnectionStateText() const { return "Error..."; }
     virtual std::string LobbyStateText() const { return "Error..."; }
     virtual bool FetchNews() { return false; }
+    // The news ticker the last fetched page made; null before one (and
+    // without a link, which fetches none).
+    virtual StatusTextPanel* NewsTicker() { return nullptr; }
 
     // ---- the account's saved games on the lobby (slot = index of the list)
     virtual std::vector<LobbySaveView> LobbySaves() const { return {}; }

@@ -99,8 +99,17 @@ std::string FrontEndNet::LevelName(int n) {
     return LevelNameOf(n);
 }
 
+namespace {
+
+StatusTextPanel* NewsTicker() {
+    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    return link != nullptr ? link->NewsTicker() : nullptr;
+}
+
+}  // namespace
+
 bool FrontEndNet::NewsLine(bool first, std::string* line) {
-    StatusTextPanel* panel = StatusTextPanel::Existing();
+    StatusTextPanel* panel = NewsTicker();
     char text[201];
     if (panel == nullptr || line == nullptr || panel->SetLines(first ? 1 : 0, text, sizeof text) == nullptr)
         return false;
@@ -109,11 +118,11 @@ bool FrontEndNet::NewsLine(bool first, std::string* line) {
 }
 
 void FrontEndNet::SetStatusTextShown(bool on) {
-    if (StatusTextPanel* panel = StatusTextPanel::Existing()) panel->SetVisible(on ? 1 : 0);
+    if (StatusTextPanel* panel = NewsTicker()) panel->SetVisible(on ? 1 : 0);
 }
 
 void FrontEndNet::AdvanceStatusText(float amount) {
-    if (StatusTextPanel* panel = StatusTextPanel::Existing()) panel->Update(amount);
+    if (StatusTextPanel* panel = NewsTicker()) panel->Update(amount);
 }
 
 std::string LobbyGameListView::LevelName(uint32_t levelNumber) {

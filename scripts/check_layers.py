@@ -60,7 +60,8 @@ LAYERS = [
 # library must be listed here, with all of them.
 FOLDER_ORDER = {
     "platform": ["platform_sys", "platform_key_numbers", "platform_window", "platform_gfx", "platform_text",
-                 "platform_input", "platform_audio", "platform_media", "platform_net"],
+                 "platform_input", "platform_audio", "platform_media",
+                 "platform_media_write", "platform_net"],
     "engine/core": ["engine_core", "engine_root"],
     "engine/image2d": ["engine_image2d_decode", "engine_image2d"],
     "engine/app": ["engine_timer", "engine_devices", "engine_app"],

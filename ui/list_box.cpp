@@ -12,28 +12,28 @@ bool g_anyKey = false;
 const int kKeys[2][5] = {{0x26, 0x28, 0x21, 0x22, 0x0D}, {0x68, 0x62, 0x21, 0x22, 0x65}};
 
 // The sort column, its flags and direction, read by the comparator.
-struct {
+struct SortKey {
     int column = 0;
     uint32_t flags = 0;
     int direction = 0;
-} g_sortKey;
+};
 
 const std::string& Cell(const ListRow& r, int c) {
     static const std::string kEmpty;
     return c >= 0 && c < static_cast<int>(r.cells.size()) ? r.cells[static_cast<size_t>(c)] : kEmpty;
 }
 
-bool RowBefore(const ListRow& a, const ListRow& b) {
-    const std::string& ta = Cell(a, g_sortKey.column);
-    const std::string& tb = Cell(b, g_sortKey.column);
-    if (g_sortKey.flags & kColumnText) {
+bool RowBefore(const SortKey& key, const ListRow& a, const ListRow& b) {
+    const std::string& ta = Cell(a, key.column);
+    const std::string& tb = Cell(b, key.column);
+    if (key.flags & kColumnText) {
         if (ta == tb) return false;
         const int c = std::memcmp(ta.c_str(), tb.c_str(), std::min(ta.size(), tb.size()) + 1);
-        return g_sortKey.direction == 0 ? c < 0 : c > 0;
+        return key.direction == 0 ? c < 0 : c > 0;
     }
     const double va = std::strtod(ta.c_str(), nullptr), vb = std::strtod(tb.c_str(), nullptr);
     if (va == vb) return false;
-    return g_sortKey.direction == 0 ? va < vb : va > vb;
+    return key.direction == 0 ? va < vb : va > vb;
 }
 
 }  // namespace
@@ -220,11 +220,10 @@ void ListBox::RowClicked(int i) {
 
 void ListBox::Sort(int c) {
     ListColumn& col = columns[static_cast<size_t>(c)];
-    g_sortKey.column = c;
-    g_sortKey.flags = col.flags;
-    g_sortKey.direction = col.direction;
+    const SortKey key{c, col.flags, col.direction};
     col.direction = col.direction ? 0 : 1;
-    std::sort(rows.begin(), rows.end(), RowBefore);
+    std::sort(rows.begin(), rows.end(),
+              [&key](const ListRow& a, const ListRow& b) { return RowBefore(key, a, b); });
     top = 0;
     if (scrollBar) scrollBar->SetSliderPosition(0);
     Refresh();

@@ -122,7 +122,7 @@ class TimedApp : public GameApp {
     }
     int OnFrame() override {
         const void* regionBefore =
-            g_world != nullptr && g_world->stage != nullptr ? g_world->stage->currentRegion : nullptr;
+            g_world != nullptr && g_world->stage != nullptr ? g_world->stage->CurrentRegion() : nullptr;
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
@@ -146,20 +146,21 @@ class TimedApp : public GameApp {
                 slidesOut_ = Ms(after - menuAt_);
         }
         const bool playing =
-            g_world->State() == kStatePlay && g_world->stage && g_world->stage->currentRegion;
+            g_world->State() == kStatePlay && g_world->stage && g_world->stage->CurrentRegion();
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
             perf_.Send("disable\n");
         }
         // A frame that was due renders; the others only look at the clock.
         if (playing && g_world->steps >= 1.0f) {
-            const bool regionLoad = regionBefore != nullptr && regionBefore != g_world->stage->currentRegion;
+            const bool regionLoad =
+                regionBefore != nullptr && regionBefore != g_world->stage->CurrentRegion();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_, "%s %8.2f state %d loading %d fade %.2f black %d region %s\n",
                              regionLoad ? "L" : "P", Ms(after - before), g_world->State(),
                              g_world->loadingScreenShown, g_world->loadingFade, g_world->blackScreenShown,
-                             g_world->stage->currentRegionName);
+                             g_world->stage->CurrentRegionName());
         }
         return r;
     }

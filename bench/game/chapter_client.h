@@ -41,13 +41,13 @@ inline int StageNpcs() {
     const Stage* stage = g_world != nullptr ? g_world->stage.get() : nullptr;
     int n = 0;
     if (stage != nullptr)
-        for (const auto& a : stage->npcs) n += a ? 1 : 0;
+        for (const auto& a : stage->Npcs()) n += a ? 1 : 0;
     return n;
 }
 
 inline bool Playing() {
-    return g_world != nullptr && g_world->State() == kStatePlay && g_world->stage && g_world->stage->active &&
-           g_world->stage->player;
+    return g_world != nullptr && g_world->State() == kStatePlay && g_world->stage &&
+           g_world->stage->Active() && g_world->stage->Player();
 }
 
 // Runs `change` on the server's state with its thread paused between two
@@ -116,7 +116,7 @@ inline int RunInChapterOne(const char* who, const char* folder, int width, int h
     // The folder's own game port.
     const gamelink::NetConfig netConfig;
     GameApp app;
-    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
+    app.Context().ReadDisplay("vhconfig.ini");
     app.SetRootHooks(hooks);
     app.SetFrameObserver(&visit);
     app.windowed = 1;

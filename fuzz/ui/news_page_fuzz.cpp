@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietDebugOutput();
-    StatusTextPanel& panel = StatusTextPanel::Get(nullptr);
+    StatusTextPanel panel(nullptr);
     panel.ParseNews(reinterpret_cast<const char*>(data), size);
     const int sizes[] = {1, 2, 3, 8, 100};
     char buffer[100];
@@ -29,6 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     panel.SetVisible(1);
     panel.Update(3.0f);
     panel.SetVisible(0);
-    StatusTextPanel::Destroy();
     return 0;
 }

@@ -27,13 +27,14 @@ int RunClient(GameApp& app) {
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
     app.SetRootHooks(hooks);
-    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
-    app.windowed = app.displaySettings.fullScreen == 0 ? 1 : 0;
+    app.Context().ReadDisplay("vhconfig.ini");
+    const DisplaySettings& display = app.Context().Display();
+    app.windowed = display.fullScreen == 0 ? 1 : 0;
     if (kForceFullScreen) app.windowed = 0;
-    app.hardwareDevice = app.displaySettings.hardwareDevice;
-    app.colourDepth = app.displaySettings.colorDepth;
+    app.hardwareDevice = display.hardwareDevice;
+    app.colourDepth = display.colorDepth;
     int w = 0, h = 0;
-    if (DisplaySizeForCode(app.displaySettings.resolutionCode, &w, &h)) {
+    if (DisplaySizeForCode(display.resolutionCode, &w, &h)) {
         app.width = w;
         app.height = h;
     }

@@ -61,18 +61,18 @@ GameApp::~GameApp() {
 }
 
 int GameApp::OnInit() {
-    programs_ = std::make_unique<ProgramManagers>();
     // The world's link and the front end's reach the network glue.
-    netGlue_ = std::make_unique<netglue::NetGlue>();
+    context_.Open();
+    netglue::NetGlue& glue = *context_.Glue();
     ownedWorld_ = std::make_unique<NetGameWorld>();
     NetGameWorld& world = *ownedWorld_;
     world_ = &world;
     // The test drivers find the world here; the product hands it on itself.
     g_world = &world;
-    world.SetProgramManagers(programs_.get());
-    world.SetLink(&netGlue_->WorldSide());
-    world.SetFrontEndLink(&netGlue_->FrontEndSide());
-    world.SetDisplay(instance, width, height, displaySettings.resolutionCode);
+    world.SetProgramManagers(context_.Managers());
+    world.SetLink(&glue.WorldSide());
+    world.SetFrontEndLink(&glue.FrontEndSide());
+    world.SetDisplay(instance, width, height, context_.Display().resolutionCode);
     world.SetUiInput(*uiInput_);
     world.Open(root, Devices());
     if (const char* error = world.OpenError()) {
@@ -82,14 +82,14 @@ int GameApp::OnInit() {
         ReleaseAll();
         return -1;
     }
-    netGlue_->SetNetClientDefaults(&world, root);
+    glue.SetNetClientDefaults(&world, root);
     UiSetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
 }
 
 int GameApp::OnFrame() {
-    if (netGlue_) netGlue_->UpdateNetwork();
+    if (netglue::NetGlue* glue = context_.Glue()) glue->UpdateNetwork();
     if (world_ == nullptr) return -1;
     world_->Frame();
     if (world_->State() == kStateMenu && world_->menuFrames > 0 && !menuReported_) {
@@ -123,14 +123,15 @@ double GameApp::IdleSeconds() {
     const double toNextStep = world_->SecondsToNextStep();
     // A game this program hosts is starting: its server's answers are taken
     // as they come, not one a frame.
-    if (netGlue_ && netGlue_->AwaitingHostedStart()) return std::min(toNextStep, kHostedStartPumpSeconds);
+    if (context_.Glue() && context_.Glue()->AwaitingHostedStart())
+        return std::min(toNextStep, kHostedStartPumpSeconds);
     return toNextStep;
 }
 
 void GameApp::ReleaseAll() {
     UiSetCursorMover(nullptr);
-    if (netGlue_) netGlue_->ShutdownLocalServer();
-    if (programs_) programs_->Destroy(&LogDeleted);
+    context_.StopServer();
+    context_.DestroyManagers(&LogDeleted);
     if (world_ != nullptr) {
         world_->Close();
         g_world = nullptr;
@@ -138,11 +139,7 @@ void GameApp::ReleaseAll() {
         ownedWorld_.reset();
         LogDeleted("GameWorld");
     }
-    if (netGlue_) {
-        // The world is gone: the glue's last shutdown must not reach it.
-        netGlue_->SetNetClientDefaults(nullptr, 0);
-        netGlue_.reset();
-    }
+    context_.CloseGlue();
 }
 
 int GameApp::ShutdownGame() {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/app/engine_app.h"
-#include "gamedata/settings_file.h"
+#include "game/app/program_context.h"
 
 // The client always runs full screen; BeFullScreen is still carried by the
 // settings file and the settings tool.
@@ -21,10 +21,6 @@ bool DisplaySizeForCode(int code, int* width, int* height);
 class GameApp;
 class GameWorld;
 class NetGameWorld;
-class ProgramManagers;
-namespace netglue {
-class NetGlue;
-}
 class UiInputHooks;
 class WorldChatCommands;
 
@@ -43,9 +39,11 @@ class GameApp : public EngineApp {
     GameApp();
     ~GameApp() override;
 
-    // The four display keys, read before the window exists (RunClient reads
-    // them from "vhconfig.ini"); the world takes its resolution code from them.
-    DisplaySettings displaySettings;
+    // What the program holds once: the display keys (RunClient reads them
+    // from "vhconfig.ini" before the window exists), and from OnInit until
+    // the release the managers and the network glue it hands the world.
+    ProgramContext& Context() { return context_; }
+    const ProgramContext& Context() const { return context_; }
 
     // Managers, the world and its open. Negative when the world cannot run
     // (the reason is logged and kept in StartupError()).
@@ -74,7 +72,7 @@ class GameApp : public EngineApp {
     // away (null) first. OnInit replaces it with the app's own world.
     void UseWorld(GameWorld* world) { world_ = world; }
     // The network glue OnInit made (null before it and after release).
-    netglue::NetGlue* Glue() const { return netGlue_.get(); }
+    netglue::NetGlue* Glue() const { return context_.Glue(); }
 
     const char* StartupError() const { return startupError_[0] ? startupError_ : nullptr; }
     // The observer told after each world frame; null for none. Not owned: it
@@ -89,8 +87,9 @@ class GameApp : public EngineApp {
     void ReleaseAll();
 
     UiInputHooks* uiInput_;
-    // The program's managers: made before the world and handed to it.
-    std::unique_ptr<ProgramManagers> programs_;
+    // The managers, the glue and the display keys: made before the world
+    // and handed to it in parts.
+    ProgramContext context_;
     // The world OnInit makes (from then until ReleaseAll) and the one the
     // app drives: that world, or one a test handed.
     std::unique_ptr<NetGameWorld> ownedWorld_;
@@ -98,9 +97,6 @@ class GameApp : public EngineApp {
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.
     std::unique_ptr<WorldChatCommands> chatCommands_;
-    // The network glue (from OnInit until ReleaseAll): the world's link and
-    // the front end's, pumped each frame, its server stopped on release.
-    std::unique_ptr<netglue::NetGlue> netGlue_;
     GameFrameObserver* frameObserver_ = nullptr;
     int closeRequested_ = 0;
     int menuReported_ = 0;

@@ -25,7 +25,7 @@ constexpr const char* kTestSlides = "..\\data\\test";
 constexpr int kTestSlideCount = 9;
 
 ShadowCasters* Shadows(GameWorld& world) {
-    return world.stage ? world.stage->shadows : nullptr;
+    return world.stage ? world.stage->Shadows() : nullptr;
 }
 
 ShadowProjector* Projector(GameWorld& world) {
@@ -133,8 +133,10 @@ void WorldChatCommands::CloseTalkBalloon(GameWorld& world) {
 }
 
 void WorldChatCommands::SetViewDistance(GameWorld& world, float distance) {
-    if (!world.stage || world.stage->scene == nullptr || world.stage->scene->cameraHandle == 0) return;
-    SceneNodeHandle camera(world.stage->scene->cameraHandle);
+    if (!world.stage || world.stage->CurrentScene() == nullptr ||
+        world.stage->CurrentScene()->cameraHandle == 0)
+        return;
+    SceneNodeHandle camera(world.stage->CurrentScene()->cameraHandle);
     // A far plane inside the near one would show nothing at all.
     if (distance <= camera.GetNearPlane()) return;
     camera.SetFarPlane(distance);

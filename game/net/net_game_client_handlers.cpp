@@ -20,9 +20,12 @@ int I(uint32_t v) {
 }
 
 // Attributes of the level-gated attribute event by its 4-bit index.
-constexpr int kSetAttrIds[11] = {362, 363, 364, 317, 318, 319, 342, 344, 346, 348, 350};
+constexpr int kSetAttrCount = 11;
+constexpr int kSetAttrIds[kSetAttrCount] = {362, 363, 364, 317, 318, 319, 342, 344, 346, 348, 350};
 // Items of this kind bring a defeated character back.
 constexpr int kReviveItemKind = 9;
+// A monster group's state once the server says all its monsters are gone.
+constexpr int32_t kGroupCleared = 2;
 
 }  // namespace
 
@@ -237,7 +240,7 @@ void NetGameClient::OnChatRelay(uint32_t sender, const char* text) {
 }
 
 void NetGameClient::OnMonsterGroupCleared(const std::string& name) {
-    monsterGroups_.SetState(name, 2);
+    monsterGroups_.SetState(name, kGroupCleared);
     std::string label;
     if (!world_ || !world_->FindMonsterGroupLabel(name.c_str(), &label)) return;
     if (!label.empty() && label[0] == '0') {
@@ -381,9 +384,9 @@ void NetGameClient::OnRewardEvent(uint32_t playerId, int experience, int money) 
     if (!s) return;
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
     const int levels = s->AddExperience(experience);
-    s->ChangeMoney(1, money);
-    if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, 2);
-    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
+    s->ChangeMoney(kRecordAdd, money);
+    if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, kNumberExperience);
+    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
 }
 
 void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
@@ -392,9 +395,9 @@ void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
     ActorStats* s = own ? world_->LocalStats() : world_->FindPlayerStats(playerId);
     if (!s) return;
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
-    s->ChangeAttr(stats_id::kHealth, 2, amount);
+    s->ChangeAttr(stats_id::kHealth, kRecordSubtract, amount);
     if (a && a->Visible())
-        a->Hits().AddUnique(PendingHit::Make(6, static_cast<float>(delay), amount, 0), true);
+        a->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), true);
 }
 
 void NetGameClient::OnTallyEvent(uint32_t playerId, int first, int second) {
@@ -418,8 +421,8 @@ void NetGameClient::OnItemEffectEvent(uint32_t, int type, int id, const std::vec
 
 void NetGameClient::OnSetAttrEvent(int level, int index, int value) {
     ActorStats* s = world_ ? world_->LocalStats() : nullptr;
-    if (!s || index < 0 || index >= 11 || s->Word(stats_id::kLevel) != level) return;
-    s->ChangeAttr(kSetAttrIds[index], 0, value);
+    if (!s || index < 0 || index >= kSetAttrCount || s->Word(stats_id::kLevel) != level) return;
+    s->ChangeAttr(kSetAttrIds[index], kRecordSet, value);
 }
 
 }  // namespace gamelink

@@ -178,11 +178,11 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
             // A repeat (same sequence) is acknowledged again, not applied twice.
             if (static_cast<int>(t.sequence) != replica_.damage.sequence) {
                 replica_.damage.sequence = static_cast<int>(t.sequence);
-                if (stats) stats->ChangeAttr(stats_id::kHealth, 2, static_cast<int>(t.amount));
+                if (stats) stats->ChangeAttr(stats_id::kHealth, kRecordSubtract, static_cast<int>(t.amount));
                 if (actor) {
-                    actor->Hits().AddUnique(
-                        PendingHit::Make(6, static_cast<float>(t.delay), static_cast<int>(t.amount), 0),
-                        true);
+                    actor->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(t.delay),
+                                                             static_cast<int>(t.amount), 0),
+                                            true);
                 }
             }
             replica_.damage.received = true;
@@ -193,10 +193,11 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                 int levels = 0;
                 if (stats) {
                     levels = stats->AddExperience(static_cast<int>(t.amount));
-                    stats->ChangeMoney(1, static_cast<int>(t.money));
+                    stats->ChangeMoney(kRecordAdd, static_cast<int>(t.money));
                 }
-                if (world_) world_->ShowFloatingNumber(actor, static_cast<int>(t.amount), 2);
-                if (levels > 0 && actor) actor->Hits().AddUnique(PendingHit::Make(3, 30.0f, 0, 0), true);
+                if (world_) world_->ShowFloatingNumber(actor, static_cast<int>(t.amount), kNumberExperience);
+                if (levels > 0 && actor)
+                    actor->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
             }
             replica_.reward.received = true;
             break;

@@ -96,7 +96,7 @@ void NetGameWorld::ResetNetState() {
 
 Actor* NetGameWorld::FindPartyMember(uint32_t id) {
     if (!stage) return nullptr;
-    for (const auto& r : stage->remotePlayers) {
+    for (const auto& r : stage->RemotePlayers()) {
         if (r && static_cast<uint32_t>(r->NetId()) == id) return r.get();
     }
     return nullptr;
@@ -104,7 +104,7 @@ Actor* NetGameWorld::FindPartyMember(uint32_t id) {
 
 Actor* NetGameWorld::FindNpc(uint32_t id) {
     if (!stage) return nullptr;
-    for (const auto& n : stage->npcs) {
+    for (const auto& n : stage->Npcs()) {
         if (n && static_cast<uint32_t>(n->NetId()) == id) return n.get();
     }
     return nullptr;
@@ -112,7 +112,7 @@ Actor* NetGameWorld::FindNpc(uint32_t id) {
 
 ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
     if (!stage) return nullptr;
-    for (const auto& rec : stage->partyRecords) {
+    for (const auto& rec : stage->PartyRecords()) {
         if (rec && static_cast<uint32_t>(rec->Word(stats_id::kOwnerId)) == id) return rec.get();
     }
     return nullptr;
@@ -121,7 +121,7 @@ ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
 Actor* NetGameWorld::ResolveEntity(uint32_t id) {
     if (id == kNobody || !stage) return nullptr;
     if (id & kNpcBit) return FindNpc(id);
-    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return stage->player.get();
+    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return stage->Player();
     return FindPartyMember(id);
 }
 
@@ -192,11 +192,11 @@ void NetGameWorld::RemoveRemotePlayer(uint32_t id) {
         if (playerRecord && playerRecord->partner == static_cast<int32_t>(id)) playerRecord->AbortTrade();
         // Everyone who still points at the leaver lets go, the other party
         // members too: a hit source left behind would dangle.
-        if (stage->player) stage->player->ForgetActor(a);
-        for (auto& r : stage->remotePlayers) {
+        if (stage->Player()) stage->Player()->ForgetActor(a);
+        for (auto& r : stage->RemotePlayers()) {
             if (r) r->ForgetActor(a);
         }
-        for (auto& n : stage->npcs) {
+        for (auto& n : stage->Npcs()) {
             if (n) n->ForgetActor(a);
         }
     }
@@ -292,7 +292,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
         const bool holding = IsHoldAction(a->Action());
         if (!holding && r.heldIndex >= 0 && stage) {
             int seen = 0;
-            for (const auto& t : stage->triggerObjects) {
+            for (const auto& t : stage->TriggerObjects()) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
                 a->SetHeldNode(t->node);
@@ -339,7 +339,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
-        const bool byLocal = stage && attacker != nullptr && attacker == stage->player.get();
+        const bool byLocal = stage && attacker != nullptr && attacker == stage->Player();
         ComboTimer* const combo = Programs().Combo();
         if (byLocal && *reaction == kActGuard && combo) {
             if (local) {
@@ -360,8 +360,8 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
 }
 
 void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
-    if (!stage || !stage->player) return;
-    Actor* me = stage->player.get();
+    if (!stage || !stage->Player()) return;
+    Actor* me = stage->Player();
     if (me->Action() == kActItemWarp) return;
     QueueHits(me, r, false, false, true);
 }
@@ -416,20 +416,20 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
 
 void NetGameWorld::RemoveNpc(uint32_t id) {
     if (!stage) return;
-    for (auto& slot : stage->npcs) {
-        if (!slot || static_cast<uint32_t>(slot->NetId()) != id) continue;
-        Actor* gone = slot.get();
-        if (stage->player) stage->player->ForgetActor(gone);
-        for (auto& r : stage->remotePlayers) {
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        Actor* gone = stage->Npcs()[i].get();
+        if (gone == nullptr || static_cast<uint32_t>(gone->NetId()) != id) continue;
+        if (stage->Player()) stage->Player()->ForgetActor(gone);
+        for (auto& r : stage->RemotePlayers()) {
             if (r) r->ForgetActor(gone);
         }
-        for (auto& n : stage->npcs) {
+        for (auto& n : stage->Npcs()) {
             if (n && n.get() != gone) n->ForgetActor(gone);
         }
         gone->Release();
         // The last character of its file takes the prototype with it.
         stage->ReleaseTemplateOf(*gone);
-        slot.reset();
+        stage->TakeNpc(i);
         return;
     }
 }
@@ -495,7 +495,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     if (!stage) return;
     const uint32_t slot = r.id & 0x0FFF;
     if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
-    Actor* o = stage->props[slot].get();
+    Actor* o = stage->Props()[slot].get();
     if (o == nullptr) return;
     const std::optional<ActorAction> action = RecordAction(r, "scene object");
     if (!action) return;
@@ -514,7 +514,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- the local player
 
 int NetGameWorld::CurrentSceneNumber() const {
-    const Region* region = stage ? stage->currentRegion : nullptr;
+    const Region* region = stage ? stage->CurrentRegion() : nullptr;
     if (region == nullptr) return -1;
     std::string file = region->scenePath;
     const size_t slash = file.find_last_of("/\\");
@@ -545,7 +545,7 @@ uint32_t LocalClipFrame(const Actor& a) {
 }  // namespace
 
 bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera) {
-    const Actor* p = stage ? stage->player.get() : nullptr;
+    const Actor* p = stage ? stage->Player() : nullptr;
     const int scene = CurrentSceneNumber();
     if (p == nullptr || p->Node() == 0 || scene < 0 || head == nullptr) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
@@ -587,8 +587,8 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
                          : kNobody;
     if (camera != nullptr) {
         float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
-        if (stage->scene != nullptr && stage->scene->cameraHandle != 0)
-            SceneNodeHandle(stage->scene->cameraHandle).GetWorldPose(cpos, cfront, nullptr);
+        if (stage->CurrentScene() != nullptr && stage->CurrentScene()->cameraHandle != 0)
+            SceneNodeHandle(stage->CurrentScene()->cameraHandle).GetWorldPose(cpos, cfront, nullptr);
         camera->pos = {cpos[0], cpos[1], cpos[2]};
         camera->front = {cfront[0], cfront[1], cfront[2]};
     }
@@ -611,7 +611,7 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     enter->cameraPos = camera.pos;
     enter->cameraFront = camera.front;
     enter->fieldOfView = 60;
-    enter->farPlane = stage->appliedFarPlane;
+    enter->farPlane = stage->AppliedFarPlane();
     if (localStats != nullptr) enter->profile = std::make_shared<ActorStats>(*localStats);
     return true;
 }
@@ -619,26 +619,26 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
 // ---------------------------------------------------------------- what the handlers reach
 
 Actor* NetGameWorld::LocalActor() {
-    return stage ? stage->player.get() : nullptr;
+    return stage ? stage->Player() : nullptr;
 }
 
 ActorStats* NetGameWorld::PartyStats(int slot) {
     if (!stage || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
-    return stage->partyRecords[slot].get();
+    return stage->PartyRecords()[slot].get();
 }
 
 void NetGameWorld::ShowPing(uint32_t milliseconds) {
-    if (!stage || !stage->pingIcon) return;
-    stage->pingIcon->SetPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
+    if (!stage) return;
+    stage->ShowPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
 }
 
 const char* NetGameWorld::CurrentRegionName() const {
-    return stage && stage->currentRegion != nullptr ? stage->currentRegion->name : nullptr;
+    return stage && stage->CurrentRegion() != nullptr ? stage->CurrentRegion()->name : nullptr;
 }
 
 void NetGameWorld::ResetRemoteSmoothing() {
     if (!stage) return;
-    for (auto& r : stage->remotePlayers) {
+    for (auto& r : stage->RemotePlayers()) {
         if (r) r->Smoother().Reset();
     }
 }
@@ -660,7 +660,7 @@ void NetGameWorld::ShowHudStatusIcon(int panel, int icon) {
 }
 
 void NetGameWorld::ShowFloatingNumber(Actor* actor, int value, int style) {
-    ::ShowFloatingNumber(actor, style, value);
+    ::ShowFloatingNumber(Programs().Numbers(), actor, style, value);
 }
 
 void NetGameWorld::RunAutoCheck() {
@@ -710,7 +710,7 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
                                    int* clip) {
     if (!stage || slot < 0 || slot >= Stage::kMaxProps) return false;
-    const Actor* o = stage->props[slot].get();
+    const Actor* o = stage->Props()[slot].get();
     if (o == nullptr || o->Node() == 0) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
     SceneNodeHandle(o->Node()).GetWorldPose(pos, front, nullptr);
@@ -729,7 +729,7 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
 void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown,
                                     const float* position) {
     if (!stage || slot < 0 || slot >= Stage::kMaxProps) return;
-    Actor* o = stage->props[slot].get();
+    Actor* o = stage->Props()[slot].get();
     if (o == nullptr) return;
     o->SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
@@ -744,7 +744,7 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
 bool NetGameWorld::PlaceMovable(int i, const float* position) {
     if (!stage || i < 0 || position == nullptr) return false;
     int seen = 0;
-    for (const auto& t : stage->triggerObjects) {
+    for (const auto& t : stage->TriggerObjects()) {
         if (!t || t->kind != kHeldTriggerKind) continue;
         if (seen++ != i) continue;
         if (t->node != 0) SceneNodeHandle(t->node).SetWorldPose(position, nullptr, nullptr);

@@ -22,6 +22,7 @@
 #include "screens/front_end_link_hooks.h"
 #include "server/local_game_server.h"
 #include "ui/hud/connection_indicator.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/hud/status_text_panel.h"
 
 namespace netglue {
@@ -230,7 +231,7 @@ bool NetGlue::HostGame(const GameCreateOptions& options, int level) {
         AbandonHost();
         return false;
     }
-    StatusTextPanel::Destroy();
+    ticker_.reset();
     MarkHosted();
     return true;
 }
@@ -282,7 +283,7 @@ void NetGlue::ShowWaitingBox(double waited) {
         waitingBox_.reset();
         return;
     }
-    if (!waitingBox_) waitingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorWaitingReply);
+    if (!waitingBox_) waitingBox_ = kHudPanels.connectionIndicator({Hud()}, kIndicatorWaitingReply);
     waitingBox_->RenderFrame();
 }
 
@@ -303,8 +304,7 @@ void NetGlue::ShowConnectingBox() {
     if (busyHook_) {
         busyHook_();
     } else if (root_ != 0) {
-        if (!connectingBox_)
-            connectingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorConnecting);
+        if (!connectingBox_) connectingBox_ = kHudPanels.connectionIndicator({Hud()}, kIndicatorConnecting);
         connectingBox_->RenderFrame();
     }
 }
@@ -320,7 +320,7 @@ bool NetGlue::JoinFoundGame(int index, const char* password) {
     if (!client.JoinFoundGame(index, password)) return false;
     const bool started = Wait([&client] { return client.GameStarted(); },
                               [&client] { client.gamelink::SessionClient::Update(); });
-    if (started && mode_ == kModeOnline) StatusTextPanel::Destroy();
+    if (started && mode_ == kModeOnline) ticker_.reset();
     return started;
 }
 
@@ -461,7 +461,7 @@ std::string NetGlue::GetLobbyStateText() const {
 }
 
 bool NetGlue::FetchNews() {
-    return lobby_ && gamelink::FetchNews(Hud(), lobby_->newsUrl.c_str());
+    return lobby_ && gamelink::FetchNews(ticker_, Hud(), lobby_->newsUrl.c_str());
 }
 
 // ---------------------------------------------------------------- statistics
@@ -561,6 +561,7 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
     std::string ConnectionStateText() const override { return glue_.GetConnectionStateText(); }
     std::string LobbyStateText() const override { return glue_.GetLobbyStateText(); }
     bool FetchNews() override { return glue_.FetchNews(); }
+    StatusTextPanel* NewsTicker() override { return glue_.NewsTicker(); }
     std::vector<LobbySaveView> LobbySaves() const override {
         std::vector<LobbySaveView> saves;
         const LobbyClient* lobby = glue_.Lobby();

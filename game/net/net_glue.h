@@ -32,6 +32,7 @@ class LobbyClient;
 class LobbyClientHooks;
 struct LobbyConfig;
 class NetGameWorld;
+class StatusTextPanel;
 class WorldLink;
 namespace gamelink {
 class NetGameClient;
@@ -126,7 +127,10 @@ class NetGlue {
     int SaveGameToLobby(const ActorStats& record);
     bool GetSaveGameInfo(int index, ActorStats* record) const;
     std::string GetLobbyStateText() const;
+    // Fetches the lobby's news page into the ticker (made with the first
+    // page; gone once a hosted or joined online game starts).
     bool FetchNews();
+    StatusTextPanel* NewsTicker() const { return ticker_.get(); }
     // The lines of the link statistics display (empty when off).
     std::vector<std::string> NetStatisticsLines(bool on) const;
     void DrawNetStatistics(bool on) const;
@@ -202,6 +206,7 @@ class NetGlue {
     std::function<void()> busyHook_;
     std::unique_ptr<ConnectionIndicator> waitingBox_;
     std::unique_ptr<ConnectionIndicator> connectingBox_;
+    std::unique_ptr<StatusTextPanel> ticker_;
     std::string hostFailure_;
     bool hostPending_ = false;
     uint32_t hostedAt_ = 0;

@@ -16,6 +16,8 @@
 #include "engine/core/engine_facade.h"
 #include "game/script/chat_commands.h"
 #include "game/script/game_mode.h"
+#include "game/script/game_mode_memory.h"
+#include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
@@ -87,7 +89,7 @@ struct Words {
 };
 
 Actor* Player(GameWorld& world) {
-    return world.stage ? world.stage->player.get() : nullptr;
+    return world.stage ? world.stage->Player() : nullptr;
 }
 
 // The chat text after the first word and one blank, within the chat copy.
@@ -184,7 +186,7 @@ void CmdRegion(const Line& l) {
     int n;
     Stage* stage = l.world.stage.get();
     if (!Ints(l.w, 1, &n) || stage == nullptr) return;
-    if (n < 0 || n >= stage->regionCount || n >= Stage::kMaxRegions || !stage->regions[n]) {
+    if (n < 0 || n >= stage->RegionCount() || n >= Stage::kMaxRegions || !stage->Regions()[n]) {
         plat::DebugPrintf("Warning: /REGION %d: the level has no such region\n", n);
         return;
     }
@@ -197,7 +199,7 @@ void CmdRegion(const Line& l) {
             return;
         }
     }
-    stage->EnterRegion(stage->regions[n].get());
+    stage->EnterRegion(stage->Regions()[n].get());
     l.world.WarmUpRegion();
 }
 
@@ -224,7 +226,8 @@ void CmdNetState(const Line& l) {
 void CmdNothing(const Line&) {}
 
 uint32_t CameraNode(GameWorld& world) {
-    return world.stage && world.stage->scene != nullptr ? world.stage->scene->cameraHandle : 0;
+    return world.stage && world.stage->CurrentScene() != nullptr ? world.stage->CurrentScene()->cameraHandle
+                                                                 : 0;
 }
 
 void CmdCam(const Line& l) {
@@ -267,7 +270,8 @@ void CmdVision(const Line& l) {
 
 void CmdResetSpeed(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v) && l.world.stage && l.world.stage->camera) l.world.stage->camera->resetSpeed = v;
+    if (Reals(l.w, 1, &v) && l.world.stage && l.world.stage->Camera())
+        l.world.stage->Camera()->resetSpeed = v;
 }
 
 void CmdMouseCam(const Line& l) {
@@ -291,8 +295,8 @@ void CmdRain(const Line& l) {
 
 void CmdShowTerrain(const Line& l) {
     int on;
-    if (!OnOff(l, &on) || l.world.stage->scene == nullptr) return;
-    for (const auto& g : l.world.stage->scene->grounds) {
+    if (!OnOff(l, &on) || l.world.stage->CurrentScene() == nullptr) return;
+    for (const auto& g : l.world.stage->CurrentScene()->grounds) {
         SceneNodeHandle node(g->node);
         node.SetVisible(on);
         node.SetVertexMode(3);
@@ -302,7 +306,7 @@ void CmdShowTerrain(const Line& l) {
 void CmdShowTrigger(const Line& l) {
     int on;
     if (!OnOff(l, &on)) return;
-    for (const auto& t : l.world.stage->triggerObjects) {
+    for (const auto& t : l.world.stage->TriggerObjects()) {
         if (t && t->node != 0) SceneNodeHandle(t->node).SetVisible(on);
     }
 }
@@ -310,19 +314,21 @@ void CmdShowTrigger(const Line& l) {
 template <int Kind>
 void CmdShowKind(const Line& l) {
     int on;
-    if (OnOff(l, &on) && l.world.stage->scene != nullptr) l.world.stage->scene->ShowKind(Kind, on);
+    if (OnOff(l, &on) && l.world.stage->CurrentScene() != nullptr)
+        l.world.stage->CurrentScene()->ShowKind(Kind, on);
 }
 
 void CmdShowScene(const Line& l) {
     int on;
-    if (OnOff(l, &on) && l.world.stage->scene != nullptr) l.world.stage->scene->ShowObjects(on);
+    if (OnOff(l, &on) && l.world.stage->CurrentScene() != nullptr)
+        l.world.stage->CurrentScene()->ShowObjects(on);
 }
 
 void CmdShowCollid(const Line& l) {
     int on;
     Actor* p = Player(l.world);
     if (!OnOff(l, &on) || p == nullptr) return;
-    for (uint32_t node : p->collisionNodes) {
+    for (uint32_t node : {p->CollisionNode(0), p->CollisionNode(1)}) {
         if (node != 0) SceneNodeHandle(node).SetVisible(on);
     }
 }
@@ -348,7 +354,7 @@ void CmdTurnRate(const Line& l) {
 }
 void CmdStopTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v) && l.world.stage) l.world.stage->turnFactor = v;
+    if (Reals(l.w, 1, &v) && l.world.stage) l.world.stage->SetTurnFactor(v);
 }
 void CmdSpeedUp(const Line& l) {
     float v;
@@ -367,7 +373,7 @@ void CmdRunSpeed(const Line& l) {
 void CmdJumpSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->jumpSpeed = v;
+    if (p != nullptr && Reals(l.w, 1, &v)) p->SetJumpSpeed(v);
 }
 
 void CmdProbe(const Line& l) {
@@ -380,14 +386,14 @@ void CmdProbe(const Line& l) {
 void CmdOnTerrain(const Line& l) {
     int on;
     Actor* p = Player(l.world);
-    if (!OnOff(l, &on) || p == nullptr || !on || l.world.stage->scene == nullptr) return;
+    if (!OnOff(l, &on) || p == nullptr || !on || l.world.stage->CurrentScene() == nullptr) return;
     SceneNodeHandle handle(p->Node());
     float at[3], front[3], up[3];
     if (handle.GetWorldPose(at, front, up) != 1) return;
     const float lifted[3] = {at[0], at[1], at[2] + 1000.0f};
     handle.SetWorldPose(lifted, front, up);
     SceneNode* node = LookupSceneNode(p->Node());
-    for (const auto& g : l.world.stage->scene->grounds) {
+    for (const auto& g : l.world.stage->CurrentScene()->grounds) {
         if (node != nullptr && node->DropOnto(g->node, 0.0f)) return;
     }
     handle.SetWorldPose(at, front, up);
@@ -529,7 +535,7 @@ void CmdStatus(const Line& l) {
 
 // The versus game mode's commands; nothing without a game mode.
 void CmdRespawn(const Line& l) {
-    if (l.world.gameMode && l.world.gameMode->running) l.world.gameMode->Respawn();
+    if (l.world.gameMode && l.world.gameMode->Running()) l.world.gameMode->Respawn();
 }
 void CmdResult(const Line& l) {
     int n;
@@ -547,7 +553,7 @@ void CmdScoreXY(const Line& l) {
     if (l.world.gameMode)
         l.world.gameMode->SetScorePosition(v[0], v[1]);
     else
-        g_scorePositions[l.world.width >= 1024 ? 0 : l.world.width >= 800 ? 1 : 2] = {v[0], v[1]};
+        l.world.GameModeView().Memory().SetScorePosition(l.world.width, {v[0], v[1]});
 }
 
 // ---- shadows, scene view, slides, trade screen, HUD and data reloads: the

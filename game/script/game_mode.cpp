@@ -7,16 +7,14 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
-#include "effects/effect_manager.h"
 #include "engine/core/engine_handle.h"
 #include "engine/image2d/image2d_facade.h"
+#include "game/script/game_mode_memory.h"
 #include "game/script/game_mode_world.h"
 #include "game/script/script_executor.h"
 #include "gamedata/versus_rules.h"
 #include "scene/scene_facade.h"
 #include "screens/ingame/team_result_board.h"
-
-int32_t GameMode::lastChoice = -1;
 
 namespace {
 
@@ -56,7 +54,7 @@ void SetImageOpacity(uint32_t image, float opacity) {
 
 }  // namespace
 
-GameMode::GameMode(GameModeWorld* w) : world(w) {}
+GameMode::GameMode(GameModeWorld* w) : world_(w) {}
 
 GameMode::~GameMode() {
     DestroyResultBoard();
@@ -66,9 +64,9 @@ GameMode::~GameMode() {
 // ---------------------------------------------------------------- slots
 
 ActorStats* GameMode::Slot(int slot) const {
-    if (world == nullptr || slot < 0 || slot >= kSlots) return nullptr;
-    if (slot == 0) return world->LocalStats();
-    ActorStats* rec = world->PartyRecord(slot - 1);
+    if (world_ == nullptr || slot < 0 || slot >= kSlots) return nullptr;
+    if (slot == 0) return world_->LocalStats();
+    ActorStats* rec = world_->PartyRecord(slot - 1);
     // A record without a player counts for nothing.
     return rec != nullptr && rec->Word(stats_id::kOwnerId) != -1 ? rec : nullptr;
 }
@@ -81,37 +79,37 @@ int GameMode::FilledSlots() const {
 
 Actor* GameMode::SlotActor(int slot) const {
     const ActorStats* rec = Slot(slot);
-    return rec != nullptr ? world->ActorOf(rec) : nullptr;
+    return rec != nullptr ? world_->ActorOf(rec) : nullptr;
 }
 
 int GameMode::RaceVar(int n) const {
-    return world != nullptr ? world->RaceVar(n) : 0;
+    return world_ != nullptr ? world_->RaceVar(n) : 0;
 }
 
 void GameMode::SetRaceVar(int n, int value) {
-    if (world != nullptr) world->SetRaceVar(n, value);
+    if (world_ != nullptr) world_->SetRaceVar(n, value);
 }
 
 // ---------------------------------------------------------------- match start
 
 void GameMode::Start(int mode) {
-    phase = kWaiting;
-    waitForChoices = choiceWindowOpen = 0;
-    running = 1;
-    teamGame = 0;
-    goalReached = 0;
-    raceStartTime = 0.0f;
-    placedRed = placedBlue = placedNeutral = 0;
-    number = mode;
+    phase_ = kWaiting;
+    waitForChoices_ = choiceWindowOpen_ = 0;
+    running_ = 1;
+    rules_.teamGame = 0;
+    goalReached_ = 0;
+    raceStartTime_ = 0.0f;
+    placedRed_ = placedBlue_ = placedNeutral_ = 0;
+    rules_.number = mode;
     waitingChecked_ = 0;
     lastMoney_ = -1;
-    goalRising = goalSinking = openGoal = 0;
-    goalHeight = 0.0f;
-    if (world == nullptr) return;
-    scaleX = static_cast<float>(world->ScreenWidth()) / 1024.0f;
-    scaleY = static_cast<float>(world->ScreenHeight()) / 768.0f;
+    goalRising_ = goalSinking_ = openGoal_ = 0;
+    goalHeight_ = 0.0f;
+    if (world_ == nullptr) return;
+    scaleX_ = static_cast<float>(world_->ScreenWidth()) / 1024.0f;
+    scaleY_ = static_cast<float>(world_->ScreenHeight()) / 768.0f;
     static constexpr int kLineWidths[3] = {54, 52, 40};
-    lineWidth = kLineWidths[SizeClass()];
+    lineWidth_ = kLineWidths[SizeClass()];
 
     CollectPlayers();
     ApplyModeOptions();
@@ -119,7 +117,7 @@ void GameMode::Start(int mode) {
         2, mode == versus::kCaptureTheFlag || mode == versus::kFindItem || mode == versus::kGoldMatch ? 8 : 9,
         "countdown");
     MoveToStart();
-    goalSwitchClock.Start(kGoalSwitchSeconds);
+    goalSwitchClock_.Start(kGoalSwitchSeconds);
     CreateImages();
     if (mode == versus::kCaptureTheFlag) {
         PlayEffectAtMarker(5, 36, "red");
@@ -148,7 +146,7 @@ void GameMode::CollectPlayers() {
 }
 
 void GameMode::ApplyModeOptions() {
-    switch (number) {
+    switch (rules_.number) {
         case 11:
             SetRaceVar(1, 1), SetRaceVar(5, 2);
             break;
@@ -174,21 +172,9 @@ void GameMode::ApplyModeOptions() {
         default:
             break;
     }
-    static constexpr int kPlayers[4] = {2, 3, 4, 2};
-    const int v2 = RaceVar(2);
-    minPlayers = v2 >= 1 && v2 <= 3 ? kPlayers[v2 - 1] : 2;
-    static constexpr int kMinutes[4] = {5, 10, 20, 99999};
-    const int v3 = RaceVar(3);
-    timeLimit = v3 >= 2 && v3 <= 5 ? kMinutes[v3 - 2] : 3;
-    // Outside 1..5 the goal and the rounds take the defaults of a plain
-    // match, so it neither ends at once nor never.
-    static constexpr int kGoals[5] = {5, 9, 13, 21, 9999999};
-    const int v4 = RaceVar(4);
-    scoreGoal = v4 >= 1 && v4 <= 5 ? kGoals[v4 - 1] : 5;
-    teamGame = RaceVar(5) == 1;
-    static constexpr int kRounds[5] = {3, 5, 7, 99999, 1};
-    const int v6 = RaceVar(6);
-    roundsLimit = v6 >= 1 && v6 <= 5 ? kRounds[v6 - 1] : 3;
+    int options[7];
+    for (int n = 0; n < 7; ++n) options[n] = RaceVar(n);
+    rules_ = MatchRulesFromOptions(rules_.number, options);
     if (RaceVar(7) != 1) {
         if (ActorStats* local = Slot(0)) ResetRecord(*local);
     }
@@ -197,12 +183,12 @@ void GameMode::ApplyModeOptions() {
 void GameMode::PlayEffectAtMarker(int key, int effect, const char* marker) {
     uint32_t node = 0;
     float p[3];
-    if (!world->FindMarker(marker, &node) || !NodePosition(node, p)) return;
-    if (EffectManager* fx = EffectManager::Instance()) fx->PlayEffectAt(key, effect, p, false);
+    if (!world_->FindMarker(marker, &node) || !NodePosition(node, p)) return;
+    world_->PlayEffectAt(key, effect, p);
 }
 
 void GameMode::PlaceAt(const char* marker) {
-    world->PlacePlayerAt(marker);
+    world_->PlacePlayerAt(marker);
 }
 
 void GameMode::MoveToStart() {
@@ -213,16 +199,16 @@ void GameMode::MoveToStart() {
 }
 
 void GameMode::End() {
-    if (number == versus::kCaptureTheFlag) {
-        if (EffectManager* fx = EffectManager::Instance()) {
-            fx->StopEffectAt(5);
-            fx->StopEffectAt(6);
+    if (rules_.number == versus::kCaptureTheFlag) {
+        if (world_ != nullptr) {
+            world_->StopEffectAt(5);
+            world_->StopEffectAt(6);
         }
     }
-    if (choiceWindowOpen) ShowTeamChoice(0);
+    if (choiceWindowOpen_) ShowTeamChoice(0);
     DestroyResultBoard();
     DestroyImages();
-    running = 0;
+    running_ = 0;
 }
 
 // ---------------------------------------------------------------- phases
@@ -240,54 +226,54 @@ void GameMode::ResetPoints() {
 }
 
 void GameMode::EnterPhase(int p) {
-    if (!running || world == nullptr) return;
-    phase = p;
+    if (!running_ || world_ == nullptr) return;
+    phase_ = p;
     switch (p) {
         case kWaiting: {
             DestroyResultBoard();
-            roundsPlayed = world->ScriptGlobal(1);
+            roundsPlayed_ = world_->ScriptGlobal(1);
             ResetRound();
-            if (teamGame) {
+            if (rules_.teamGame) {
                 ShowTeamChoice(1);
                 if (ActorStats* local = Slot(0)) local->Set(kTeamWord, kNoTeam);
-                world->SendModeChoice(kNoTeam);
-                waitForChoices = 1;
+                world_->SendModeChoice(kNoTeam);
+                waitForChoices_ = 1;
             }
             break;
         }
         case kReady:
-            phaseClock.Start(-raceStartTime);
-            world->SetMarkerEnable("getlost", 0);
-            world->SetBlock("getlostblock", 0);
+            phaseClock_.Start(-raceStartTime_);
+            world_->SetMarkerEnable("getlost", 0);
+            world_->SetBlock("getlostblock", 0);
             ResetPoints();
-            readyOpacity = 0.0f;
-            SetImageOpacity(readyImage, 0.0f);
-            SetImageVisible(readyImage, 1);
+            readyOpacity_ = 0.0f;
+            SetImageOpacity(readyImage_, 0.0f);
+            SetImageVisible(readyImage_, 1);
             break;
         case kGo:
-            phaseClock.Start(1.1f);
-            goOpacity = 0.0f;
-            goScale = 1.0f;
-            SetImageOpacity(goImage, 0.0f);
-            SetImageVisible(goImage, 1);
+            phaseClock_.Start(1.1f);
+            goOpacity_ = 0.0f;
+            goScale_ = 1.0f;
+            SetImageOpacity(goImage_, 0.0f);
+            SetImageVisible(goImage_, 1);
             break;
         case kPlaying:
             secondSum_ = 0.0f;
             countedSeconds_ = 0;
-            phaseClock.Start(static_cast<float>(timeLimit) * 60.0f);
+            phaseClock_.Start(static_cast<float>(rules_.timeLimit) * 60.0f);
             DrawScoreDisplay(1);
             break;
         case kGameSet:
             ShowResultText();
-            phaseClock.Start(3.0f);
-            world->EndRace(0);
+            phaseClock_.Start(3.0f);
+            world_->EndRace(0);
             break;
         case kResultBoard:
-            SetImageVisible(textImage, 0);
-            SetImageVisible(timeImage, 0);
-            SetImageVisible(scoreImage, 0);
-            phaseClock.Start(5.0f);
-            if (teamGame)
+            SetImageVisible(textImage_, 0);
+            SetImageVisible(timeImage_, 0);
+            SetImageVisible(scoreImage_, 0);
+            phaseClock_.Start(5.0f);
+            if (rules_.teamGame)
                 BuildTeamBoard();
             else
                 BuildFreeForAllBoard();
@@ -296,9 +282,9 @@ void GameMode::EnterPhase(int p) {
             break;
         case kGoalScored:
             ShowGoalText();
-            goalDisplayClock.Start(3.0f);
-            pulseScale = 1.0f;
-            pulseRising = 1;
+            goalDisplayClock_.Start(3.0f);
+            pulseScale_ = 1.0f;
+            pulseRising_ = 1;
             break;
         default:
             break;
@@ -313,124 +299,124 @@ void GameMode::ResetRound() {
             s->SetScoreB(0);
             s->SetScoreC(0);
         }
-        scores[i] = 0;
+        scores_[i] = 0;
     }
-    teamTotals[0] = teamTotals[1] = 0;
+    teamTotals_[0] = teamTotals_[1] = 0;
     if (ActorStats* local = Slot(0)) local->SetPoints(RaceVar(8));
-    if (number == versus::kCaptureTheFlag) {
+    if (rules_.number == versus::kCaptureTheFlag) {
         for (int i = 0; i < kSlots; ++i) {
             if (Actor* a = SlotActor(i)) {
                 a->StopEffect(34);
                 a->StopEffect(35);
                 a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
             }
-            if (HoldsItem(Slot(i), versus::kRedFlagItem)) placedRed = 0;
-            if (HoldsItem(Slot(i), versus::kBlueFlagItem)) placedBlue = 0;
+            if (HoldsItem(Slot(i), versus::kRedFlagItem)) placedRed_ = 0;
+            if (HoldsItem(Slot(i), versus::kBlueFlagItem)) placedBlue_ = 0;
         }
-        world->ChangeItem("24_2", 0, 0, 0);
-        world->ChangeItem("25_2", 0, 0, 0);
-    } else if (number == versus::kGoalMatch) {
-        for (const char* name : kGoalObjects) world->RestartStageObject(name);
+        world_->ChangeItem("24_2", 0, 0, 0);
+        world_->ChangeItem("25_2", 0, 0, 0);
+    } else if (rules_.number == versus::kGoalMatch) {
+        for (const char* name : kGoalObjects) world_->RestartStageObject(name);
         for (int i = 0; i < kSlots; ++i) {
             if (Actor* a = SlotActor(i)) {
                 a->StopEffect(5);
                 a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
             }
-            if (HoldsItem(Slot(i), 23)) placedNeutral = 0;
+            if (HoldsItem(Slot(i), versus::kNeutralFlagItem)) placedNeutral_ = 0;
         }
-        world->ChangeItem("23_2", 0, 0, 0);
-        world->SetCameraResetSpeed(20.0f);
-    } else if (number == versus::kFindItem) {
+        world_->ChangeItem("23_2", 0, 0, 0);
+        world_->SetCameraResetSpeed(20.0f);
+    } else if (rules_.number == versus::kFindItem) {
         for (int i = 0; i < kSlots; ++i) {
-            if (ActorStats* s = Slot(i)) s->ChangeItemCount(19, 2, 0, 0);
+            if (ActorStats* s = Slot(i)) s->ChangeItemCount(versus::kHuntedItem, 2, 0, 0);
         }
     }
 }
 
 int GameMode::Step(float dt) {
     Update(dt);
-    return !running || world == nullptr || !world->HasStage() ? 1 : 0;
+    return !running_ || world_ == nullptr || !world_->HasStage() ? 1 : 0;
 }
 
 void GameMode::Update(float dt) {
-    if (!running || world == nullptr) return;
-    phaseClock.Advance(dt);
-    goalDisplayClock.Advance(dt);
-    goalSwitchClock.Advance(dt);
-    switch (phase) {
+    if (!running_ || world_ == nullptr) return;
+    phaseClock_.Advance(dt);
+    goalDisplayClock_.Advance(dt);
+    goalSwitchClock_.Advance(dt);
+    switch (phase_) {
         case kWaiting: {
             if (!waitingChecked_) {
                 waitingChecked_ = 1;
-                const int lock = world->ScriptGlobal(1) == 1 ? 1 : 0;
-                world->SetMarkerEnable("getlost", lock);
-                world->SetBlock("getlostblock", lock);
+                const int lock = world_->ScriptGlobal(1) == 1 ? 1 : 0;
+                world_->SetMarkerEnable("getlost", lock);
+                world_->SetBlock("getlostblock", lock);
             }
-            if (choiceWindowOpen) UpdateTeamChoice();
-            const bool haveBlock = world->FindMarker("nostartblock", nullptr);
-            if (FilledSlots() < minPlayers) {
-                if (haveBlock && world->GetMarkerBlock("nostartblock") == 0)
-                    world->SetBlock("nostartblock", 1);
-                if (!world->HasNotice()) world->ShowNoticeString(152);
+            if (choiceWindowOpen_) UpdateTeamChoice();
+            const bool haveBlock = world_->FindMarker("nostartblock", nullptr);
+            if (FilledSlots() < rules_.minPlayers) {
+                if (haveBlock && world_->GetMarkerBlock("nostartblock") == 0)
+                    world_->SetBlock("nostartblock", 1);
+                if (!world_->HasNotice()) world_->ShowNoticeString(152);
                 return;
             }
-            if (haveBlock && world->GetMarkerBlock("nostartblock") != 0) {
-                world->ShowNoticeString(153);
-                world->SetBlock("nostartblock", 0);
+            if (haveBlock && world_->GetMarkerBlock("nostartblock") != 0) {
+                world_->ShowNoticeString(153);
+                world_->SetBlock("nostartblock", 0);
             }
             break;
         }
         case kReady: {
-            readyOpacity += 0.07f;
-            if (readyOpacity <= 1.0f) SetImageOpacity(readyImage, readyOpacity);
-            if (number == versus::kGoldMatch) {
+            readyOpacity_ += 0.07f;
+            if (readyOpacity_ <= 1.0f) SetImageOpacity(readyImage_, readyOpacity_);
+            if (rules_.number == versus::kGoldMatch) {
                 // Sent only when it changes: once a frame would flood the
                 // reliable channel for the whole count-in.
                 const ActorStats* local = Slot(0);
-                if (local != nullptr && world->PlayerActor() != nullptr && local->GetMoney() != 0)
-                    world->ChangeAttribute(kMoneyAttr, 0, 0, 0);
+                if (local != nullptr && world_->PlayerActor() != nullptr && local->GetMoney() != 0)
+                    world_->ChangeAttribute(kMoneyAttr, 0, 0, 0);
             }
-            if (phaseClock.Expired()) {
-                SetImageVisible(readyImage, 0);
+            if (phaseClock_.Expired()) {
+                SetImageVisible(readyImage_, 0);
                 EnterPhase(kGo);
             }
             break;
         }
         case kGo: {
-            goOpacity += 0.1f;
-            if (goOpacity <= 1.0f) {
-                SetImageOpacity(goImage, goOpacity);
-                goScale *= 1.05f;
+            goOpacity_ += 0.1f;
+            if (goOpacity_ <= 1.0f) {
+                SetImageOpacity(goImage_, goOpacity_);
+                goScale_ *= 1.05f;
                 Image2DHandle go;
-                go.Set(goImage);
-                go.SetScale(goScale * scaleX, goScale * scaleY);
+                go.Set(goImage_);
+                go.SetScale(goScale_ * scaleX_, goScale_ * scaleY_);
                 static constexpr int kCentre[3][2] = {{512, 384}, {400, 300}, {320, 240}};
                 const int* c = kCentre[SizeClass()];
-                go.SetPosition(c[0] - static_cast<int>(81.0f * goScale * scaleX),
-                               c[1] - static_cast<int>(37.0f * goScale * scaleY));
+                go.SetPosition(c[0] - static_cast<int>(81.0f * goScale_ * scaleX_),
+                               c[1] - static_cast<int>(37.0f * goScale_ * scaleY_));
             }
-            if (phaseClock.Expired()) {
-                SetImageVisible(goImage, 0);
+            if (phaseClock_.Expired()) {
+                SetImageVisible(goImage_, 0);
                 EnterPhase(kPlaying);
             }
             break;
         }
         case kPlaying: {
             UpdateScores();
-            if (phase != kPlaying && phase != kGoalScored) break;
+            if (phase_ != kPlaying && phase_ != kGoalScored) break;
             secondSum_ += dt;
             if (secondSum_ >= 30.0f) {
                 DrawScoreDisplay(0);
                 secondSum_ = 0.0f;
                 if (++countedSeconds_ > 20) {
-                    if (teamGame) {
+                    if (rules_.teamGame) {
                         const ActorStats* local = Slot(0);
-                        if (world != nullptr)
-                            world->SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
+                        if (world_ != nullptr)
+                            world_->SendModeChoice(local != nullptr ? local->Word(kTeamWord) : kNoTeam);
                     }
                     countedSeconds_ = 0;
                 }
             }
-            if (waitForChoices) {
+            if (waitForChoices_) {
                 bool undecided = false;
                 for (int i = 0; i < kSlots; ++i) {
                     if (const ActorStats* s = Slot(i); s != nullptr && s->Word(kTeamWord) == kNoTeam)
@@ -438,29 +424,29 @@ void GameMode::Update(float dt) {
                 }
                 if (!undecided) {
                     DrawScoreDisplay(1);
-                    waitForChoices = 0;
+                    waitForChoices_ = 0;
                 }
             }
-            goalReached = IsGoalReached();
-            if (goalReached || phaseClock.Expired()) EnterPhase(kGameSet);
+            goalReached_ = IsGoalReached();
+            if (goalReached_ || phaseClock_.Expired()) EnterPhase(kGameSet);
             break;
         }
         case kGameSet:
-            if (phaseClock.Expired()) EnterPhase(kResultBoard);
+            if (phaseClock_.Expired()) EnterPhase(kResultBoard);
             break;
         case kResultBoard: {
-            if (teamGame) SlideTeamPanels();
-            if (!phaseClock.Expired()) break;
-            phaseClock.running = 0;
+            if (rules_.teamGame) SlideTeamPanels();
+            if (!phaseClock_.Expired()) break;
+            phaseClock_.running = 0;
             const ActorStats* local = Slot(0);
             if (local != nullptr && local->Word(kRoundKeeperWord) != 0) {
-                ++roundsPlayed;
-                world->SetScriptGlobal(1, roundsPlayed);
+                ++roundsPlayed_;
+                world_->SetScriptGlobal(1, roundsPlayed_);
             }
-            if (roundsLimit <= world->ScriptGlobal(1)) {
-                world->ReturnToMenu();
+            if (rules_.roundsLimit <= world_->ScriptGlobal(1)) {
+                world_->ReturnToMenu();
                 // The menu ends the match; a world that kept the mode still stops it.
-                if (running) End();
+                if (running_) End();
                 return;
             }
             MoveToStart();
@@ -469,29 +455,29 @@ void GameMode::Update(float dt) {
             break;
         }
         case kGoalScored: {
-            if (number == versus::kGoalMatch) UpdateGoals(dt);
-            world->TurnCamera(6.0f);
-            if (pulseRising) {
-                pulseScale += 0.2f;
-                if (pulseScale >= 2.0f) pulseRising = 0;
+            if (rules_.number == versus::kGoalMatch) UpdateGoals(dt);
+            world_->TurnCamera(6.0f);
+            if (pulseRising_) {
+                pulseScale_ += 0.2f;
+                if (pulseScale_ >= 2.0f) pulseRising_ = 0;
             } else {
-                pulseScale -= 0.2f;
-                if (pulseScale <= 0.2f) pulseRising = 1;
+                pulseScale_ -= 0.2f;
+                if (pulseScale_ <= 0.2f) pulseRising_ = 1;
             }
             Image2DHandle text;
-            text.Set(textImage);
-            text.SetScale(pulseScale * scaleX, pulseScale * scaleY);
+            text.Set(textImage_);
+            text.SetScale(pulseScale_ * scaleX_, pulseScale_ * scaleY_);
             static constexpr int kCentre[3][2] = {{512, 384}, {400, 300}, {320, 240}};
             const int* c = kCentre[SizeClass()];
-            const float half = 16.0f * static_cast<float>(message.size()) * pulseScale * scaleX;
+            const float half = 16.0f * static_cast<float>(message_.size()) * pulseScale_ * scaleX_;
             text.SetPosition(c[0] - static_cast<int>(half),
-                             c[1] - static_cast<int>(115.0f * pulseScale * scaleY));
-            if (goalDisplayClock.Expired()) {
-                goalDisplayClock.running = 0;
-                world->ChangeItem("23_2", 0, 0, 0);
-                SetImageVisible(textImage, 0);
+                             c[1] - static_cast<int>(115.0f * pulseScale_ * scaleY_));
+            if (goalDisplayClock_.Expired()) {
+                goalDisplayClock_.running = 0;
+                world_->ChangeItem("23_2", 0, 0, 0);
+                SetImageVisible(textImage_, 0);
                 Respawn();
-                phase = kPlaying;
+                phase_ = kPlaying;
             }
             break;
         }
@@ -505,7 +491,7 @@ void GameMode::Update(float dt) {
 int GameMode::SlotScore(int slot) const {
     const ActorStats* s = Slot(slot);
     if (s == nullptr) return 0;
-    switch (number) {
+    switch (rules_.number) {
         case 11:
         case 12:
             return s->Word(stats_id::kScoreB);
@@ -513,14 +499,14 @@ int GameMode::SlotScore(int slot) const {
         case 14:
             return s->Word(stats_id::kPoints);
         case 16:
-            return s->CountItem(19, 2);
+            return s->CountItem(versus::kHuntedItem, 2);
         case 17:
         case 18:
             return s->Word(stats_id::kScoreA);
         case 19:
             return s->GetMoney();
         default:
-            return scores[slot];
+            return scores_[slot];
     }
 }
 
@@ -530,14 +516,14 @@ void GameMode::UpdateScores() {
     for (int i = 0; i < kSlots; ++i) {
         const ActorStats* s = Slot(i);
         const int score = s != nullptr ? SlotScore(i) : 0;
-        if (score != scores[i]) changed = true;
-        scores[i] = score;
+        if (score != scores_[i]) changed = true;
+        scores_[i] = score;
         if (s == nullptr) continue;
         const int team = s->Word(kTeamWord);
         if (team == 0 || team == 1) totals[team] += score;
         Actor* a = SlotActor(i);
         if (a == nullptr) continue;
-        if (number == versus::kCaptureTheFlag) {
+        if (rules_.number == versus::kCaptureTheFlag) {
             const float plain = static_cast<float>(s->GetAttr(kRunSpeedAttr)) * 0.1f;
             const bool red = HoldsItem(s, versus::kRedFlagItem), blue = HoldsItem(s, versus::kBlueFlagItem);
             if (red)
@@ -549,30 +535,31 @@ void GameMode::UpdateScores() {
             else
                 a->StopEffect(35);
             a->SetRunSpeed(red || blue ? 3.3f : plain);
-        } else if (number == versus::kGoalMatch) {
-            if (HoldsItem(s, 23))
+        } else if (rules_.number == versus::kGoalMatch) {
+            if (HoldsItem(s, versus::kNeutralFlagItem))
                 a->StartEffect(5, 1);
             else
                 a->StopEffect(5);
         }
     }
-    if (teamGame) {
-        const bool totalChanged = totals[0] != teamTotals[0] || totals[1] != teamTotals[1];
-        teamTotals[0] = totals[0];
-        teamTotals[1] = totals[1];
-        if (totalChanged && (number == versus::kCaptureTheFlag || number == versus::kGoalMatch) &&
-            phase == kPlaying)
+    if (rules_.teamGame) {
+        const bool totalChanged = totals[0] != teamTotals_[0] || totals[1] != teamTotals_[1];
+        teamTotals_[0] = totals[0];
+        teamTotals_[1] = totals[1];
+        if (totalChanged &&
+            (rules_.number == versus::kCaptureTheFlag || rules_.number == versus::kGoalMatch) &&
+            phase_ == kPlaying)
             EnterPhase(kGoalScored);
     }
-    if (number == versus::kGoalMatch) UpdateGoals(0.0f);
+    if (rules_.number == versus::kGoalMatch) UpdateGoals(0.0f);
     if (changed) DrawScoreDisplay(1);
 }
 
 int GameMode::IsGoalReached() const {
-    if (number == versus::kFindItem) return 0;
-    if (teamGame) return teamTotals[0] >= scoreGoal || teamTotals[1] >= scoreGoal;
+    if (rules_.number == versus::kFindItem) return 0;
+    if (rules_.teamGame) return teamTotals_[0] >= rules_.scoreGoal || teamTotals_[1] >= rules_.scoreGoal;
     for (int i = 0; i < kSlots; ++i) {
-        if (Slot(i) != nullptr && scores[i] >= scoreGoal) return 1;
+        if (Slot(i) != nullptr && scores_[i] >= rules_.scoreGoal) return 1;
     }
     return 0;
 }
@@ -583,91 +570,96 @@ void GameMode::UpdateGoals(float /*dt*/) {
     // The scene animates the goal models while they play; the mode moves them.
     auto move = [&](float dz) {
         uint32_t goal = 0;
-        if (world->FindMarker("goal", &goal)) Lift(goal, dz);
+        if (world_->FindMarker("goal", &goal)) Lift(goal, dz);
         for (const char* name : kGoalObjects) {
-            if (const uint32_t node = world->StageObjectNode(name)) Lift(node, dz);
+            if (const uint32_t node = world_->StageObjectNode(name)) Lift(node, dz);
         }
     };
-    if (goalRising) {
+    if (goalRising_) {
         move(kGoalStep);
-        goalHeight += kGoalStep;
-        if (goalHeight >= kGoalTop) {
-            if (EffectManager* fx = EffectManager::Instance()) fx->StopEffectAt(1);
-            goalRising = 0;
+        goalHeight_ += kGoalStep;
+        if (goalHeight_ >= kGoalTop) {
+            world_->StopEffectAt(1);
+            goalRising_ = 0;
         }
-    } else if (goalSinking) {
+    } else if (goalSinking_) {
         move(-kGoalStep);
-        goalHeight -= kGoalStep;
-        if (goalHeight <= 0.0f) {
-            if (EffectManager* fx = EffectManager::Instance()) fx->StopEffectAt(1);
-            goalSinking = 0;
+        goalHeight_ -= kGoalStep;
+        if (goalHeight_ <= 0.0f) {
+            world_->StopEffectAt(1);
+            goalSinking_ = 0;
         }
     }
-    if (goalSwitchClock.Expired()) {
+    if (goalSwitchClock_.Expired()) {
         SwitchGoal();
-        goalSwitchClock.Start(kGoalSwitchSeconds);
+        goalSwitchClock_.Start(kGoalSwitchSeconds);
     }
 }
 
 void GameMode::SwitchGoal() {
-    openGoal = openGoal ? 0 : 1;
-    if (openGoal)
-        goalRising = 1;
+    openGoal_ = openGoal_ ? 0 : 1;
+    if (openGoal_)
+        goalRising_ = 1;
     else
-        goalSinking = 1;
+        goalSinking_ = 1;
     PlayEffectAtMarker(1, 19, "goal");
-    world->SetMarkerEnable("goal", openGoal);
+    world_->SetMarkerEnable("goal", openGoal_);
 }
 
 // ---------------------------------------------------------------- respawn and flags
 
+void GameMode::StartCountIn(float raceStartTime) {
+    raceStartTime_ = raceStartTime;
+    EnterPhase(kReady);
+}
+
 void GameMode::Respawn() {
-    if (world == nullptr) return;
+    if (world_ == nullptr) return;
     const ActorStats* local = Slot(0);
     char marker[16];
-    if (phase == kResultBoard) {
+    if (phase_ == kResultBoard) {
         std::snprintf(marker, sizeof marker, "start%02d",
                       (local != nullptr ? local->Word(kSeatWord) : 0) + 1);
     } else {
         std::snprintf(marker, sizeof marker, "reborn%02d", std::rand() % 4 + 1);
     }
     PlaceAt(marker);
-    Actor* player = world->PlayerActor();
-    if (number == versus::kGoalMatch) {
-        world->ChangeItem("23_2", 0, 0, 0);
+    Actor* player = world_->PlayerActor();
+    if (rules_.number == versus::kGoalMatch) {
+        world_->ChangeItem("23_2", 0, 0, 0);
         if (player != nullptr) player->StopEffect(5);
-    } else if (number == versus::kCaptureTheFlag) {
+    } else if (rules_.number == versus::kCaptureTheFlag) {
         bool red = false, blue = false;
         for (int i = 0; i < kSlots; ++i) {
             red = red || HoldsItem(Slot(i), versus::kRedFlagItem);
             blue = blue || HoldsItem(Slot(i), versus::kBlueFlagItem);
         }
-        world->ChangeItem("24_2", 0, 0, 0);
-        world->ChangeItem("25_2", 0, 0, 0);
+        world_->ChangeItem("24_2", 0, 0, 0);
+        world_->ChangeItem("25_2", 0, 0, 0);
         if (player != nullptr) {
             player->StopEffect(34);
             player->StopEffect(35);
         }
         if (red) {
-            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
-            placedRed = 1;
+            RunScriptCommand(world_->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
+            placedRed_ = 1;
         }
         if (blue) {
-            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
-            placedBlue = 1;
+            RunScriptCommand(world_->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
+            placedBlue_ = 1;
         }
     }
 }
 
 void GameMode::PlaceFlags() {
-    if (number == versus::kCaptureTheFlag) {
-        if (!placedRed) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
-        if (!placedBlue) RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
-        placedRed = placedBlue = 1;
-    } else if (number == versus::kGoalMatch) {
-        if (!placedNeutral)
-            RunScriptCommand(world->Script(), kScriptAction, "TIME_0_item_23_2_originalplace", 0);
-        placedNeutral = 1;
+    if (rules_.number == versus::kCaptureTheFlag) {
+        if (!placedRed_) RunScriptCommand(world_->Script(), kScriptAction, "TIME_0_item_24_2_red", 0);
+        if (!placedBlue_) RunScriptCommand(world_->Script(), kScriptAction, "TIME_0_item_25_2_blue", 0);
+        placedRed_ = placedBlue_ = 1;
+    } else if (rules_.number == versus::kGoalMatch) {
+        if (!placedNeutral_)
+            RunScriptCommand(world_->Script(), kScriptAction, "TIME_0_item_23_2_originalplace", 0);
+        placedNeutral_ = 1;
     }
 }
 
@@ -676,8 +668,8 @@ void GameMode::PlaceFlags() {
 void GameMode::Choose(int choice) {
     SetRaceVar(choice == 0 ? 9 : 10, RaceVar(choice == 0 ? 9 : 10) + 1);
     if (ActorStats* local = Slot(0)) local->Set(kTeamWord, choice);
-    if (world != nullptr) world->SendModeChoice(choice);
-    lastChoice = choice;
+    if (world_ != nullptr) world_->SendModeChoice(choice);
+    if (world_ != nullptr) world_->Memory().RememberChoice(choice);
     ShowTeamChoice(0);
 }
 
@@ -690,9 +682,10 @@ void GameMode::ChooseSecondOption() {
 
 void GameMode::RepeatLastOption() {
     // Nothing was chosen yet in this program: there is nothing to repeat.
-    if (lastChoice == 0 || lastChoice == 1) Choose(lastChoice);
+    const int last = world_ != nullptr ? world_->Memory().LastChoice() : -1;
+    if (last == 0 || last == 1) Choose(last);
 }
 
 void GameMode::LeaveToMenu() {
-    if (world != nullptr) world->ReturnToMenu();
+    if (world_ != nullptr) world_->ReturnToMenu();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/match_rules.h"
 #include "gamedata/versus_rules.h"
 
 class ActorStats;
@@ -21,7 +22,7 @@ class GameModeWorld;
 
 class GameMode {
   public:
-    enum Phase : int32_t {
+    enum MatchPhase : int32_t {
         kWaiting = 0,
         kReady = 1,
         kGo = 2,
@@ -51,6 +52,9 @@ class GameMode {
     // went back to the menu), so the frame must not touch the level again.
     int Step(float dt);
     void EnterPhase(int phase);
+    // The race starts: the "ready" phase counts in from `raceStartTime`
+    // (negative: the seconds before the start).
+    void StartCountIn(float raceStartTime);
     void Respawn();
     void PlaceFlags();
     // The team window's four buttons.
@@ -58,26 +62,28 @@ class GameMode {
     void ChooseSecondOption();
     void RepeatLastOption();
     void LeaveToMenu();
-    void ShowTeamChoice(int show);
-    void UpdateTeamChoice();
 
-    // ---- the displays (game_mode_display.cpp)
-    void CreateImages();
-    void DestroyImages();
-    void CreateScoreDisplay();
-    void DestroyScoreDisplay();
-    void DrawScoreDisplay(int allLines);
-    void ShowResultText();
-    void ShowGoalText();
-    void BuildFreeForAllBoard();
-    void DestroyBoard();
+    // ---- the developer commands' displays ("/RESULT", "/XY")
     void BuildTeamBoard();
-    void SlideTeamPanels();
     void DestroyTeamBoard();
     // The board of the match's kind, whichever is up.
     void DestroyResultBoard();
-    // The score display's position for the current display size ("/XY").
+    // The score display's position for the current display size, kept for
+    // the next matches.
     void SetScorePosition(int x, int y);
+
+    // ---- the match's state
+    int Running() const { return running_; }
+    int Phase() const { return phase_; }
+    const MatchRules& Rules() const { return rules_; }
+    int ChoiceWindowOpen() const { return choiceWindowOpen_; }
+    // 1 when the last round ended at the score goal rather than the time.
+    int GoalReached() const { return goalReached_; }
+    int RoundsPlayed() const { return roundsPlayed_; }
+    // Slot 0..3's score as the mode counts it, as of the last frame.
+    int Score(int slot) const { return slot >= 0 && slot < kSlots ? scores_[slot] : 0; }
+    // The big message of the last round's end or goal.
+    const std::string& Message() const { return message_; }
 
     // ---- what the displays show, as text (no engine needed)
     // The record of slot 0..3, null for an empty slot.
@@ -104,38 +110,8 @@ class GameMode {
         std::string text;
     };
     std::vector<WindowLine> TeamWindowLines() const;
-    // The mode's title, column and total strings.
-    const char* Text(int n) const;
-    // 0 for 1024 pixels wide, 1 for 800, 2 for 640.
-    int SizeClass() const;
 
-    // ---- state (read by the world, the chat line and the tests)
-    GameModeWorld* world = nullptr;
-    int32_t number = 0;  // the mode: the level number
-    int32_t running = 0;
-    int32_t phase = kWaiting;
-    int32_t teamGame = 0;
-    int32_t waitForChoices = 0;
-    int32_t choiceWindowOpen = 0;
-    int32_t goalReached = 0;
-    int32_t placedRed = 0, placedBlue = 0, placedNeutral = 0;
-    int32_t minPlayers = 2;
-    int32_t timeLimit = 3;  // minutes
-    int32_t scoreGoal = 5;
-    int32_t roundsLimit = 3;
-    int32_t roundsPlayed = 0;
-    float raceStartTime = 0.0f;
-    int32_t scores[kSlots] = {};
-    int32_t teamTotals[2] = {};
-    std::string message;
-    float readyOpacity = 0.0f, goOpacity = 0.0f, goScale = 1.0f, pulseScale = 1.0f;
-    int32_t pulseRising = 1;
-    float scaleX = 1.0f, scaleY = 1.0f;
-    int32_t lineWidth = 24;
-    // Mode 14: the goals.
-    int32_t goalRising = 0, goalSinking = 0, openGoal = 0;
-    float goalHeight = 0.0f;
-
+  private:
     // The mode's clocks, in seconds, advanced by the world's frame steps.
     struct Clock {
         float duration = 0.0f;
@@ -151,18 +127,7 @@ class GameMode {
         }
         bool Expired() const { return running && elapsed > duration; }
     };
-    Clock phaseClock, goalSwitchClock, goalDisplayClock;
 
-    // Images on the world's main layer (0 when not made).
-    uint32_t readyImage = 0, goImage = 0, textImage = 0, timeImage = 0, scoreImage = 0;
-    uint32_t boardImages[6] = {};
-    int32_t boardBuilt = 0;  // 1 free-for-all, 2 team
-    int32_t redPanelX = 0, bluePanelX = 0;
-
-    // The choice remembered for the repeat button, kept across matches.
-    static int32_t lastChoice;
-
-  private:
     void CollectPlayers();
     void ApplyModeOptions();
     void ResetRecord(ActorStats& record);
@@ -180,16 +145,55 @@ class GameMode {
     int SlotScore(int slot) const;
     int RaceVar(int n) const;
     void SetRaceVar(int n, int value);
+    void ShowTeamChoice(int show);
+    void UpdateTeamChoice();
+
+    // ---- the displays (game_mode_display.cpp)
+    void CreateImages();
+    void DestroyImages();
+    void CreateScoreDisplay();
+    void DestroyScoreDisplay();
+    void DrawScoreDisplay(int allLines);
+    void ShowResultText();
+    void ShowGoalText();
+    void BuildFreeForAllBoard();
+    void DestroyBoard();
+    void SlideTeamPanels();
+    // The mode's title, column and total strings.
+    const char* Text(int n) const;
+    // 0 for 1024 pixels wide, 1 for 800, 2 for 640.
+    int SizeClass() const;
+
+    GameModeWorld* world_ = nullptr;
+    MatchRules rules_;
+    int32_t running_ = 0;
+    int32_t phase_ = kWaiting;
+    int32_t waitForChoices_ = 0;
+    int32_t choiceWindowOpen_ = 0;
+    int32_t goalReached_ = 0;
+    int32_t placedRed_ = 0, placedBlue_ = 0, placedNeutral_ = 0;
+    int32_t roundsPlayed_ = 0;
+    float raceStartTime_ = 0.0f;
+    int32_t scores_[kSlots] = {};
+    int32_t teamTotals_[2] = {};
+    std::string message_;
+    float readyOpacity_ = 0.0f, goOpacity_ = 0.0f, goScale_ = 1.0f, pulseScale_ = 1.0f;
+    int32_t pulseRising_ = 1;
+    float scaleX_ = 1.0f, scaleY_ = 1.0f;
+    int32_t lineWidth_ = 24;
+    // Mode 14: the goals.
+    int32_t goalRising_ = 0, goalSinking_ = 0, openGoal_ = 0;
+    float goalHeight_ = 0.0f;
+    Clock phaseClock_, goalSwitchClock_, goalDisplayClock_;
+
+    // Images on the world's main layer (0 when not made).
+    uint32_t readyImage_ = 0, goImage_ = 0, textImage_ = 0, timeImage_ = 0, scoreImage_ = 0;
+    uint32_t boardImages_[6] = {};
+    int32_t boardBuilt_ = 0;  // 1 free-for-all, 2 team
+    int32_t redPanelX_ = 0, bluePanelX_ = 0;
 
     int32_t waitingChecked_ = 0;
     float secondSum_ = 0.0f;
     int32_t countedSeconds_ = 0;
     int32_t lastMoney_ = -1;
 };
-
-// The score display's positions by display size (1024, 800, 640 wide); the
-// developer command "/XY" changes the current size's entry.
-struct ScorePosition {
-    int x, y;
-};
-extern ScorePosition g_scorePositions[3];

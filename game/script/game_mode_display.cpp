@@ -11,13 +11,12 @@
 #include "characters/actor_stats.h"
 #include "engine/image2d/image2d_facade.h"
 #include "game/script/game_mode.h"
+#include "game/script/game_mode_memory.h"
 #include "game/script/game_mode_world.h"
 #include "gamedata/game_database.h"
 #include "gamedata/versus_rules.h"
 #include "screens/ingame/team_result_board.h"
 #include "ui/ui_resources.h"
-
-ScorePosition g_scorePositions[3] = {{800, 320}, {630, 260}, {460, 220}};
 
 namespace {
 
@@ -148,37 +147,36 @@ BoardStrings StringsFor(int mode, bool team) {
 }  // namespace
 
 int GameMode::SizeClass() const {
-    const int w = world != nullptr ? world->ScreenWidth() : 1024;
-    return w >= 1024 ? 0 : w >= 800 ? 1 : 2;
+    return GameModeMemory::SizeClass(world_ != nullptr ? world_->ScreenWidth() : 1024);
 }
 
 const char* GameMode::Text(int n) const {
-    const GameDatabase* db = world != nullptr ? world->Database() : nullptr;
+    const GameDatabase* db = world_ != nullptr ? world_->Database() : nullptr;
     const char* s = db != nullptr ? db->GetString(n) : nullptr;
     return s != nullptr ? s : "";
 }
 
 void GameMode::SetScorePosition(int x, int y) {
-    g_scorePositions[SizeClass()] = {x, y};
-    Img(timeImage).SetPosition(x, y);
-    Img(scoreImage).SetPosition(x, y + (world != nullptr ? world->ScreenHeight() : 768) * 30 / 1024);
+    if (world_ != nullptr) world_->Memory().SetScorePosition(world_->ScreenWidth(), {x, y});
+    Img(timeImage_).SetPosition(x, y);
+    Img(scoreImage_).SetPosition(x, y + (world_ != nullptr ? world_->ScreenHeight() : 768) * 30 / 1024);
 }
 
 // ---------------------------------------------------------------- texts
 
 std::string GameMode::ResultMessage() const {
-    if (teamGame) {
+    if (rules_.teamGame) {
         int totals[2] = {0, 0};
         for (int i = 0; i < kSlots; ++i) {
             const ActorStats* s = Slot(i);
             if (s == nullptr) continue;
             const int team = s->Word(kTeamWord);
-            if (team == 0 || team == 1) totals[team] += scores[i];
+            if (team == 0 || team == 1) totals[team] += scores_[i];
         }
         const char* winner = totals[0] > totals[1] ? "RED" : "BLUE";
         // Equal totals are a draw, at the goal as well: naming a side would
         // crown a team that did not win.
-        if (goalReached)
+        if (goalReached_)
             return totals[0] == totals[1] ? "GAMESET - EVEN" : Format("GAMESET - %s WIN !", winner);
         if (totals[0] == 0 && totals[1] == 0) return "TIMEOUT";
         if (totals[0] == totals[1]) return "EVEN";
@@ -187,39 +185,39 @@ std::string GameMode::ResultMessage() const {
     int best = -1, bestScore = 0, holders = 0;
     for (int i = 0; i < kSlots; ++i) {
         if (Slot(i) == nullptr) continue;
-        if (best < 0 || scores[i] > bestScore) {
+        if (best < 0 || scores_[i] > bestScore) {
             best = i;
-            bestScore = scores[i];
+            bestScore = scores_[i];
             holders = 1;
-        } else if (scores[i] == bestScore) {
+        } else if (scores_[i] == bestScore) {
             ++holders;
         }
     }
     if (best < 0) return "TIMEOUT";
     const std::string name = NameOf(*Slot(best));
-    if (goalReached) return holders > 1 ? "GAMESET - EVEN" : Format("GAMESET - %s WIN !", name.c_str());
+    if (goalReached_) return holders > 1 ? "GAMESET - EVEN" : Format("GAMESET - %s WIN !", name.c_str());
     if (holders > 1) return "EVEN";
     if (bestScore == 0) return "TIMEOUT";
     return Format("%s WIN !", name.c_str());
 }
 
 std::string GameMode::TimeLine() const {
-    const int seconds = static_cast<int>(phaseClock.elapsed);
+    const int seconds = static_cast<int>(phaseClock_.elapsed);
     return Format("Time %02d:%02d", seconds / 60, seconds % 60);
 }
 
 std::vector<GameMode::TextLine> GameMode::ScoreLines() const {
     std::vector<TextLine> lines;
-    if (teamGame) {
+    if (rules_.teamGame) {
         static constexpr uint8_t kColours[2][3] = {{255, 0, 0}, {128, 128, 255}};
         static const char* const kNames[2] = {"RED", "BLUE"};
         for (int team = 0; team < 2; ++team) {
             const uint8_t* c = kColours[team];
-            lines.push_back({Format("%-14s%5d", kNames[team], teamTotals[team]), c[0], c[1], c[2]});
+            lines.push_back({Format("%-14s%5d", kNames[team], teamTotals_[team]), c[0], c[1], c[2]});
             for (int i = 0; i < kSlots; ++i) {
                 const ActorStats* s = Slot(i);
                 if (s == nullptr || s->Word(kTeamWord) != team) continue;
-                lines.push_back({Format("  %-12s%5d", NameOf(*s).c_str(), scores[i]), c[0], c[1], c[2]});
+                lines.push_back({Format("  %-12s%5d", NameOf(*s).c_str(), scores_[i]), c[0], c[1], c[2]});
             }
         }
         return lines;
@@ -227,41 +225,41 @@ std::vector<GameMode::TextLine> GameMode::ScoreLines() const {
     lines.push_back({"Name     Score", 255, 0, 0});
     for (int i = 0; i < kSlots; ++i) {
         if (const ActorStats* s = Slot(i))
-            lines.push_back({Format("%-10s  %-5d", NameOf(*s).c_str(), scores[i]), 255, 0, 0});
+            lines.push_back({Format("%-10s  %-5d", NameOf(*s).c_str(), scores_[i]), 255, 0, 0});
     }
     return lines;
 }
 
 std::vector<std::string> GameMode::FreeForAllBoardLines() const {
-    const BoardStrings strings = StringsFor(number, false);
+    const BoardStrings strings = StringsFor(rules_.number, false);
     std::vector<std::string> lines;
-    lines.push_back(Text(27 + number));
+    lines.push_back(Text(27 + rules_.number));
     lines.push_back(Format("%s      %s      %s", Text(95), Text(96), Text(strings.column)));
     int sum = 0;
     for (int i = 0; i < kSlots; ++i) {
         const ActorStats* s = Slot(i);
         if (s == nullptr) continue;
         lines.push_back(
-            Format(kFreeRowFormat[SizeClass()], NameOf(*s).c_str(), s->Word(stats_id::kScoreC), scores[i]));
-        sum += scores[i];
+            Format(kFreeRowFormat[SizeClass()], NameOf(*s).c_str(), s->Word(stats_id::kScoreC), scores_[i]));
+        sum += scores_[i];
     }
     lines.push_back(Format("%s : %d", Text(strings.total), sum));
     return lines;
 }
 
 std::vector<std::string> GameMode::TeamBoardLines(int team) const {
-    const BoardStrings strings = StringsFor(number, true);
+    const BoardStrings strings = StringsFor(rules_.number, true);
     std::vector<std::string> lines;
     lines.push_back(Text(team == 0 ? 99 : 100));
     lines.push_back(Format("%s    %s", Text(96), Text(strings.column)));
     for (int i = 0; i < kSlots; ++i) {
         ActorStats* s = Slot(i);
         if (s == nullptr || s->Word(kTeamWord) != team) continue;
-        if (number == versus::kTeamDeathMatch) s->Set(stats_id::kPoints, s->Word(stats_id::kScoreB));
+        if (rules_.number == versus::kTeamDeathMatch) s->Set(stats_id::kPoints, s->Word(stats_id::kScoreB));
         lines.push_back(Format(kTeamRowFormat[SizeClass()], NameOf(*s).c_str(), s->Word(stats_id::kScoreC),
                                s->Word(stats_id::kPoints)));
     }
-    lines.push_back(Format("%s : %d", Text(strings.total), team == 0 || team == 1 ? teamTotals[team] : 0));
+    lines.push_back(Format("%s : %d", Text(strings.total), team == 0 || team == 1 ? teamTotals_[team] : 0));
     return lines;
 }
 
@@ -270,11 +268,11 @@ std::vector<GameMode::WindowLine> GameMode::TeamWindowLines() const {
     const int* colour = kColours[SizeClass()];
     auto centred = [&](const std::string& text) {
         const int pad =
-            lineWidth > static_cast<int>(text.size()) ? (lineWidth - static_cast<int>(text.size())) / 2 : 0;
+            lineWidth_ > static_cast<int>(text.size()) ? (lineWidth_ - static_cast<int>(text.size())) / 2 : 0;
         return std::string(static_cast<size_t>(pad), ' ') + text;
     };
     std::vector<WindowLine> lines;
-    lines.push_back({colour[0], centred(Text(roundsPlayed == 0 ? 81 : 83))});
+    lines.push_back({colour[0], centred(Text(roundsPlayed_ == 0 ? 81 : 83))});
     lines.push_back({colour[1], centred(Text(82))});
     for (int team = 0; team < 2; ++team) {
         std::string first = Text(team == 0 ? 99 : 100), second = "     ";
@@ -293,163 +291,164 @@ std::vector<GameMode::WindowLine> GameMode::TeamWindowLines() const {
 // ---------------------------------------------------------------- images
 
 void GameMode::CreateImages() {
-    if (world == nullptr || world->MainLayer() == 0) return;
+    if (world_ == nullptr || world_->MainLayer() == 0) return;
     const int k = SizeClass();
     const int cx = kCentre[k][0], cy = kCentre[k][1];
-    const uint32_t layer = world->MainLayer();
+    const uint32_t layer = world_->MainLayer();
     auto picture = [&](const char* file, int w, int h, int dx, int dy) {
         const uint32_t handle = KeyedPicture(layer, file, w, h);
         Image2DHandle img = Img(handle);
-        img.SetScale(scaleX, scaleY);
-        img.SetPosition(cx - static_cast<int>(static_cast<float>(dx) * scaleX),
-                        cy - static_cast<int>(static_cast<float>(dy) * scaleY));
+        img.SetScale(scaleX_, scaleY_);
+        img.SetPosition(cx - static_cast<int>(static_cast<float>(dx) * scaleX_),
+                        cy - static_cast<int>(static_cast<float>(dy) * scaleY_));
         img.SetVisible(0);
         return handle;
     };
-    readyImage = picture("ready.bmp", 250, 100, 125, 50);
-    goImage = picture("go.bmp", 162, 74, 81, 37);
-    textImage = EmptyImage(layer, 300, 40, scaleX, scaleY);
-    Img(textImage).SetPosition(cx - static_cast<int>(150.0f * scaleX),
-                               cy - static_cast<int>(115.0f * scaleY));
+    readyImage_ = picture("ready.bmp", 250, 100, 125, 50);
+    goImage_ = picture("go.bmp", 162, 74, 81, 37);
+    textImage_ = EmptyImage(layer, 300, 40, scaleX_, scaleY_);
+    Img(textImage_)
+        .SetPosition(cx - static_cast<int>(150.0f * scaleX_), cy - static_cast<int>(115.0f * scaleY_));
     CreateScoreDisplay();
 }
 
 void GameMode::DestroyImages() {
-    if (world == nullptr) return;
-    Destroy(world->MainLayer(), readyImage);
-    Destroy(world->MainLayer(), goImage);
-    Destroy(world->MainLayer(), textImage);
+    if (world_ == nullptr) return;
+    Destroy(world_->MainLayer(), readyImage_);
+    Destroy(world_->MainLayer(), goImage_);
+    Destroy(world_->MainLayer(), textImage_);
     DestroyScoreDisplay();
 }
 
 void GameMode::CreateScoreDisplay() {
-    if (world == nullptr || world->MainLayer() == 0 || timeImage != 0) return;
-    const ScorePosition at = g_scorePositions[SizeClass()];
-    timeImage = EmptyImage(world->MainLayer(), 200, 30, scaleX, scaleY);
-    Img(timeImage).SetPosition(at.x, at.y);
-    scoreImage = EmptyImage(world->MainLayer(), 200, 250, scaleX, scaleY);
-    Img(scoreImage).SetPosition(at.x, at.y + world->ScreenHeight() * 30 / 1024);
+    if (world_ == nullptr || world_->MainLayer() == 0 || timeImage_ != 0) return;
+    const ScorePosition at = world_->Memory().ScorePositionFor(world_->ScreenWidth());
+    timeImage_ = EmptyImage(world_->MainLayer(), 200, 30, scaleX_, scaleY_);
+    Img(timeImage_).SetPosition(at.x, at.y);
+    scoreImage_ = EmptyImage(world_->MainLayer(), 200, 250, scaleX_, scaleY_);
+    Img(scoreImage_).SetPosition(at.x, at.y + world_->ScreenHeight() * 30 / 1024);
 }
 
 void GameMode::DestroyScoreDisplay() {
-    if (world == nullptr) return;
-    Destroy(world->MainLayer(), timeImage);
-    Destroy(world->MainLayer(), scoreImage);
+    if (world_ == nullptr) return;
+    Destroy(world_->MainLayer(), timeImage_);
+    Destroy(world_->MainLayer(), scoreImage_);
 }
 
 void GameMode::DrawScoreDisplay(int allLines) {
-    if (world == nullptr) return;
+    if (world_ == nullptr) return;
     const int h = kLineHeight[SizeClass()];
-    Img(timeImage).FillFrame(0, 0, 0, 0);
-    world->DrawShadowedText(timeImage, TimeLine().c_str(), 2, h + 2, 0, 128, 128, 8, 8, 8, h);
-    SetVisible(timeImage, 1);
+    Img(timeImage_).FillFrame(0, 0, 0, 0);
+    world_->DrawShadowedText(timeImage_, TimeLine().c_str(), 2, h + 2, 0, 128, 128, 8, 8, 8, h);
+    SetVisible(timeImage_, 1);
     if (!allLines) return;
-    Img(scoreImage).FillFrame(0, 0, 0, 0);
+    Img(scoreImage_).FillFrame(0, 0, 0, 0);
     int y = 2 * h + 2;
     for (const TextLine& line : ScoreLines()) {
-        world->DrawShadowedText(scoreImage, line.text.c_str(), 2, y, line.r, line.g, line.b, 8, 8, 8, h);
+        world_->DrawShadowedText(scoreImage_, line.text.c_str(), 2, y, line.r, line.g, line.b, 8, 8, 8, h);
         y += h;
     }
-    SetVisible(scoreImage, 1);
+    SetVisible(scoreImage_, 1);
 }
 
 void GameMode::ShowResultText() {
-    message = ResultMessage();
-    DrawOutlined(textImage, message, 22, 28);
+    message_ = ResultMessage();
+    DrawOutlined(textImage_, message_, 22, 28);
     const int k = SizeClass();
-    Img(textImage).SetScale(scaleX, scaleY);
-    Img(textImage).SetPosition(kCentre[k][0] - 14 * static_cast<int>(message.size()), kCentre[k][1] - 14);
-    SetVisible(textImage, 1);
+    Img(textImage_).SetScale(scaleX_, scaleY_);
+    Img(textImage_).SetPosition(kCentre[k][0] - 14 * static_cast<int>(message_.size()), kCentre[k][1] - 14);
+    SetVisible(textImage_, 1);
 }
 
 void GameMode::ShowGoalText() {
-    message = "GOAL!!!";
-    DrawOutlined(textImage, message, 34, 32);
+    message_ = "GOAL!!!";
+    DrawOutlined(textImage_, message_, 34, 32);
     const int k = SizeClass();
-    Img(textImage).SetPosition(kCentre[k][0] - 16 * static_cast<int>(message.size()), kCentre[k][1] - 115);
-    SetVisible(textImage, 1);
+    Img(textImage_).SetPosition(kCentre[k][0] - 16 * static_cast<int>(message_.size()), kCentre[k][1] - 115);
+    SetVisible(textImage_, 1);
 }
 
 void GameMode::BuildFreeForAllBoard() {
     DestroyResultBoard();
-    if (world == nullptr || world->MainLayer() == 0) return;
+    if (world_ == nullptr || world_->MainLayer() == 0) return;
     const int k = SizeClass();
     const std::string& media = UiResources::MediaFolder();
     const int w = kFreeBoardSize[k][0], h = kFreeBoardSize[k][1];
-    boardImages[0] = Picture(world->MainLayer(), media + "ch_berserk.bmp", w, h, kFreeBoardAt[k][0],
-                             kFreeBoardAt[k][1], 0);
-    boardImages[1] = Picture(world->MainLayer(), "", w, h, 0, 0, boardImages[0]);
-    Img(boardImages[1]).FillFrame(0, 0, 0, 0);
-    Img(boardImages[1]).SetOpacity(0.5f);
-    boardBuilt = 1;
+    boardImages_[0] = Picture(world_->MainLayer(), media + "ch_berserk.bmp", w, h, kFreeBoardAt[k][0],
+                              kFreeBoardAt[k][1], 0);
+    boardImages_[1] = Picture(world_->MainLayer(), "", w, h, 0, 0, boardImages_[0]);
+    Img(boardImages_[1]).FillFrame(0, 0, 0, 0);
+    Img(boardImages_[1]).SetOpacity(0.5f);
+    boardBuilt_ = 1;
     const int lh = kLineHeight[k];
     int y = lh;
     for (const std::string& line : FreeForAllBoardLines()) {
-        world->DrawShadowedText(boardImages[0], line.c_str(), 2 * lh, y, 255, 255, 255, 8, 8, 8, lh);
+        world_->DrawShadowedText(boardImages_[0], line.c_str(), 2 * lh, y, 255, 255, 255, 8, 8, 8, lh);
         y += lh + 4;
     }
 }
 
 void GameMode::DestroyBoard() {
-    if (world == nullptr) return;
-    Destroy(world->MainLayer(), boardImages[1]);
-    Destroy(world->MainLayer(), boardImages[0]);
-    if (boardBuilt == 1) boardBuilt = 0;
+    if (world_ == nullptr) return;
+    Destroy(world_->MainLayer(), boardImages_[1]);
+    Destroy(world_->MainLayer(), boardImages_[0]);
+    if (boardBuilt_ == 1) boardBuilt_ = 0;
 }
 
 void GameMode::BuildTeamBoard() {
     DestroyResultBoard();
-    if (world == nullptr || world->MainLayer() == 0) return;
+    if (world_ == nullptr || world_->MainLayer() == 0) return;
     const int k = SizeClass();
     const std::string& media = UiResources::MediaFolder();
-    const uint32_t layer = world->MainLayer();
-    boardImages[0] = Picture(layer, media + "ch_mode.bmp", 0, 0, kTeamBoardAt[k][0], kTeamBoardAt[k][1], 0);
-    boardImages[1] = Picture(layer, media + "ch_modebg.bmp", 0, 0, 0, 0, boardImages[0]);
-    Img(boardImages[1]).SetOpacity(0.5f);
-    redPanelX = kRedTarget[k][0] + kPanelStart;
-    bluePanelX = kBlueTarget[k][0] - kPanelStart;
-    boardImages[2] = Picture(layer, media + "ch_mode_red.bmp", 0, 0, redPanelX, kRedTarget[k][1], 0);
-    boardImages[3] = Picture(layer, media + "ch_mode_redbg.bmp", 0, 0, 0, 0, boardImages[2]);
-    boardImages[4] = Picture(layer, media + "ch_mode_blue.bmp", 0, 0, bluePanelX, kBlueTarget[k][1], 0);
-    boardImages[5] = Picture(layer, media + "ch_mode_bluebg.bmp", 0, 0, 0, 0, boardImages[4]);
-    boardBuilt = 2;
+    const uint32_t layer = world_->MainLayer();
+    boardImages_[0] = Picture(layer, media + "ch_mode.bmp", 0, 0, kTeamBoardAt[k][0], kTeamBoardAt[k][1], 0);
+    boardImages_[1] = Picture(layer, media + "ch_modebg.bmp", 0, 0, 0, 0, boardImages_[0]);
+    Img(boardImages_[1]).SetOpacity(0.5f);
+    redPanelX_ = kRedTarget[k][0] + kPanelStart;
+    bluePanelX_ = kBlueTarget[k][0] - kPanelStart;
+    boardImages_[2] = Picture(layer, media + "ch_mode_red.bmp", 0, 0, redPanelX_, kRedTarget[k][1], 0);
+    boardImages_[3] = Picture(layer, media + "ch_mode_redbg.bmp", 0, 0, 0, 0, boardImages_[2]);
+    boardImages_[4] = Picture(layer, media + "ch_mode_blue.bmp", 0, 0, bluePanelX_, kBlueTarget[k][1], 0);
+    boardImages_[5] = Picture(layer, media + "ch_mode_bluebg.bmp", 0, 0, 0, 0, boardImages_[4]);
+    boardBuilt_ = 2;
     const int lh = kLineHeight[k];
-    world->DrawShadowedText(boardImages[0], Text(27 + number), 2 * lh, lh, 255, 255, 255, 8, 8, 8, lh);
+    world_->DrawShadowedText(boardImages_[0], Text(27 + rules_.number), 2 * lh, lh, 255, 255, 255, 8, 8, 8,
+                             lh);
     for (int team = 0; team < 2; ++team) {
         int y = lh;
         for (const std::string& line : TeamBoardLines(team)) {
-            world->DrawShadowedText(boardImages[2 + 2 * team], line.c_str(), lh, y, 255, 255, 255, 8, 8, 8,
-                                    lh);
+            world_->DrawShadowedText(boardImages_[2 + 2 * team], line.c_str(), lh, y, 255, 255, 255, 8, 8, 8,
+                                     lh);
             y += lh + 2;
         }
     }
 }
 
 void GameMode::SlideTeamPanels() {
-    if (boardBuilt != 2) return;
+    if (boardBuilt_ != 2) return;
     const int k = SizeClass();
-    if (redPanelX > kRedTarget[k][0]) {
-        redPanelX = redPanelX - kPanelStep > kRedTarget[k][0] ? redPanelX - kPanelStep : kRedTarget[k][0];
-        Img(boardImages[2]).SetPosition(redPanelX, kRedTarget[k][1]);
-    } else if (bluePanelX < kBlueTarget[k][0]) {
-        bluePanelX =
-            bluePanelX + kPanelStep < kBlueTarget[k][0] ? bluePanelX + kPanelStep : kBlueTarget[k][0];
-        Img(boardImages[4]).SetPosition(bluePanelX, kBlueTarget[k][1]);
+    if (redPanelX_ > kRedTarget[k][0]) {
+        redPanelX_ = redPanelX_ - kPanelStep > kRedTarget[k][0] ? redPanelX_ - kPanelStep : kRedTarget[k][0];
+        Img(boardImages_[2]).SetPosition(redPanelX_, kRedTarget[k][1]);
+    } else if (bluePanelX_ < kBlueTarget[k][0]) {
+        bluePanelX_ =
+            bluePanelX_ + kPanelStep < kBlueTarget[k][0] ? bluePanelX_ + kPanelStep : kBlueTarget[k][0];
+        Img(boardImages_[4]).SetPosition(bluePanelX_, kBlueTarget[k][1]);
     }
 }
 
 void GameMode::DestroyTeamBoard() {
-    if (world == nullptr) return;
-    for (int i = 5; i >= 0; --i) Destroy(world->MainLayer(), boardImages[i]);
-    if (boardBuilt == 2) boardBuilt = 0;
+    if (world_ == nullptr) return;
+    for (int i = 5; i >= 0; --i) Destroy(world_->MainLayer(), boardImages_[i]);
+    if (boardBuilt_ == 2) boardBuilt_ = 0;
 }
 
 void GameMode::DestroyResultBoard() {
-    if (boardBuilt == 2)
+    if (boardBuilt_ == 2)
         DestroyTeamBoard();
     else
         DestroyBoard();
-    boardBuilt = 0;
+    boardBuilt_ = 0;
 }
 
 // ---------------------------------------------------------------- team window
@@ -457,24 +456,22 @@ void GameMode::DestroyResultBoard() {
 void GameMode::ShowTeamChoice(int show) {
     if (!show) {
         TeamScreen::Hide();
-        choiceWindowOpen = 0;
+        choiceWindowOpen_ = 0;
         return;
     }
     TeamScreen::Show();
     TeamScreen::EnableButton(TeamScreen::kFirstOption, 1);
     TeamScreen::EnableButton(TeamScreen::kSecondOption, 1);
     // Nothing to repeat before a round has been played.
-    TeamScreen::EnableButton(TeamScreen::kRepeatOption, roundsPlayed >= 1 ? 1 : 0);
+    TeamScreen::EnableButton(TeamScreen::kRepeatOption, roundsPlayed_ >= 1 ? 1 : 0);
     TeamScreen::ClearLines();
-    if (world != nullptr) world->ShowPointer();
-    choiceWindowOpen = 1;
+    if (world_ != nullptr) world_->ShowPointer();
+    choiceWindowOpen_ = 1;
 }
 
 void GameMode::UpdateTeamChoice() {
-    // The lines are rebuilt once in 31 frames; the count runs across windows.
-    static int calls = 0;
-    if (calls++ % 31 != 0) return;
-    if (world != nullptr) world->ShowPointer();
+    if (world_ == nullptr || !world_->Memory().TeamWindowRefreshDue()) return;
+    world_->ShowPointer();
     TeamScreen::ClearLines();
     for (const WindowLine& line : TeamWindowLines()) TeamScreen::AddLine(line.colour, line.text.c_str());
 }

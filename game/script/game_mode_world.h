@@ -1,8 +1,9 @@
 // What a versus game mode needs of the world, by purpose: the display it
 // draws on, the players whose records it scores, the race variables, the
-// level's markers, blocks and items, and the stage camera. The world
-// implements it (game/world/world_game_mode_view.cpp) and hands it to each
-// game mode it creates; the tests may hand a fake. Main thread only.
+// level's markers, blocks and items, the stage camera, and what the modes
+// keep from one match to the next. The world implements it
+// (game/world/world_game_mode_view.cpp) and hands it to each game mode it
+// creates; the tests may hand a fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 class Actor;
 class ActorStats;
 class GameDatabase;
+class GameModeMemory;
 class ScriptHandlers;
 
 class GameModeWorld {
@@ -80,7 +82,15 @@ class GameModeWorld {
     // loop from the start; nothing when there is none.
     virtual void RestartStageObject(const char* name) = 0;
 
+    // ---- what the modes keep from one match to the next
+    virtual GameModeMemory& Memory() = 0;
+
     // ---- the stage camera (nothing without one)
     virtual void TurnCamera(float degrees) = 0;
     virtual void SetCameraResetSpeed(float speed) = 0;
+
+    // ---- effects at places of the level
+    // Plays effect `effect` at a world position under `key`, which stops it.
+    virtual void PlayEffectAt(int key, int effect, const float* position) = 0;
+    virtual void StopEffectAt(int key) = 0;
 };

@@ -45,11 +45,11 @@ const char* DroppedItem::ModelName(int type) {
 }
 
 int DroppedItem::Place(Stage* stage, int type, int id, const float* position, int count) {
-    if (!ValidType(type) || stage == nullptr || stage->scene == nullptr) return 0;
-    SceneGraphHandle graph(stage->scene->graphHandle);
-    Region* region = stage->currentRegion;
+    if (!ValidType(type) || stage == nullptr || stage->CurrentScene() == nullptr) return 0;
+    SceneGraphHandle graph(stage->CurrentScene()->graphHandle);
+    Region* region = stage->CurrentRegion();
     const uint32_t prototype =
-        region != nullptr && &region->scene == stage->scene ? Prototype(*region, type) : 0;
+        region != nullptr && &region->scene == stage->CurrentScene() ? Prototype(*region, type) : 0;
     uint32_t copy = prototype != 0 ? SceneNodeHandle(prototype).Clone() : 0;
     if (copy == 0) {
         // No region to hold the prototype: an empty node keeps the drop's

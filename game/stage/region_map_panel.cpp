@@ -3,6 +3,7 @@
 #include "characters/actor.h"
 #include "characters/floating_numbers.h"
 #include "effects/marker_effects.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/hud/region_map.h"
 
 namespace {
@@ -23,8 +24,7 @@ const RegionMapLayout& RegionMapLayoutFor(int width) {
     return kLayouts[0];
 }
 
-RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int /*height*/)
-    : layout_(&RegionMapLayoutFor(width)) {
+RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int height) : layout_(&RegionMapLayoutFor(width)) {
     layer_.Set(layer);
     const RegionMapLayout& l = *layout_;
     Image2DHandle img;
@@ -52,7 +52,7 @@ RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int /*height*/)
     img.SetPosition(l.frameX, l.frameY);
     img.SetDrawOrder(0, 0, kBackgroundOrder);
 
-    map_ = std::make_unique<RegionMap>(layer, 8, l.mapSize, 250.0f, l.originX, l.originY);
+    map_ = kHudPanels.regionMap({nullptr, layer, width, height}, l.mapSize, l.originX, l.originY);
     timer_ = std::make_unique<IntervalTimer>(kRefreshPeriod);
     timer_->enabled = 1;
 }
@@ -120,9 +120,9 @@ void HideStageMarkers(MarkerEffects* effects) {
     effects->StopNpcMarker();
 }
 
-void ShowFloatingNumber(Actor* actor, int kind, int value) {
-    if (actor == nullptr) return;
+void ShowFloatingNumber(FloatingNumbers* numbers, Actor* actor, int kind, int value) {
+    if (numbers == nullptr || actor == nullptr) return;
     const Vec3& anchor = actor->Sector().CentrePoint();
     const float p[3] = {anchor.x, anchor.y, anchor.z};
-    FloatingNumbers::Get()->Spawn(p, value, kind);
+    numbers->Spawn(p, value, kind);
 }

@@ -12,6 +12,7 @@
 #include "engine/image2d/image2d_facade.h"
 
 class Actor;
+class FloatingNumbers;
 class MarkerEffects;
 class RegionMap;
 
@@ -66,4 +67,4 @@ class RegionMapPanel {
 void ShowStageMarker(MarkerEffects* effects, int mode, const float* position, float size);
 void HideStageMarkers(MarkerEffects* effects);
 // A floating number of `kind`'s colour at the actor's number anchor.
-void ShowFloatingNumber(Actor* actor, int kind, int value);
+void ShowFloatingNumber(FloatingNumbers* numbers, Actor* actor, int kind, int value);

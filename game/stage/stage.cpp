@@ -25,10 +25,9 @@
 #include "scene/character_model.h"
 #include "scene/geometry/game_geometry.h"
 #include "scene/scene_node.h"
+#include "ui/hud/hud_panels.h"
 
 namespace {
-
-RegionLoader g_defaultLoader;
 
 // The team word of a player's record (0 red, 1 blue, 2 none).
 
@@ -97,7 +96,7 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
         if (node != 0) graph.DestroyNode(node);
         return old;
     }
-    ShadowCasters* own = stage != nullptr ? stage->shadows : nullptr;
+    ShadowCasters* own = stage != nullptr ? stage->Shadows() : nullptr;
     ShadowCasters* other =
         region != nullptr && region->shadows.get() != own ? region->shadows.get() : nullptr;
     if (old != 0) {
@@ -134,11 +133,11 @@ float& HazardClock() {
 }
 
 Stage::Stage(StageServices& world, ActorServices& actors) : world_(world), actors_(actors) {
-    for (int32_t& n : objectNumbers) n = -1;
+    for (int32_t& n : objectNumbers_) n = -1;
 }
 
 Stage::~Stage() {
-    if (active) Exit();
+    if (active_) Exit();
 }
 
 int Stage::CharacterQuality() const {
@@ -152,97 +151,79 @@ int Stage::FarPlaneIndex() const {
 }
 
 int Stage::Init(uint32_t rootHandle, const char* file) {
-    root = rootHandle;
-    levelFile = file != nullptr ? file : "";
-    for (auto& r : regions) r.reset();
-    regionCount = 0;
-    currentRegion = nullptr;
-    inputBits = 0;
-    moving = 0;
-    if (const uint32_t layer = World().MainLayer(); layer != 0 && !regionMap) {
-        regionMap = std::make_unique<RegionMapPanel>(layer, World().DisplayWidth(), World().DisplayHeight());
-        regionMap->SetOpacity(0.75f);
-        regionMap->SetMode(0);
-    }
-    if (const uint32_t layer = World().MainLayer(); layer != 0) {
-        if (!pingIcon) pingIcon = std::make_unique<PingIcon>(layer, World().DisplayWidth());
-        if (!label)
-            label = std::make_unique<ScreenLabel>(World().Hud(), layer, World().DisplayWidth(),
-                                                  World().DisplayHeight());
-    }
+    root_ = rootHandle;
+    levelFile_ = file != nullptr ? file : "";
+    regions_.Clear();
+    inputBits_ = 0;
+    moving_ = 0;
+    hud_.Open(World().MainLayer(), World().Hud(), World().DisplayWidth(), World().DisplayHeight());
     LoadRegion(file);
-    for (auto& rec : partyRecords) {
+    for (auto& rec : partyRecords_) {
         rec = std::make_unique<ActorStats>();
         rec->Init("");
         // The other players' records show their equipment on their characters.
         rec->SetClientSide(World().StatsEvents());
         rec->Set(stats_id::kOwnerId, -1);
     }
-    for (int32_t& u : partySlotUsed) u = 0;
-    active = 1;
+    for (int32_t& u : partySlotUsed_) u = 0;
+    active_ = 1;
     return 1;
 }
 
 void Stage::ReleaseActors() {
     // The carry view holds the player: it lets go before the player goes.
-    if (carrying) SetCarrying(0);
-    if (player) player->Release();
-    player.reset();
-    for (auto& p : props) {
+    if (carrying_) SetCarrying(0);
+    if (player_) player_->Release();
+    player_.reset();
+    for (auto& p : props_) {
         if (p) p->Release();
         p.reset();
     }
-    propCount = 0;
-    for (auto& r : remotePlayers) {
+    propCount_ = 0;
+    for (auto& r : remotePlayers_) {
         if (r) r->Release();
         r.reset();
     }
-    for (auto& n : npcs) {
+    for (auto& n : npcs_) {
         if (n) n->Release();
         n.reset();
     }
     StopSoundAreas();
-    SceneGraphHandle g(scene != nullptr ? scene->graphHandle : 0);
-    ReleaseTriggerList(g.Get(), triggerObjects, kMaxTriggers);
-    triggerObjectCount = 0;
-    for (auto& d : droppedItems) {
+    SceneGraphHandle g(scene_ != nullptr ? scene_->graphHandle : 0);
+    ReleaseTriggerList(g.Get(), triggerObjects_, kMaxTriggers);
+    triggerObjectCount_ = 0;
+    for (auto& d : droppedItems_) {
         if (d) d->Release(g.Get());
         d.reset();
     }
-    nearestDroppedItem = nullptr;
-    camera.reset();
-    active = 0;
+    marks_.SetNearestDroppedItem(nullptr);
+    camera_.reset();
+    active_ = 0;
 }
 
 void Stage::Exit() {
     ClearStageEffects();
     ClearMarks();
     // The weather and the aim sprite live in the scenes about to go.
-    effects.reset();
+    effects_.reset();
     ReleaseActors();
     // The current region's casters go with it; the characters released with
     // the regions must not reach them.
-    shadows = nullptr;
-    for (auto& r : regions) {
-        if (r && r.get() != currentRegion) r->Unload();
-    }
-    if (currentRegion != nullptr) currentRegion->Unload();
-    for (auto& r : regions) r.reset();
-    for (auto& rec : partyRecords) rec.reset();
-    regionMap.reset();
-    pingIcon.reset();
-    label.reset();
-    currentRegion = firstRegion = nullptr;
-    scene = nullptr;
-    regionCount = 0;
-    leftTalk.waiting = 0;
-    active = 0;
+    shadows_ = nullptr;
+    regions_.UnloadAll();
+    for (auto& rec : partyRecords_) rec.reset();
+    hud_.Close();
+    scene_ = nullptr;
+    leftTalk_.waiting = 0;
+    active_ = 0;
 }
 
 // ---------------------------------------------------------------- regions
 
 int Stage::LoadRegion(const char* name) {
-    RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
+    // Without a loader nothing reads: the base loader finds no file.
+    RegionLoader none;
+    RegionLoader& files = loader_ != nullptr ? *loader_ : none;
     std::string text;
     if (name == nullptr || !files.ReadLevelFile(name, &text)) {
         plat::DebugPrintf("Error: Stage::LoadRegion(): cannot open level file \"%s\"\n",
@@ -275,7 +256,7 @@ int Stage::LoadRegion(const char* name) {
             continue;
         }
         if (first != "REGION") continue;
-        if (regionCount >= kMaxRegions) continue;
+        if (regions_.Count() >= kMaxRegions) continue;
         int start = 0, music = 0, weather = 0;
         std::string sceneWord, triggerWord, tag;
         float f[13];
@@ -324,8 +305,7 @@ int Stage::LoadRegion(const char* name) {
         textlines::CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
         textlines::CopyBounded(region->triggerPath, sizeof region->triggerPath,
                                folder + baseOf(triggerWord) + "." + triggerExt);
-        Region* r = region.get();
-        regions[regionCount++] = std::move(region);
+        Region* r = AddRegion(std::move(region));
         files.ReadRegionScene(r->scenePath, &r->scene);
         if (start != 0) EnterRegion(r);
     }
@@ -336,17 +316,14 @@ int Stage::LoadRegion(const char* name) {
 }
 
 Region* Stage::StartRegion() const {
-    for (int i = 0; i < regionCount && i < kMaxRegions; ++i) {
-        if (regions[i] && regions[i]->isStart) return regions[i].get();
-    }
-    return nullptr;
+    return regions_.Start();
 }
 
 void Stage::EnterRegion(Region* region) {
-    if (region == nullptr || region == currentRegion) return;
+    if (region == nullptr || region == regions_.Current()) return;
     World().ShowLoadingBar();
     // The carried object holds the player that is about to go.
-    if (carrying) SetCarrying(0);
+    if (carrying_) SetCarrying(0);
     // The marks point at the props, trigger objects and drops the switch
     // frees; the next frame's markers must not read them before the finders
     // run again.
@@ -355,31 +332,33 @@ void Stage::EnterRegion(Region* region) {
     // region's go.
     ClearStageEffects();
     World().ClearTalkPartner();
-    RegionLoader& files = loader != nullptr ? *loader : g_defaultLoader;
-    if (currentRegion == nullptr) firstRegion = region;
+    // Without a loader nothing reads: the base loader finds no file.
+    RegionLoader none;
+    RegionLoader& files = loader_ != nullptr ? *loader_ : none;
+    if (regions_.Current() == nullptr) regions_.SetFirst(region);
     float distance = 100.0f, height = 0.0f, zoom = -1.0f;
-    if (camera) {
-        distance = camera->currentDistance;
-        height = camera->heightValue;
-        zoom = camera->desiredDistance;
+    if (camera_) {
+        distance = camera_->currentDistance;
+        height = camera_->heightValue;
+        zoom = camera_->desiredDistance;
     }
     region->scene.SetLoadingProgress([this](int percent) { World().LoadingBarStep(percent); });
     files.ReadRegionObjects(region->scenePath, &region->scene);
     files.LoadTriggers(region->triggerPath, region);
     region->scene.SetLoadingProgress(nullptr);
 
-    Region* old = currentRegion;
+    Region* old = regions_.Current();
     // The new region's player: the local player's character again, at the start.
-    if (!region->player && old != nullptr && player) {
+    if (!region->player && old != nullptr && player_) {
         const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
                             region->scene.startPosition[2] + 50.0f};
-        std::string base = player->FileName();
+        std::string base = player_->FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
         region->player =
-            Actor::Create(actors_, region->scene.graphHandle, player->Dir().c_str(), base.c_str(), 0, 0);
+            Actor::Create(actors_, region->scene.graphHandle, player_->Dir().c_str(), base.c_str(), 0, 0);
         if (region->player) {
-            region->player->SetName(player->Name());
+            region->player->SetName(player_->Name());
             const SceneNodeHandle node(region->player->Node());
             node.SetWorldPose(p, nullptr, nullptr);
             for (const auto& g : region->scene.grounds) {
@@ -391,27 +370,27 @@ void Stage::EnterRegion(Region* region) {
     if (old != nullptr) {
         ShowPortalEffects(0);
         old->entered = 0;
-        if (player) player->SetVisible(0);
-        old->player = std::move(player);
-        for (int i = 0; i < kMaxProps; ++i) old->props[i] = std::move(props[i]);
-        old->propCount = propCount;
-        for (int i = 0; i < kMaxTriggers; ++i) old->triggerObjects[i] = std::move(triggerObjects[i]);
-        old->triggerObjectCount = triggerObjectCount;
+        if (player_) player_->SetVisible(0);
+        old->player = std::move(player_);
+        for (int i = 0; i < kMaxProps; ++i) old->props[i] = std::move(props_[i]);
+        old->propCount = propCount_;
+        for (int i = 0; i < kMaxTriggers; ++i) old->triggerObjects[i] = std::move(triggerObjects_[i]);
+        old->triggerObjectCount = triggerObjectCount_;
         StopSoundAreas();
         // Server characters and dropped items come back from the game link.
-        for (auto& n : npcs) {
+        for (auto& n : npcs_) {
             if (n) n->Release();
             n.reset();
         }
-        for (auto& d : droppedItems) {
+        for (auto& d : droppedItems_) {
             if (d) d->Release(old->scene.graphHandle);
             d.reset();
         }
-        nearestDroppedItem = nullptr;
-        old->camera = std::move(camera);
-        old->snowOn = snowOn;
-        old->rainOn = rainOn;
-        old->shadowsOn = shadowsOn;
+        marks_.SetNearestDroppedItem(nullptr);
+        old->camera = std::move(camera_);
+        old->snowOn = snowOn_;
+        old->rainOn = rainOn_;
+        old->shadowsOn = shadowsOn_;
         World().ShutdownBalloons();
         if (region->player && old->player) {
             region->player->BindStats(old->player->Stats());
@@ -423,7 +402,7 @@ void Stage::EnterRegion(Region* region) {
             const TriggerObject* fired = t && t->box ? static_cast<const TriggerObject*>(t->box.get())
                                          : t         ? &t->talk
                                                      : nullptr;
-            if (fired != nullptr && fired->waiting == 1) leftTalk.waiting = 1;
+            if (fired != nullptr && fired->waiting == 1) leftTalk_.waiting = 1;
         }
         old->ReleaseTriggerObjects();
         // The old scene's objects are made again when the region is entered again.
@@ -440,56 +419,56 @@ void Stage::EnterRegion(Region* region) {
     }
     World().LoadingBarStep(3);
     World().InitBalloons(region->scene.graphHandle, region->scene.cameraHandle);
-    scene = &region->scene;
-    shadows = region->shadows.get();
-    carried.camera = scene->cameraHandle;
-    player = std::move(region->player);
+    scene_ = &region->scene;
+    shadows_ = region->shadows.get();
+    carried_.camera = scene_->cameraHandle;
+    player_ = std::move(region->player);
     World().LoadingBarStep(2);
     // Effects started from now on (the portals') belong to the new scene.
-    if (EffectManager* e = EffectManager::Peek();
-        e != nullptr && e->OwnScene() != 0 && e->World().stageScene != scene->graphHandle) {
-        e->World().cameraNode = scene->cameraHandle;
-        e->LoadStageEffects(root, scene->graphHandle);
+    if (EffectManager* e = World().MadeEffects();
+        e != nullptr && e->OwnScene() != 0 && e->World().stageScene != scene_->graphHandle) {
+        e->World().cameraNode = scene_->cameraHandle;
+        e->LoadStageEffects(root_, scene_->graphHandle);
     }
-    if (player) player->SetVisible(1);
+    if (player_) player_->SetVisible(1);
     // A region's player made on entry gets the region's shadow once.
-    if (player && shadows != nullptr && !shadows->ready) {
-        const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
-        shadows->Setup(root, scene, ground, player->Node(), World().ShadowSetting());
-        SetActorShadows(player.get(), 1);
+    if (player_ && shadows_ != nullptr && !shadows_->ready) {
+        const uint32_t ground = scene_->grounds.empty() ? 0 : scene_->grounds.front()->node;
+        shadows_->Setup(root_, scene_, ground, player_->Node(), World().ShadowSetting());
+        SetActorShadows(player_.get(), 1);
     }
-    for (int i = 0; i < kMaxProps; ++i) props[i] = std::move(region->props[i]);
-    propCount = region->propCount;
-    for (int i = 0; i < kMaxTriggers; ++i) triggerObjects[i] = std::move(region->triggerObjects[i]);
-    triggerObjectCount = region->triggerObjectCount;
-    camera = std::move(region->camera);
-    snowOn = region->snowOn;
-    rainOn = region->rainOn;
-    shadowsOn = region->shadowsOn;
-    for (int i = 0; i < kMaxNpcs; ++i) npcs[i] = std::move(region->npcs[i]);
+    for (int i = 0; i < kMaxProps; ++i) props_[i] = std::move(region->props[i]);
+    propCount_ = region->propCount;
+    for (int i = 0; i < kMaxTriggers; ++i) triggerObjects_[i] = std::move(region->triggerObjects[i]);
+    triggerObjectCount_ = region->triggerObjectCount;
+    camera_ = std::move(region->camera);
+    snowOn_ = region->snowOn;
+    rainOn_ = region->rainOn;
+    shadowsOn_ = region->shadowsOn;
+    for (int i = 0; i < kMaxNpcs; ++i) npcs_[i] = std::move(region->npcs[i]);
     if (World().GameState() == 1) World().PlayMusic(region->music);
     World().LoadingBarStep(2);
     // The new region's player wears the record's face and body and carries
     // the weapons the old one held.
-    if (player && player->Stats() != nullptr) {
+    if (player_ && player_->Stats() != nullptr) {
         int first = 1, second = 1;
-        ModelDigits(*player, &first, &second);
-        SetActorFaceAndBody(this, region, player.get(), first, second,
-                            player->Stats()->Word(stats_id::kHeadId),
-                            player->Stats()->Word(stats_id::kBodyId));
+        ModelDigits(*player_, &first, &second);
+        SetActorFaceAndBody(this, region, player_.get(), first, second,
+                            player_->Stats()->Word(stats_id::kHeadId),
+                            player_->Stats()->Word(stats_id::kBodyId));
         // The old region's balloons went with its balloon manager.
-        player->CreateBalloon(5);
+        player_->CreateBalloon(5);
     }
-    if (player && old != nullptr && old->player && player->Stats() != nullptr) {
+    if (player_ && old != nullptr && old->player && player_->Stats() != nullptr) {
         bool equipped = false;
         for (int slot = 0; slot < 2; ++slot) {
             if (old->player->WeaponType(slot) == 0) continue;
-            player->EquipModel(slot, old->player->WeaponType(slot), old->player->WeaponId(slot));
+            player_->EquipModel(slot, old->player->WeaponType(slot), old->player->WeaponId(slot));
             equipped = true;
         }
-        if (equipped) player->SetAction(kActIdle, 0);
+        if (equipped) player_->SetAction(kActIdle, 0);
     }
-    currentRegion = region;
+    regions_.SetCurrent(region);
     ApplyRegionLook();
     World().LoadingBarStep(2);
     if (World().ShadowSetting() <= 0) ShowShadows(0);
@@ -500,26 +479,26 @@ void Stage::EnterRegion(Region* region) {
         old->player.reset();
     }
     ShowPortalEffects(1);
-    textlines::CopyBounded(currentRegionName, sizeof currentRegionName, region->name);
+    regions_.SetCurrentName(region->name);
     // The new region's player moves as its record says, as the first did.
-    if (player && player->Stats() != nullptr && old != nullptr) {
-        player->ApplyRecordMovement(*player->Stats());
-        player->ApplyCharacterData();
+    if (player_ && player_->Stats() != nullptr && old != nullptr) {
+        player_->ApplyRecordMovement(*player_->Stats());
+        player_->ApplyCharacterData();
     }
-    if (player) {
-        player->SetAction(kActIdle, 0);
+    if (player_) {
+        player_->SetAction(kActIdle, 0);
         SetupPlayerCamera();
-        if (camera) camera->SnapBehind();
+        if (camera_) camera_->SnapBehind();
         RegisterBlockers();
     }
     World().LoadingBarStep(3);
-    inputBits = 0;
-    moving = 0;
-    desiredDirection[0] = desiredDirection[1] = desiredDirection[2] = 0.0f;
+    inputBits_ = 0;
+    moving_ = 0;
+    desiredDirection_[0] = desiredDirection_[1] = desiredDirection_[2] = 0.0f;
     // Remote players are made again in the new scene from their records,
     // under the character file's base name as every other caller uses.
     for (int slot = 0; slot < kRemotePlayers; ++slot) {
-        std::unique_ptr<Actor>& r = remotePlayers[slot];
+        std::unique_ptr<Actor>& r = remotePlayers_[slot];
         World().LoadingBarStep(2);
         if (!r) continue;
         std::string base = r->FileName();
@@ -529,7 +508,7 @@ void Stage::EnterRegion(Region* region) {
         ActorStats* stats = r->Stats();
         const int32_t row = r->BalloonRow(), balloonSlot = r->Balloon() >= 0 ? r->Balloon() : slot;
         r->Release();
-        r = Actor::Create(actors_, scene->graphHandle, r->Dir().c_str(), base.c_str(), 1, 0);
+        r = Actor::Create(actors_, scene_->graphHandle, r->Dir().c_str(), base.c_str(), 1, 0);
         if (r) {
             r->SetNetId(id);
             r->BindStats(stats);
@@ -548,28 +527,25 @@ void Stage::EnterRegion(Region* region) {
     // The view keeps its distance and height across the switch instead of
     // starting again from the stage's set-up values, and the player's zoom
     // stays what it was.
-    if (camera) {
-        if (zoom >= 0.0f) camera->desiredDistance = zoom;
-        camera->currentDistance = distance;
-        camera->heightValue = height;
-        camera->zooming = 1;
-        camera->raising = 1;
+    if (camera_) {
+        if (zoom >= 0.0f) camera_->desiredDistance = zoom;
+        camera_->currentDistance = distance;
+        camera_->heightValue = height;
+        camera_->zooming = 1;
+        camera_->raising = 1;
     }
-    ++regionEntries;
+    regions_.CountEntry();
     World().CloseLoadingBar();
 }
 
 void Stage::ReapplyHiddenProps() {
-    for (auto& prop : props) {
+    for (auto& prop : props_) {
         if (prop && !prop->Visible()) World().HideNpc(prop->Name().c_str());
     }
 }
 
 void Stage::ClearMarks() {
-    nearestProp = nullptr;
-    nearestTriggerObject = nullptr;
-    nearestDroppedItem = nullptr;
-    markedThing = 0;
+    marks_.Clear();
     HideStageMarkers(World().Markers());
 }
 
@@ -578,8 +554,8 @@ void StageServices::ResetProgramManagers() {
     if (CharacterEffectList* c = CharacterEffects()) c->Clear();
     // A flying projectile holds its effect: it goes before the effects do.
     if (ProjectileList* p = Projectiles()) p->Clear();
-    if (EffectManager* e = EffectManager::Peek()) e->StopAll();
-    FloatingNumbers::Clear();
+    if (EffectManager* e = MadeEffects()) e->StopAll();
+    if (FloatingNumbers* n = Numbers()) n->Clear();
 }
 
 void Stage::ClearStageEffects() {
@@ -587,11 +563,11 @@ void Stage::ClearStageEffects() {
 }
 
 void Stage::ShowPortalEffects(int on) {
-    EffectManager* effects = EffectManager::Peek();
-    if (currentRegion == nullptr || effects == nullptr) return;
-    const Region* region = currentRegion;
+    EffectManager* effects = World().MadeEffects();
+    if (regions_.Current() == nullptr || effects == nullptr) return;
+    const Region* region = regions_.Current();
     for (int i = 0; i < kMaxTriggers; ++i) {
-        const StageTrigger* t = triggerObjects[i].get();
+        const StageTrigger* t = triggerObjects_[i].get();
         if (t == nullptr || strcasecmp(t->name.c_str(), "portal") != 0) continue;
         const int32_t key = i + 100 * region->regionNumber;
         if (on) {
@@ -606,13 +582,13 @@ void Stage::ShowPortalEffects(int on) {
 }
 
 void Stage::ApplyRegionLook() {
-    if (currentRegion == nullptr) return;
+    if (regions_.Current() == nullptr) return;
     const int f = FarPlaneIndex();
-    const Region& r = *currentRegion;
+    const Region& r = *regions_.Current();
     const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f,
                           r.fogColour[2] * 0.00392157f};
-    if (scene != nullptr) SceneNodeHandle(scene->cameraHandle).SetFarPlane(r.farPlane[f]);
-    appliedFarPlane = r.farPlane[f];
+    if (scene_ != nullptr) SceneNodeHandle(scene_->cameraHandle).SetFarPlane(r.farPlane[f]);
+    appliedFarPlane_ = r.farPlane[f];
     World().SetFog(World().FogOn(), r.fogStart[f], r.fogEnd[f], r.fogDensity, rgb);
     ShowSnow(r.snowOn);
     ShowRain(r.rainOn);
@@ -622,24 +598,24 @@ void Stage::ApplyRegionLook() {
 
 int Stage::PlaceOnGround(uint32_t node) {
     const SceneNodeHandle n(node);
-    if (n.GetWorldMatrix() == nullptr || scene == nullptr) return 0;
-    for (const auto& g : scene->grounds) {
+    if (n.GetWorldMatrix() == nullptr || scene_ == nullptr) return 0;
+    for (const auto& g : scene_->grounds) {
         if (n.DropOnto(g->node, 0.0f)) return 1;
     }
     return 0;
 }
 
 void Stage::SetupPlayerCamera() {
-    if (!player || scene == nullptr) return;
-    SceneGraphHandle g(scene->graphHandle);
-    if (player->CameraTarget() != 0) g.DestroyNode(player->CameraTarget());
-    player->SetCameraTarget(g.CreateGroupNode(player->Node()));
-    SceneNodeHandle(player->CameraTarget()).Translate(0, 0, 37.0f, 0);
-    if (!camera) camera = std::make_unique<FollowCamera>();
-    camera->Init(scene->graphHandle, scene->grounds.empty() ? 0 : scene->grounds[0]->node,
-                 player->CameraTarget(), scene->cameraHandle);
-    camera->SetWalls(scene->wallNodes, scene->wallCount);
-    camera->ConfigureForStage();
+    if (!player_ || scene_ == nullptr) return;
+    SceneGraphHandle g(scene_->graphHandle);
+    if (player_->CameraTarget() != 0) g.DestroyNode(player_->CameraTarget());
+    player_->SetCameraTarget(g.CreateGroupNode(player_->Node()));
+    SceneNodeHandle(player_->CameraTarget()).Translate(0, 0, 37.0f, 0);
+    if (!camera_) camera_ = std::make_unique<FollowCamera>();
+    camera_->Init(scene_->graphHandle, scene_->grounds.empty() ? 0 : scene_->grounds[0]->node,
+                  player_->CameraTarget(), scene_->cameraHandle);
+    camera_->SetWalls(scene_->wallNodes, scene_->wallCount);
+    camera_->ConfigureForStage();
 }
 
 std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const char* dir,
@@ -649,7 +625,7 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
     if (!ref) {
         // The first character of a file loads it once, as a hidden prototype
         // that later ones copy.
-        std::unique_ptr<Actor> proto = Actor::Create(actors_, scene->graphHandle, dir, file, 3, 0);
+        std::unique_ptr<Actor> proto = Actor::Create(actors_, scene_->graphHandle, dir, file, 3, 0);
         if (!proto) return nullptr;
         proto->SetName(name);
         proto->SetVisible(0);
@@ -674,11 +650,11 @@ void Stage::ReleaseTemplateOf(Actor& actor) {
 }
 
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
-    if (scene == nullptr) return nullptr;
+    if (scene_ == nullptr) return nullptr;
     ActorTemplateCache* templates = kind == 3 ? World().ActorTemplates() : nullptr;
     std::unique_ptr<Actor> a = templates != nullptr
                                    ? CloneFromTemplate(*templates, dir, file)
-                                   : Actor::Create(actors_, scene->graphHandle, dir, file, kind, 0);
+                                   : Actor::Create(actors_, scene_->graphHandle, dir, file, kind, 0);
     if (!a) return nullptr;
     const SceneNodeHandle node(a->Node());
     if (position != nullptr) node.SetWorldPose(position, nullptr, nullptr);
@@ -687,17 +663,17 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
     a->AttachSmoother();
     std::unique_ptr<Actor>* slot = nullptr;
     if (kind == 0) {
-        if (player) player->Release();
-        slot = &player;
+        if (player_) player_->Release();
+        slot = &player_;
     } else if (kind == 1) {
-        for (auto& r : remotePlayers) {
+        for (auto& r : remotePlayers_) {
             if (!r) {
                 slot = &r;
                 break;
             }
         }
     } else if (kind == 3) {
-        for (auto& n : npcs) {
+        for (auto& n : npcs_) {
             if (!n) {
                 slot = &n;
                 break;
@@ -713,21 +689,21 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
     *slot = std::move(a);
     Actor* out = slot->get();
     if (kind == 0) {
-        camera.reset();
+        camera_.reset();
         SetupPlayerCamera();
-        if (camera) camera->SnapBehind();
-        if (shadows != nullptr) {
-            shadows->Release();
-            const uint32_t ground = scene->grounds.empty() ? 0 : scene->grounds.front()->node;
-            shadows->Setup(root, scene, ground, out->Node(), World().ShadowSetting());
+        if (camera_) camera_->SnapBehind();
+        if (shadows_ != nullptr) {
+            shadows_->Release();
+            const uint32_t ground = scene_->grounds.empty() ? 0 : scene_->grounds.front()->node;
+            shadows_->Setup(root_, scene_, ground, out->Node(), World().ShadowSetting());
             SetActorShadows(out, 1);
-            for (auto& p : props) {
-                if (p) shadows->Add(p->BodyNode());
+            for (auto& p : props_) {
+                if (p) shadows_->Add(p->BodyNode());
             }
-            shadows->Show(shadowsOn);
+            shadows_->Show(shadowsOn_);
         }
-    } else if (kind == 3 && shadows != nullptr) {
-        shadows->Add(out->BodyNode());
+    } else if (kind == 3 && shadows_ != nullptr) {
+        shadows_->Add(out->BodyNode());
     }
     return out;
 }
@@ -735,7 +711,7 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
 Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, const float* position) {
     int index = -1;
     for (int i = 0; i < kRemotePlayers; ++i) {
-        if (partyRecords[i] && partyRecords[i]->Word(stats_id::kOwnerId) == -1) {
+        if (partyRecords_[i] && partyRecords_[i]->Word(stats_id::kOwnerId) == -1) {
             index = i;
             break;
         }
@@ -744,17 +720,17 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     if (index < 0) return nullptr;
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
-    partyRecords[index]->Set(stats_id::kOwnerId, playerId);
+    partyRecords_[index]->Set(stats_id::kOwnerId, playerId);
     a->SetNetId(playerId);
     a->CreateBalloon(index);
-    a->BindStats(partyRecords[index].get());
+    a->BindStats(partyRecords_[index].get());
     return a;
 }
 
 int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     if (actor == nullptr) return 0;
     ActorStats* rec = nullptr;
-    for (auto& r : partyRecords) {
+    for (auto& r : partyRecords_) {
         if (r && actor->Stats() == r.get()) rec = r.get();
     }
     int first = 1, second = 1;
@@ -762,23 +738,23 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     // The player's chosen face and body; a player without a record shows the
     // first character's first ones.
     if (rec == nullptr) {
-        SetActorFaceAndBody(this, currentRegion, actor, 1, 1, 0, 0);
+        SetActorFaceAndBody(this, regions_.Current(), actor, 1, 1, 0, 0);
         return 0;
     }
-    SetActorFaceAndBody(this, currentRegion, actor, first, second, rec->Word(stats_id::kHeadId),
+    SetActorFaceAndBody(this, regions_.Current(), actor, first, second, rec->Word(stats_id::kHeadId),
                         rec->Word(stats_id::kBodyId));
     int panel = rec->Word(stats_id::kHudSlot);
-    if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed[panel - 1]) {
+    if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed_[panel - 1]) {
         // Filled again (the player came back): the same panel, one list entry.
-        if (partyPanels != nullptr) partyPanels->RemovePlayerEntry(panel);
+        if (partyPanels_ != nullptr) partyPanels_->RemovePlayerEntry(panel);
     } else {
         panel = 0;
         for (int i = 0; i < kRemotePlayers && panel == 0; ++i) {
-            if (!partySlotUsed[i]) panel = i + 1;
+            if (!partySlotUsed_[i]) panel = i + 1;
         }
         // Three records share three panels: a record always finds one.
         if (panel == 0) return 0;
-        partySlotUsed[panel - 1] = 1;
+        partySlotUsed_[panel - 1] = 1;
         rec->Set(stats_id::kHudSlot, panel);
     }
     auto fraction = [rec](int value, int max, float none) {
@@ -788,16 +764,16 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     // The player's chat balloon keeps to its seat's row.
     actor->SetBalloonRow(seat);
     // Without panels the player keeps its panel number and shows nowhere.
-    if (partyPanels == nullptr) return panel;
+    if (partyPanels_ == nullptr) return panel;
     char portrait[16];
     std::snprintf(portrait, sizeof portrait, "m%d%di0%d", first, second, rec->Word(stats_id::kHeadId));
     const std::string name(rec->Name());
-    partyPanels->ShowPartyMember(panel, portrait, 52, 52, name.c_str(), rec->Word(stats_id::kLevel),
-                                 fraction(stats_id::kHealth, stats_id::kMaxHealth, 0.0f),
-                                 fraction(stats_id::kMana, stats_id::kMaxMana, 1.0f),
-                                 fraction(stats_id::kEnergy, stats_id::kMaxEnergy, 0.0f));
-    partyPanels->AddPlayerEntry(name.c_str(), panel);
-    partyPanels->ShowPanelMark(panel, seat + 1);
+    partyPanels_->ShowPartyMember(panel, portrait, 52, 52, name.c_str(), rec->Word(stats_id::kLevel),
+                                  fraction(stats_id::kHealth, stats_id::kMaxHealth, 0.0f),
+                                  fraction(stats_id::kMana, stats_id::kMaxMana, 1.0f),
+                                  fraction(stats_id::kEnergy, stats_id::kMaxEnergy, 0.0f));
+    partyPanels_->AddPlayerEntry(name.c_str(), panel);
+    partyPanels_->ShowPanelMark(panel, seat + 1);
     return panel;
 }
 
@@ -815,23 +791,23 @@ void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
 }
 
 void Stage::RemoveRemotePlayer(int playerId) {
-    for (auto& r : remotePlayers) {
+    for (auto& r : remotePlayers_) {
         if (!r || r->NetId() != playerId) continue;
         r->DestroyBalloon();
         SetActorShadows(r.get(), 0);
         r->Release();
         r.reset();
     }
-    for (auto& rec : partyRecords) {
+    for (auto& rec : partyRecords_) {
         if (!rec || rec->Word(stats_id::kOwnerId) != playerId) continue;
         // The player's party panel and list entry go with the player.
         const int panel = rec->Word(stats_id::kHudSlot);
         if (panel >= 1 && panel <= kRemotePlayers) {
-            if (partyPanels != nullptr) {
-                partyPanels->RemovePlayerEntry(panel);
-                partyPanels->HidePartyMember(panel);
+            if (partyPanels_ != nullptr) {
+                partyPanels_->RemovePlayerEntry(panel);
+                partyPanels_->HidePartyMember(panel);
             }
-            partySlotUsed[panel - 1] = 0;
+            partySlotUsed_[panel - 1] = 0;
         }
         rec->Set(stats_id::kHudSlot, 0);
         rec->Set(stats_id::kOwnerId, -1);
@@ -839,67 +815,58 @@ void Stage::RemoveRemotePlayer(int playerId) {
 }
 
 void Stage::RegisterBlockers() {
-    if (!player || scene == nullptr) return;
-    for (const auto& o : scene->objects) {
+    if (!player_ || scene_ == nullptr) return;
+    for (const auto& o : scene_->objects) {
         if (o->kind == 14 || o->kind == 15)
-            player->BlockAgainst(o->node, 0, 1);
+            player_->BlockAgainst(o->node, 0, 1);
         else if (o->kind == 2 || o->kind == 9)
-            player->BlockAgainst(o->node, 0, 0);
+            player_->BlockAgainst(o->node, 0, 0);
     }
-    for (const auto& t : triggerObjects) {
-        if (t && t->blocks && t->node != 0) player->BlockAgainst(t->node, 0, 0);
+    for (const auto& t : triggerObjects_) {
+        if (t && t->blocks && t->node != 0) player_->BlockAgainst(t->node, 0, 0);
     }
 }
 
 int Stage::SetCarrying(int on) {
-    if (on && !carrying) {
-        carrying = 1;
-        if (scene != nullptr) carried.camera = scene->cameraHandle;
-        carried.Attach(player.get());
-        if (player) player->SetCanMelee(0);
-        if (!effects) effects = std::make_unique<StageEffects>(*this);
-        effects->SetAiming(true, World());
+    if (on && !carrying_) {
+        carrying_ = 1;
+        if (scene_ != nullptr) carried_.camera = scene_->cameraHandle;
+        carried_.Attach(player_.get());
+        if (player_) player_->SetCanMelee(0);
+        if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
+        effects_->SetAiming(true, World());
         return 1;
     }
-    if (!on && carrying) {
-        carried.Release();
-        carrying = 0;
-        if (player) player->SetCanMelee(1);
-        if (effects) effects->SetAiming(false, World());
+    if (!on && carrying_) {
+        carried_.Release();
+        carrying_ = 0;
+        if (player_) player_->SetCanMelee(1);
+        if (effects_) effects_->SetAiming(false, World());
         return 1;
     }
     return 0;
 }
 
 void Stage::ShowShadows(int on) {
-    shadowsOn = on;
-    if (shadows != nullptr) shadows->Show(on);
+    shadowsOn_ = on;
+    if (shadows_ != nullptr) shadows_->Show(on);
 }
 
 void Stage::SetActorShadows(Actor* actor, int add) {
-    if (actor == nullptr || shadows == nullptr) return;
+    if (actor == nullptr || shadows_ == nullptr) return;
     const uint32_t nodes[4] = {actor->BodyNode(), actor->HeadNode(), actor->WeaponNode(0),
                                actor->WeaponNode(1)};
     for (uint32_t n : nodes) {
         if (n == 0) continue;
         if (add)
-            shadows->Add(n);
+            shadows_->Add(n);
         else
-            shadows->Remove(n);
+            shadows_->Remove(n);
     }
 }
 
 void Stage::RefreshRegionMap() {
-    if (regionMap && groundId != 0 && groundId != -1)
-        regionMap->Build("SN", static_cast<uint32_t>(groundId), 0);
-}
-
-StageMarker* Stage::FindMarker(const char* name) {
-    if (name == nullptr) return nullptr;
-    for (StageMarker& m : markers) {
-        if (strcasecmp(m.name.c_str(), name) == 0) return &m;
-    }
-    return nullptr;
+    if (groundId_ != 0 && groundId_ != -1) hud_.BuildMap(static_cast<uint32_t>(groundId_));
 }
 
 // ---------------------------------------------------------------- the frame
@@ -909,26 +876,26 @@ uint32_t Stage::GroundUnder(Actor* actor) const {
 }
 
 void Stage::PrepareScene() {
-    if (active && scene != nullptr) scene->CullOctree();
+    if (active_ && scene_ != nullptr) scene_->CullOctree();
 }
 
 void Stage::RenderScene(uint32_t view) {
-    if (!active || scene == nullptr || scene->cameraHandle == 0) return;
+    if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
     RenderViewHandle v;
     v.Set(view);
-    v.Render(scene->cameraHandle, 1, 1);
+    v.Render(scene_->cameraHandle, 1, 1);
 }
 
 void Stage::PrepareSceneTextures(uint32_t view) {
-    if (!active || scene == nullptr || scene->cameraHandle == 0) return;
+    if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
     RenderViewHandle v;
     v.Set(view);
-    v.PrepareTextures(scene->cameraHandle);
+    v.PrepareTextures(scene_->cameraHandle);
 }
 
 void Stage::Update(float dt) {
-    if (!active) return;
-    if (scene != nullptr) scene->Update(dt);
+    if (!active_) return;
+    if (scene_ != nullptr) scene_->Update(dt);
     // The hazard clock counts seconds; dt comes in 1/30 s.
     HazardClock() += dt / 30.0f;
     if (HazardClock() > 5.0f) {
@@ -936,19 +903,19 @@ void Stage::Update(float dt) {
         HazardClock() = 0.0f;
     }
     const float step = World().SlowMotion() ? dt * 0.7f : dt;
-    if (player) {
-        if (player->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
+    if (player_) {
+        if (player_->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
             MoveLocalPlayer(step);
-            const uint32_t g = GroundUnder(player.get());
-            if (g != 0 && static_cast<int32_t>(g) != groundId && GroundUnder(player.get()) == g) {
-                groundId = static_cast<int32_t>(g);
+            const uint32_t g = GroundUnder(player_.get());
+            if (g != 0 && static_cast<int32_t>(g) != groundId_ && GroundUnder(player_.get()) == g) {
+                groundId_ = static_cast<int32_t>(g);
                 // The map shows the ground the player stands on.
                 RefreshRegionMap();
             }
         }
-        if (carrying) carried.Update(dt);
-        player->Update(step);
-        if (camera && !carrying) camera->Update(dt, 1);
+        if (carrying_) StepCarried(dt);
+        player_->Update(step);
+        if (camera_ && !carrying_) camera_->Update(dt, 1);
     }
     UpdateTriggerVolumes();
     UpdateTriggerObjects(dt);
@@ -960,48 +927,47 @@ void Stage::Update(float dt) {
         if (a->ApplyDueHits(dt) == 0) StepRemoteActor(*a, dt);
         a->Update(dt);
     };
-    for (auto& r : remotePlayers) stepOther(r.get());
+    for (auto& r : remotePlayers_) stepOther(r.get());
     // The trigger file's characters: moved by the server's samples (or held
     // where they stand), then their own behaviour, which animates them and
     // turns a talker to the player.
-    for (auto& prop : props) {
+    for (auto& prop : props_) {
         if (!prop) continue;
         StepRemoteActor(*prop, dt);
         prop->Update(dt);
     }
-    for (auto& n : npcs) stepOther(n.get());
-    if (!effects) effects = std::make_unique<StageEffects>(*this);
-    effects->Update(dt, World());
+    for (auto& n : npcs_) stepOther(n.get());
+    if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
+    effects_->Update(dt, World());
     // Effects run after the characters and the stage's effects that start
     // them, on their own clock.
-    if (EffectManager::Exists()) EffectManager::Instance()->Update(dt);
+    if (EffectManager* e = World().MadeEffects()) e->Update(dt);
     FindMarkers();
-    for (auto& d : droppedItems) {
+    for (auto& d : droppedItems_) {
         if (d) d->Update(dt);
     }
     UpdateRegionMapMarkers(dt);
     CullByDistance();
-    if (shadowsOn && shadows != nullptr) shadows->Update(dt);
+    if (shadowsOn_ && shadows_ != nullptr) shadows_->Update(dt);
 }
 
 void Stage::UpdateRegionMapMarkers(float dt) {
-    if (!regionMap || !player) return;
+    if (!hud_.HasMap() || !player_) return;
     int drawn[4] = {};
     auto draw = [&](Actor* a, int marker) {
         if (a == nullptr || marker < 0 || marker > 3) return;
         const Vec3 p = PositionOf(a->Node()), f = FrontOf(a->Node());
-        regionMap->DrawMarker(marker, p.x, p.y, f.y, f.z);
-        regionMap->SetMarkerVisible(marker, 1);
+        hud_.DrawMapMarker(marker, p.x, p.y, f.y, f.z);
         drawn[marker] = 1;
     };
-    draw(player.get(), 0);
+    draw(player_.get(), 0);
     for (int i = 0; i < kRemotePlayers; ++i) {
-        if (remotePlayers[i] && remotePlayers[i]->Visible()) draw(remotePlayers[i].get(), i + 1);
+        if (remotePlayers_[i] && remotePlayers_[i]->Visible()) draw(remotePlayers_[i].get(), i + 1);
     }
     for (int m = 0; m < 4; ++m) {
-        if (!drawn[m]) regionMap->SetMarkerVisible(m, 0);
+        if (!drawn[m]) hud_.HideMapMarker(m);
     }
-    regionMap->Update(static_cast<int>(dt));
+    hud_.UpdateMap(static_cast<int>(dt));
 }
 
 void Stage::StepRemoteActor(Actor& a, float dt) {
@@ -1024,14 +990,14 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
 }
 
 void Stage::MoveLocalPlayer(float dt) {
-    Actor* p = player.get();
-    if (p == nullptr || !p->MayMove() || scene == nullptr) return;
+    Actor* p = player_.get();
+    if (p == nullptr || !p->MayMove() || scene_ == nullptr) return;
     const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
-    moving = 0;
+    moving_ = 0;
     const ActorAction action = p->Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
-    const bool fwd = (inputBits & kForward) != 0, back = (inputBits & kBack) != 0;
+    const bool fwd = (inputBits_ & kForward) != 0, back = (inputBits_ & kBack) != 0;
     if (action == kActOnLadder) {
         if (fwd)
             p->SetAction(kActClimbUp, 0);
@@ -1054,26 +1020,26 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Airborne() && action != kActLand && (inputBits & kJump)) p->SetAction(kActTakeOff, 0);
-    const Vec3 cf = FrontOf(scene->cameraHandle), cu = UpOf(scene->cameraHandle);
+    if (!p->Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
+    const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
     if (fwd)
         dir = {dir.x + cf.x, dir.y + cf.y, 0};
     else if (back)
         dir = {dir.x - cf.x, dir.y - cf.y, 0};
-    if (inputBits & kRight)
+    if (inputBits_ & kRight)
         dir = {dir.x + right.x, dir.y + right.y, 0};
-    else if (inputBits & kLeft)
+    else if (inputBits_ & kLeft)
         dir = {dir.x - right.x, dir.y - right.y, 0};
-    if (inputBits & (kForward | kBack | kRight | kLeft)) {
-        moving = 1;
-        desiredDirection[0] = dir.x;
-        desiredDirection[1] = dir.y;
-        desiredDirection[2] = 0.0f;
+    if (inputBits_ & (kForward | kBack | kRight | kLeft)) {
+        moving_ = 1;
+        desiredDirection_[0] = dir.x;
+        desiredDirection_[1] = dir.y;
+        desiredDirection_[2] = 0.0f;
     }
     const float distance = p->MoveSpeed() * dt;
-    if (moving && p->Action() != kActTakeOff && p->Action() != kActLand) {
+    if (moving_ && p->Action() != kActTakeOff && p->Action() != kActLand) {
         const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
@@ -1093,16 +1059,16 @@ void Stage::MoveLocalPlayer(float dt) {
                 blocked = true;
             if (!blocked && p->IsBlocked()) blocked = true;
         } else {
-            stepState = 0;
+            stepState_ = 0;
         }
         const Vec3 newPos = PositionOf(p->Node());
         if (!blocked) {
             if (newPos.z - oldPos.z > 10.0f) {
                 blocked = true;
-                stepState = 3;
+                stepState_ = 3;
             } else if (p->IsBlocked()) {
                 blocked = true;
-                stepState = 1;
+                stepState_ = 1;
             } else if (oldPos.z - newPos.z > 15.0f && p->Action() != kActJump) {
                 p->SetAction(kActFall, 0);
                 p->AddFallDistance(oldPos.z - newPos.z);
@@ -1113,38 +1079,38 @@ void Stage::MoveLocalPlayer(float dt) {
             const float back10[3] = {oldPos.x, oldPos.y, oldPos.z + 10.0f};
             node.SetWorldPose(back10, nullptr, nullptr);
             const uint32_t g =
-                groundId > 0 ? static_cast<uint32_t>(groundId) : static_cast<uint32_t>(oldGround);
+                groundId_ > 0 ? static_cast<uint32_t>(groundId_) : static_cast<uint32_t>(oldGround);
             if (!node.DropOnto(g, 0.0f)) {
                 node.MoveForward(-2.0f, 0, 0.0f, 0, 0);
                 node.DropOnto(g, 0.0f);
             }
-            stepState = 3;
+            stepState_ = 3;
         }
     }
-    if (!moving || p->Action() == kActTakeOff || p->Action() == kActLand) {
+    if (!moving_ || p->Action() == kActTakeOff || p->Action() == kActLand) {
         const float d2 =
-            desiredDirection[0] * desiredDirection[0] + desiredDirection[1] * desiredDirection[1];
+            desiredDirection_[0] * desiredDirection_[0] + desiredDirection_[1] * desiredDirection_[1];
         if (d2 > 1e-10f) {
             const Vec3 f = FrontOf(p->Node());
-            const float cross = f.x * desiredDirection[1] - f.y * desiredDirection[0];
-            const float dot = f.x * desiredDirection[0] + f.y * desiredDirection[1];
+            const float cross = f.x * desiredDirection_[1] - f.y * desiredDirection_[0];
+            const float dot = f.x * desiredDirection_[0] + f.y * desiredDirection_[1];
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(cross, dot) * 57.29578f;
-            const float turn = angle * turnFactor;
+            const float turn = angle * turnFactor_;
             if (std::fabs(turn) > 1.0f) node.Turn(turn, 0);
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving && !p->Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
+    if (!moving_ && !p->Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 
 int Stage::CheckHazards() {
-    ++hazardChecks;
-    Actor* p = player.get();
-    if (p == nullptr || scene == nullptr || p->Action() == kActEmote) return 0;
+    ++hazardChecks_;
+    Actor* p = player_.get();
+    if (p == nullptr || scene_ == nullptr || p->Action() == kActEmote) return 0;
     if (p->Stats() != nullptr && p->Stats()->GetAttr(stats_id::kHealth) <= 0) return 0;
-    for (const auto& o : scene->objects) {
+    for (const auto& o : scene_->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         if (!HazardTouchesPlayer(*o)) continue;
         p->SetEmoteClip(29);
@@ -1161,7 +1127,7 @@ int Stage::CheckHazards() {
 bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
     // The player's collision parts against the hazard's model (a character
     // model, or the plain node): a zero move of the hazard that touches.
-    const int parts = std::clamp(player->CollisionCount(), 0, 2);
+    const int parts = std::clamp(player_->CollisionCount(), 0, 2);
     const CharacterModelHandle model(hazard.character);
     const SceneNodeHandle node(hazard.node);
     auto pair = [&](uint32_t part, bool on) {
@@ -1172,9 +1138,9 @@ bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
             on ? node.SetCollisionPair(part, 0, 0, 0, 0) : node.RemoveCollisionPair(part);
         }
     };
-    for (int i = 0; i < parts; ++i) pair(player->CollisionNode(i), true);
+    for (int i = 0; i < parts; ++i) pair(player_->CollisionNode(i), true);
     const int result = hazard.character != 0 ? model.MoveUp(0.0f, 1) : node.MoveUp(0.0f, 1);
-    for (int i = 0; i < parts; ++i) pair(player->CollisionNode(i), false);
+    for (int i = 0; i < parts; ++i) pair(player_->CollisionNode(i), false);
     return result == -2;
 }
 
@@ -1184,29 +1150,29 @@ int Stage::IsPlayerInside(const StageTrigger& t) {
 
 int Stage::IsPlayerTouching(uint32_t markerNode, int blocks) {
     const SceneNodeHandle node(markerNode);
-    if (!player || node.GetWorldMatrix() == nullptr) return 0;
+    if (!player_ || node.GetWorldMatrix() == nullptr) return 0;
     // The volume's own shape (its model under its placement) against the
     // player's collision parts: a zero move of the volume that touches them.
     // A blocking object is not paired: the player's parts are its pairs
     // already, and removing them would let the player through.
-    const int parts = player->CollisionCount() < 2 ? player->CollisionCount() : 2;
+    const int parts = player_->CollisionCount() < 2 ? player_->CollisionCount() : 2;
     if (!blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player->CollisionNode(i) != 0) node.SetCollisionPair(player->CollisionNode(i), 0, 0, 0, 0);
+            if (player_->CollisionNode(i) != 0) node.SetCollisionPair(player_->CollisionNode(i), 0, 0, 0, 0);
         }
     }
     const int result = node.MoveUp(0.0f, 1);
     if (!blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player->CollisionNode(i) != 0) node.RemoveCollisionPair(player->CollisionNode(i));
+            if (player_->CollisionNode(i) != 0) node.RemoveCollisionPair(player_->CollisionNode(i));
         }
     }
     return result == -2 ? 1 : 0;
 }
 
 void Stage::UpdateTriggerVolumes() {
-    if (!player) return;
-    for (auto& t : triggerObjects) {
+    if (!player_) return;
+    for (auto& t : triggerObjects_) {
         if (!t || t->kind != 0 || !t->active || !t->enabled) continue;
         const bool inside = IsPlayerInside(*t) != 0;
         if (t->inside && !inside) t->inside = 0;
@@ -1223,23 +1189,23 @@ void Stage::UpdateTriggerVolumes() {
 
 void Stage::UpdateTriggerObjects(float dt) {
     StageTriggerHost host(*this, World());
-    for (auto& t : triggerObjects) {
+    for (auto& t : triggerObjects_) {
         if (!t) continue;
         if (t->box && t->box->active && !t->box->gone) t->box->Update(dt, host);
         // A box that is gone is no longer drawn, but a talk it fired still ends.
         if (t->box && t->box->gone && t->box->waiting != 0) t->box->TriggerObject::Update(dt, host);
         if (t->kind == 0 && t->talk.waiting != 0) t->talk.Update(dt, host);
     }
-    if (leftTalk.waiting != 0) leftTalk.Update(dt, host);
-    if (currentRegion == nullptr) return;
-    for (auto& s : currentRegion->soundObjects) {
+    if (leftTalk_.waiting != 0) leftTalk_.Update(dt, host);
+    if (regions_.Current() == nullptr) return;
+    for (auto& s : regions_.Current()->soundObjects) {
         if (s && s->active) s->Update(dt, host);
     }
 }
 
 void Stage::StopSoundAreas() {
-    if (currentRegion == nullptr) return;
-    for (auto& s : currentRegion->soundObjects) {
+    if (regions_.Current() == nullptr) return;
+    for (auto& s : regions_.Current()->soundObjects) {
         if (!s || !s->playing) continue;
         World().StopSound(s->channel);
         s->playing = 0;
@@ -1247,88 +1213,86 @@ void Stage::StopSoundAreas() {
 }
 
 void Stage::FindMarkers() {
-    nearestProp = nullptr;
-    nearestTriggerObject = nullptr;
-    nearestDroppedItem = nullptr;
-    if (!player) return;
-    const Vec3 pp = PositionOf(player->Node()), facing = FrontOf(player->Node());
-    for (int i = 0; i < propCount && i < kMaxProps; ++i) {
-        Actor* a = props[i].get();
+    marks_.ForgetNearest();
+    if (!player_) return;
+    const Vec3 pp = PositionOf(player_->Node()), facing = FrontOf(player_->Node());
+    for (int i = 0; i < propCount_ && i < kMaxProps; ++i) {
+        Actor* a = props_[i].get();
         if (a == nullptr || !a->Visible()) continue;
         const Vec3 q = PositionOf(a->Node());
         if (Dist2(pp, q) <= 80.0f * 80.0f && std::fabs(AngleTo(facing, pp, q)) <= 90.0f) {
-            nearestProp = a;
+            marks_.SetNearestProp(a);
             break;
         }
     }
-    for (auto& t : triggerObjects) {
+    for (auto& t : triggerObjects_) {
         if (!t || t->kind == 0) continue;
         const Vec3 q = PositionOf(t->node);
         if (Dist2(pp, q) <= 30.0f * 30.0f && AngleTo(facing, pp, q) <= 60.0f) {
-            nearestTriggerObject = t.get();
+            marks_.SetNearestTriggerObject(t.get());
             break;
         }
     }
     // In capture the flag a player's own team's flag is not for taking.
     int ownFlag = 0;
-    if (World().GameModeNumber() == versus::kCaptureTheFlag && player->Stats() != nullptr) {
-        const int team = player->Stats()->Word(versus::kTeamWord);
+    if (World().GameModeNumber() == versus::kCaptureTheFlag && player_->Stats() != nullptr) {
+        const int team = player_->Stats()->Word(versus::kTeamWord);
         ownFlag = team == 0 ? versus::kRedFlagItem : (team == 1 ? versus::kBlueFlagItem : 0);
     }
-    for (auto& d : droppedItems) {
+    for (auto& d : droppedItems_) {
         if (!d || d->hidden || (ownFlag != 0 && d->itemType == ownFlag)) continue;
         const Vec3 q = PositionOf(d->node);
         if (Dist2(pp, q) <= 80.0f * 80.0f && AngleTo(facing, pp, q) < 90.0f) {
-            nearestDroppedItem = d.get();
+            marks_.SetNearestDroppedItem(d.get());
             break;
         }
     }
-    markedThing = 0;
-    if (nearestProp == nullptr && nearestTriggerObject == nullptr && nearestDroppedItem == nullptr) {
+    marks_.SetMarkedThing(StageMarks::kNothing);
+    const Actor* prop = marks_.NearestProp();
+    DroppedItem* item = marks_.NearestDroppedItem();
+    const StageTrigger* trigger = marks_.NearestTriggerObject();
+    if (prop == nullptr && trigger == nullptr && item == nullptr) {
         HideStageMarkers(World().Markers());
         return;
     }
     const float kNone = 1000000.0f;
-    const int dp = static_cast<int>(nearestProp ? Dist2(pp, PositionOf(nearestProp->Node())) : kNone);
-    const int di =
-        static_cast<int>(nearestDroppedItem ? Dist2(pp, PositionOf(nearestDroppedItem->node)) : kNone);
-    const bool boxOpen =
-        nearestTriggerObject && nearestTriggerObject->kind == 1 && nearestTriggerObject->opened;
-    const int dt = static_cast<int>(
-        nearestTriggerObject && !boxOpen ? Dist2(pp, PositionOf(nearestTriggerObject->node)) : kNone);
+    const int dp = static_cast<int>(prop ? Dist2(pp, PositionOf(prop->Node())) : kNone);
+    const int di = static_cast<int>(item ? Dist2(pp, PositionOf(item->node)) : kNone);
+    const bool boxOpen = trigger && trigger->kind == 1 && trigger->opened;
+    const int dt = static_cast<int>(trigger && !boxOpen ? Dist2(pp, PositionOf(trigger->node)) : kNone);
     if (dp <= di && dp <= dt) {
-        markedThing = 1;
+        marks_.SetMarkedThing(StageMarks::kProp);
         // Only an opened box was found: nothing to mark.
-        if (nearestProp != nullptr) {
-            const Vec3 q = PositionOf(nearestProp->Node());
+        if (prop != nullptr) {
+            const Vec3 q = PositionOf(prop->Node());
             const float at[3] = {q.x, q.y, q.z + 18.0f};
             ShowStageMarker(World().Markers(), 0, at, 10.0f);
         } else {
             HideStageMarkers(World().Markers());
         }
     } else if (di <= dt) {
-        markedThing = 2;
+        marks_.SetMarkedThing(StageMarks::kItem);
         // Marked from the item's next update: the key takes it the frame after.
-        nearestDroppedItem->markRequest = 1;
-        const Vec3 q = PositionOf(nearestDroppedItem->node);
+        item->markRequest = 1;
+        const Vec3 q = PositionOf(item->node);
         const float at[3] = {q.x, q.y, q.z};
         ShowStageMarker(World().Markers(), 1, at, 10.0f);
     } else {
-        markedThing = 3;
-        const Vec3 q = PositionOf(nearestTriggerObject->node);
+        marks_.SetMarkedThing(StageMarks::kTriggerObject);
+        const Vec3 q = PositionOf(trigger->node);
         const float at[3] = {q.x, q.y, q.z};
         ShowStageMarker(World().Markers(), 1, at, 10.0f);
     }
 }
 
 void Stage::CullByDistance() {
-    if (scene == nullptr) return;
-    const Vec3 cam = PositionOf(scene->cameraHandle);
-    if (player) {
-        const uint32_t target = player->CameraTarget() != 0 ? player->CameraTarget() : player->Node();
-        SceneNodeHandle(player->Node()).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
+    if (scene_ == nullptr) return;
+    const Vec3 cam = PositionOf(scene_->cameraHandle);
+    if (player_) {
+        const uint32_t target = player_->CameraTarget() != 0 ? player_->CameraTarget() : player_->Node();
+        SceneNodeHandle(player_->Node()).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
     }
-    const float limit = drawDistanceSquared[CharacterQuality()];
+    const float limit = drawDistanceSquared_[CharacterQuality()];
     auto cull = [&](Actor* a, int index) {
         if (a == nullptr) return;
         SceneNodeHandle n(a->Node());
@@ -1344,19 +1308,19 @@ void Stage::CullByDistance() {
         }
         n.SetAlpha(1.0f);
         const int level = static_cast<int>(d2 / limit * 10.0f);
-        if (level != detailLevel[index]) {
+        if (level != detailLevel_[index]) {
             // At the limit the level reaches 10: the detail stops at nothing.
             const float detail = 1.0f - static_cast<float>(level) * 0.12f;
             n.SetDetail(detail < 0.0f ? 0.0f : detail, 0);
-            detailLevel[index] = level;
+            detailLevel_[index] = level;
         }
     };
-    for (int i = 0; i < kMaxProps; ++i) cull(props[i].get(), i);
-    for (int i = 0; i < kMaxNpcs; ++i) cull(npcs[i].get(), kMaxProps + i);
+    for (int i = 0; i < kMaxProps; ++i) cull(props_[i].get(), i);
+    for (int i = 0; i < kMaxNpcs; ++i) cull(npcs_[i].get(), kMaxProps + i);
 }
 
 int Stage::PressAction() {
-    Actor* p = player.get();
+    Actor* p = player_.get();
     if (p == nullptr) return 0;
     if (InSet(p->Action(), {kActJump, kActTakeOff, kActLand})) return 0;
     // Game set and the result board: the match is over, the key does nothing.
@@ -1366,23 +1330,23 @@ int Stage::PressAction() {
         p->SetAction(kActIdle, 0);
     }
     // With someone to hit in reach the key attacks: it never picks up or talks.
-    if (effects) {
+    if (effects_) {
         int targets = 0;
-        effects->finder.GetTargets(&targets);
+        effects_->finder.GetTargets(&targets);
         if (targets > 0) return 0;
     }
     if (World().HeldIcon() == 0) {
-        for (auto& d : droppedItems) {
+        for (auto& d : droppedItems_) {
             if (!d || !d->marked || d->hidden) continue;
             World().RequestPickUp(d.get());
             return 1;
         }
     }
-    if (Actor* prop = nearestProp;
+    if (Actor* prop = marks_.NearestProp();
         prop != nullptr && (prop->MoveMode() == 1 || prop->MoveMode() == 2) && World().TalkBusy() == 0) {
         int slot = -1;
         for (int i = 0; i < kMaxProps; ++i) {
-            if (props[i].get() == prop) slot = i;
+            if (props_[i].get() == prop) slot = i;
         }
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
@@ -1392,13 +1356,13 @@ int Stage::PressAction() {
         if (p->Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
-        desiredDirection[0] = q.x - pp.x;
-        desiredDirection[1] = q.y - pp.y;
-        desiredDirection[2] = 0.0f;
+        desiredDirection_[0] = q.x - pp.x;
+        desiredDirection_[1] = q.y - pp.y;
+        desiredDirection_[2] = 0.0f;
         World().PlaySound(102);
         return 1;
     }
-    StageTrigger* t = nearestTriggerObject;
+    StageTrigger* t = marks_.NearestTriggerObject();
     if (t == nullptr) return 0;
     switch (t->kind) {
         case 0:
@@ -1434,9 +1398,9 @@ int Stage::PressAction() {
             float front[3] = {-axes[best][0], -axes[best][1], 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
             if (front[0] != 0.0f || front[1] != 0.0f)
                 SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
-            desiredDirection[0] = front[0];
-            desiredDirection[1] = front[1];
-            desiredDirection[2] = 0.0f;
+            desiredDirection_[0] = front[0];
+            desiredDirection_[1] = front[1];
+            desiredDirection_[2] = 0.0f;
             p->SetHeldNode(t->node);
             p->SetAction(kActHoldObject, 0);
             return 1;
@@ -1448,7 +1412,7 @@ int Stage::PressAction() {
             if (partner.empty()) return 0;
             partner.back() = t->kind == 4 ? 'b' : 't';
             const StageTrigger* other = nullptr;
-            for (auto& o : triggerObjects) {
+            for (auto& o : triggerObjects_) {
                 if (o && strcasecmp(o->name.c_str(), partner.c_str()) == 0) other = o.get();
             }
             if (other == nullptr) {
@@ -1475,14 +1439,53 @@ int Stage::PressAction() {
             }
             const float pos[3] = {q.x - front[0] * 5.0f, q.y - front[1] * 5.0f, q.z};
             node.SetWorldPose(pos, nullptr, nullptr);
-            desiredDirection[0] = front[0];
-            desiredDirection[1] = front[1];
-            desiredDirection[2] = 0.0f;
+            desiredDirection_[0] = front[0];
+            desiredDirection_[1] = front[1];
+            desiredDirection_[2] = 0.0f;
             p->SetAction(kActOnLadder, 0);
-            if (camera) camera->ResetBehind();
+            if (camera_) camera_->ResetBehind();
             return 1;
         }
         default:
             return 0;
     }
+}
+
+void Stage::SetNpc(int i, std::unique_ptr<Actor> actor) {
+    if (i >= 0 && i < kMaxNpcs) npcs_[i] = std::move(actor);
+}
+
+std::unique_ptr<Actor> Stage::TakeNpc(int i) {
+    if (i < 0 || i >= kMaxNpcs) return nullptr;
+    return std::move(npcs_[i]);
+}
+
+void Stage::SetPartyRecord(int i, std::unique_ptr<ActorStats> record) {
+    if (i >= 0 && i < kRemotePlayers) partyRecords_[i] = std::move(record);
+}
+
+void Stage::SetProp(int i, std::unique_ptr<Actor> actor) {
+    if (i >= 0 && i < kMaxProps) props_[i] = std::move(actor);
+}
+
+void Stage::SetTriggerObject(int i, std::unique_ptr<StageTrigger> t) {
+    if (i >= 0 && i < kMaxTriggers) triggerObjects_[i] = std::move(t);
+}
+
+void Stage::SetDroppedItem(int i, std::unique_ptr<DroppedItem> item) {
+    if (i >= 0 && i < kMaxItems) droppedItems_[i] = std::move(item);
+}
+
+std::unique_ptr<DroppedItem> Stage::TakeDroppedItem(int i) {
+    if (i < 0 || i >= kMaxItems) return nullptr;
+    marks_.ForgetDroppedItem(droppedItems_[i].get());
+    return std::move(droppedItems_[i]);
+}
+
+void Stage::AimCarried(float tilt, float swing) {
+    // The carry view turns by this step's change.
+    const float dYaw = swing - carrySwing_, dPitch = tilt - carryTilt_;
+    carryTilt_ = tilt;
+    carrySwing_ = swing;
+    if (dYaw != 0.0f || dPitch != 0.0f) carried_.Turn(dYaw, dPitch, 1);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,16 @@
 #include "game/stage/carry_view.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
-#include "game/stage/region_map_panel.h"
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
+#include "game/stage/stage_hud.h"
+#include "game/stage/stage_marks.h"
+#include "game/stage/stage_regions.h"
 #include "game/stage/stage_services.h"
 #include "scene/geometry/follow_camera.h"
-#include "ui/hud/ping_icon.h"
-#include "ui/hud/screen_label.h"
 
 class StageEffects;
 struct SceneObject;
-
-struct StageMarker {
-    std::string name;
-    uint32_t node = 0;
-    int32_t block = 0;
-    int32_t enable = 0;
-};
 
 // Puts new face and body meshes ("m0<d1><d2>f<face>.lb3", "...b<body>.lb3")
 // on the actor's character, moving its shadow-caster entries in the stage's
@@ -50,7 +44,7 @@ class StagePartyPanels;
 
 class Stage {
   public:
-    static constexpr int kMaxRegions = 20, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
+    static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
                          kMaxTriggers = 512, kMaxItems = 300, kObjectSlots = 60;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
@@ -77,7 +71,7 @@ class Stage {
     int LoadRegion(const char* name);
     void EnterRegion(Region* region);
     // Enters the current region again (revival): the player's region is kept.
-    void EnterRegion() { ++regionEntries; }
+    void EnterRegion() { regions_.CountEntry(); }
     // The region the level file marks as the start; null when none is.
     Region* StartRegion() const;
     void ApplyRegionLook();
@@ -90,8 +84,8 @@ class Stage {
     // named "portal", started or stopped.
     void ShowPortalEffects(int on);
     static constexpr int kPortalEffect = 10;
-    void ShowSnow(int on) { snowOn = on; }
-    void ShowRain(int on) { rainOn = on; }
+    void ShowSnow(int on) { snowOn_ = on; }
+    void ShowRain(int on) { rainOn_ = on; }
     void ShowShadows(int on);
     // Adds the actor's two mesh nodes and its weapon nodes to the current
     // shadow casters, or removes them.
@@ -148,75 +142,173 @@ class Stage {
     int CharacterQuality() const;
     int FarPlaneIndex() const;
 
-    StageMarker* FindMarker(const char* name);
+    StageMarker* FindMarker(const char* name) { return marks_.FindMarker(name); }
 
     // What the characters this stage makes ask of the subsystems around them.
     ActorServices& Actors() const { return actors_; }
     // Not owned; null: the other players are seated and shown nowhere.
-    StagePartyPanels* partyPanels = nullptr;
-    RegionLoader* loader = nullptr;  // not owned; null: reads nothing
-    // The target finder, projectiles, hit effects and weather; made on the
-    // first update. Declared before the characters so that it outlives them:
-    // a character going away is taken out of its lists.
-    std::unique_ptr<StageEffects> effects;
+    void SetPartyPanels(StagePartyPanels* panels) { partyPanels_ = panels; }
+    // Not owned; null: reads nothing.
+    void SetLoader(RegionLoader* loader) { loader_ = loader; }
 
-    std::string levelFile;  // as the level list names it
-    int32_t active = 0;
-    uint32_t root = 0;
-    std::unique_ptr<Region> regions[kMaxRegions];
-    Region* currentRegion = nullptr;
-    Region* firstRegion = nullptr;
-    int32_t regionCount = 0;
-    Scene* scene = nullptr;
-    std::unique_ptr<Actor> player;
-    std::unique_ptr<Actor> remotePlayers[kRemotePlayers];
-    std::unique_ptr<Actor> props[kMaxProps];
-    int32_t propCount = 0;
-    std::unique_ptr<Actor> npcs[kMaxNpcs];
-    std::unique_ptr<StageTrigger> triggerObjects[kMaxTriggers];
-    int32_t triggerObjectCount = 0;
-    // The wait of a talk whose trigger object went with the region it fired in.
-    TriggerObject leftTalk;
-    std::unique_ptr<DroppedItem> droppedItems[kMaxItems];
-    std::unique_ptr<FollowCamera> camera;
-    ShadowCasters* shadows = nullptr;  // the current region's
-    CarriedObject carried;
-    std::unique_ptr<RegionMapPanel> regionMap;
-    // The connection speed icon (set by the protocol client) and the screen
-    // label, both on the main layer for the life of the level.
-    std::unique_ptr<PingIcon> pingIcon;
-    std::unique_ptr<ScreenLabel> label;
-    Actor* nearestProp = nullptr;
-    StageTrigger* nearestTriggerObject = nullptr;
-    DroppedItem* nearestDroppedItem = nullptr;
-    uint32_t inputBits = 0;
-    int32_t moving = 0;
-    int32_t stepState = 0;
-    float desiredDirection[3] = {0, 0, 0};
-    float turnFactor = 0.5f;
-    float drawDistanceSquared[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
-    char currentRegionName[64] = {};
-    int32_t groundId = -1;
-    std::unique_ptr<ActorStats> partyRecords[kRemotePlayers];
-    int32_t partySlotUsed[kRemotePlayers] = {};
-    int32_t snowOn = 0, rainOn = 0, shadowsOn = 0;
-    int32_t carrying = 0;
-    float carryTilt = 0.0f, carrySwing = 0.0f;  // the carried object's aim
-    // The look last applied to the scene camera.
-    float appliedFarPlane = 0.0f;
-    // Per character: its last detail level (props, then server characters).
-    int32_t detailLevel[kMaxProps + kMaxNpcs] = {};
-    int32_t markedThing = 0;  // what the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object
-    int32_t hazardChecks = 0;
-    int32_t regionEntries = 0;
-    std::vector<StageMarker> markers;
-    int32_t objectNumbers[kObjectSlots];
+    // The level.
+    const std::string& LevelFile() const { return levelFile_; }
+    int32_t Active() const { return active_; }
+    // For a stage whose scene and region were put in place by hand.
+    void SetActive(int32_t on) { active_ = on; }
+    uint32_t Root() const { return root_; }
+    // The target finder, projectiles, hit effects and weather; null before
+    // the first update.
+    StageEffects* Effects() const { return effects_.get(); }
+
+    // Regions: slots 0..RegionCount()-1 hold the level file's regions.
+    // The slot views below let callers reach what a slot holds, not replace it.
+    std::span<const std::unique_ptr<Region>> Regions() const { return regions_.Slots(); }
+    int32_t RegionCount() const { return regions_.Count(); }
+    // Puts a region in the next free slot; null (and the region gone) when all are used.
+    Region* AddRegion(std::unique_ptr<Region> region) { return regions_.Add(std::move(region)); }
+    Region* CurrentRegion() const { return regions_.Current(); }
+    // Makes `region` current without entering it: its scene, characters and
+    // casters are the caller's to set up.
+    void SetCurrentRegion(Region* region) { regions_.SetCurrent(region); }
+    Region* FirstRegion() const { return regions_.First(); }
+    const char* CurrentRegionName() const { return regions_.CurrentName(); }
+    int32_t RegionEntries() const { return regions_.Entries(); }
+    // The current region's scene; null between regions.
+    Scene* CurrentScene() const { return scene_; }
+    void SetScene(Scene* scene) { scene_ = scene; }
+    // The current region's shadow casters; null when it has none.
+    ShadowCasters* Shadows() const { return shadows_; }
+    void SetShadows(ShadowCasters* casters) { shadows_ = casters; }
+    int32_t GroundId() const { return groundId_; }
+    int32_t SnowOn() const { return snowOn_; }
+    int32_t RainOn() const { return rainOn_; }
+    int32_t ShadowsOn() const { return shadowsOn_; }
+    // The far plane last applied to the scene camera.
+    float AppliedFarPlane() const { return appliedFarPlane_; }
+    const RegionMapPanel* MapPanel() const { return hud_.MapPanel(); }
+    // The connection speed shown on the ping icon, when the level has one.
+    void ShowPing(int milliseconds) { hud_.ShowPing(milliseconds); }
+
+    // Characters.
+    Actor* Player() const { return player_.get(); }
+    void SetPlayer(std::unique_ptr<Actor> actor) { player_ = std::move(actor); }
+    std::span<const std::unique_ptr<Actor>> RemotePlayers() const { return remotePlayers_; }
+    std::span<const std::unique_ptr<Actor>> Npcs() const { return npcs_; }
+    void SetNpc(int i, std::unique_ptr<Actor> actor);
+    // The server character in slot `i`, taken out of the stage.
+    std::unique_ptr<Actor> TakeNpc(int i);
+    // The other players' records, seats 0..2: null before Init.
+    std::span<const std::unique_ptr<ActorStats>> PartyRecords() const { return partyRecords_; }
+    void SetPartyRecord(int i, std::unique_ptr<ActorStats> record);
+    FollowCamera* Camera() const { return camera_.get(); }
+    void SetCamera(std::unique_ptr<FollowCamera> camera) { camera_ = std::move(camera); }
+
+    // Props, trigger objects and dropped items of the current region.
+    std::span<const std::unique_ptr<Actor>> Props() const { return props_; }
+    int32_t PropCount() const { return propCount_; }
+    // Slot `i` holds `actor` (null empties it); the count is the caller's.
+    void SetProp(int i, std::unique_ptr<Actor> actor);
+    void SetPropCount(int32_t n) { propCount_ = n; }
+    std::span<const std::unique_ptr<StageTrigger>> TriggerObjects() const { return triggerObjects_; }
+    int32_t TriggerObjectCount() const { return triggerObjectCount_; }
+    void SetTriggerObject(int i, std::unique_ptr<StageTrigger> t);
+    void SetTriggerObjectCount(int32_t n) { triggerObjectCount_ = n; }
+    std::span<const std::unique_ptr<DroppedItem>> DroppedItems() const { return droppedItems_; }
+    void SetDroppedItem(int i, std::unique_ptr<DroppedItem> item);
+    // The dropped item in slot `i`, taken out of the stage: no mark points at it after.
+    std::unique_ptr<DroppedItem> TakeDroppedItem(int i);
+    // The object numbers of the level's 60 object slots; -1 where none is.
+    int32_t ObjectNumber(int i) const { return i >= 0 && i < kObjectSlots ? objectNumbers_[i] : -1; }
+    void SetObjectNumber(int i, int32_t n) {
+        if (i >= 0 && i < kObjectSlots) objectNumbers_[i] = n;
+    }
+
+    // Marks: what the action key would use now.
+    Actor* NearestProp() const { return marks_.NearestProp(); }
+    StageTrigger* NearestTriggerObject() const { return marks_.NearestTriggerObject(); }
+    DroppedItem* NearestDroppedItem() const { return marks_.NearestDroppedItem(); }
+    void SetNearestProp(Actor* a) { marks_.SetNearestProp(a); }
+    void SetNearestTriggerObject(StageTrigger* t) { marks_.SetNearestTriggerObject(t); }
+    void SetNearestDroppedItem(DroppedItem* d) { marks_.SetNearestDroppedItem(d); }
+    // What the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object.
+    int32_t MarkedThing() const { return marks_.MarkedThing(); }
+    void SetMarkedThing(int32_t thing) { marks_.SetMarkedThing(thing); }
+    void AddMarker(const StageMarker& marker) { marks_.AddMarker(marker); }
+
+    // The local player's motion and the carried object.
+    uint32_t InputBits() const { return inputBits_; }
+    void SetInputBits(uint32_t bits) { inputBits_ = bits; }
+    int32_t Moving() const { return moving_; }
+    const float* DesiredDirection() const { return desiredDirection_; }
+    // Where the player turns to walk; all zero: nowhere.
+    void SetDesiredDirection(float x, float y, float z) {
+        desiredDirection_[0] = x;
+        desiredDirection_[1] = y;
+        desiredDirection_[2] = z;
+    }
+    float TurnFactor() const { return turnFactor_; }
+    void SetTurnFactor(float f) { turnFactor_ = f; }
+    int32_t Carrying() const { return carrying_; }
+    const CarriedObject& Carried() const { return carried_; }
+    float CarryTilt() const { return carryTilt_; }
+    float CarrySwing() const { return carrySwing_; }
+    // The carried object aimed at `tilt` and `swing`: the carry view turns by the change.
+    void AimCarried(float tilt, float swing);
+    // The carried object's glide and hold, one frame on.
+    void StepCarried(float dt) { carried_.Update(dt); }
+    int32_t HazardChecks() const { return hazardChecks_; }
 
   private:
     StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
     bool HazardTouchesPlayer(const SceneObject& hazard) const;
+
+    StagePartyPanels* partyPanels_ = nullptr;  // not owned
+    RegionLoader* loader_ = nullptr;           // not owned; null: reads nothing
+    // Declared before the characters so that it outlives them: a character
+    // going away is taken out of its lists.
+    std::unique_ptr<StageEffects> effects_;
+
+    std::string levelFile_;  // as the level list names it
+    int32_t active_ = 0;
+    uint32_t root_ = 0;
+    StageRegions regions_;
+    Scene* scene_ = nullptr;
+    std::unique_ptr<Actor> player_;
+    std::unique_ptr<Actor> remotePlayers_[kRemotePlayers];
+    std::unique_ptr<Actor> props_[kMaxProps];
+    int32_t propCount_ = 0;
+    std::unique_ptr<Actor> npcs_[kMaxNpcs];
+    std::unique_ptr<StageTrigger> triggerObjects_[kMaxTriggers];
+    int32_t triggerObjectCount_ = 0;
+    // The wait of a talk whose trigger object went with the region it fired in.
+    TriggerObject leftTalk_;
+    std::unique_ptr<DroppedItem> droppedItems_[kMaxItems];
+    std::unique_ptr<FollowCamera> camera_;
+    ShadowCasters* shadows_ = nullptr;  // the current region's
+    CarriedObject carried_;
+    StageHud hud_;
+    uint32_t inputBits_ = 0;
+    int32_t moving_ = 0;
+    int32_t stepState_ = 0;
+    float desiredDirection_[3] = {0, 0, 0};
+    float turnFactor_ = 0.5f;
+    float drawDistanceSquared_[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
+    int32_t groundId_ = -1;
+    std::unique_ptr<ActorStats> partyRecords_[kRemotePlayers];
+    int32_t partySlotUsed_[kRemotePlayers] = {};
+    int32_t snowOn_ = 0, rainOn_ = 0, shadowsOn_ = 0;
+    int32_t carrying_ = 0;
+    float carryTilt_ = 0.0f, carrySwing_ = 0.0f;  // the carried object's aim
+    // The look last applied to the scene camera.
+    float appliedFarPlane_ = 0.0f;
+    // Per character: its last detail level (props, then server characters).
+    int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
+    int32_t hazardChecks_ = 0;
+    StageMarks marks_;
+    int32_t objectNumbers_[kObjectSlots];
 
     StageServices& world_;
     ActorServices& actors_;

@@ -2,6 +2,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "characters/floating_numbers.h"
 #include "effects/delayed_hits.h"
 #include "effects/projectiles.h"
 #include "effects/weather.h"
@@ -16,31 +17,31 @@ StageEffects::StageEffects(Stage& stage) : stage_(stage) {}
 StageEffects::~StageEffects() = default;
 
 Actor* StageEffects::LocalPlayer() {
-    return stage_.player.get();
+    return stage_.Player();
 }
 
 Actor* StageEffects::Npc(int slot) {
-    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.npcs[slot].get() : nullptr;
+    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.Npcs()[slot].get() : nullptr;
 }
 
 Actor* StageEffects::OtherPlayer(int slot) {
-    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.remotePlayers[slot].get() : nullptr;
+    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.RemotePlayers()[slot].get() : nullptr;
 }
 
 uint32_t StageEffects::Camera() {
-    return stage_.scene != nullptr ? stage_.scene->cameraHandle : 0;
+    return stage_.CurrentScene() != nullptr ? stage_.CurrentScene()->cameraHandle : 0;
 }
 
 // While the player carries, the carry view drives the camera: the aiming
 // camera (2); otherwise the follow camera (1).
 int StageEffects::CameraMode() {
-    return stage_.carrying ? 2 : 1;
+    return stage_.Carrying() ? 2 : 1;
 }
 
 // The first attack stage's flags of the local player: bit 0 targets
 // non-player characters, bit 4 several at once, bit 8 shows the aim sprite.
 int StageEffects::PlayerFlags() {
-    return stage_.player ? static_cast<int>(stage_.player->AttackFlag(0)) : 1;
+    return stage_.Player() ? static_cast<int>(stage_.Player()->AttackFlag(0)) : 1;
 }
 
 bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
@@ -50,7 +51,7 @@ bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
 }
 
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
-    const Scene* scene = stage_.scene;
+    const Scene* scene = stage_.CurrentScene();
     const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
     // Weather nodes live in one region's scene: another scene makes its own.
     if (weather && weather->scene != graph) weather.reset();
@@ -85,9 +86,13 @@ void StageEffects::Update(float dt, StageServices& services) {
     Bind(services);
     finder.Update(dt);
     if (ProjectileList* p = services.Projectiles()) p->Update(dt);
-    if (CharacterEffectList* c = services.CharacterEffects()) c->Update(dt);
-    UpdateWeather(rain, stage_.rainOn, true, dt);
-    UpdateWeather(snow, stage_.snowOn, false, dt);
+    if (CharacterEffectList* c = services.CharacterEffects()) {
+        c->Update(dt);
+        // The numbers rise on the clock of the hits that show them.
+        if (FloatingNumbers* n = services.Numbers()) n->Update(dt);
+    }
+    UpdateWeather(rain, stage_.RainOn(), true, dt);
+    UpdateWeather(snow, stage_.SnowOn(), false, dt);
 }
 
 void StageEffects::ForgetCharacter(const Actor* character) {

@@ -16,6 +16,8 @@ class CharacterEffectList;
 class MarkerEffects;
 class ProjectileList;
 class DroppedItem;
+class EffectManager;
+class FloatingNumbers;
 class HudHooks;
 
 class StageServices {
@@ -82,6 +84,10 @@ class StageServices {
     virtual MarkerEffects* Markers() { return nullptr; }
     virtual ProjectileList* Projectiles() { return nullptr; }
     virtual CharacterEffectList* CharacterEffects() { return nullptr; }
+    // The pool of damage and reward numbers; null shows none.
+    virtual FloatingNumbers* Numbers() { return nullptr; }
+    // The effect manager once the world made it; the stage never makes it.
+    virtual EffectManager* MadeEffects() { return nullptr; }
     // The prototypes server characters copy their models from; without one
     // each character loads its own file.
     virtual ActorTemplateCache* ActorTemplates() { return nullptr; }

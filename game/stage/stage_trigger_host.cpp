@@ -44,7 +44,7 @@ void StageTriggerHost::HideChest(uint32_t chest) {
 }
 
 void StageTriggerHost::ReleasePlayerBlock(uint32_t node) {
-    if (stage_.player) stage_.player->ReleaseBlock(node);
+    if (stage_.Player()) stage_.Player()->ReleaseBlock(node);
 }
 
 void StageTriggerHost::RequestTimedItem(const char* text) {
@@ -65,7 +65,8 @@ void StageTriggerHost::EndTriggerTalk(bool clearTrigger) {
 
 float StageTriggerHost::PlayerDistance(uint32_t node) {
     Vec3 p{}, q{};
-    if (!stage_.player || !WorldPosition(stage_.player->Node(), &p) || !WorldPosition(node, &q)) return -1.0f;
+    if (!stage_.Player() || !WorldPosition(stage_.Player()->Node(), &p) || !WorldPosition(node, &q))
+        return -1.0f;
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }

@@ -2,10 +2,16 @@
 
 #include "effects/effect_manager.h"
 
-void StopAllEffects() {
-    if (EffectManager::Exists()) EffectManager::Instance()->StopAll();
+EffectManager* NewEffectManager() {
+    auto* manager = new EffectManager();
+    manager->LoadIndex(EffectManager::kIndexPath);
+    return manager;
 }
 
-void DestroyEffectManager() {
-    EffectManager::DestroyInstance();
+void EffectManagerDelete::operator()(EffectManager* manager) const {
+    delete manager;
+}
+
+void StopAllEffects(EffectManager& manager) {
+    manager.StopAll();
 }

@@ -3,6 +3,13 @@
 // not included together.
 #pragma once
 
-// Stops every playing effect, when the manager exists.
-void StopAllEffects();
-void DestroyEffectManager();
+class EffectManager;
+
+// Makes the manager and reads the effect index into it.
+EffectManager* NewEffectManager();
+// Deletes a manager NewEffectManager made.
+struct EffectManagerDelete {
+    void operator()(EffectManager* manager) const;
+};
+// Stops every effect the manager plays.
+void StopAllEffects(EffectManager& manager);

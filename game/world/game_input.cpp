@@ -78,7 +78,7 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp =
-        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->phase == GameMode::kResultBoard;
+        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->Phase() == GameMode::kResultBoard;
     const int32_t x = interface_.MouseX(), y = interface_.MouseY();
     if (interface_.TakeClick() && !interface_.MouseLook() && frontEnd_ && !boardUp) {
         uiInput_->LButtonDown(x, y);
@@ -174,8 +174,8 @@ void GameWorld::HandleGameInput(float s) {
 PlayerCommands GameWorld::PlayCommands(float s) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     PlayerCommands commands;
-    Actor* actor = stage ? stage->player.get() : nullptr;
-    FollowCamera* camera = stage ? stage->camera.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
+    FollowCamera* camera = stage ? stage->Camera() : nullptr;
     DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
 
     // Typing, or the character is not the player's to steer.
@@ -187,7 +187,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
     // A talk or a window that holds the input.
     const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    const bool choosingTeam = session_.Versus() && gameMode && gameMode->choiceWindowOpen;
+    const bool choosingTeam = session_.Versus() && gameMode && gameMode->ChoiceWindowOpen();
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
     if (state_ == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
@@ -209,18 +209,17 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
 
     const float mouseDx = static_cast<float>(controls_.MouseMove(0));
-    if (stage && stage->carrying) {
+    if (stage && stage->Carrying()) {
         const float rate = s * 0.005f;
-        const float swingBefore = stage->carrySwing, tiltBefore = stage->carryTilt;
-        if (held[kCmdUp]) stage->carryTilt += rate;
-        if (held[kCmdDown]) stage->carryTilt -= rate;
-        if (held[kCmdRight]) stage->carrySwing += rate;
-        if (held[kCmdLeft]) stage->carrySwing -= rate;
-        stage->carrySwing += mouseDx * 0.002f * s;
-        stage->carryTilt += static_cast<float>(controls_.MouseMove(1)) * 0.002f * s;
+        float tilt = stage->CarryTilt(), swing = stage->CarrySwing();
+        if (held[kCmdUp]) tilt += rate;
+        if (held[kCmdDown]) tilt -= rate;
+        if (held[kCmdRight]) swing += rate;
+        if (held[kCmdLeft]) swing -= rate;
+        swing += mouseDx * 0.002f * s;
+        tilt += static_cast<float>(controls_.MouseMove(1)) * 0.002f * s;
         // The carry view turns by this step's input.
-        const float dYaw = stage->carrySwing - swingBefore, dPitch = stage->carryTilt - tiltBefore;
-        if (dYaw != 0.0f || dPitch != 0.0f) stage->carried.Turn(dYaw, dPitch, 1);
+        stage->AimCarried(tilt, swing);
     } else {
         if (held[kCmdUp]) commands.move |= Actor::kMoveUp;
         if (held[kCmdDown]) commands.move |= Actor::kMoveDown;
@@ -316,8 +315,8 @@ PlayerCommands GameWorld::PlayCommands(float s) {
 
 void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
     // The stage moves the player by these in its own step.
-    if (stage) stage->inputBits = commands.move;
-    Actor* actor = stage ? stage->player.get() : nullptr;
+    if (stage) stage->SetInputBits(commands.move);
+    Actor* actor = stage ? stage->Player() : nullptr;
     // Status effect 1, set by the game link, forbids attacking.
     if (!commands.attack || actor == nullptr || actor->Busy() || statusFlags[1] != 0) return;
     ComboTimer* const combo = Programs().Combo();
@@ -378,7 +377,7 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
     if (localStats == nullptr || slot < 0 || slot >= ActorStats::kInventorySlots) return;
     const ItemSlot item = localStats->Inventory(slot);
     if (ItemIconTable* icons = BagIcons(*this, item)) {
-        const Actor* actor = stage ? stage->player.get() : nullptr;
+        const Actor* actor = stage ? stage->Player() : nullptr;
         if (checkUsable &&
             !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->Action() : kActIdle))
             return;

@@ -48,9 +48,6 @@
 #include "ui/ui_input.h"
 
 GameWorld* g_world = nullptr;
-uint32_t g_rootHandle = 0;
-uint32_t g_mainViewHandle = 0;
-uint32_t g_overlayLayerHandle = 0;
 
 const char* const kWorldPackFiles[kWorldPackCount] = {
     "..\\Data\\dat001.dfo", "..\\Data\\cha001.dfo", "..\\Data\\tgr001.dfo", "..\\Data\\rsd001.dfo",
@@ -130,7 +127,7 @@ ActorStatsEvents& GameWorld::StatsEvents() {
 
 void GameWorld::UsePanels(WorldPanels* panels) {
     panels_ = panels != nullptr ? panels : frontEndPanels_.get();
-    if (stage) stage->partyPanels = panels_;
+    if (stage) stage->SetPartyPanels(panels_);
 }
 TalkWorld& GameWorld::Talk() {
     return *talk_;
@@ -182,8 +179,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     mainView = world_engine::GetMainView(root);
     mainLayer = world_engine::GetMainLayer(root);
     world_engine::SetUpRoot(root, mainView);
-    g_rootHandle = root;
-    g_mainViewHandle = mainView;
 
     static const char* const kFolders[9] = {
         "..\\Data\\Texture\\",  "..\\Data\\Database\\", "..\\Data\\Database\\",
@@ -254,7 +249,6 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     overlayLayer = world_engine::CreateLayer(root);
     cursorImage =
         world_engine::CreateImage(overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1, kCursorDepth, 0, 0);
-    g_overlayLayerHandle = overlayLayer;
 
     MenuSettingsScreen::SetSliders(gamma, music, sound);
 
@@ -357,7 +351,7 @@ void GameWorld::Close() {
     stage.reset();
     regionLoader.reset();
     // Numbers live in scene graphs that are gone now.
-    FloatingNumbers::Clear();
+    if (FloatingNumbers* n = Programs().Numbers()) n->Clear();
     actorServices_->ReleaseViews();
     CloseWorldEffects();
     SyncSharedHandles(*this);
@@ -390,11 +384,6 @@ void GameWorld::Close() {
     for (uint32_t& image : balloonImages) {
         if (mainLayer != 0 && image != 0) world_engine::DestroyImage(mainLayer, image);
         image = 0;
-    }
-    if (g_rootHandle == rootHandle) {
-        g_rootHandle = 0;
-        g_mainViewHandle = 0;
-        g_overlayLayerHandle = 0;
     }
 }
 
@@ -851,14 +840,14 @@ void GameWorld::RenderInGame(bool trace) {
 void GameWorld::ApplyRecordChanges(float frameSteps) {
     if (localStats) localStats->ApplyChanges(frameSteps);
     if (!stage) return;
-    for (auto& record : stage->partyRecords)
+    for (auto& record : stage->PartyRecords())
         if (record && record->Word(stats_id::kOwnerId) != -1) record->ApplyChanges(frameSteps);
 }
 
 void GameWorld::UpdateBalloons(float frameSteps) {
     if (!stage) return;
-    if (stage->player) stage->player->UpdateBalloon(frameSteps);
-    for (auto& r : stage->remotePlayers) {
+    if (stage->Player()) stage->Player()->UpdateBalloon(frameSteps);
+    for (auto& r : stage->RemotePlayers()) {
         if (r) r->UpdateBalloon(frameSteps);
     }
 }
@@ -876,7 +865,7 @@ void GameWorld::FrameInGame() {
     }
     UpdateTalk(steps);
     ApplyRecordChanges(steps);
-    if (gameMode && gameMode->running && gameMode->Step(steps)) return;
+    if (gameMode && gameMode->Running() && gameMode->Step(steps)) return;
     UpdateNotice(steps);
     SyncSharedHandles(*this);
     stage->Update(steps);
@@ -1007,8 +996,8 @@ const char* GameWorld::LevelTitle() const {
 }
 
 void GameWorld::PlayRegionMusic() {
-    if (!stage || stage->currentRegion == nullptr || !mediaPlayer_) return;
-    mediaPlayer_->PlayTableMusic(stage->currentRegion->music, 2);
+    if (!stage || stage->CurrentRegion() == nullptr || !mediaPlayer_) return;
+    mediaPlayer_->PlayTableMusic(stage->CurrentRegion()->music, 2);
 }
 
 // ---------------------------------------------------------------- levels
@@ -1023,9 +1012,9 @@ void GameWorld::ShowLoadingFrame() {
 }
 
 bool GameWorld::LevelContentMissing() const {
-    if (!stage || stage->regionCount == 0) return true;
+    if (!stage || stage->RegionCount() == 0) return true;
     // The front end's player must have found its character file.
-    return frontEnd_ && (!stage->player || !stage->player->Loaded());
+    return frontEnd_ && (!stage->Player() || !stage->Player()->Loaded());
 }
 
 bool GameWorld::HasLevelFile(int n) {
@@ -1065,7 +1054,7 @@ void GameWorld::EnterLevel(int n) {
     InstallStageParts();
     // The level file is named as the level list has it; its regions' files
     // lie in the levels folder, which the stage asks its services for.
-    if (!stage->Init(rootHandle, entry->file) || stage->regionCount == 0) {
+    if (!stage->Init(rootHandle, entry->file) || stage->RegionCount() == 0) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
                           plat::EscapeLogText(entry->file).c_str());
     }
@@ -1080,7 +1069,7 @@ void GameWorld::EnterLevel(int n) {
         std::snprintf(modelName, sizeof modelName, "m0%d%d", frontEnd_->job, frontEnd_->bodyType);
         CreateLocalPlayer(modelFile, modelName);
         // The face and body chosen at the character's creation.
-        SetActorFaceAndBody(stage.get(), nullptr, stage->player.get(), frontEnd_->job, frontEnd_->bodyType,
+        SetActorFaceAndBody(stage.get(), nullptr, stage->Player(), frontEnd_->job, frontEnd_->bodyType,
                             frontEnd_->faceIndex, frontEnd_->bodyIndex);
     }
     if (LevelContentMissing()) {
@@ -1109,9 +1098,9 @@ void GameWorld::EnterLevel(int n) {
     }
     // Chapters 2 and 3 start the player facing away from where the level
     // file's start dummy looks.
-    if (Actor* player = stage->player.get(); player != nullptr && (n == 2 || n == 3)) {
+    if (Actor* player = stage->Player(); player != nullptr && (n == 2 || n == 3)) {
         SceneNodeHandle(player->Node()).Turn(n == 2 ? 180.0f : -90.0f, 0);
-        if (stage->camera) stage->camera->SnapBehind();
+        if (stage->Camera()) stage->Camera()->SnapBehind();
     }
 
     if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
@@ -1132,8 +1121,8 @@ std::unique_ptr<Stage> GameWorld::MakeStage() {
 void GameWorld::InstallStageParts() {
     if (!regionLoader)
         regionLoader = MakePackRegionLoader(this, *actorServices_, rootHandle, folders[kLevelFolderIndex]);
-    stage->partyPanels = panels_;
-    stage->loader = regionLoader.get();
+    stage->SetPartyPanels(panels_);
+    stage->SetLoader(regionLoader.get());
 }
 
 void GameWorld::ShowLocalPlayerPanel() {
@@ -1164,7 +1153,8 @@ void GameWorld::LeaveLevel() {
     interface_.SetMouseLook(false);
     world_engine::SetImageVisible(cursorImage, 1);
     HideTimeBar();
-    if (stage && stage->player && stage->player->Stats() == localStats) stage->player->SetStats(nullptr);
+    if (stage && stage->Player() && stage->Player()->Stats() == localStats)
+        stage->Player()->SetStats(nullptr);
     talkPartner = nullptr;
     currentTrigger.clear();
     localStats = nullptr;

@@ -637,11 +637,6 @@ constexpr int kLevelFolderIndex = 3;
 // reads it; it takes the world (or the part of it it needs) it is handed.
 // Main thread only.
 extern GameWorld* g_world;
-// The root, main view and overlay layer the world opened with, for the other
-// subsystems; 0 while no world is open.
-extern uint32_t g_rootHandle;
-extern uint32_t g_mainViewHandle;
-extern uint32_t g_overlayLayerHandle;
 
 // The pack files in world pack order (dat, cha, tgr, rsd, ptk, lvl, adj, dhe,
 // eff, stg, slv) and the pack index each one answers to.

@@ -20,7 +20,9 @@ void Tell(void (*onDeleted)(const char* name), const char* name) {
 }  // namespace
 
 ProgramManagers::ProgramManagers()
-    : markerEffects_(new (std::nothrow) MarkerEffects),
+    : makesEffects_(true),
+      numbers_(new (std::nothrow) FloatingNumbers),
+      markerEffects_(new (std::nothrow) MarkerEffects),
       characterEffects_(new (std::nothrow) CharacterEffectList),
       projectiles_(new (std::nothrow) ProjectileList),
       charDefStore_(new (std::nothrow) CharDefStore),
@@ -30,9 +32,9 @@ ProgramManagers::ProgramManagers()
 ProgramManagers::ProgramManagers(Empty) {}
 
 ProgramManagers::~ProgramManagers() {
-    // The shared effect manager and number pool are left to whoever made
-    // this set: only Destroy takes them down.
     ReleaseOwn(nullptr);
+    effects_.reset();
+    numbers_.reset();
 }
 
 void ProgramManagers::ReleaseOwn(void (*onDeleted)(const char* name)) {
@@ -52,10 +54,15 @@ void ProgramManagers::ReleaseOwn(void (*onDeleted)(const char* name)) {
 
 void ProgramManagers::Destroy(void (*onDeleted)(const char* name)) {
     ReleaseOwn(onDeleted);
-    DestroyEffectManager();
+    effects_.reset();
     Tell(onDeleted, "EffectManager");
-    FloatingNumbers::Destroy();
+    numbers_.reset();
     Tell(onDeleted, "FloatingNumbers");
+}
+
+EffectManager* ProgramManagers::Effects() {
+    if (!effects_ && makesEffects_) effects_.reset(NewEffectManager());
+    return effects_.get();
 }
 
 void ProgramManagers::Reset() {
@@ -63,6 +70,6 @@ void ProgramManagers::Reset() {
     if (characterEffects_) characterEffects_->Clear();
     if (projectiles_) projectiles_->Clear();
     if (actorTemplates_) actorTemplates_->Clear();
-    StopAllEffects();
-    FloatingNumbers::Clear();
+    if (effects_) StopAllEffects(*effects_);
+    if (numbers_) numbers_->Clear();
 }

@@ -7,9 +7,12 @@
 
 #include <memory>
 
+#include "game/world/effect_manager_calls.h"
+
 class ActorTemplateCache;
 class CharDefStore;
 class CharacterEffectList;
+class FloatingNumbers;
 class ComboTimer;
 class MarkerEffects;
 class ProjectileList;
@@ -40,11 +43,23 @@ class ProgramManagers {
     CharDefStore* CharDefs() const { return charDefStore_.get(); }
     ComboTimer* Combo() const { return comboTimer_.get(); }
     ActorTemplateCache* Templates() const { return actorTemplates_.get(); }
+    // The damage and reward numbers shown over the characters.
+    FloatingNumbers* Numbers() const { return numbers_.get(); }
+    // The effect manager, made on the first call (reading the effect index
+    // costs a file read, and many worlds never play an effect); null in a
+    // set with no managers.
+    EffectManager* Effects();
+    // The manager once it was made, else null: asking never makes it.
+    EffectManager* MadeEffects() const { return effects_.get(); }
 
   private:
     // Deletes the six in Destroy's order, telling `onDeleted` of each.
     void ReleaseOwn(void (*onDeleted)(const char* name));
 
+    // Only a full set makes the effect manager.
+    bool makesEffects_ = false;
+    std::unique_ptr<FloatingNumbers> numbers_;
+    std::unique_ptr<EffectManager, EffectManagerDelete> effects_;
     std::unique_ptr<MarkerEffects> markerEffects_;
     std::unique_ptr<CharacterEffectList> characterEffects_;
     std::unique_ptr<ProjectileList> projectiles_;

@@ -5,6 +5,7 @@
 #include "characters/actor.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_actor_services.h"
 #include "game/world/world_effects.h"
 
@@ -16,7 +17,7 @@ WorldActorServices::~WorldActorServices() {
 
 void WorldActorServices::ReleaseViews() {
     // No effect may keep reading a view that goes with these services.
-    if (EffectManager* m = EffectManager::Peek())
+    if (EffectManager* m = world_.Programs().MadeEffects())
         for (auto& v : views_) m->RemoveCharacter(*v);
     views_.clear();
 }
@@ -30,20 +31,21 @@ ActorEffectView* WorldActorServices::View(Actor& a, bool make) {
 }
 
 void WorldActorServices::AddCharacter(Actor& a) {
-    EffectManager::Instance()->AddCharacter(*View(a, true));
+    if (EffectManager* m = world_.Programs().Effects()) m->AddCharacter(*View(a, true));
 }
 
 void WorldActorServices::RemoveCharacter(Actor& a) {
     ActorEffectView* v = View(a, false);
     if (v == nullptr) return;
-    if (EffectManager* m = EffectManager::Peek()) m->RemoveCharacter(*v);
+    if (EffectManager* m = world_.Programs().MadeEffects()) m->RemoveCharacter(*v);
     views_.erase(std::find_if(views_.begin(), views_.end(), [v](const auto& p) { return p.get() == v; }));
 }
 
 void WorldActorServices::PlayActionEffect(Actor& a, int number, float /*frame*/, int keep) {
     ActorEffectView* v = View(a, false);
-    if (v == nullptr) return;
-    EffectInstance* i = EffectManager::Instance()->CreateActionEffect(*v, number, keep != 0, true);
+    EffectManager* m = world_.Programs().Effects();
+    if (v == nullptr || m == nullptr) return;
+    EffectInstance* i = m->CreateActionEffect(*v, number, keep != 0, true);
     if (keep != 0) v->actionEffect = i;
 }
 
@@ -56,53 +58,58 @@ void WorldActorServices::StopActionEffect(Actor& a) {
 }
 
 void WorldActorServices::StartEffect(Actor& a, int id, int loop) {
-    if (ActorEffectView* v = View(a, false))
-        EffectManager::Instance()->StartCharacterEffect(id, *v, loop != 0);
+    EffectManager* m = world_.Programs().Effects();
+    if (ActorEffectView* v = View(a, false); v != nullptr && m != nullptr)
+        m->StartCharacterEffect(id, *v, loop != 0);
 }
 
 void WorldActorServices::StopEffect(Actor& a, int id) {
-    if (ActorEffectView* v = View(a, false)) EffectManager::Instance()->StopCharacterEffect(id, *v);
+    EffectManager* m = world_.Programs().Effects();
+    if (ActorEffectView* v = View(a, false); v != nullptr && m != nullptr) m->StopCharacterEffect(id, *v);
 }
 
 void WorldActorServices::StartMagicEffect(Actor& a, int code, int part, int loop) {
     ActorEffectView* v = View(a, false);
-    if (v == nullptr || code == 0) return;
-    EffectInstance* i =
-        EffectManager::Instance()->StartMagicEffect(code >> 8, code & 15, part, *v, loop != 0);
+    EffectManager* m = world_.Programs().Effects();
+    if (v == nullptr || code == 0 || m == nullptr) return;
+    EffectInstance* i = m->StartMagicEffect(code >> 8, code & 15, part, *v, loop != 0);
     if (loop != 0) v->actionEffect = i;
 }
 
 void WorldActorServices::PlayEffectFile(Actor& a, const char* name) {
     if (name == nullptr || name[0] == 0) return;
-    EffectManager::Instance()->PlayEffectFile(name, View(a, false));
+    if (EffectManager* m = world_.Programs().Effects()) m->PlayEffectFile(name, View(a, false));
 }
 
 float WorldActorServices::StartMagicTargetEffect(Actor& victim, int code) {
     // The table's duration, so a magic whose set is not loaded here still
     // lands on time; a loaded set gives the same value with its effect.
     float delay = MagicDuration(code >> 8, code & 15);
-    if (ActorEffectView* v = View(victim, false))
-        EffectManager::Instance()->StartMagicTargetEffect(code >> 8, code & 15, *v, &delay);
+    EffectManager* m = world_.Programs().Effects();
+    if (ActorEffectView* v = View(victim, false); v != nullptr && m != nullptr)
+        m->StartMagicTargetEffect(code >> 8, code & 15, *v, &delay);
     return delay;
 }
 
 int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) {
     ActorEffectView* v = View(caster, false);
-    if (v == nullptr || code == 0) return 0;
+    EffectManager* m = world_.Programs().Effects();
+    if (v == nullptr || code == 0 || m == nullptr) return 0;
     MagicTarget aim;
     aim.character = target != nullptr ? View(*target, false) : nullptr;
-    return EffectManager::Instance()->LaunchMagicProjectile(code >> 8, code & 15, *v,
-                                                            aim.character != nullptr ? &aim : nullptr, delay)
+    return m->LaunchMagicProjectile(code >> 8, code & 15, *v, aim.character != nullptr ? &aim : nullptr,
+                                    delay)
                ? 1
                : 0;
 }
 
 void WorldActorServices::LaunchPartEffects(Actor& caster, int partKind, const std::vector<Actor*>& targets) {
     ActorEffectView* v = View(caster, false);
-    if (v == nullptr) return;
+    EffectManager* m = world_.Programs().Effects();
+    if (v == nullptr || m == nullptr) return;
     // A target the manager does not hold has no view: it gets nothing.
     std::vector<EffectActor*> views;
     for (Actor* t : targets)
         if (ActorEffectView* tv = t != nullptr ? View(*t, false) : nullptr) views.push_back(tv);
-    EffectManager::Instance()->LaunchPartEffects(partKind, *v, views);
+    m->LaunchPartEffects(partKind, *v, views);
 }

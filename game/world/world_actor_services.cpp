@@ -103,13 +103,13 @@ std::string WorldActorServices::WeaponSkin(const char* model, int type0, int typ
 void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
     const Vec3& c = a.Sector().CentrePoint();
     const float at[3] = {c.x, c.y, c.z};
-    FloatingNumbers::Get()->Spawn(at, value, kind);
+    if (FloatingNumbers* numbers = world_.Programs().Numbers()) numbers->Spawn(at, value, kind);
 }
 
 void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // Being blown away shows the knock-away flash.
     // The manager plays the spark and the flash once the hit frame comes.
-    EffectManager::Instance();
+    world_.Programs().Effects();
     if (CharacterEffectList* list = world_.Programs().CharacterEffects())
         list->Add(clip, delay, a.Action() == kActBlownAway ? 1 : 0, &a, 0);
 }
@@ -127,7 +127,7 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
 }
 
 void WorldActorServices::FillTargets(Actor& a) {
-    if (world_.stage && world_.stage->effects) world_.stage->effects->finder.FillCharacterTargets(a);
+    if (world_.stage && world_.stage->Effects()) world_.stage->Effects()->finder.FillCharacterTargets(a);
 }
 
 void WorldActorServices::ForgetCharacter(Actor& a) {
@@ -138,7 +138,7 @@ void WorldActorServices::ForgetCharacter(Actor& a) {
         projectiles->RemoveByOwner(&a);
     }
     if (programs.CharacterEffects()) programs.CharacterEffects()->RemoveForCharacter(&a);
-    if (world_.stage && world_.stage->effects) world_.stage->effects->ForgetCharacter(&a);
+    if (world_.stage && world_.stage->Effects()) world_.stage->Effects()->ForgetCharacter(&a);
 }
 
 void SyncSharedHandles(const GameWorld& world) {
@@ -150,7 +150,7 @@ void SyncSharedHandles(const GameWorld& world) {
     h.engineRoot = world.rootHandle;
     h.renderView = world.mainView;
     h.layer2D = world.mainLayer;
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
     h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
     h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
     SyncEffectWorld(world);
@@ -158,9 +158,9 @@ void SyncSharedHandles(const GameWorld& world) {
 
 void WorldActorServices::StartTalk(Actor& a) {
     // The talker turns to the player it talks with.
-    if (world_.stage && world_.stage->player && world_.stage->player.get() != &a) {
+    if (world_.stage && world_.stage->Player() && world_.stage->Player() != &a) {
         float at[3];
-        if (SceneNodeHandle(world_.stage->player->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
+        if (SceneNodeHandle(world_.stage->Player()->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
             a.FaceTo(at);
     }
     TalkSession* talk = world_.talkSession.get();
@@ -203,8 +203,7 @@ int WorldActorServices::PlaceOnGround(uint32_t node) {
 
 void WorldActorServices::ClearWalkTo() {
     if (!world_.stage) return;
-    float* d = world_.stage->desiredDirection;
-    d[0] = d[1] = d[2] = 0.0f;
+    world_.stage->SetDesiredDirection(0.0f, 0.0f, 0.0f);
 }
 
 void WorldActorServices::FinishItemWarp() {
@@ -212,9 +211,9 @@ void WorldActorServices::FinishItemWarp() {
 }
 
 void WorldActorServices::AddShadowCaster(uint32_t node) {
-    if (world_.stage && world_.stage->shadows != nullptr) world_.stage->shadows->Add(node);
+    if (world_.stage && world_.stage->Shadows() != nullptr) world_.stage->Shadows()->Add(node);
 }
 
 void WorldActorServices::RemoveShadowCaster(uint32_t node) {
-    if (world_.stage && world_.stage->shadows != nullptr) world_.stage->shadows->Remove(node);
+    if (world_.stage && world_.stage->Shadows() != nullptr) world_.stage->Shadows()->Remove(node);
 }

@@ -5,6 +5,7 @@
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "scene/scene_facade.h"
 
 namespace {
@@ -68,16 +69,17 @@ void ActorEffectView::EffectFront(float* out3) const {
 
 void OpenStageEffects(GameWorld& world) {
     SetEffectFileSource(&world);
-    EffectManager* m = EffectManager::Instance();
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    EffectManager* m = world.Programs().Effects();
+    if (m == nullptr) return;
+    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
     m->LoadStageEffects(world.rootHandle, scene != nullptr ? scene->graphHandle : 0);
 }
 
 void SyncEffectWorld(const GameWorld& world) {
-    EffectManager* m = EffectManager::Peek();
+    EffectManager* m = world.Programs().MadeEffects();
     if (m == nullptr || !world.IsOpen()) return;
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
     const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
     // A region switch brings a new scene: copies go there from now on.

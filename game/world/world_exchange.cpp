@@ -54,19 +54,19 @@ int WorldExchangeServices::HeldIcon() {
 
 bool WorldExchangeServices::LocalPosition(float* xyz) {
     const Stage* stage = world_.stage.get();
-    if (stage == nullptr || !stage->player) return false;
-    return SceneNodeHandle(stage->player->Node()).GetWorldPose(xyz, nullptr, nullptr) != 0;
+    if (stage == nullptr || !stage->Player()) return false;
+    return SceneNodeHandle(stage->Player()->Node()).GetWorldPose(xyz, nullptr, nullptr) != 0;
 }
 
 bool WorldExchangeServices::RemotePlayer(int id, float* xyz, std::string* name) {
     const Stage* stage = world_.stage.get();
     if (stage == nullptr || id < 0) return false;
-    for (const auto& actor : stage->remotePlayers) {
+    for (const auto& actor : stage->RemotePlayers()) {
         if (!actor || actor->NetId() != id) continue;
         if (SceneNodeHandle(actor->Node()).GetWorldPose(xyz, nullptr, nullptr) == 0) return false;
         if (name != nullptr) {
             name->clear();
-            for (const auto& r : stage->partyRecords) {
+            for (const auto& r : stage->PartyRecords()) {
                 if (r && r->Word(stats_id::kOwnerId) == id) *name = r->Name();
             }
         }

@@ -1,10 +1,12 @@
 #include "game/world/world_game_mode_view.h"
 
 #include "characters/actor.h"
+#include "effects/effect_manager.h"
 #include "engine/core/engine_handle.h"
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "game/world/world_script_actions.h"
@@ -48,19 +50,19 @@ ActorStats* WorldGameModeView::LocalStats() const {
 }
 ActorStats* WorldGameModeView::PartyRecord(int index) const {
     if (!world_.stage || index < 0 || index >= Stage::kRemotePlayers) return nullptr;
-    return world_.stage->partyRecords[index].get();
+    return world_.stage->PartyRecords()[index].get();
 }
 bool WorldGameModeView::HasStage() const {
     return static_cast<bool>(world_.stage);
 }
 Actor* WorldGameModeView::PlayerActor() const {
-    return world_.stage ? world_.stage->player.get() : nullptr;
+    return world_.stage ? world_.stage->Player() : nullptr;
 }
 Actor* WorldGameModeView::ActorOf(const ActorStats* record) const {
     if (record == nullptr || !world_.stage) return nullptr;
     Stage& s = *world_.stage;
-    if (s.player && s.player->Stats() == record) return s.player.get();
-    for (auto& r : s.remotePlayers) {
+    if (s.Player() && s.Player()->Stats() == record) return s.Player();
+    for (auto& r : s.RemotePlayers()) {
         if (r && r->Stats() == record) return r.get();
     }
     return nullptr;
@@ -117,28 +119,28 @@ void WorldGameModeView::SetMarkerEnable(const char* name, int value) {
 }
 
 void WorldGameModeView::PlacePlayerAt(const char* marker) {
-    if (!world_.stage || !world_.stage->player || !world_.FindMarker(marker)) return;
+    if (!world_.stage || !world_.stage->Player() || !world_.FindMarker(marker)) return;
     world_.SetPlayerPosition(nullptr, nullptr, nullptr, marker);
     // Lifted first, so the drop to the ground starts above it.
-    SceneNodeHandle node(world_.stage->player->Node());
+    SceneNodeHandle node(world_.stage->Player()->Node());
     float p[3], f[3], u[3];
     if (node.GetWorldPose(p, f, u) == 1) {
         p[2] += 100.0f;
         node.SetWorldPose(p, f, u);
     }
-    world_.stage->PlaceOnGround(world_.stage->player->Node());
-    if (world_.stage->camera) world_.stage->camera->SnapBehind();
+    world_.stage->PlaceOnGround(world_.stage->Player()->Node());
+    if (world_.stage->Camera()) world_.stage->Camera()->SnapBehind();
 }
 
 uint32_t WorldGameModeView::StageObjectNode(const char* name) const {
-    if (!world_.stage || world_.stage->scene == nullptr) return 0;
-    const SceneObject* o = world_.stage->scene->FindObject(name);
+    if (!world_.stage || world_.stage->CurrentScene() == nullptr) return 0;
+    const SceneObject* o = world_.stage->CurrentScene()->FindObject(name);
     return o != nullptr ? o->node : 0;
 }
 
 void WorldGameModeView::RestartStageObject(const char* name) {
-    if (!world_.stage || world_.stage->scene == nullptr) return;
-    SceneObject* o = world_.stage->scene->FindObject(name);
+    if (!world_.stage || world_.stage->CurrentScene() == nullptr) return;
+    SceneObject* o = world_.stage->CurrentScene()->FindObject(name);
     if (o == nullptr) return;
     o->looping = 1;
     o->playing = 1;
@@ -148,8 +150,16 @@ void WorldGameModeView::RestartStageObject(const char* name) {
 // ---------------------------------------------------------------- camera
 
 void WorldGameModeView::TurnCamera(float degrees) {
-    if (world_.stage && world_.stage->camera) world_.stage->camera->Turn(degrees);
+    if (world_.stage && world_.stage->Camera()) world_.stage->Camera()->Turn(degrees);
 }
 void WorldGameModeView::SetCameraResetSpeed(float speed) {
-    if (world_.stage && world_.stage->camera) world_.stage->camera->resetSpeed = speed;
+    if (world_.stage && world_.stage->Camera()) world_.stage->Camera()->resetSpeed = speed;
+}
+
+void WorldGameModeView::PlayEffectAt(int key, int effect, const float* position) {
+    if (EffectManager* fx = world_.Programs().Effects()) fx->PlayEffectAt(key, effect, position, false);
+}
+
+void WorldGameModeView::StopEffectAt(int key) {
+    if (EffectManager* fx = world_.Programs().MadeEffects()) fx->StopEffectAt(key);
 }

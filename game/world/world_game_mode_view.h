@@ -3,6 +3,7 @@
 // creates.
 #pragma once
 
+#include "game/script/game_mode_memory.h"
 #include "game/script/game_mode_world.h"
 
 class GameWorld;
@@ -49,6 +50,12 @@ class WorldGameModeView final : public GameModeWorld {
     void TurnCamera(float degrees) override;
     void SetCameraResetSpeed(float speed) override;
 
+    void PlayEffectAt(int key, int effect, const float* position) override;
+    void StopEffectAt(int key) override;
+    GameModeMemory& Memory() override { return memory_; }
+
   private:
     GameWorld& world_;
+    // Lives as long as the world, across its matches.
+    GameModeMemory memory_;
 };

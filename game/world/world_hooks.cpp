@@ -141,7 +141,7 @@ void WorldStatsEvents::SendChangeEquipSet(int set) {
 // the set's weapons.
 void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
     if (!world_.stage || stats == nullptr) return;
-    for (auto& actor : world_.stage->remotePlayers) {
+    for (auto& actor : world_.stage->RemotePlayers()) {
         if (actor && actor->NetId() == ownerId) actor->ApplyEquipmentSet(stats);
     }
 }

@@ -56,8 +56,8 @@ void GameWorld::ChangeRegion(const char* name) {
         return;
     }
     if (!stage || name == nullptr) return;
-    for (int i = 0; i < stage->regionCount && i < Stage::kMaxRegions; ++i) {
-        Region* region = stage->regions[i].get();
+    for (int i = 0; i < stage->RegionCount() && i < Stage::kMaxRegions; ++i) {
+        Region* region = stage->Regions()[i].get();
         if (region != nullptr && strcasecmp(region->name, name) == 0) {
             stage->EnterRegion(region);
             WarmUpRegion();

@@ -30,12 +30,12 @@ constexpr float kSpawnHeight = 200.0f;
 // Drops leave the player's hands this far above its feet.
 constexpr float kDropHeight = 100.0f;
 constexpr int kMoneyType = 26, kMoneyId = 2, kMoneyAttribute = 327;
-constexpr int kNoRoomNotice = 202, kPickUpSound = 100, kGoalPhase = 6;
+constexpr int kNoRoomNotice = 202, kPickUpSound = 100;
 constexpr int kOpSet = 0, kOpAdd = 1;
 
 bool PlayerPosition(const Stage* stage, float* out) {
-    if (stage == nullptr || !stage->player) return false;
-    return SceneNodeHandle(stage->player->Node()).GetWorldPose(out, nullptr, nullptr) != 0;
+    if (stage == nullptr || !stage->Player()) return false;
+    return SceneNodeHandle(stage->Player()->Node()).GetWorldPose(out, nullptr, nullptr) != 0;
 }
 
 }  // namespace
@@ -53,11 +53,11 @@ void WorldStatsEvents::DropItemAtPlayer(int type, int id) {
 // ------------------------------------------------------------ local player
 
 void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) {
-    if (!stage || stage->scene == nullptr) {
+    if (!stage || stage->CurrentScene() == nullptr) {
         plat::DebugPrintf("Warning: GameWorld::CreateLocalPlayer(): no region is loaded; no local player\n");
         return;
     }
-    const float* start = stage->scene->startPosition;
+    const float* start = stage->CurrentScene()->startPosition;
     const float spawn[3] = {start[0], start[1], start[2] + kSpawnHeight};
     // The character file is what the actor loads (its model, clips and
     // parts); the name is set below. Given as the folder, the file would
@@ -156,13 +156,13 @@ int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropI
                           type);
         return 0;
     }
-    for (auto& slot : stage->droppedItems) {
-        if (slot) continue;
+    for (int i = 0; i < Stage::kMaxItems; ++i) {
+        if (stage->DroppedItems()[i]) continue;
         auto item = std::make_unique<DroppedItem>();
         if (!item->Place(stage.get(), type, id, position, amount)) return 0;
         item->dropId = dropId;
         item->amount = amount;
-        slot = std::move(item);
+        stage->SetDroppedItem(i, std::move(item));
         return 1;
     }
     return 0;
@@ -170,19 +170,19 @@ int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropI
 
 void GameWorld::RemoveDroppedItem(int dropId) {
     if (!stage) return;
-    const uint32_t graph = stage->scene != nullptr ? stage->scene->graphHandle : 0;
-    for (auto& slot : stage->droppedItems) {
-        if (!slot || slot->dropId != dropId) continue;
-        if (stage->nearestDroppedItem == slot.get()) stage->nearestDroppedItem = nullptr;
-        slot->Release(graph);
-        slot.reset();
+    const uint32_t graph = stage->CurrentScene() != nullptr ? stage->CurrentScene()->graphHandle : 0;
+    for (int i = 0; i < Stage::kMaxItems; ++i) {
+        const DroppedItem* slot = stage->DroppedItems()[i].get();
+        if (slot == nullptr || slot->dropId != dropId) continue;
+        std::unique_ptr<DroppedItem> gone = stage->TakeDroppedItem(i);
+        gone->Release(graph);
         return;
     }
 }
 
 void GameWorld::RequestPickUp(DroppedItem* item) {
     if (item == nullptr || HeldItems().HeldIcon() != 0) return;
-    if (gameMode && gameMode->running && gameMode->phase == kGoalPhase) return;
+    if (gameMode && gameMode->Running() && gameMode->Phase() == GameMode::kGoalScored) return;
     if (item->itemType != kMoneyType && !HeldItems().HasRoomForItem(item->itemType, item->itemId)) {
         ShowNoticeString(kNoRoomNotice);
         return;
@@ -192,13 +192,13 @@ void GameWorld::RequestPickUp(DroppedItem* item) {
 
 void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
     if (!stage) return;
-    const bool local = stage->player && stage->player->NetId() == playerId && localStats != nullptr;
+    const bool local = stage->Player() && stage->Player()->NetId() == playerId && localStats != nullptr;
     bool known = local;
-    for (const auto& rec : stage->partyRecords) {
+    for (const auto& rec : stage->PartyRecords()) {
         if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
     }
     DroppedItem* item = nullptr;
-    for (auto& slot : stage->droppedItems) {
+    for (auto& slot : stage->DroppedItems()) {
         if (slot && slot->dropId == dropId) item = slot.get();
     }
     if (known && item != nullptr) {
@@ -215,9 +215,9 @@ void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
 }
 
 void GameWorld::DropItemAtPlayer(int type, int id) {
-    if (!stage || !stage->player) return;
+    if (!stage || !stage->Player()) return;
     float p[3] = {0, 0, 0};
-    SceneNodeHandle(stage->player->Node()).GetWorldPose(p, nullptr, nullptr);
+    SceneNodeHandle(stage->Player()->Node()).GetWorldPose(p, nullptr, nullptr);
     p[2] += kDropHeight;
     SendItemDrop(type, id, p);
 }
@@ -230,7 +230,7 @@ void GameWorld::DropSelectedItem() {
     float p[3] = {0, 0, 0};
     PlayerPosition(stage.get(), p);
     p[2] += kDropHeight;
-    if (gameMode && gameMode->running && session_.Versus()) {
+    if (gameMode && gameMode->Running() && session_.Versus()) {
         // A flag leaves the player that drops it.
         if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
     }
@@ -275,7 +275,7 @@ void GameWorld::ReturnToMenu() {
         session_.SetRaceRunning(false);
         gameMode->End();
     }
-    if (stage && stage->carrying) stage->SetCarrying(0);
+    if (stage && stage->Carrying()) stage->SetCarrying(0);
     if (localStats != nullptr) {
         localStats->ClearEquipment(true);
         localStats->ClearInventory(true);

@@ -70,11 +70,11 @@ PlayerRecord* WorldScreenViews::Record() const {
     return world_.playerRecord.get();
 }
 Actor* WorldScreenViews::PlayerActor() const {
-    return world_.stage ? world_.stage->player.get() : nullptr;
+    return world_.stage ? world_.stage->Player() : nullptr;
 }
 const ActorStats* WorldScreenViews::PartyRecord(int index) const {
     if (!world_.stage || index < 0 || index >= kPartyMembers) return nullptr;
-    return world_.stage->partyRecords[index].get();
+    return world_.stage->PartyRecords()[index].get();
 }
 void WorldScreenViews::ChangeAttribute(int id, int op, int value, int scope) {
     world_.ChangeAttribute(id, op, value, scope);

@@ -64,7 +64,7 @@ int ScopeRecords(GameWorld& w, int scope, const ActorStats* out[4]) {
     if (w.localStats == nullptr) return 0;
     out[n++] = w.localStats;
     if (scope == kScopeLocal || !w.stage) return n;
-    for (const auto& rec : w.stage->partyRecords) {
+    for (const auto& rec : w.stage->PartyRecords()) {
         if (!rec || rec->Word(stats_id::kOwnerId) == -1) continue;
         if ((scope == kScopeTeamAny || scope == kScopeTeam) && !SameTeam(*rec, *w.localStats)) continue;
         out[n++] = rec.get();
@@ -89,7 +89,7 @@ bool NodePosition(uint32_t node, float out[3], float front[3] = nullptr, float u
 }
 
 Actor* LocalPlayer(GameWorld& w) {
-    return w.stage ? w.stage->player.get() : nullptr;
+    return w.stage ? w.stage->Player() : nullptr;
 }
 
 // Where a face/walk/run goes: the marker's position or the given one.
@@ -115,8 +115,8 @@ bool CutPair(const char* text, std::string* first, std::string* rest) {
 
 Region* FindRegion(GameWorld& w, const std::string& name) {
     if (!w.stage) return nullptr;
-    for (int i = 0; i < w.stage->regionCount && i < Stage::kMaxRegions; ++i) {
-        Region* r = w.stage->regions[i].get();
+    for (int i = 0; i < w.stage->RegionCount() && i < Stage::kMaxRegions; ++i) {
+        Region* r = w.stage->Regions()[i].get();
         if (r != nullptr && strcasecmp(r->name, name.c_str()) == 0) return r;
     }
     return nullptr;
@@ -148,13 +148,13 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
         ref.block = &t->blocks;
         ref.enable = &t->enabled;
     };
-    for (auto& t : stage->triggerObjects) {
+    for (auto& t : stage->TriggerObjects()) {
         if (t && strcasecmp(t->name.c_str(), name) == 0) {
             fromTrigger(t.get());
             return ref;
         }
     }
-    for (auto& region : stage->regions) {
+    for (auto& region : stage->Regions()) {
         if (!region) continue;
         for (auto& t : region->triggerObjects) {
             if (t && strcasecmp(t->name.c_str(), name) == 0) {
@@ -175,13 +175,13 @@ Actor* GameWorld::FindNpc(const char* name) {
     if (!stage || name == nullptr) return nullptr;
     // The stage's slots hold the current region's props; the search reaches
     // as far as the largest region's count.
-    int count = stage->propCount;
-    for (const auto& region : stage->regions) {
+    int count = stage->PropCount();
+    for (const auto& region : stage->Regions()) {
         if (region) count = std::max(count, region->propCount);
     }
     count = std::min(count, Stage::kMaxProps);
     for (int i = 0; i < count; ++i) {
-        Actor* a = stage->props[i].get();
+        Actor* a = stage->Props()[i].get();
         if (a != nullptr && strcasecmp(a->Name().c_str(), name) == 0) return a;
     }
     return nullptr;
@@ -190,14 +190,14 @@ Actor* GameWorld::FindNpc(const char* name) {
 int GameWorld::PropSlotOf(const Actor* actor) const {
     if (!stage || actor == nullptr) return -1;
     for (int i = 0; i < Stage::kMaxProps; ++i) {
-        if (stage->props[i].get() == actor) return i;
+        if (stage->Props()[i].get() == actor) return i;
     }
     return -1;
 }
 
 int GameWorld::CurrentRegionNumber() const {
-    if (!stage || stage->currentRegion == nullptr) return 0;
-    return stage->currentRegion->regionNumber;
+    if (!stage || stage->CurrentRegion() == nullptr) return 0;
+    return stage->CurrentRegion()->regionNumber;
 }
 
 void GameWorld::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
@@ -276,21 +276,21 @@ void GameWorld::ReleaseHeldProp() {
 void GameWorld::SetPlayerPosition(const float* position, const float* front, const float* up,
                                   const char* marker) {
     if (!stage) return;
-    PlaceActor(stage->player.get(), position, front, up, marker);
-    if (stage->camera) stage->camera->SnapBehind();
+    PlaceActor(stage->Player(), position, front, up, marker);
+    if (stage->Camera()) stage->Camera()->SnapBehind();
     ReleaseHeldProp();
 }
 
 void GameWorld::TeleportAllPlayers(const float* position, const char* marker) {
     if (!stage) return;
-    for (auto& r : stage->remotePlayers) {
+    for (auto& r : stage->RemotePlayers()) {
         if (r) PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
 
 void GameWorld::TeleportTeamPlayers(const float* position, const char* marker) {
     if (!stage || localStats == nullptr) return;
-    for (auto& r : stage->remotePlayers) {
+    for (auto& r : stage->RemotePlayers()) {
         if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *localStats))
             PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
@@ -394,7 +394,7 @@ void GameWorld::ApplyObjectPose(const char* text, int looping) {
 }
 
 void GameWorld::ApplyTrap(const char* text) {
-    if (text == nullptr || !stage || stage->scene == nullptr) return;
+    if (text == nullptr || !stage || stage->CurrentScene() == nullptr) return;
     std::string name(text);
     int sound = 0;
     const size_t cut = name.find_first_of("_ ");
@@ -402,7 +402,7 @@ void GameWorld::ApplyTrap(const char* text) {
         if (!ReadInt(name.substr(cut + 1), &sound)) sound = 0;
         name.resize(cut);
     }
-    SceneObject* o = stage->scene->FindObject(name.c_str());
+    SceneObject* o = stage->CurrentScene()->FindObject(name.c_str());
     if (o != nullptr) PoseCharacter(*o, 1, 0, sound, *this);
 }
 
@@ -455,11 +455,11 @@ void GameWorld::ChangeRaceVar(int op, int n, int value) {
         return;
     }
     int64_t v = session_.RaceVar(n);
-    if (op == 0)
+    if (op == kScriptSet)
         v = value;
-    else if (op == 1)
+    else if (op == kScriptAdd)
         v += value;
-    else if (op == 2)
+    else if (op == kScriptSubtract)
         v -= value;
     session_.SetRaceVar(n, static_cast<int32_t>(v));
     const int points = session_.RaceVar(8);
@@ -859,7 +859,7 @@ void WorldScriptHandlers::RequestTimedItem(std::string_view text) {
 }
 
 void WorldScriptHandlers::SnapCameraBehind() {
-    if (world_.stage && world_.stage->camera) world_.stage->camera->SnapBehind();
+    if (world_.stage && world_.stage->Camera()) world_.stage->Camera()->SnapBehind();
 }
 
 void WorldScriptHandlers::StartRace() {
@@ -882,7 +882,8 @@ void WorldScriptHandlers::OpenShop(int32_t n) {
 }
 
 void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
-    if (Actor* player = LocalPlayer(world_)) player->Services().ShowFloatingNumber(*player, 1, value);
+    if (Actor* player = LocalPlayer(world_))
+        player->Services().ShowFloatingNumber(*player, kNumberHit, value);
 }
 
 void WorldScriptHandlers::StartTalkDelay(int32_t seconds) {

@@ -12,6 +12,7 @@
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/program_managers.h"
 #include "game/world/world_engine.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
@@ -19,6 +20,7 @@
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "talk/talk_session.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/hud/notice_box.h"
 
 namespace {
@@ -53,7 +55,7 @@ void GameWorld::ShowNotice(const char* text) {
     // Without an engine root (a headless world) nothing is drawn; the text
     // and the clock still run.
     if (rootHandle == 0 || mainLayer == 0) return;
-    noticePopup_ = std::make_unique<MessagePopup>(hud_.get(), notice_.c_str());
+    noticePopup_ = kHudPanels.messagePopup({hud_.get()}, notice_.c_str());
     // In front of the screens and windows: a notice about the shop or the
     // creation screen must not hide behind them.
     noticePopup_->Raise(kNoticeDepth);
@@ -75,7 +77,7 @@ void GameWorld::UpdateNotice(float s) {
 int GameWorld::FindStageObjectSlot(int objectNumber) const {
     if (!stage) return -1;
     for (int i = 0; i < Stage::kObjectSlots; ++i) {
-        if (stage->objectNumbers[i] == objectNumber) return i;
+        if (stage->ObjectNumber(i) == objectNumber) return i;
     }
     return -1;
 }
@@ -120,10 +122,7 @@ void GameWorld::StartRace() {
     if (session_.RaceRunning() || (link != nullptr && link->QueryGlobal(0) != 0)) return;
     session_.SetRaceTime(-3.0f);  // a three-second count-in
     if (link != nullptr) link->SendStartRace(-3.0f);
-    if (gameMode) {
-        gameMode->raceStartTime = -3.0f;
-        gameMode->EnterPhase(GameMode::kReady);
-    }
+    if (gameMode) gameMode->StartCountIn(-3.0f);
     session_.SetRaceRunning(true);
     if (link != nullptr) link->SendSetGlobal(0, 1);
     if (gameMode) gameMode->PlaceFlags();
@@ -139,7 +138,7 @@ void GameWorld::EndRace(int value) {
     // The server passes the end only to the other players, so the one who
     // ends the race enters the game-set phase here, as a start counts in
     // here. The game mode's own game-set entry calls this too: not again.
-    if (gameMode && gameMode->phase != GameMode::kGameSet) gameMode->EnterPhase(GameMode::kGameSet);
+    if (gameMode && gameMode->Phase() != GameMode::kGameSet) gameMode->EnterPhase(GameMode::kGameSet);
 }
 
 void GameWorld::ShowRaceResult() {
@@ -150,10 +149,7 @@ void GameWorld::ApplyStartRace(float time) {
     if (session_.RaceRunning()) return;
     session_.SetRaceTime(time);
     session_.SetRaceRunning(true);
-    if (gameMode) {
-        gameMode->raceStartTime = time;
-        gameMode->EnterPhase(GameMode::kReady);
-    }
+    if (gameMode) gameMode->StartCountIn(time);
 }
 
 void GameWorld::ApplyEndRace() {
@@ -194,7 +190,8 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
     if (!m) return;
     float position[3] = {};
     SceneNodeHandle(m.node).GetWorldPose(position, nullptr, nullptr);
-    EffectManager::Instance()->PlayEffectAt(code, kEffects[code], position, 0);
+    if (EffectManager* effects = Programs().Effects())
+        effects->PlayEffectAt(code, kEffects[code], position, 0);
 }
 
 // ---------------------------------------------------------------- shops, groups, flags
@@ -229,8 +226,8 @@ void GameWorld::SetStatusFlag(int index, int on) {
 void GameWorld::OnAttributeChanged(int attributeId, int change) {
     // Only a change of health is shown: a red number over the player.
     if (attributeId != stats_id::kHealth) return;
-    if (Actor* player = stage ? stage->player.get() : nullptr)
-        player->Services().ShowFloatingNumber(*player, 1, change);
+    if (Actor* player = stage ? stage->Player() : nullptr)
+        player->Services().ShowFloatingNumber(*player, kNumberHit, change);
 }
 
 int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
@@ -243,7 +240,7 @@ int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, 
 // ---------------------------------------------------------------- defeat and revival
 
 void GameWorld::OnLocalPlayerDefeated() {
-    Actor* actor = stage ? stage->player.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
     if (!session_.Versus() || !gameMode) {
         ShowNoticeString(131);
         state_ = kStateDown;
@@ -257,14 +254,14 @@ void GameWorld::OnLocalPlayerDefeated() {
             s->ChangeItemCountQuiet(type, id, 0, 0);
             if (link != nullptr) link->SendSetItem(0, type, id, 0, 0);
         };
-        if (s->CountItem(23, 2) > 0) {
-            if (placed && link != nullptr) link->SendDropItem(23, 2, position, 1);
-            clearItem(23, 2);
+        if (s->CountItem(versus::kNeutralFlagItem, 2) > 0) {
+            if (placed && link != nullptr) link->SendDropItem(versus::kNeutralFlagItem, 2, position, 1);
+            clearItem(versus::kNeutralFlagItem, 2);
         }
         static const struct {
             int type;
             const char* marker;
-        } kTeamFlags[] = {{24, "red"}, {25, "blue"}};
+        } kTeamFlags[] = {{versus::kRedFlagItem, "red"}, {versus::kBlueFlagItem, "blue"}};
         for (const auto& flag : kTeamFlags) {
             if (s->CountItem(flag.type, 2) <= 0) continue;
             if (const MarkerRef m = FindMarker(flag.marker)) {
@@ -274,7 +271,7 @@ void GameWorld::OnLocalPlayerDefeated() {
             }
             clearItem(flag.type, 2);
         }
-        if (gameMode->number == 19) {
+        if (gameMode->Rules().number == versus::kGoldMatch) {
             if (placed && s->GetMoney() > 0 && link != nullptr)
                 link->SendDropItem(26, 2, position, s->GetMoney());
             s->ChangeAttr(stats_id::kMoney, 0, 0);
@@ -307,7 +304,7 @@ void GameWorld::FinishItemWarp() {
 
 void GameWorld::Revive() {
     UpdateNotice(100.0f);
-    Actor* actor = stage ? stage->player.get() : nullptr;
+    Actor* actor = stage ? stage->Player() : nullptr;
     WorldLink* link = link_;
     if (actor != nullptr) {
         actor->Revive();
@@ -346,12 +343,12 @@ void GameWorld::Revive() {
             if (link != nullptr) link->SendSetAttr(0, v[0], 0, v[1]);
         }
     }
-    if (stage && stage->camera) stage->camera->SnapBehind();
+    if (stage && stage->Camera()) stage->Camera()->SnapBehind();
 }
 
 void GameWorld::StandUp() {
     UpdateNotice(100.0f);
-    if (Actor* actor = stage ? stage->player.get() : nullptr) actor->SetAction(kActRevive, 0);
+    if (Actor* actor = stage ? stage->Player() : nullptr) actor->SetAction(kActRevive, 0);
 }
 
 void GameWorld::SetPlayerSeat(int seat) {

@@ -232,6 +232,14 @@ ProjectileList* WorldStageServices::Projectiles() {
 CharacterEffectList* WorldStageServices::CharacterEffects() {
     return world_.Programs().CharacterEffects();
 }
+
+FloatingNumbers* WorldStageServices::Numbers() {
+    return world_.Programs().Numbers();
+}
+
+EffectManager* WorldStageServices::MadeEffects() {
+    return world_.Programs().MadeEffects();
+}
 ActorTemplateCache* WorldStageServices::ActorTemplates() {
     return world_.Programs().Templates();
 }
@@ -265,18 +273,18 @@ HudHooks* WorldStageServices::Hud() {
 
 int WorldStageServices::GameModeNumber() {
     const GameMode* mode = world_.gameMode.get();
-    return mode != nullptr && mode->running ? mode->number : 0;
+    return mode != nullptr && mode->Running() ? mode->Rules().number : 0;
 }
 
 bool WorldStageServices::MatchOver() {
     const GameMode* mode = world_.gameMode.get();
-    return mode != nullptr && mode->running &&
-           (mode->phase == GameMode::kGameSet || mode->phase == GameMode::kResultBoard);
+    return mode != nullptr && mode->Running() &&
+           (mode->Phase() == GameMode::kGameSet || mode->Phase() == GameMode::kResultBoard);
 }
 
 int WorldStageServices::TeamGame() {
     const GameMode* mode = world_.gameMode.get();
-    return mode != nullptr && mode->running && mode->teamGame ? 1 : 0;
+    return mode != nullptr && mode->Running() && mode->Rules().teamGame ? 1 : 0;
 }
 
 void WorldStageServices::HideNpc(const char* name) {

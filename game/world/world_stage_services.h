@@ -42,6 +42,8 @@ class WorldStageServices : public StageServices {
     void ResetProgramManagers() override;
     ProjectileList* Projectiles() override;
     CharacterEffectList* CharacterEffects() override;
+    FloatingNumbers* Numbers() override;
+    EffectManager* MadeEffects() override;
     ActorTemplateCache* ActorTemplates() override;
 
     // The world's loading bar, drawn as it advances.

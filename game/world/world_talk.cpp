@@ -11,7 +11,7 @@
 namespace {
 
 Actor* TalkingPlayer(GameWorld& world) {
-    return world.stage ? world.stage->player.get() : nullptr;
+    return world.stage ? world.stage->Player() : nullptr;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Movie and music streams on FFmpeg. A worker thread reads and decodes ahead:
 // sound goes to its own audio device as a queued stream, video frames are
 // converted to BGRA and kept in a short queue until the stream's clock
-// reaches them. The clock is the process clock while running.
+// reaches them. The clock is the process clock while running. Built as the
+// library the media front end loads on first use (media_module.h).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,7 +14,6 @@ extern "C" {
 
 #include <platform/audio.h>
 #include <platform/media.h>
-#include <platform/sys.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,15 +24,11 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "platform/ffmpeg/media_module.h"
+
 namespace plat {
 namespace detail {
 namespace {
-
-double Now() {
-    int64_t ticks = 0, frequency = 0;
-    if (!QueryCounter(&ticks) || !QueryFrequency(&frequency) || frequency <= 0) return 0.0;
-    return static_cast<double>(ticks) / static_cast<double>(frequency);
-}
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -47,6 +43,8 @@ struct Frame {
 
 class FfmpegStream final : public MediaStream {
   public:
+    // The program's clock, sound device and window queue come through `host`.
+    explicit FfmpegStream(const MediaModuleHost& host) : host_(host) {}
     ~FfmpegStream() override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -85,7 +83,7 @@ class FfmpegStream final : public MediaStream {
         if (!packet_ || !frame_) return Fail(error, "out of memory");
         duration_ = format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0.0;
         if (sound_) {
-            audio_ = CreateAudioDevice();
+            audio_ = host_.createAudioDevice();
             audioSource_ = audio_->CreateSource(false);
         }
         worker_ = std::thread([this] { Work(); });
@@ -193,6 +191,8 @@ class FfmpegStream final : public MediaStream {
         const AVRational rate = format_->streams[videoIndex_]->avg_frame_rate;
         return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
     }
+
+    double Now() const { return host_.now(); }
 
     double ClockLocked() const { return running_ ? played_ + (Now() - runStarted_) : played_; }
 
@@ -321,12 +321,13 @@ class FfmpegStream final : public MediaStream {
             if (atEnd && !ended_ && running_ && videoDone && queuedSound <= 0.0) {
                 ended_ = true;
                 events_.push_back(kMediaComplete);
-                if (window_) PostMessageFromThread(window_, message_, 0, 0);
+                if (window_) host_.postMessage(window_, message_, 0, 0);
             }
             wake_.wait_for(lock, std::chrono::milliseconds(10));
         }
     }
 
+    const MediaModuleHost host_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* sound_ = nullptr;
@@ -353,26 +354,21 @@ class FfmpegStream final : public MediaStream {
 };
 
 }  // namespace
-
-std::unique_ptr<MediaStream> OpenFfmpegStream(const std::string& path, WindowHandle window, uint32_t message,
-                                              const MediaOptions& options, std::string* error) {
-    av_log_set_level(AV_LOG_QUIET);
-    auto stream = std::make_unique<FfmpegStream>();
-    if (!stream->Open(path, window, message, options, error)) return nullptr;
-    return stream;
-}
-
 }  // namespace detail
-
-std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHandle window,
-                                             uint32_t eventMessage, const MediaOptions& options,
-                                             std::string* error) {
-    const char* forced = std::getenv("VH_MEDIA");
-    if (forced && std::strcmp(forced, "null") == 0) {
-        if (error) *error = "the null media backend plays nothing";
-        return nullptr;
-    }
-    return detail::OpenFfmpegStream(path, window, eventMessage, options, error);
-}
-
 }  // namespace plat
+
+extern "C" __attribute__((visibility("default"))) bool vh_media_open_stream(
+    const plat::detail::MediaModuleHost& host, const std::string& path, plat::WindowHandle window,
+    uint32_t message, const plat::MediaOptions& options, std::unique_ptr<plat::MediaStream>* out,
+    std::string* error) {
+    using namespace plat::detail;
+    if (host.version != kMediaModuleVersion || !host.now || !host.createAudioDevice || !host.postMessage) {
+        if (error) *error = "the movie decoder library does not match the program";
+        return false;
+    }
+    av_log_set_level(AV_LOG_QUIET);
+    auto stream = std::make_unique<FfmpegStream>(host);
+    if (!stream->Open(path, window, message, options, error)) return false;
+    *out = std::move(stream);
+    return true;
+}

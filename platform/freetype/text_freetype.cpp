@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -56,6 +59,25 @@ class Converter {
     iconv_t cd_;
 };
 
+// A glyph as a font of the face name and height draws it.
+struct GlyphKey {
+    std::string face;
+    int height;
+    uint32_t code;
+    int32_t m11, m12, m21, m22;
+    GlyphFormat format;
+    bool operator<(const GlyphKey& o) const {
+        return std::tie(face, height, code, m11, m12, m21, m22, format) <
+               std::tie(o.face, o.height, o.code, o.m11, o.m12, o.m21, o.m22, o.format);
+    }
+};
+struct CachedGlyph {
+    GlyphMetrics metrics;
+    std::vector<uint8_t> bytes;  // the whole bitmap, rows padded to the stride
+};
+// Enough for the characters of a few screens; past it the cache starts again.
+constexpr size_t kCachedGlyphs = 2048;
+
 // What the fonts of one system share; fonts keep it alive.
 struct Shared {
     FT_Library library = nullptr;
@@ -63,6 +85,15 @@ struct Shared {
     Converter toUtf32Fallback{"UTF-32LE", "BIG5"};
     std::unordered_map<uint32_t, uint32_t> codes;      // Big5 code → Unicode (0: none)
     std::unordered_map<uint32_t, bool> missingLogged;  // Unicode characters no face has, logged once
+    // Family and character → the file and face index fontconfig chose for them
+    // (file empty: none). Sorting every installed face is the dearest step of
+    // drawing text; the menu's fonts ask it for the same few characters again
+    // and again.
+    std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int>> fallbackFiles;
+    // Text drawn with a named face opens a font for each call, as the game's
+    // screens do: what those fonts draw and measure is kept here, for all of them.
+    std::map<GlyphKey, CachedGlyph> glyphs;
+    std::map<GlyphKey, long> advances;  // pen advance in pixels, as measured
 
     ~Shared() {
         if (library != nullptr) FT_Done_FreeType(library);
@@ -230,6 +261,61 @@ class FreeTypeFont final : public TextFont {
             if (std::abs(static_cast<int64_t>(entry)) * height_ > static_cast<int64_t>(kMaxGlyphSide) << 16)
                 return -1;
         }
+        // Lists and labels draw the same few characters again and again (each
+        // row added to a list redraws the list): rendered glyphs are kept.
+        const GlyphKey key{name_,         height_,       code,          transform.m11,
+                           transform.m12, transform.m21, transform.m22, format};
+        auto& glyphs = shared_->glyphs;
+        auto cached = glyphs.find(key);
+        if (cached == glyphs.end()) {
+            CachedGlyph rendered;
+            if (!RenderUncached(code, transform, format, &rendered)) return -1;
+            if (glyphs.size() >= kCachedGlyphs) glyphs.clear();
+            cached = glyphs.emplace(key, std::move(rendered)).first;
+        }
+        const GlyphMetrics& m = cached->second.metrics;
+        if (metrics != nullptr) *metrics = m;
+        const size_t need = cached->second.bytes.size();
+        if (buffer == nullptr) return static_cast<int>(need);
+        const size_t fit =
+            std::min(bufferSize / static_cast<size_t>(m.stride), static_cast<size_t>(m.blackBoxHeight));
+        std::memcpy(buffer, cached->second.bytes.data(), fit * m.stride);
+        return static_cast<int>(need);
+    }
+
+    void MeasureText(const char* text, size_t length, const GlyphTransform& transform, int* width,
+                     int* height) override {
+        FT_Matrix matrix{transform.m11, transform.m12, transform.m21, transform.m22};
+        long w = 0;
+        size_t at = 0;
+        while (uint32_t code = NextTextChar(text, length, &at)) {
+            const GlyphKey key{name_,         height_,       code,          transform.m11,
+                               transform.m12, transform.m21, transform.m22, GlyphFormat::kMono1};
+            auto& advances = shared_->advances;
+            auto known = advances.find(key);
+            if (known == advances.end()) {
+                FT_UInt glyph = 0;
+                FT_Face face = FaceFor(shared_->ToUnicode(code), &glyph);
+                FT_Set_Transform(face, &matrix, nullptr);
+                long advance = 0;  // a glyph that does not load takes no room
+                if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0)
+                    advance = (face->glyph->advance.x + 32) >> 6;
+                if (advances.size() >= kCachedGlyphs) advances.clear();
+                known = advances.emplace(key, advance).first;
+            }
+            w += known->second;
+        }
+        if (width != nullptr) *width = static_cast<int>(w);
+        if (height != nullptr) {
+            *height =
+                static_cast<int>((static_cast<int64_t>(height_) * std::abs(transform.m22) + 0x8000) >> 16);
+        }
+    }
+
+  private:
+    // The glyph drawn and measured by FreeType; false when it cannot be.
+    bool RenderUncached(uint32_t code, const GlyphTransform& transform, GlyphFormat format,
+                        CachedGlyph* out) {
         FT_Matrix matrix;
         matrix.xx = transform.m11;
         matrix.xy = transform.m12;
@@ -240,9 +326,9 @@ class FreeTypeFont final : public TextFont {
         FT_Set_Transform(face, &matrix, nullptr);
         const bool mono = format == GlyphFormat::kMono1;
         const FT_Int32 loadFlags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-        if (FT_Load_Glyph(face, glyph, loadFlags) != 0) return -1;
+        if (FT_Load_Glyph(face, glyph, loadFlags) != 0) return false;
         FT_GlyphSlot slot = face->glyph;
-        if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return -1;
+        if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
         const FT_Bitmap& bm = slot->bitmap;
 
         GlyphMetrics m;
@@ -256,14 +342,11 @@ class FreeTypeFont final : public TextFont {
         m.originX = blank ? 0 : slot->bitmap_left;
         m.originY = blank ? 0 : slot->bitmap_top;
         m.stride = mono ? ((width + 31) / 32) * 4 : (width + 3) & ~3;
-        if (metrics != nullptr) *metrics = m;
-        const size_t need = static_cast<size_t>(m.stride) * rows;
-        if (buffer == nullptr) return static_cast<int>(need);
-
-        const size_t fit = std::min(bufferSize / static_cast<size_t>(m.stride), static_cast<size_t>(rows));
-        std::memset(buffer, 0, fit * m.stride);
-        if (blank) return static_cast<int>(need);
-        for (size_t y = 0; y < fit; ++y) {
+        out->metrics = m;
+        out->bytes.assign(static_cast<size_t>(m.stride) * rows, 0);
+        if (blank) return true;
+        uint8_t* buffer = out->bytes.data();
+        for (size_t y = 0; y < static_cast<size_t>(rows); ++y) {
             const uint8_t* src = bm.pitch >= 0
                                      ? bm.buffer + y * static_cast<size_t>(bm.pitch)
                                      : bm.buffer + (bm.rows - 1 - y) * static_cast<size_t>(-bm.pitch);
@@ -283,30 +366,9 @@ class FreeTypeFont final : public TextFont {
                 }
             }
         }
-        return static_cast<int>(need);
+        return true;
     }
 
-    void MeasureText(const char* text, size_t length, const GlyphTransform& transform, int* width,
-                     int* height) override {
-        FT_Matrix matrix{transform.m11, transform.m12, transform.m21, transform.m22};
-        long w = 0;
-        size_t at = 0;
-        while (uint32_t code = NextTextChar(text, length, &at)) {
-            FT_UInt glyph = 0;
-            FT_Face face = FaceFor(shared_->ToUnicode(code), &glyph);
-            FT_Set_Transform(face, &matrix, nullptr);
-            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0) {
-                w += (face->glyph->advance.x + 32) >> 6;
-            }
-        }
-        if (width != nullptr) *width = static_cast<int>(w);
-        if (height != nullptr) {
-            *height =
-                static_cast<int>((static_cast<int64_t>(height_) * std::abs(transform.m22) + 0x8000) >> 16);
-        }
-    }
-
-  private:
     // The face that draws `unicode` and its glyph there: this font's own
     // face when it has the character, else the installed face fontconfig
     // finds for it (opened once per file at this font's height), else this
@@ -327,9 +389,18 @@ class FreeTypeFont final : public TextFont {
     }
 
     FT_Face FindFallback(uint32_t unicode) {
-        std::string file;
-        int index = 0;
-        if (!MatchFontFor(family_, unicode, &file, &index)) return nullptr;
+        auto chosen = shared_->fallbackFiles.find({family_, unicode});
+        if (chosen == shared_->fallbackFiles.end()) {
+            std::string found;
+            int foundIndex = 0;
+            if (!MatchFontFor(family_, unicode, &found, &foundIndex)) found.clear();
+            chosen = shared_->fallbackFiles
+                         .emplace(std::make_pair(family_, unicode), std::make_pair(found, foundIndex))
+                         .first;
+        }
+        const std::string& file = chosen->second.first;
+        const int index = chosen->second.second;
+        if (file.empty()) return nullptr;
         const std::string key = file + "#" + std::to_string(index);
         auto open = fallbackFaces_.find(key);
         if (open == fallbackFaces_.end())

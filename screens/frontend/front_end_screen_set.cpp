@@ -6,6 +6,7 @@
 #include "screens/front_end.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -251,7 +252,8 @@ void ShowFrontEndPopup(int stringId) {
     if (world == nullptr || world->Database() == nullptr) return;
     const char* text = world->Database()->GetString(stringId);
     if (text == nullptr) return;
-    auto* popup = new MessagePopup(CurrentScreenWorld().hud, text);
+    // The front end's handle record keeps the box until DeleteFrontEndPopup.
+    MessagePopup* popup = kHudPanels.messagePopup({CurrentScreenWorld().hud}, text).release();
     // In front of the menu screens, as the other message boxes.
     popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2,
                          0x7FFFFFFF - 11);

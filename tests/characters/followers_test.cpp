@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "characters/floating_numbers.h"
@@ -18,7 +19,7 @@ namespace {
 class FloatingNumbersTest : public FollowerFixture {
   protected:
     void TearDown() override {
-        FloatingNumbers::Destroy();
+        numbers_.reset();
         FollowerFixture::TearDown();
     }
     // (u, v) of corner c of cell k, and the colour slot of that corner.
@@ -29,6 +30,8 @@ class FloatingNumbersTest : public FollowerFixture {
         if (rgb)
             for (int i = 0; i < 3; ++i) rgb[i] = p[3 + i];
     }
+
+    std::unique_ptr<FloatingNumbers> numbers_ = std::make_unique<FloatingNumbers>();
 };
 
 TEST_F(FloatingNumbersTest, GlyphPositionsAndColoursPerKind) {
@@ -43,10 +46,10 @@ TEST_F(FloatingNumbersTest, GlyphPositionsAndColoursPerKind) {
     const float pos[3] = {0, 0, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        FloatingNumbers::Clear();
-        FloatingNumbers::Get()->Spawn(pos, c.value, c.kind);
-        ASSERT_EQ(FloatingNumbers::Get()->Count(), 1u);
-        const FloatingNumber& n = *FloatingNumbers::Get()->At(0);
+        numbers_->Clear();
+        numbers_->Spawn(pos, c.value, c.kind);
+        ASSERT_EQ(numbers_->Count(), 1u);
+        const FloatingNumber& n = *numbers_->At(0);
         for (int k = 0; k < 4; ++k) {
             float uv[4][2], rgb[3];
             for (int corner = 0; corner < 4; ++corner)
@@ -88,7 +91,7 @@ TEST(NumberAtlas, DigitsSitWhereTheCellsLook) {
 }
 
 TEST_F(FloatingNumbersTest, GrowRiseFadeAndReuse) {
-    FloatingNumbers& pool = *FloatingNumbers::Get();
+    FloatingNumbers& pool = *numbers_;
     const float pos[3] = {10, 20, 30};
     for (int i = 0; i < 6; ++i) pool.Spawn(pos, 5, 1);
     EXPECT_EQ(pool.Count(), 6u) << "six overlapping hits, six numbers";
@@ -109,8 +112,8 @@ TEST_F(FloatingNumbersTest, BillboardScalesWholeCameraRows) {
     cam.Rotate(2, 30.0f, 0);
     cam.Rotate(0, 20.0f, 0);
     const float pos[3] = {1, 2, 3};
-    FloatingNumbers::Get()->Spawn(pos, 42, 1);
-    const FloatingNumber& n = *FloatingNumbers::Get()->At(0);
+    numbers_->Spawn(pos, 42, 1);
+    const FloatingNumber& n = *numbers_->At(0);
     const float* m = cam.GetWorldMatrix();
     const float* local = SceneNodeHandle(n.Node()).GetLocalMatrix();  // 4 x 3
     ASSERT_NE(m, nullptr);
@@ -123,17 +126,17 @@ TEST_F(FloatingNumbersTest, BillboardScalesWholeCameraRows) {
 
 TEST_F(FloatingNumbersTest, NumbersOfAnotherSceneAreNotReused) {
     const float pos[3] = {0, 0, 0};
-    FloatingNumbers::Get()->Spawn(pos, 1, 1);
-    for (int i = 0; i < 71; ++i) FloatingNumbers::Get()->Update(1.0f);
+    numbers_->Spawn(pos, 1, 1);
+    for (int i = 0; i < 71; ++i) numbers_->Update(1.0f);
     EngineRootHandle root;
     root.Set(root_);
     const uint32_t second = root.CreateScene(3);
     Shared().sceneGraph = second;
-    FloatingNumbers::Get()->Spawn(pos, 2, 1);
-    ASSERT_EQ(FloatingNumbers::Get()->Count(), 1u);
-    EXPECT_EQ(FloatingNumbers::Get()->At(0)->SceneGraph(), second);
-    FloatingNumbers::Clear();
-    EXPECT_EQ(FloatingNumbers::Get()->Count(), 0u);
+    numbers_->Spawn(pos, 2, 1);
+    ASSERT_EQ(numbers_->Count(), 1u);
+    EXPECT_EQ(numbers_->At(0)->SceneGraph(), second);
+    numbers_->Clear();
+    EXPECT_EQ(numbers_->Count(), 0u);
 }
 
 // ---------------------------------------------------------------- plates

@@ -179,7 +179,7 @@ bool SameText(const char* a, const char* b) {
 }
 
 const char* RegionName(const GameWorld& w) {
-    return w.stage && w.stage->currentRegion ? w.stage->currentRegion->name : "";
+    return w.stage && w.stage->CurrentRegion() ? w.stage->CurrentRegion()->name : "";
 }
 
 // What a saved game must bring back: the record's plain numbers and the
@@ -322,16 +322,16 @@ class Driver {
     }
 
     void Fail(const std::string& why) {
-        if (g_world != nullptr && g_world->stage && g_world->stage->player) {
+        if (g_world != nullptr && g_world->stage && g_world->stage->Player()) {
             float p[3] = {};
             PlayerPosition(*g_world, p);
-            const Actor* n = g_world->stage->nearestProp;
+            const Actor* n = g_world->stage->NearestProp();
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 g_world->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
-                g_world->stage->player->Action(), n != nullptr ? n->Name().c_str() : "(none)", memo_,
+                g_world->stage->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)", memo_,
                 g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
                 g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0,
                 UiManager::Instance().objectCount);
@@ -438,8 +438,9 @@ class Driver {
         float screen[4] = {};
         RenderViewHandle view;
         view.Set(g_world->mainView);
-        const bool seen = g_world->stage && g_world->stage->scene &&
-                          view.ProjectPoint(g_world->stage->scene->cameraHandle, head, screen, 2, 0) != 0;
+        const bool seen =
+            g_world->stage && g_world->stage->CurrentScene() &&
+            view.ProjectPoint(g_world->stage->CurrentScene()->cameraHandle, head, screen, 2, 0) != 0;
         Image2DHandle bar;
         bar.Set(b.titleBar);
         int x = 0, y = 0;
@@ -612,17 +613,17 @@ class Driver {
     StageTrigger* FindTrigger(const char* name) const {
         Stage* s = g_world->stage.get();
         if (s == nullptr) return nullptr;
-        for (auto& t : s->triggerObjects)
+        for (auto& t : s->TriggerObjects())
             if (t && SameText(t->name.c_str(), name)) return t.get();
-        if (s->currentRegion != nullptr)
-            for (auto& t : s->currentRegion->triggerObjects)
+        if (s->CurrentRegion() != nullptr)
+            for (auto& t : s->CurrentRegion()->triggerObjects)
                 if (t && SameText(t->name.c_str(), name)) return t.get();
         return nullptr;
     }
     Actor* FindProp(const char* name) const {
         Stage* s = g_world->stage.get();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
-            if (s->props[i] && SameText(s->props[i]->Name().c_str(), name)) return s->props[i].get();
+            if (s->Props()[i] && SameText(s->Props()[i]->Name().c_str(), name)) return s->Props()[i].get();
         return nullptr;
     }
     std::string SavePath() const {
@@ -763,7 +764,7 @@ class Driver {
                 Settle(300);
                 return false;
             }
-            if (w.State() != kStatePlay || !w.stage || !w.stage->currentRegion || !w.stage->player)
+            if (w.State() != kStatePlay || !w.stage || !w.stage->CurrentRegion() || !w.stage->Player())
                 return false;
             Settle(2500);  // the loading picture fades out
             return true;
@@ -777,13 +778,14 @@ class Driver {
                 PlayerPosition(*g_world, start_);
                 // The region's own looping effects (the portal's) play for as
                 // long as the region is shown; the fight's must come and go.
-                const EffectManager* effects = EffectManager::Peek();
+                const EffectManager* effects =
+                    (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
                 standingEffects_ = effects != nullptr ? effects->PlayingCount() : 0;
                 Shot("courtyard", HudButtons(), {}, true);
                 return true;
             });
             add("chat line over the player", 20, [this] {
-                const Actor* player = g_world->stage->player.get();
+                const Actor* player = g_world->stage->Player();
                 if (!memo_) {
                     memo_ = 1;
                     // Letters no command is bound to, so typing them moves nobody;
@@ -848,7 +850,7 @@ class Driver {
                 NodePosition(box->node, at);
                 // The action key opens the box only while it is marked (near,
                 // in front); pressed elsewhere it would swing at the air.
-                if (g_world->stage->nearestTriggerObject != box) {
+                if (g_world->stage->NearestTriggerObject() != box) {
                     float p[3] = {};
                     PlayerPosition(*g_world, p);
                     const bool close = std::hypot(at[0] - p[0], at[1] - p[1]) < 50.0f;
@@ -944,7 +946,7 @@ class Driver {
                 NodePosition(villager->Node(), at);
                 // The action key talks only to the marked prop (near, in
                 // front); pressed elsewhere it swings at the air.
-                if (g_world->stage->nearestProp != villager) {
+                if (g_world->stage->NearestProp() != villager) {
                     if (!SteerTowards(at, 30.0f)) SteerTowards(at, 5.0f);
                     return false;
                 }
@@ -1186,7 +1188,7 @@ class Driver {
         AddStep("magic launched", 20, [this] { return MagicStep(); });
     }
 
-    Actor* Player() const { return g_world->stage ? g_world->stage->player.get() : nullptr; }
+    Actor* Player() const { return g_world->stage ? g_world->stage->Player() : nullptr; }
     // Notes the player's action this frame; a step reads what it went through.
     void SeeAction() {
         const Actor* p = Player();
@@ -1458,7 +1460,7 @@ class Driver {
     // The flying magic of the player's weapon, when one is on its way.
     const MagicProjectile* FlyingMagic() const {
         const Actor* p = Player();
-        const EffectManager* m = EffectManager::Peek();
+        const EffectManager* m = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
         if (p == nullptr || m == nullptr || p->MagicRecord(0) == 0) return nullptr;
         for (const auto& set : m->MagicSets()) {
             if (MagicKey(set->magic, set->level) != p->MagicRecord(0)) continue;
@@ -1638,7 +1640,7 @@ class Driver {
     // Drops drawn near the camera in the gate's rain.
     bool RainStep() {
         const Stage* stage = g_world->stage.get();
-        const Weather* rain = stage != nullptr && stage->effects ? stage->effects->rain.get() : nullptr;
+        const Weather* rain = stage != nullptr && stage->Effects() ? stage->Effects()->rain.get() : nullptr;
         if (rain == nullptr || rain->activated == 0 || rain->drawn <= 0) return false;
         note_ =
             std::to_string(rain->drawn) + " drops drawn, " + std::to_string(rain->culled) + " out of view";
@@ -1668,7 +1670,7 @@ class Driver {
     void CollectDrop(const DroppedItem& drop) {
         // The stage marks the first item in front within its range: another
         // one lying in the way takes the mark, and is picked up first.
-        const DroppedItem* other = g_world->stage->nearestDroppedItem;
+        const DroppedItem* other = g_world->stage->NearestDroppedItem();
         if (!drop.marked && other != nullptr && other != &drop && other->marked) {
             ReleaseMoveKeys();
             Log("drop", ("drop " + std::to_string(other->dropId) + " in the way: picked up first").c_str());
@@ -1691,21 +1693,21 @@ class Driver {
     // the drop marked must attack, never pick the drop up.
     void PlaceDropAtFeet() {
         GameWorld& w = *g_world;
-        if (footDropSent_ || !w.stage || !w.stage->player) return;
+        if (footDropSent_ || !w.stage || !w.stage->Player()) return;
         footDropSent_ = true;
-        for (const auto& d : w.stage->droppedItems)
+        for (const auto& d : w.stage->DroppedItems())
             if (d) footKnown_.push_back(d->dropId);
         float p[3] = {}, f[3] = {};
-        SceneNodeHandle(w.stage->player->Node()).GetWorldPose(p, f, nullptr);
+        SceneNodeHandle(w.stage->Player()->Node()).GetWorldPose(p, f, nullptr);
         const float at[3] = {p[0] + f[0] * 10.0f, p[1] + f[1] * 10.0f, p[2] + 20.0f};
         w.SendItemDrop(kMoneyDrop[0], kMoneyDrop[1], at);
         Log("drop at the feet", "a coin dropped in front of the player as it fights");
     }
     void WatchActionOverDrop() {
         GameWorld* w = g_world;
-        if (!footDropSent_ || w == nullptr || !w->stage || !w->stage->effects) return;
+        if (!footDropSent_ || w == nullptr || !w->stage || !w->stage->Effects()) return;
         const DroppedItem* drop = nullptr;
-        for (const auto& d : w->stage->droppedItems) {
+        for (const auto& d : w->stage->DroppedItems()) {
             if (!d) continue;
             if (footDropId_ < 0 &&
                 std::find(footKnown_.begin(), footKnown_.end(), d->dropId) == footKnown_.end())
@@ -1721,7 +1723,7 @@ class Driver {
         }
         keyWasDown_ = down;
         int targets = 0;
-        w->stage->effects->finder.GetTargets(&targets);
+        w->stage->Effects()->finder.GetTargets(&targets);
         armed_ = targets > 0 && drop != nullptr && drop->marked && !drop->hidden;
     }
 
@@ -1740,12 +1742,12 @@ class Driver {
         float p[3] = {};
         PlayerPosition(w, p);
         const uint32_t now = GameMs();
-        if (bandit_ >= 0) WatchFightEffects(stage->npcs[bandit_].get());
+        if (bandit_ >= 0) WatchFightEffects(stage->Npcs()[bandit_].get());
         if (fightPhase_ == 0) {  // seek
             int best = -1;
             float bestD = 0.0f;
             for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-                const Actor* a = stage->npcs[i].get();
+                const Actor* a = stage->Npcs()[i].get();
                 float q[3] = {};
                 if (!standing(a) || !NodePosition(a->Node(), q)) continue;
                 // One the player could not reach a moment ago is left for a while.
@@ -1769,7 +1771,7 @@ class Driver {
             return false;
         }
         if (fightPhase_ == 1) {  // fight
-            const Actor* a = stage->npcs[bandit_].get();
+            const Actor* a = stage->Npcs()[bandit_].get();
             if (a == nullptr) {
                 fightPhase_ = 0;
                 return false;
@@ -1778,7 +1780,7 @@ class Driver {
                 ReleaseMoveKeys();
                 Hold(Command(GameWorld::kCmdAction), false);
                 earlierDrops_.clear();
-                for (const auto& d : stage->droppedItems)
+                for (const auto& d : stage->DroppedItems())
                     if (d) earlierDrops_.push_back(d->dropId);
                 dropSeen_ = false;
                 fightPhase_ = 2;
@@ -1795,13 +1797,13 @@ class Driver {
                 return false;
             }
             int targets = 0;
-            if (stage->effects) stage->effects->finder.GetTargets(&targets);
+            if (stage->Effects()) stage->Effects()->finder.GetTargets(&targets);
             float at[3] = {};
             NodePosition(a->Node(), at);
             if (banditHealth_ != a->Health() || now - fightLogAt_ > 3000) {
                 fightLogAt_ = now;
                 const std::string what =
-                    "player action " + std::to_string(stage->player->Action()) + ", bandit at " +
+                    "player action " + std::to_string(stage->Player()->Action()) + ", bandit at " +
                     std::to_string(static_cast<int>(at[0])) + "," + std::to_string(static_cast<int>(at[1])) +
                     " action " + std::to_string(a->Action()) + " health " + std::to_string(a->Health()) +
                     ", " + std::to_string(targets) + " targets, " + std::to_string(presses_) + " presses, " +
@@ -1869,10 +1871,10 @@ class Driver {
         } else if (!drop->marked && now - closerAt_ > 8000) {
             // Where the player cannot get to it: left, and another bandit.
             const Stage& st = *g_world->stage;
-            Log("drop",
-                ("out of reach: the next bandit (the stage marks thing " + std::to_string(st.markedThing) +
-                 ", drop " + std::to_string(st.nearestDroppedItem ? st.nearestDroppedItem->dropId : -1) + ")")
-                    .c_str());
+            Log("drop", ("out of reach: the next bandit (the stage marks thing " +
+                         std::to_string(st.MarkedThing()) + ", drop " +
+                         std::to_string(st.NearestDroppedItem() ? st.NearestDroppedItem()->dropId : -1) + ")")
+                            .c_str());
             earlierDrops_.push_back(drop->dropId);
             ReleaseMoveKeys();
             fightPhase_ = 0;
@@ -1897,7 +1899,7 @@ class Driver {
     // the bandit, a floating number over it. The first number seen is
     // pictured, for a look only: the fight never stands still.
     void WatchFightEffects(const Actor* bandit) {
-        const Actor* player = g_world->stage->player.get();
+        const Actor* player = g_world->stage->Player();
         for (size_t i = 0; player != nullptr && player->Trails() && i < player->Trails()->Count(); ++i) {
             const TrailRibbon* r = player->Trails()->At(i);
             if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr &&
@@ -1907,11 +1909,11 @@ class Driver {
             }
         }
         if (bandit == nullptr) return;
-        const EffectManager* effects = EffectManager::Peek();
+        const EffectManager* effects = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
         if (effects != nullptr && effects->PlayingOn(bandit, kSparkEffect) > 0) ++sparkFrames_;
         float at[3] = {};
-        if (!FloatingNumbers::Exists() || !NodePosition(bandit->Node(), at)) return;
-        const FloatingNumbers* numbers = FloatingNumbers::Get();
+        const FloatingNumbers* numbers = g_world != nullptr ? g_world->Programs().Numbers() : nullptr;
+        if (numbers == nullptr || !NodePosition(bandit->Node(), at)) return;
         for (size_t i = 0; i < numbers->Count(); ++i) {
             const FloatingNumber* n = numbers->At(i);
             if (n == nullptr || !n->Active()) continue;
@@ -1931,7 +1933,7 @@ class Driver {
     // True when both hold; a missing one fails the step.
     bool FightEffectsSettled(uint32_t now) {
         if (now - defeatedAt_ < kEffectsSettleMs) return false;
-        const EffectManager* effects = EffectManager::Peek();
+        const EffectManager* effects = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
         const size_t playing = effects != nullptr ? effects->PlayingCount() : 0;
         const size_t live = playing > standingEffects_ ? playing - standingEffects_ : 0;
         if (live > 0 && now - defeatedAt_ < kEffectsSettleMs + kEffectsQuietMs) return false;

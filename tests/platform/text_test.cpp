@@ -274,6 +274,38 @@ TEST_F(FreeTypeText, LatinFaceDrawsChineseFromAFallbackFace) {
     EXPECT_GT(Width(*sans, "\xA4\xA4\xA4\xE5"), Width(*sans, "ii"));
     // The Latin letters stay the Latin face's own.
     EXPECT_LT(Width(*sans, "iiii"), Width(*sans, "WWWW"));
+    // A second font of the family finds the same fallback, drawn at its own height.
+    auto small = system_->OpenFont("Arial", 16);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(Bitmap(*small, 0xA4A4), Bitmap(*small, 0xFFFF));
+    EXPECT_LT(Width(*small, "\xA4\xA4\xA4\xE5"), Width(*sans, "\xA4\xA4\xA4\xE5"));
+    EXPECT_GT(Width(*small, "\xA4\xA4\xA4\xE5"), Width(*small, "ii"));
+}
+
+// Glyphs drawn again come back as first drawn, each scale and format its own.
+TEST_F(FreeTypeText, RedrawnGlyphsKeepTheirScaleAndFormat) {
+    auto font = system_->OpenFont("Arial", 32);
+    ASSERT_NE(font, nullptr);
+    auto draw = [&](float scale, GlyphFormat format, GlyphMetrics* m) {
+        const GlyphTransform t = GlyphTransform::Scale(scale, scale);
+        std::vector<uint8_t> bitmap(static_cast<size_t>(font->RenderGlyph('W', t, format, m, nullptr, 0)));
+        font->RenderGlyph('W', t, format, m, bitmap.data(), bitmap.size());
+        return bitmap;
+    };
+    GlyphMetrics m1, m2, gray, again;
+    const auto first = draw(1.0f, GlyphFormat::kMono1, &m1);
+    const auto larger = draw(2.0f, GlyphFormat::kMono1, &m2);
+    const auto grayFirst = draw(1.0f, GlyphFormat::kGray8, &gray);
+    EXPECT_GT(m2.blackBoxWidth, m1.blackBoxWidth);
+    EXPECT_NE(gray.stride, m1.stride) << "one byte a pixel against one bit";
+    EXPECT_EQ(draw(1.0f, GlyphFormat::kMono1, &again), first);
+    EXPECT_EQ(again.blackBoxWidth, m1.blackBoxWidth);
+    EXPECT_EQ(draw(1.0f, GlyphFormat::kGray8, &again), grayFirst);
+    EXPECT_EQ(draw(2.0f, GlyphFormat::kMono1, &again), larger);
+    int w1 = 0, w2 = 0;
+    font->MeasureText("WW", 2, GlyphTransform::Scale(1, 1), &w1, nullptr);
+    font->MeasureText("WW", 2, GlyphTransform::Scale(2, 2), &w2, nullptr);
+    EXPECT_GT(w2, w1) << "measured widths follow the scale too";
 }
 
 TEST_F(FreeTypeText, LatinFacesKeepTheirWidths) {

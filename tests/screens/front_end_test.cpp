@@ -406,7 +406,7 @@ TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServer
     ASSERT_TRUE(HostChapterGame(1));
     EXPECT_EQ(world_->Session().Mode(), 0);
     ASSERT_TRUE(world_->stage);
-    EXPECT_EQ(world_->stage->levelFile, "chapter1.lvl");
+    EXPECT_EQ(world_->stage->LevelFile(), "chapter1.lvl");
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
 

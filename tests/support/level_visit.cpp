@@ -76,7 +76,7 @@ void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
 int NearestBandit(const GameWorld& world) {
     const Actor* bandit = NearestStandingCharacter(world, kBanditNumber);
     for (int i = 0; bandit != nullptr && i < Stage::kMaxNpcs; ++i)
-        if (world.stage->npcs[i].get() == bandit) return i;
+        if (world.stage->Npcs()[i].get() == bandit) return i;
     return -1;
 }
 
@@ -138,13 +138,13 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
     const bool hasPlayer = PlayerPosition(world, p);
     int npcs = 0;
     if (stage != nullptr)
-        for (const auto& n : stage->npcs) npcs += n ? 1 : 0;
+        for (const auto& n : stage->Npcs()) npcs += n ? 1 : 0;
     plat::DebugPrintf(
         "LevelVisit: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d "
         "server "
         "characters\n",
-        what, world.Session().LevelNumber(), world.State(), stage != nullptr ? stage->active : 0,
-        stage != nullptr && stage->currentRegion != nullptr ? stage->currentRegion->name : "(none)",
+        what, world.Session().LevelNumber(), world.State(), stage != nullptr ? stage->Active() : 0,
+        stage != nullptr && stage->CurrentRegion() != nullptr ? stage->CurrentRegion()->name : "(none)",
         hasPlayer ? "at" : "none", static_cast<double>(p[0]), static_cast<double>(p[1]),
         static_cast<double>(p[2]), npcs);
 }
@@ -309,8 +309,8 @@ void LevelVisit::EndFight(GameWorld& world, const char* why) {
 void LevelVisit::FightStep(GameWorld& world, bool due) {
     Stage* stage = world.stage.get();
     if (stage == nullptr || world.State() != kStatePlay) return;
-    if (stage->player && stage->player->Action() >= 0 && stage->player->Action() < 64)
-        actionsSeen_ |= uint64_t{1} << stage->player->Action();
+    if (stage->Player() && stage->Player()->Action() >= 0 && stage->Player()->Action() < 64)
+        actionsSeen_ |= uint64_t{1} << stage->Player()->Action();
     // One jump on the way, the key held for a few frames.
     if (jumpFrames_ < kPressFrames) {
         PressKey(world.Controls().CommandKey(GameWorld::kCmdJump), true);
@@ -330,7 +330,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 return;
             }
             ReleaseMoveKeys(world);
-            const Actor* bandit = stage->npcs[banditSlot_].get();
+            const Actor* bandit = stage->Npcs()[banditSlot_].get();
             plat::DebugPrintf("LevelVisit: bandit in slot %d (server id %d)\n", banditSlot_, bandit->NetId());
             banditHealth_ = -1;
             walk_.Reset();
@@ -339,7 +339,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             return;
         }
         case kFight: {
-            const Actor* bandit = stage->npcs[banditSlot_].get();
+            const Actor* bandit = stage->Npcs()[banditSlot_].get();
             if (bandit == nullptr) {
                 // Left the view: another one, or the same when it comes back.
                 plat::DebugPrintf("LevelVisit: bandit left the view\n");
@@ -364,7 +364,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 }
                 // Items already lying about are not its drop.
                 earlierDrops_.clear();
-                for (const auto& d : stage->droppedItems)
+                for (const auto& d : stage->DroppedItems())
                     if (d) earlierDrops_.push_back(d->dropId);
                 dropId_ = -1;
                 frames_ = 0;
@@ -372,11 +372,11 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 return;
             }
             int targets = 0;
-            if (stage->effects) stage->effects->finder.GetTargets(&targets);
+            if (stage->Effects()) stage->Effects()->finder.GetTargets(&targets);
             float at[3] = {}, p[3] = {};
             NodePosition(bandit->Node(), at);
             PlayerPosition(world, p);
-            const int32_t action = stage->player->Action();
+            const int32_t action = stage->Player()->Action();
             if (action >= kActAttack1 && action <= kActTargetAttack3 && action != lastAction_) {
                 ++attacks_;
                 // Stages 1..3, untargeted (23..25) or on targets (26..28).
@@ -393,12 +393,13 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     "action %d health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d "
                     "frames, status "
                     "%d balloon %d\n",
-                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->player->Action(),
+                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->Player()->Action(),
                     world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Action(),
                     bandit->Health(), targets, attacks_, world.Controls().ActionTaken(),
-                    stage->player->Busy(), stage->player->CanMelee(),
-                    stage->player->CharDef() != nullptr ? stage->player->CharDef()->Clip(22).frameCount : -1,
+                    stage->Player()->Busy(), stage->Player()->CanMelee(),
+                    stage->Player()->CharDef() != nullptr ? stage->Player()->CharDef()->Clip(22).frameCount
+                                                          : -1,
                     world.statusFlags[1],
                     world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
             if (targets == 0) {
@@ -442,17 +443,17 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     dropId_, drop->itemType, drop->amount, static_cast<double>(q[0]),
                     static_cast<double>(q[1]), static_cast<double>(p[0]), static_cast<double>(p[1]));
             }
-            for (const auto& d : stage->droppedItems) {
+            for (const auto& d : stage->DroppedItems()) {
                 if (!d || d->dropId != dropId_) continue;
                 if (due && budget_ % 150 == 0) {
                     float p[3] = {};
                     PlayerPosition(world, p);
-                    const Actor* me = stage->player.get();
+                    const Actor* me = stage->Player();
                     plat::DebugPrintf(
                         "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
                         "input %u, drop marked %d, detours %d\n",
                         static_cast<double>(p[0]), static_cast<double>(p[1]), me->Action(), me->MayMove(),
-                        stage->moving, stage->inputBits, d->marked, walk_.Detours());
+                        stage->Moving(), stage->InputBits(), d->marked, walk_.Detours());
                 }
                 float to[3] = {}, reach = 0.0f;
                 if (DropGoal(world, *d, to, &reach) && Approach(world, to, reach)) return;
@@ -467,14 +468,14 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
         }
         case kPickUp: {
             const DroppedItem* drop = nullptr;
-            for (const auto& d : stage->droppedItems)
+            for (const auto& d : stage->DroppedItems())
                 if (d && d->dropId == dropId_) drop = d.get();
             if (drop != nullptr) {
                 if (due && budget_ % 150 == 0)
                     plat::DebugPrintf(
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
-                        drop->marked, stage->player->Action(), world.Controls().ActionTaken(),
+                        drop->marked, stage->Player()->Action(), world.Controls().ActionTaken(),
                         world.HeldItems().HeldIcon(), world.HasNotice() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.

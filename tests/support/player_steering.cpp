@@ -28,7 +28,7 @@ bool NodePosition(uint32_t node, float out[3]) {
 }
 
 bool PlayerPosition(const GameWorld& world, float out[3]) {
-    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    const Actor* player = world.stage ? world.stage->Player() : nullptr;
     return player != nullptr && NodePosition(player->Node(), out);
 }
 
@@ -38,7 +38,7 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
     if (stage == nullptr || !PlayerPosition(world, p)) return nullptr;
     const DroppedItem* best = nullptr;
     float bestDistance = 0.0f;
-    for (const auto& d : stage->droppedItems) {
+    for (const auto& d : stage->DroppedItems()) {
         float q[3] = {};
         if (!d || d->hidden || !NodePosition(d->node, q)) continue;
         if (std::find(skip.begin(), skip.end(), d->dropId) != skip.end()) continue;
@@ -49,7 +49,7 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
 }
 
 bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach) {
-    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    const Actor* player = world.stage ? world.stage->Player() : nullptr;
     float p[3] = {}, q[3] = {}, front[3] = {0.0f, 1.0f, 0.0f};
     if (drop.marked || player == nullptr || !NodePosition(player->Node(), p) || !NodePosition(drop.node, q))
         return false;
@@ -84,7 +84,7 @@ const Actor* NearestStandingCharacter(const GameWorld& world, int number, float*
     const Actor* best = nullptr;
     float bestDistance = 0.0f;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        const Actor* a = world.stage->npcs[i].get();
+        const Actor* a = world.stage->Npcs()[i].get();
         float q[3] = {};
         if (!StandingCharacter(a, number) || !NodePosition(a->Node(), q)) continue;
         const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
@@ -100,7 +100,7 @@ const Actor* NearestStandingCharacter(const GameWorld& world, int number, float*
 Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys) {
     *keys = MoveKeys{};
     float p[3] = {};
-    const Scene* scene = world.stage ? world.stage->scene : nullptr;
+    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
     if (scene == nullptr || !PlayerPosition(world, p)) return Steer::kNoPlayer;
     const float dx = to[0] - p[0], dy = to[1] - p[1];
     const float distance = std::hypot(dx, dy);
@@ -175,15 +175,15 @@ float EntersAt(const WalkBox& box, const float a[2], const float b[2]) {
 std::vector<WalkBox> PlayerBlockers(const GameWorld& world) {
     std::vector<WalkBox> out;
     const Stage* stage = world.stage.get();
-    if (stage == nullptr || stage->scene == nullptr) return out;
+    if (stage == nullptr || stage->CurrentScene() == nullptr) return out;
     WalkBox b;
     // The kinds Stage::RegisterBlockers pairs the player with.
-    for (const auto& o : stage->scene->objects) {
+    for (const auto& o : stage->CurrentScene()->objects) {
         const bool blocks = o->kind == kSceneKindSolid || o->kind == kSceneKindMorphSolid ||
                             o->kind == kSceneKindCollision || o->kind == kSceneKindCollisionW;
         if (blocks && NodeBox(o->node, &b)) out.push_back(b);
     }
-    for (const auto& t : stage->triggerObjects)
+    for (const auto& t : stage->TriggerObjects())
         if (t && t->blocks && NodeBox(t->node, &b)) out.push_back(b);
     return out;
 }
@@ -253,7 +253,7 @@ Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, u
                        MoveKeys* keys) {
     *keys = MoveKeys{};
     float p[3] = {};
-    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    const Actor* player = world.stage ? world.stage->Player() : nullptr;
     if (player == nullptr || !PlayerPosition(world, p)) return Steer::kNoPlayer;
     if (std::hypot(to[0] - p[0], to[1] - p[1]) <= reach) return MoveKeysTowards(world, to, reach, keys);
     // A step aside runs its course first.
@@ -324,7 +324,7 @@ void BlowWait::Reset() {
 
 Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, MoveKeys* keys) {
     *keys = MoveKeys{};
-    const Actor* player = world.stage ? world.stage->player.get() : nullptr;
+    const Actor* player = world.stage ? world.stage->Player() : nullptr;
     float p[3] = {}, front[3] = {0, 1, 0};
     if (player == nullptr || world.localStats == nullptr ||
         SceneNodeHandle(player->Node()).GetWorldPose(p, front, nullptr) != 1)

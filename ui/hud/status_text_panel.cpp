@@ -10,8 +10,6 @@
 
 namespace {
 
-std::unique_ptr<StatusTextPanel> g_panel;
-
 // An upper-cased copy of the same length for matching tags in any letter
 // case: ASCII letters only, Big5 pairs (whose second byte may be a letter)
 // left as they are.
@@ -66,19 +64,6 @@ int TickerTextWidth(int bytes, int glyph) {
     int w = static_cast<int>(bytes * glyph * 0.8f);
     if (w % 2 != 0) ++w;
     return w;
-}
-
-StatusTextPanel& StatusTextPanel::Get(HudHooks* hud) {
-    if (!g_panel) g_panel.reset(new StatusTextPanel(hud));
-    return *g_panel;
-}
-
-void StatusTextPanel::Destroy() {
-    g_panel.reset();
-}
-
-StatusTextPanel* StatusTextPanel::Existing() {
-    return g_panel.get();
 }
 
 StatusTextPanel::StatusTextPanel(HudHooks* hud) {

@@ -1,8 +1,8 @@
 // The front end's news ticker: a half-transparent band across the lower
 // screen in which the hot-news text scrolls from right to left, and a reader
 // that hands out the lines of the news text. Both texts come from the news
-// page the game link fetches over HTTP. One instance, created on first use;
-// main thread only.
+// page the game link fetches over HTTP. The network glue owns the one the
+// front end shows, made with the first page; main thread only.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +31,9 @@ class StatusTextPanel {
     static constexpr int kMaxTickerWidth = 8192;
     static constexpr const char* kTickerFace = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
 
-    // The one instance, made on first use over the world `hud` serves (null:
-    // none; it is only read while the instance is made).
-    static StatusTextPanel& Get(HudHooks* hud);
-    static void Destroy();
-    // Non-null while the instance exists.
-    static StatusTextPanel* Existing();
-
+    // Over the world `hud` serves (null: none, and the ticker draws nothing;
+    // it is only read here).
+    explicit StatusTextPanel(HudHooks* hud);
     virtual ~StatusTextPanel();
     StatusTextPanel(const StatusTextPanel&) = delete;
     StatusTextPanel& operator=(const StatusTextPanel&) = delete;
@@ -64,7 +60,6 @@ class StatusTextPanel {
     uint32_t BandImage() const { return bandImage_.Get(); }
 
   private:
-    explicit StatusTextPanel(HudHooks* hud);
     void BuildTicker(const std::string& text);
 
     Image2DHandle textImage_, bandImage_;

@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
             app_ = &app;
             RunUntil(
                 app, [] { return StageNpcs() == 0; }, 40000);
-            const Actor& me = *g_world->stage->player;
+            const Actor& me = *g_world->stage->Player();
             float where[3] = {};
             SceneNodeHandle(me.Node()).GetWorldPose(where, nullptr, nullptr);
             centreX = where[0];

@@ -98,9 +98,9 @@ double LoadOnce(const char* file, int wantRegions) {
     bool ok;
     {
         Stage stage(level.services, level.actors);
-        stage.loader = level.loader.get();
+        stage.SetLoader(level.loader.get());
         stage.Init(level.root, file);
-        ok = stage.regionCount == wantRegions && stage.scene != nullptr;
+        ok = stage.RegionCount() == wantRegions && stage.CurrentScene() != nullptr;
         stage.Exit();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -150,9 +150,9 @@ void CourtyardFrame(benchmark::State& state) {
         return;
     }
     Stage stage(level.services, level.actors);
-    stage.loader = level.loader.get();
+    stage.SetLoader(level.loader.get());
     stage.Init(level.root, kChapterLevel);
-    Scene* scene = stage.scene;
+    Scene* scene = stage.CurrentScene();
     if (scene == nullptr) {
         state.SkipWithError("the level did not load");
         stage.Exit();

@@ -3,8 +3,11 @@
 // caller to upload. It reports its end as an event and posts the given
 // window message (from its thread) whenever an event is waiting.
 //
-// Backends: FFmpeg, then the null backend, which cannot play anything (so a
-// movie ends at once). VH_MEDIA=null forces the null backend.
+// Backends: libsndfile for music files (sound alone); FFmpeg for movies and
+// whatever libsndfile cannot read, from a library loaded when such a file
+// first opens (VH_MEDIA_LIBRARY names another place for it); then the null
+// backend, which cannot play anything (so a movie ends at once).
+// VH_MEDIA=null forces the null backend.
 #pragma once
 
 #include <platform/window.h>

@@ -54,7 +54,7 @@ GameCopySettings MovesGame() {
 }
 
 Actor* Player() {
-    return g_world != nullptr && g_world->stage ? g_world->stage->player.get() : nullptr;
+    return g_world != nullptr && g_world->stage ? g_world->stage->Player() : nullptr;
 }
 
 // Whether `want` appears in `seen` in its order (other actions may come between).
@@ -90,7 +90,7 @@ class ChapterOneMoves : public ::testing::Test {
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);
         app_ = std::make_unique<GameApp>();
-        ReadDisplaySettings("vhconfig.ini", &app_->displaySettings);
+        app_->Context().ReadDisplay("vhconfig.ini");
         app_->SetRootHooks(hooks);
         app_->windowed = 1;
         app_->width = 640;
@@ -123,7 +123,7 @@ class ChapterOneMoves : public ::testing::Test {
             [&] {
                 if (g_world->State() == kStateSlideShow)
                     Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->active &&
+                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->Active() &&
                        Player() != nullptr;
             },
             kJoinMs))
@@ -207,12 +207,13 @@ class ChapterOneMoves : public ::testing::Test {
 TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFrameOfPlay) {
     g_world->ChangeRegion("c1_02");
     Stage& stage = *g_world->stage;
-    ASSERT_NE(stage.currentRegion, nullptr);
-    EXPECT_STREQ(stage.currentRegion->name, "C1_02");
+    ASSERT_NE(stage.CurrentRegion(), nullptr);
+    EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
     ASSERT_EQ(g_world->loadingScreenShown, 1);
     RenderViewHandle view;
     view.Set(g_world->mainView);
-    EXPECT_EQ(view.PrepareTextures(stage.scene->cameraHandle), 0) << "none was left for the first frames";
+    EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)
+        << "none was left for the first frames";
     Frames(1);
     EXPECT_EQ(g_world->loadingScreenShown, 1);
     EXPECT_LT(g_world->loadingFade, 1.0f) << "the picture fades from the first frame of play";
@@ -291,7 +292,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     ASSERT_EQ(me.WeaponType(0), 3) << "the staff";
     ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
-    for (const auto& set : EffectManager::Instance()->MagicSets())
+    for (const auto& set : g_world->Programs().Effects()->MagicSets())
         if (set->magic == 3 && set->level == 1) magic = set.get();
     ASSERT_NE(magic, nullptr) << "the staff's magic set is loaded";
     ASSERT_TRUE(magic->projectileEffect) << "with its flying part";

@@ -106,7 +106,7 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     WorldLink* const appLink = world_->Link();
     world_->SetLink(&link);
     world_->stage = world_->MakeStage();
-    world_->stage->player = std::make_unique<Actor>(world_->Actors());
+    world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     world_->SetState(kStatePlay);
     Send(plat::kMsgKeyDown, 13);
     ASSERT_EQ(world_->Interface().ChatTyping(), 1);

@@ -136,14 +136,16 @@ class NetWorld : public StageFixture {
         loader->makeCamera = [this](float x, float y) { return Camera(x, y, 0); };
         world_->regionLoader = std::move(loader);
         world_->EnterLevel(1);
-        ASSERT_TRUE(world_->stage && world_->stage->player);
+        ASSERT_TRUE(world_->stage && world_->stage->Player());
         stage_ = world_->stage.get();
         world_->ownPlayerId = 1;
-        stage_->player->SetNetId(1);
+        stage_->Player()->SetNetId(1);
     }
     void TearDown() override {
-        world_->SetProgramManagers(nullptr);
+        // Closed while it still has its managers: the effect manager forgets
+        // the characters' views before they go.
         world_->Close();
+        world_->SetProgramManagers(nullptr);
         world_.reset();
         programs_.reset();
         g_world = nullptr;
@@ -156,14 +158,15 @@ class NetWorld : public StageFixture {
     // The program's projectile list, as the client makes it and hands it to
     // the world. Handed after the characters are made: this world has no
     // definition archive for the set's store to read.
-    ProjectileList& HandProjectileList() {
+    ProjectileList& HandProjectileList() { return *HandManagers().Projectiles(); }
+    ProgramManagers& HandManagers() {
         programs_ = std::make_unique<ProgramManagers>();
         world_->SetProgramManagers(programs_.get());
-        return *programs_->Projectiles();
+        return *programs_;
     }
     int NpcCount() const {
         int n = 0;
-        for (const auto& a : stage_->npcs) n += a ? 1 : 0;
+        for (const auto& a : stage_->Npcs()) n += a ? 1 : 0;
         return n;
     }
 
@@ -256,16 +259,16 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
             EXPECT_EQ(world_->FindPlayerStats(s.id), a->Stats());
         }
     }
-    EXPECT_EQ(world_->ResolveEntity(1), stage_->player.get()) << "the own id is the local player";
+    EXPECT_EQ(world_->ResolveEntity(1), stage_->Player()) << "the own id is the local player";
     EXPECT_EQ(world_->ResolveEntity(0xFFFF), nullptr);
     EXPECT_EQ(world_->ResolveEntity(0x8009), nullptr);
 
     // A bandit aiming at the player, then removed: nobody keeps pointing at it.
     Actor* bandit = world_->FindNpc(0x8001);
-    stage_->player->SetHeldTarget(bandit);
+    stage_->Player()->SetHeldTarget(bandit);
     world_->RemoveNpc(0x8001);
     EXPECT_EQ(world_->FindNpc(0x8001), nullptr);
-    EXPECT_EQ(stage_->player->HeldTarget(), nullptr);
+    EXPECT_EQ(stage_->Player()->HeldTarget(), nullptr);
     EXPECT_NE(world_->FindNpc(0x8002), nullptr);
     world_->RemoveNpc(0x8001);  // unknown now: nothing
 
@@ -299,7 +302,7 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
         world_->ApplyNpcState(r);
         EXPECT_EQ(a->Action(), s.expected) << "serial " << int(s.serial);
     }
-    EXPECT_EQ(a->HeldTarget(), stage_->player.get());
+    EXPECT_EQ(a->HeldTarget(), stage_->Player());
 
     // Targets nobody knows: the untargeted form of the attack.
     a->SetActionOnly(kActIdle);
@@ -343,7 +346,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     const float at[3] = {520, 160, 0};
     Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
-    Actor* me = stage_->player.get();
+    Actor* me = stage_->Player();
 
     SnapshotRecord mine = Record(1, 0, 1);
     mine.hitCount = 2;
@@ -388,12 +391,12 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
-    const Vec3 p = Pos(stage_->player->Node());
+    const Vec3 p = Pos(stage_->Player()->Node());
     EXPECT_EQ(head.scene, 1u);
     EXPECT_FLOAT_EQ(head.pos.x, p.x);
     EXPECT_FLOAT_EQ(head.pos.y, p.y);
     EXPECT_LT(head.facing, 255u);
-    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->player->Action()));
+    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->Player()->Action()));
 
     gamelink::PlayerEnterRecord enter;
     ASSERT_TRUE(world_->LocalPlayerEnter(&enter));
@@ -415,7 +418,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     const float at[3] = {520, 160, 0};
     Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
-    Actor& player = *stage_->player;
+    Actor& player = *stage_->Player();
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
     auto sent = [&] {
@@ -472,7 +475,7 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     const float at[3] = {520, 160, 0};
     Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
-    Actor& player = *stage_->player;
+    Actor& player = *stage_->Player();
     player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
@@ -496,7 +499,7 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     ASSERT_NE(other, nullptr);
     ASSERT_NE(bandit, nullptr);
     ProjectileList* const projectiles = &HandProjectileList();
-    for (Actor* thrower : {other, bandit, stage_->player.get()})
+    for (Actor* thrower : {other, bandit, stage_->Player()})
         thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
 
@@ -504,7 +507,7 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     EXPECT_EQ(projectiles->Count(), 2u);
     world_->RemoveNpc(0x8001);
     ASSERT_EQ(projectiles->Count(), 1u);
-    EXPECT_EQ(projectiles->At(0)->owner, stage_->player.get()) << "the local player's own stays";
+    EXPECT_EQ(projectiles->At(0)->owner, stage_->Player()) << "the local player's own stays";
 }
 
 // A shot goes to the body part each target was locked on; with nothing
@@ -516,7 +519,7 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     ASSERT_NE(bandit, nullptr);
     ASSERT_NE(other, nullptr);
     ProjectileList* const projectiles = &HandProjectileList();
-    Actor& player = *stage_->player;
+    Actor& player = *stage_->Player();
 
     player.SetTargetCount(2);
     player.SetTargetAt(0, {bandit, 2});
@@ -558,7 +561,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     EXPECT_EQ(p->Visible(), 0) << "made out of view";
     EXPECT_EQ(world_->PartyStats(0), world_->FindPlayerStats(2));
     EXPECT_EQ(world_->PartyStats(3), nullptr);
-    EXPECT_EQ(world_->LocalActor(), stage_->player.get());
+    EXPECT_EQ(world_->LocalActor(), stage_->Player());
     // In view, out of view, back: each step as the snapshots report it.
     struct Step {
         bool inView;
@@ -601,7 +604,7 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
         {0, 1, 8, 1, false},
     };
     auto placed = [&](int groundId) {
-        for (const auto& d : stage_->droppedItems) {
+        for (const auto& d : stage_->DroppedItems()) {
             if (d && d->dropId == groundId) return true;
         }
         return false;
@@ -739,8 +742,8 @@ TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
 }
 
 TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime) {
-    ASSERT_EQ(stage_->player->Balloon(), 5) << "the local player's balloon slot";
-    ASSERT_NE(Balloon(*stage_->player), nullptr);
+    ASSERT_EQ(stage_->Player()->Balloon(), 5) << "the local player's balloon slot";
+    ASSERT_NE(Balloon(*stage_->Player()), nullptr);
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
@@ -756,7 +759,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_STREQ(b.text, "hello");
     EXPECT_EQ(b.tailEnabled, 1) << "the tail points at the speaker";
     EXPECT_EQ(p->TalkFlag(), 1);
-    EXPECT_EQ(Balloon(*stage_->player)->textLength, 0) << "only the speaker's balloon speaks";
+    EXPECT_EQ(Balloon(*stage_->Player())->textLength, 0) << "only the speaker's balloon speaks";
 
     for (int i = 0; i < 10; ++i) RunFrame();
     EXPECT_EQ(b.state, kBalloonShown) << "opened over the world's frames";
@@ -783,11 +786,11 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     // A new region sets the balloons up again: both players get theirs back.
     const int slot = p->Balloon();
     world_->ChangeRegion("C1_02");
-    ASSERT_TRUE(stage_->player);
-    EXPECT_EQ(stage_->player->Balloon(), 5);
-    EXPECT_NE(Balloon(*stage_->player), nullptr);
+    ASSERT_TRUE(stage_->Player());
+    EXPECT_EQ(stage_->Player()->Balloon(), 5);
+    EXPECT_NE(Balloon(*stage_->Player()), nullptr);
     p = nullptr;
-    for (auto& r : stage_->remotePlayers)
+    for (auto& r : stage_->RemotePlayers())
         if (r && r->NetId() == 2) p = r.get();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Balloon(), slot);
@@ -821,12 +824,12 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     for (int i = 0; i < 12; ++i) RunFrame();
     ASSERT_GT(b->textLength, 0) << "the talk shows its text";
     // Where the player's head is on screen, the balloon's anchor.
-    Vec3 p = Pos(stage_->player->Node());
+    Vec3 p = Pos(stage_->Player()->Node());
     const float head[3] = {p.x, p.y, p.z + 40.0f};
     float screen[4] = {};
     RenderViewHandle view;
     view.Set(world_->mainView);
-    ASSERT_EQ(view.ProjectPoint(stage_->scene->cameraHandle, head, screen, 2, 0), 1);
+    ASSERT_EQ(view.ProjectPoint(stage_->CurrentScene()->cameraHandle, head, screen, 2, 0), 1);
     const Vec3 at = Place(*b);
     const int height = b->titleImageHeight + b->bodyImageHeight;
     EXPECT_NEAR(at.x, screen[0] - 70.0f, 2.0f) << "beside the player";
@@ -883,7 +886,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     const GameCreateOptions options = TestGameOptions("Yard");
     ASSERT_TRUE(host.HostGame(options, 1));
     ASSERT_TRUE(
-        PumpUntil([&] { return host.Client()->GameStarted() && world_->stage && world_->stage->player; },
+        PumpUntil([&] { return host.Client()->GameStarted() && world_->stage && world_->stage->Player(); },
                   [&] { host.UpdateNetwork(); }))
         << "the host's own client starts the game";
 
@@ -904,7 +907,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
         Actor* rival = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
-                for (auto& r : world_->stage->remotePlayers)
+                for (auto& r : world_->stage->RemotePlayers())
                     if (r && r->Stats() != nullptr && r->Stats()->Name() == "Rival") rival = r.get();
                 return rival != nullptr;
             },
@@ -974,17 +977,17 @@ TEST_F(NetWorldOnRoot, AnOnlineHostsPlayerIsReportedToTheLobbyByItsLobbyUserNumb
 // samples stop, and shows again with the next.
 TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     for (int i = 0; i < 2; ++i) {
-        auto prop = Actor::Create(world_->Actors(), stage_->scene->graphHandle, "", "npc.lbc", 2, 0);
+        auto prop = Actor::Create(world_->Actors(), stage_->CurrentScene()->graphHandle, "", "npc.lbc", 2, 0);
         ASSERT_TRUE(prop);
         prop->AttachSmoother();
-        stage_->props[i] = std::move(prop);
+        stage_->SetProp(i, std::move(prop));
     }
-    stage_->propCount = 2;
+    stage_->SetPropCount(2);
     const float still[3] = {520, 160, 0}, walker[3] = {560, 200, 0};
     world_->PlaceSceneObject(0, 0x4000, 1, 1, still);
     world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
-    Actor* a = stage_->props[0].get();
-    Actor* b = stage_->props[1].get();
+    Actor* a = stage_->Props()[0].get();
+    Actor* b = stage_->Props()[1].get();
     EXPECT_EQ(a->NetId(), 0x4000);
     for (int i = 0; i < 40; ++i) stage_->Update(1.0f);
     EXPECT_EQ(a->Visible(), 1) << "kept shown";
@@ -1104,8 +1107,8 @@ TEST_F(NetWorldClient, StatusBitsShowTheirIconsOnTheLocalAndPartyPanels) {
 
 // A reward raises its experience over the local player once per sequence.
 TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
-    FloatingNumbers* numbers = FloatingNumbers::Get();
-    numbers->Clear();
+    FloatingNumbers* numbers = HandManagers().Numbers();
+    ASSERT_NE(numbers, nullptr);
     gamelink::SnapshotTagged reward;
     reward.tag = gamelink::kSnapTagReward;
     reward.sequence = 1;
@@ -1114,7 +1117,7 @@ TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
     const int money = world_->localStats->GetMoney();
     Snapshot(0, 0, {reward});
     ASSERT_EQ(numbers->Count(), 1u);
-    const Vec3& over = stage_->player->Sector().CentrePoint();
+    const Vec3& over = stage_->Player()->Sector().CentrePoint();
     EXPECT_EQ(numbers->At(0)->Position()[1], over.y) << "over the player (x centres the digits)";
     EXPECT_EQ(numbers->At(0)->Position()[2], over.z);
     EXPECT_EQ(world_->localStats->GetMoney(), money + 4);

@@ -15,6 +15,7 @@
 #include "game/net/net_game_client.h"
 #include "link/game_messages.h"
 #include "link/net_config.h"
+#include "screens/front_end_link_hooks.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
 #include "tests/support/game_options.h"
@@ -245,6 +246,7 @@ TEST(NetGlue, TextsWithoutAWorldOrLobbyReportFailure) {
     EXPECT_EQ(g.GetLobbyStateText(), "Error...");
     EXPECT_EQ(g.GameString(-1), "Error...");
     EXPECT_FALSE(g.FetchNews());
+    EXPECT_EQ(g.FrontEndSide().NewsTicker(), nullptr) << "no page, no ticker for the front end";
     EXPECT_FALSE(g.JoinLobbyGameServer());
     EXPECT_EQ(g.SaveGameToLobby(ActorStats()), 0);
     EXPECT_FALSE(g.LoadPlayerRecordFromSlot());

@@ -18,6 +18,8 @@
 #include "engine/image2d/image_pages.h"
 #include "game/app/world_chat_commands.h"
 #include "game/script/chat_commands.h"
+#include "game/script/game_mode_memory.h"
+#include "game/script/game_mode_world.h"
 #include "game/stage/shadows.h"
 #include "gamedata/actor_action.h"
 #include "tests/game/world/script_world_fixture.h"
@@ -91,10 +93,10 @@ class ChatLine : public ScriptWorldFixture {
             image.Set(images[i]);
             image.Load(nullptr, 1, sizes[i][0], sizes[i][1], 0);
         }
-        ASSERT_EQ(
-            TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
-                                                world->stage->scene->cameraHandle, images[0], images[1], -1),
-            1);
+        ASSERT_EQ(TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
+                                                      world->stage->CurrentScene()->cameraHandle, images[0],
+                                                      images[1], -1),
+                  1);
         Player()->CreateBalloon(5);
         ASSERT_EQ(Player()->Balloon(), 5);
     }
@@ -210,7 +212,9 @@ TEST_F(ChatLine, TheCodesAreSettings) {
 #if VH_DEVELOPER_COMMANDS
 TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
     Developer();
-    const uint32_t camera = world->stage->scene->cameraHandle;
+    const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
+    // The score display's place for this screen, kept by the world across matches.
+    auto ScoreAt = [&] { return world->GameModeView().Memory().ScorePositionFor(world->width); };
     struct Row {
         const char* line;
         const char* sent;
@@ -240,15 +244,15 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
          }},
         {"/CAM 10 50000 60", "",
          [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
-        {"/SNOW 1", "", [&] { return world->stage->snowOn == 1; }},
-        {"/RAIN 1", "", [&] { return world->stage->rainOn == 1; }},
-        {"/SHADOW 0", "", [&] { return world->stage->shadowsOn == 0; }},
-        {"/SHOWSCENE 0", "", [&] { return world->stage->scene->objectsShown == 0; }},
+        {"/SNOW 1", "", [&] { return world->stage->SnowOn() == 1; }},
+        {"/RAIN 1", "", [&] { return world->stage->RainOn() == 1; }},
+        {"/SHADOW 0", "", [&] { return world->stage->ShadowsOn() == 0; }},
+        {"/SHOWSCENE 0", "", [&] { return world->stage->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->TurnRate() == 2.5f; }},
-        {"/STOPTURNRATE 0.25", "", [&] { return world->stage->turnFactor == 0.25f; }},
-        {"/WALKSPEED 4", "", [&] { return Player()->walkSpeed == 4.0f; }},
-        {"/JUMPSPEED 9", "", [&] { return Player()->jumpSpeed == 9.0f; }},
-        {"/RESETSPEED 7", "", [&] { return world->stage->camera->resetSpeed == 7.0f; }},
+        {"/STOPTURNRATE 0.25", "", [&] { return world->stage->TurnFactor() == 0.25f; }},
+        {"/WALKSPEED 4", "", [&] { return Player()->WalkSpeed() == 4.0f; }},
+        {"/JUMPSPEED 9", "", [&] { return Player()->JumpSpeed() == 9.0f; }},
+        {"/RESETSPEED 7", "", [&] { return world->stage->Camera()->resetSpeed == 7.0f; }},
         {"/TEAM 0", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/TEAM 9", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/EXP 25", "setattr 0 310 1 25", [&] { return stats.GetAttr(310) == 25; }},
@@ -256,24 +260,24 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/GETITEM 99 15", "", [&] { return stats.CountItem(99, 15) == 0; }},
         {"/GOTO 300 400 0", "",
          [&] {
-             const Vec3 p = Pos(Player()->node);
+             const Vec3 p = Pos(Player()->Node());
              return std::fabs(p.x - 300) < 1 && std::fabs(p.y - 400) < 1;
          }},
         {"/DROPITEM 3 15", "drop 3 15 300 400 100 1", nullptr},
         {"/DROPITEM 3", "", nullptr},
-        {"/WALKTO 0 0 0", "", [&] { return Player()->action == kActWalkTo; }},
-        {"/POSE 6", "", [&] { return Player()->emoteClip == 6 && Player()->action == kActEmote; }},
+        {"/WALKTO 0 0 0", "", [&] { return Player()->Action() == kActWalkTo; }},
+        {"/POSE 6", "", [&] { return Player()->EmoteClip() == 6 && Player()->Action() == kActEmote; }},
         {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0",
          [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
         {"/STOPTIMER 5", "stoptimer 5", nullptr},
         {"/SCRIPT 50", "", [&] { return world->State() == kStatePlay; }},
         {"/MOUSECAM", "", [&] { return world->Interface().MouseLook() == 1; }},
         {"/SHOWTIMER", "", nullptr},
-        {"/XY 100 120", "", [&] { return g_scorePositions[1].x == 100 && g_scorePositions[1].y == 120; }},
-        {"/XY 900 10", "", [&] { return g_scorePositions[1].x == 100; }},  // off the 800-wide screen
-        {"/XY -5 10", "", [&] { return g_scorePositions[1].x == 100; }},
+        {"/XY 100 120", "", [&] { return ScoreAt().x == 100 && ScoreAt().y == 120; }},
+        {"/XY 900 10", "", [&] { return ScoreAt().x == 100; }},  // off the 800-wide screen
+        {"/XY -5 10", "", [&] { return ScoreAt().x == 100; }},
         {"/R", "", nullptr},  // a match that is not running puts nobody anywhere
-        {"/wave hi", "chat hi", [&] { return Player()->emoteClip == 51; }},
+        {"/wave hi", "chat hi", [&] { return Player()->EmoteClip() == 51; }},
     };
     for (const Row& row : rows) {
         link.sent.clear();
@@ -388,7 +392,7 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
 TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     commands = &worldCommands;
     Developer();
-    Region& region = *world->stage->regions[0];
+    Region& region = *world->stage->Regions()[0];
     region.shadows = std::make_unique<ShadowCasters>();
     ShadowCasters& shadows = *region.shadows;
     // Set up by hand: a projector with its own camera, released with the region.
@@ -397,8 +401,8 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     shadows.projector = new ShadowProjector;
     const uint32_t sun = Camera(0, 0, 0);
     shadows.projector->camera = sun;
-    world->stage->shadows = &shadows;
-    const uint32_t camera = world->stage->scene->cameraHandle;
+    world->stage->SetShadows(&shadows);
+    const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
 
     struct Row {
         const char* line;
@@ -435,7 +439,7 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
         EXPECT_TRUE(row.effect()) << row.line;
     }
     // A region without shadows ignores the shadow commands.
-    world->stage->shadows = nullptr;
+    world->stage->SetShadows(nullptr);
     Say("/SHADOWRADIUS 77");
     EXPECT_EQ(shadows.projector->radius, 120.0f);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "game/script/game_mode_memory.h"
 #include "game/script/game_mode_world.h"
 #include "screens/ingame/game_screen_set.h"
 #include "tests/game/script/recording_script_world.h"
@@ -21,16 +22,15 @@ class GameModeTest : public ScriptWorldFixture {
     void SetUp() override {
         ScriptWorldFixture::SetUp();
         world->gameMode.reset();
-        GameMode::lastChoice = -1;
         Stage& s = *world->stage;
         const char* names[] = {"start01",  "start02",  "reborn01", "reborn02",
                                "reborn03", "reborn04", "countdown"};
         int slot = 1;
         for (const char* n : names) {
-            markers_[n] = Marker(s.triggerObjects[slot], n, 200.0f * static_cast<float>(slot), 400, 0);
+            markers_[n] = Marker(s, slot, n, 200.0f * static_cast<float>(slot), 400, 0);
             ++slot;
         }
-        s.triggerObjectCount = slot;
+        s.SetTriggerObjectCount(slot);
         Rec(0).SetName("Blade");
         Rec(1).SetName("Fan");
     }
@@ -42,12 +42,12 @@ class GameModeTest : public ScriptWorldFixture {
         return *world->gameMode;
     }
     GameMode& Mode() { return *world->gameMode; }
-    ActorStats& Rec(int i) { return *world->stage->partyRecords[i]; }
+    ActorStats& Rec(int i) { return *world->stage->PartyRecords()[i]; }
 
     // Steps one frame at a time until the phase is reached; the frames taken.
     int StepTo(int phase, int limit = 20000) {
         int frames = 0;
-        while (Mode().running && Mode().phase != phase && frames < limit) {
+        while (Mode().Running() && Mode().Phase() != phase && frames < limit) {
             Mode().Update(1.0f);
             ++frames;
         }
@@ -55,9 +55,9 @@ class GameModeTest : public ScriptWorldFixture {
     }
     void StartRound() {
         world->ApplyStartRace(-3.0f);
-        ASSERT_EQ(Mode().phase, GameMode::kReady);
+        ASSERT_EQ(Mode().Phase(), GameMode::kReady);
         StepTo(GameMode::kPlaying);
-        ASSERT_EQ(Mode().phase, GameMode::kPlaying);
+        ASSERT_EQ(Mode().Phase(), GameMode::kPlaying);
     }
 
     std::map<std::string, uint32_t> markers_;
@@ -89,11 +89,13 @@ TEST_F(GameModeTest, OptionsFromTheRaceVariablesWithDefinedDefaults) {
         world->Session().SetRaceVar(6, c.v6);
         world->Session().SetRaceVar(5, 0);
         GameMode& m = Start(c.mode);
-        EXPECT_EQ(m.minPlayers, c.minPlayers);
-        EXPECT_EQ(m.timeLimit, c.minutes);
-        EXPECT_EQ(m.scoreGoal, c.goal);
-        EXPECT_EQ(m.roundsLimit, c.rounds);
-        EXPECT_EQ(m.teamGame, c.team);
+        const MatchRules& rules = m.Rules();
+        EXPECT_EQ(rules.number, c.mode);
+        EXPECT_EQ(rules.minPlayers, c.minPlayers);
+        EXPECT_EQ(rules.timeLimit, c.minutes);
+        EXPECT_EQ(rules.scoreGoal, c.goal);
+        EXPECT_EQ(rules.roundsLimit, c.rounds);
+        EXPECT_EQ(rules.teamGame, c.team);
         m.End();
     }
 }
@@ -114,7 +116,8 @@ TEST_F(GameModeTest, EachModeCountsItsScoreAndEndsAtTheGoal) {
         world->Session().SetRaceVar(7, 1);
         world->Session().SetRaceVar(4, 1);  // goal 5 where the mode leaves it to the options
         GameMode& m = Start(c.mode);
-        m.scoreGoal = 5;
+        // Modes 17 to 19 set their own goal: one short of it, then at it.
+        const int goal = m.Rules().scoreGoal;
         stats.Set(GameMode::kTeamWord, 0);
         Rec(0).Set(GameMode::kTeamWord, 0);
         StartRound();
@@ -127,23 +130,23 @@ TEST_F(GameModeTest, EachModeCountsItsScoreAndEndsAtTheGoal) {
             if (what == "points") r.Set(stats_id::kPoints, n);
             if (what == "item") r.ChangeItemCountQuiet(19, 2, 0, n);
         };
-        give(4);
+        give(goal - 1);
         m.Update(1.0f);
         if (c.mode == 13) StepTo(GameMode::kPlaying);  // the goal picture of a team score
-        EXPECT_EQ(m.phase, GameMode::kPlaying);
-        EXPECT_EQ(m.scores[1], 4);
-        give(5);
+        EXPECT_EQ(m.Phase(), GameMode::kPlaying);
+        EXPECT_EQ(m.Score(1), goal - 1);
+        give(goal);
         m.Update(1.0f);
         if (c.ends) {
-            EXPECT_EQ(m.phase == GameMode::kGameSet || m.phase == GameMode::kGoalScored, true);
-            if (m.phase == GameMode::kGoalScored) {
+            EXPECT_EQ(m.Phase() == GameMode::kGameSet || m.Phase() == GameMode::kGoalScored, true);
+            if (m.Phase() == GameMode::kGoalScored) {
                 StepTo(GameMode::kPlaying, 200);
                 m.Update(1.0f);
             }
-            EXPECT_EQ(m.phase, GameMode::kGameSet);
-            EXPECT_EQ(m.goalReached, 1);
+            EXPECT_EQ(m.Phase(), GameMode::kGameSet);
+            EXPECT_EQ(m.GoalReached(), 1);
         } else {
-            EXPECT_EQ(m.phase, GameMode::kPlaying);
+            EXPECT_EQ(m.Phase(), GameMode::kPlaying);
         }
         m.End();
         world->Session().SetRaceRunning(false);
@@ -155,14 +158,14 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
     world->Session().SetRaceVar(7, 1);
     stats.Set(GameMode::kRoundKeeperWord, 1);
     GameMode& m = Start(11);
-    EXPECT_EQ(m.phase, GameMode::kWaiting);
+    EXPECT_EQ(m.Phase(), GameMode::kWaiting);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), GameMode::kNoTeam);
     EXPECT_EQ(m.FilledSlots(), 3);
     m.Update(1.0f);
-    EXPECT_EQ(m.phase, GameMode::kWaiting);  // only a race start leaves phase 0
+    EXPECT_EQ(m.Phase(), GameMode::kWaiting);  // only a race start leaves phase 0
 
     world->StartRace();  // the host starts the race
-    EXPECT_EQ(m.phase, GameMode::kReady);
+    EXPECT_EQ(m.Phase(), GameMode::kReady);
     const int ready = StepTo(GameMode::kGo);
     EXPECT_NEAR(ready, 91, 1);  // three seconds of count-in
     const int go = StepTo(GameMode::kPlaying);
@@ -171,8 +174,8 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
     Rec(0).SetScoreB(3);
     Rec(1).SetScoreB(5);
     m.Update(1.0f);
-    EXPECT_EQ(m.phase, GameMode::kGameSet);
-    EXPECT_EQ(m.message, "GAMESET - Fan WIN !");
+    EXPECT_EQ(m.Phase(), GameMode::kGameSet);
+    EXPECT_EQ(m.Message(), "GAMESET - Fan WIN !");
     EXPECT_NE(Sent().find("endrace 0"), std::string::npos) << Sent();
 
     EXPECT_NEAR(StepTo(GameMode::kResultBoard), 91, 1);
@@ -183,13 +186,13 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
 
     world->mainView = 0;
     int frames = 0;
-    while (m.running && frames < 200) {
+    while (m.Running() && frames < 200) {
         if (m.Step(1.0f)) break;
         ++frames;
     }
     EXPECT_NEAR(frames, 150, 2);
     EXPECT_EQ(link.globals[1], 1);
-    EXPECT_FALSE(world->gameMode && world->gameMode->running);
+    EXPECT_FALSE(world->gameMode && world->gameMode->Running());
     EXPECT_EQ(world->stage, nullptr);  // back in the menu
 }
 
@@ -203,11 +206,11 @@ TEST_F(GameModeTest, TheNextRoundStartsAfterTheBoardUntilTheRoundsAreOut) {
     m.Update(1.0f);
     StepTo(GameMode::kResultBoard);
     StepTo(GameMode::kWaiting);
-    EXPECT_EQ(m.phase, GameMode::kWaiting);
-    EXPECT_EQ(m.roundsPlayed, 1);
+    EXPECT_EQ(m.Phase(), GameMode::kWaiting);
+    EXPECT_EQ(m.RoundsPlayed(), 1);
     EXPECT_EQ(link.globals[1], 1);
     EXPECT_EQ(Rec(0).Word(stats_id::kScoreA), 0);  // the points start again
-    EXPECT_EQ(m.scores[1], 0);
+    EXPECT_EQ(m.Score(1), 0);
 }
 
 TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
@@ -235,52 +238,64 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
         Rec(1).SetScoreB(c.s2);
         const int frames = StepTo(GameMode::kGameSet);
         EXPECT_NEAR(frames, 3 * 60 * 30, 2);  // the three-minute default
-        EXPECT_EQ(m.goalReached, 0);
-        EXPECT_EQ(m.message, c.text);
+        EXPECT_EQ(m.GoalReached(), 0);
+        EXPECT_EQ(m.Message(), c.text);
         m.End();
         world->Session().SetRaceRunning(false);
     }
 }
 
 TEST_F(GameModeTest, ASingleScorelessPlayerTimesOut) {
-    world->stage->partyRecords[0]->Set(stats_id::kOwnerId, -1);
-    world->stage->partyRecords[1]->Set(stats_id::kOwnerId, -1);
+    world->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, -1);
+    world->stage->PartyRecords()[1]->Set(stats_id::kOwnerId, -1);
     GameMode& m = Start(11);
     EXPECT_EQ(m.FilledSlots(), 1);
     EXPECT_EQ(m.ResultMessage(), "TIMEOUT");
 }
 
 TEST_F(GameModeTest, ATieAtTheGoalIsADrawNotAWinForBlueOrTheFirstSlot) {
-    GameMode& m = Start(12);
-    stats.Set(GameMode::kTeamWord, 0);
-    Rec(0).Set(GameMode::kTeamWord, 1);
-    m.scores[0] = 5;
-    m.scores[1] = 5;
-    m.goalReached = 1;
-    EXPECT_EQ(m.ResultMessage(), "GAMESET - EVEN");
-    m.scores[1] = 6;
-    EXPECT_EQ(m.ResultMessage(), "GAMESET - BLUE WIN !");
-    m.End();
-
-    GameMode& f = Start(11);
-    f.scores[0] = f.scores[1] = 5;
-    f.goalReached = 1;
-    EXPECT_EQ(f.ResultMessage(), "GAMESET - EVEN");
-    f.scores[0] = 6;
-    EXPECT_EQ(f.ResultMessage(), "GAMESET - Hero WIN !");
+    // The local player and record 0 reach the goal of 5 in the same frame;
+    // in the team game they play on opposite sides.
+    struct Case {
+        int mode, local, other;
+        const char* text;
+    } cases[] = {
+        {12, 5, 5, "GAMESET - EVEN"},
+        {12, 5, 6, "GAMESET - BLUE WIN !"},
+        {11, 5, 5, "GAMESET - EVEN"},
+        {11, 6, 5, "GAMESET - Hero WIN !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        world->Session().SetRaceVar(4, 1);
+        world->Session().SetRaceVar(7, 1);
+        GameMode& m = Start(c.mode);
+        stats.Set(GameMode::kTeamWord, 0);
+        Rec(0).Set(GameMode::kTeamWord, 1);
+        Rec(1).Set(GameMode::kTeamWord, 1);
+        StartRound();
+        stats.SetScoreB(c.local);
+        Rec(0).SetScoreB(c.other);
+        m.Update(1.0f);
+        EXPECT_EQ(m.Phase(), GameMode::kGameSet);
+        EXPECT_EQ(m.GoalReached(), 1);
+        EXPECT_EQ(m.Message(), c.text);
+        m.End();
+        world->Session().SetRaceRunning(false);
+    }
 }
 
 TEST_F(GameModeTest, AnEmptySlotCountsForNothing) {
+    world->Session().SetRaceVar(2, 3);  // four players needed
     GameMode& m = Start(11);
     Rec(2).SetScoreB(50);  // player id -1
-    m.minPlayers = 4;
     m.Update(1.0f);
     EXPECT_EQ(m.FilledSlots(), 3);
     EXPECT_TRUE(world->HasNotice());  // too few players: string 152
     StartRound();
     m.Update(1.0f);
-    EXPECT_EQ(m.scores[3], 0);
-    EXPECT_EQ(m.phase, GameMode::kPlaying);
+    EXPECT_EQ(m.Score(3), 0);
+    EXPECT_EQ(m.Phase(), GameMode::kPlaying);
 }
 
 TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
@@ -310,13 +325,15 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
         SCOPED_TRACE(c.width);
         world->width = c.width;
         world->height = c.height;
+        world->Session().SetRaceVar(4, 5);  // a goal the round does not reach
+        world->Session().SetRaceVar(7, 1);
         GameMode& m = Start(12);
         stats.Set(GameMode::kTeamWord, 0);
+        StartRound();
         stats.SetScoreB(7);
-        m.scores[0] = 7;
-        m.teamGame = 0;
+        m.Update(1.0f);
+        ASSERT_EQ(m.Score(0), 7);
         EXPECT_EQ(m.FreeForAllBoardLines()[2], c.row);
-        m.teamGame = 1;
         const std::vector<std::string> red = m.TeamBoardLines(0);
         ASSERT_GE(red.size(), 4u);
         EXPECT_EQ(red[2], c.teamRow);
@@ -325,19 +342,21 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
         ASSERT_EQ(lines.size(), 6u);
         for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[i].colour, c.colours[i]);
         m.End();
+        world->Session().SetRaceRunning(false);
     }
 }
 
 TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
     world->width = 640;
+    world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(12);
-    EXPECT_EQ(m.lineWidth, 40);
     stats.Set(GameMode::kTeamWord, 0);
     Rec(0).Set(GameMode::kTeamWord, 0);
     Rec(1).Set(GameMode::kTeamWord, 1);
-    m.teamTotals[0] = 4;
-    m.scores[0] = 3;
-    m.scores[1] = 1;
+    StartRound();
+    stats.SetScoreB(3);
+    Rec(0).SetScoreB(1);
+    m.Update(1.0f);
     const auto lines = m.ScoreLines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].text, "RED               4");
@@ -349,36 +368,43 @@ TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
     Rec(2).SetName("Whip");
     Rec(2).Set(GameMode::kTeamWord, 0);
     const auto window = m.TeamWindowLines();
-    // No database: the header strings are empty, the names still listed.
+    // No database: the header strings are empty, the names still listed,
+    // centred in the 40 columns of a 640-wide screen.
     EXPECT_EQ(window[2].text, std::string(14, ' ') + " Hero Blade");
     EXPECT_EQ(window[3].text, std::string(15, ' ') + "      Whip");
     EXPECT_EQ(window[4].text, std::string(18, ' ') + " Fan");
 
-    m.teamGame = 0;
-    const auto ffa = m.ScoreLines();
+    m.End();
+    world->Session().SetRaceRunning(false);
+
+    GameMode& f = Start(11);
+    StartRound();
+    stats.SetScoreB(3);
+    f.Update(1.0f);
+    const auto ffa = f.ScoreLines();
     ASSERT_EQ(ffa.size(), 5u);
     EXPECT_EQ(ffa[0].text, "Name     Score");
     EXPECT_EQ(ffa[1].text, "Hero        3    ");
-    m.phaseClock.Start(60.0f);
-    m.phaseClock.elapsed = 75.5f;
-    EXPECT_EQ(m.TimeLine(), "Time 01:15");
+    // The time line counts the round's seconds: 75 more in one long step.
+    f.Update(75.0f * 30.0f);
+    EXPECT_EQ(f.TimeLine(), "Time 01:15");
 }
 
 TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(12);
-    EXPECT_EQ(m.choiceWindowOpen, 1);
+    EXPECT_EQ(m.ChoiceWindowOpen(), 1);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), GameMode::kNoTeam);
     // Nothing chosen yet in this program: the repeat button does nothing.
     m.RepeatLastOption();
     EXPECT_EQ(Sent(), "");
-    EXPECT_EQ(m.choiceWindowOpen, 1);
+    EXPECT_EQ(m.ChoiceWindowOpen(), 1);
 
     m.ChooseSecondOption();
     EXPECT_EQ(Sent(), "modechoice 1");
     EXPECT_EQ(world->Session().RaceVar(10), 1);
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 1);
-    EXPECT_EQ(m.choiceWindowOpen, 0);
+    EXPECT_EQ(m.ChoiceWindowOpen(), 0);
     m.End();
 
     // The choice is remembered across matches.
@@ -417,8 +443,8 @@ TEST_F(GameModeTest, AGoalShowsForThreeSecondsThenThePlayerRespawns) {
     StartRound();
     Rec(0).Set(stats_id::kPoints, 1);
     m.Update(1.0f);
-    EXPECT_EQ(m.phase, GameMode::kGoalScored);
-    EXPECT_EQ(m.message, "GOAL!!!");
+    EXPECT_EQ(m.Phase(), GameMode::kGoalScored);
+    EXPECT_EQ(m.Message(), "GOAL!!!");
     const int frames = StepTo(GameMode::kPlaying);
     EXPECT_NEAR(frames, 91, 1);
     // At one of the reborn markers (x = 200 * slot; slots 3..6), lifted and dropped on the ground.
@@ -444,9 +470,7 @@ TEST_F(GameModeTest, TheRaceStartPlacesTheFlagsOnce) {
     GameMode& m = Start(13);
     link.sent.clear();
     world->StartRace();
-    EXPECT_EQ(m.phase, GameMode::kReady);
-    EXPECT_EQ(m.placedRed, 1);
-    EXPECT_EQ(m.placedBlue, 1);
+    EXPECT_EQ(m.Phase(), GameMode::kReady);
     const std::string sent = Sent();
     EXPECT_NE(sent.find("startrace -3"), std::string::npos) << sent;
     EXPECT_NE(sent.find("timeitem 0 24 2 RED"), std::string::npos) << sent;
@@ -461,7 +485,7 @@ TEST_F(GameModeTest, TheRaceStartPlacesTheFlagsOnce) {
 TEST_F(GameModeTest, LeavingToTheMenuEndsTheMatch) {
     GameMode& m = Start(11);
     m.LeaveToMenu();
-    EXPECT_EQ(m.running, 0);
+    EXPECT_EQ(m.Running(), 0);
     EXPECT_EQ(world->Session().Versus(), 0);
     EXPECT_EQ(world->stage, nullptr);
 }
@@ -516,6 +540,10 @@ class FakeModeWorld final : public GameModeWorld {
     void RestartStageObject(const char*) override {}
     void TurnCamera(float) override {}
     void SetCameraResetSpeed(float) override {}
+    void PlayEffectAt(int, int, const float*) override {}
+    void StopEffectAt(int) override {}
+    GameModeMemory& Memory() override { return memory; }
+    GameModeMemory memory;
 };
 
 }  // namespace
@@ -523,18 +551,17 @@ class FakeModeWorld final : public GameModeWorld {
 // The mode needs nothing of the world but its view: a team choice and the
 // way back to the menu go through it.
 TEST(GameModeOverAView, AChoiceAndTheWayToTheMenuGoThroughTheView) {
-    GameMode::lastChoice = -1;
     FakeModeWorld world;
     GameMode mode(&world);
     mode.Start(12);  // a team game: the window opens for the choice
-    ASSERT_EQ(mode.teamGame, 1);
-    ASSERT_EQ(mode.choiceWindowOpen, 1);
+    ASSERT_EQ(mode.Rules().teamGame, 1);
+    ASSERT_EQ(mode.ChoiceWindowOpen(), 1);
     EXPECT_EQ(world.local.Word(GameMode::kTeamWord), GameMode::kNoTeam);
 
     mode.ChooseSecondOption();
     EXPECT_EQ(world.local.Word(GameMode::kTeamWord), 1);
     EXPECT_EQ(world.raceVars[10], 1);
-    EXPECT_EQ(mode.choiceWindowOpen, 0);
+    EXPECT_EQ(mode.ChoiceWindowOpen(), 0);
     mode.LeaveToMenu();
     EXPECT_EQ(world.menuReturns, 1);
     // Without a stage the world's frame must not touch the level again.

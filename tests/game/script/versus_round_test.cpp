@@ -196,10 +196,10 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     ASSERT_TRUE(world_->stage);
     EXPECT_EQ(world_->Session().Versus(), 1);
     GameMode& mode = *world_->gameMode;
-    EXPECT_EQ(mode.number, 11);
-    EXPECT_EQ(mode.phase, GameMode::kWaiting);
-    EXPECT_EQ(mode.roundsLimit, 1);
-    EXPECT_EQ(mode.teamGame, 0);
+    EXPECT_EQ(mode.Rules().number, 11);
+    EXPECT_EQ(mode.Phase(), GameMode::kWaiting);
+    EXPECT_EQ(mode.Rules().roundsLimit, 1);
+    EXPECT_EQ(mode.Rules().teamGame, 0);
     // The arena's markers came with its trigger file.
     EXPECT_TRUE(world_->FindMarker("start01"));
     EXPECT_TRUE(world_->FindMarker("reborn04"));
@@ -217,30 +217,30 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
 
     // The host starts the race: the bot hears of it, the host counts in.
     world_->StartRace();
-    EXPECT_EQ(mode.phase, GameMode::kReady);
+    EXPECT_EQ(mode.Phase(), GameMode::kReady);
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; },
                           [&] {
                               bot.Update();
                               Pump();
                           }));
-    for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
-    ASSERT_EQ(mode.phase, GameMode::kPlaying);
+    for (int i = 0; i < 200 && mode.Phase() != GameMode::kPlaying; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.Phase(), GameMode::kPlaying);
 
     // The bot ends it; the server passes the end to the host.
     gamelink::GameMessage end;
     end.code = gamelink::kMsgEndRace;
     end.values.resize(1);
     ASSERT_TRUE(bot.SendFixed(end));
-    ASSERT_TRUE(PumpUntil([&] { return mode.phase == GameMode::kGameSet; },
+    ASSERT_TRUE(PumpUntil([&] { return mode.Phase() == GameMode::kGameSet; },
                           [&] {
                               bot.Update();
                               Pump();
                           }));
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
-    EXPECT_FALSE(mode.message.empty());
+    EXPECT_FALSE(mode.Message().empty());
 
-    for (int i = 0; i < 200 && mode.phase != GameMode::kResultBoard; ++i) mode.Update(1.0f);
-    ASSERT_EQ(mode.phase, GameMode::kResultBoard);
+    for (int i = 0; i < 200 && mode.Phase() != GameMode::kResultBoard; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.Phase(), GameMode::kResultBoard);
     const std::vector<std::string> board = mode.FreeForAllBoardLines();
     ASSERT_GE(board.size(), 4u);
     EXPECT_EQ(board.back(), "All defeats : 0") << "the arena's strings name the columns";
@@ -265,7 +265,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
     GameMode& mode = *world_->gameMode;
     ASSERT_TRUE(world_->stage);
-    ASSERT_TRUE(world_->stage->player);
+    ASSERT_TRUE(world_->stage->Player());
     TalkSession* talk = world_->talkSession.get();
     ASSERT_NE(talk, nullptr);
     ASSERT_EQ(talk->running, 1) << "the arena's level file names its talk file";
@@ -274,7 +274,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     const GameWorld::MarkerRef pad = world_->FindMarker(samplegen::kArenaStartPad);
     ASSERT_TRUE(pad);
     const StageTrigger* padVolume = nullptr;
-    for (const auto& t : world_->stage->triggerObjects) {
+    for (const auto& t : world_->stage->TriggerObjects()) {
         if (t && t->name == samplegen::kArenaStartPad) padVolume = t.get();
     }
     ASSERT_NE(padVolume, nullptr);
@@ -286,7 +286,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 1);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
-    EXPECT_EQ(mode.phase, GameMode::kWaiting);
+    EXPECT_EQ(mode.Phase(), GameMode::kWaiting);
 
     // A bot comes in: the mode releases the block, and the pad starts the race.
     botrig::BotClient bot(kLoopback + 7);
@@ -302,11 +302,11 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
         }))
         << "the second player releases the block";
     EXPECT_EQ(world_->NoticeText(), "Enough players: the race can start");
-    EXPECT_EQ(mode.phase, GameMode::kWaiting) << "the release alone starts nothing";
+    EXPECT_EQ(mode.Phase(), GameMode::kWaiting) << "the release alone starts nothing";
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 2);
     EXPECT_EQ(world_->Session().RaceRunning(), 1);
-    EXPECT_EQ(mode.phase, GameMode::kReady);
+    EXPECT_EQ(mode.Phase(), GameMode::kReady);
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; },
                           [&] {
                               bot.Update();
@@ -315,11 +315,11 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
         << "the other players hear of the start";
 
     // Walking onto it again while the race runs starts nothing more.
-    for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
-    ASSERT_EQ(mode.phase, GameMode::kPlaying);
+    for (int i = 0; i < 200 && mode.Phase() != GameMode::kPlaying; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.Phase(), GameMode::kPlaying);
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 3);
-    EXPECT_EQ(mode.phase, GameMode::kPlaying);
+    EXPECT_EQ(mode.Phase(), GameMode::kPlaying);
     PumpUntil([] { return false; },
               [&] {
                   bot.Update();
@@ -338,7 +338,7 @@ void VersusRound::ExpectPlacedAtRaceStart(int level,
                                           const std::vector<std::pair<uint32_t, const float*>>& items) {
     ASSERT_TRUE(glue_->HostGame(Options(), level));
     ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
-    ASSERT_EQ(world_->gameMode->number, level);
+    ASSERT_EQ(world_->gameMode->Rules().number, level);
     botrig::BotClient bot(kLoopback + 6);
     ASSERT_TRUE(JoinBot(bot));
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgSceneState) > 0; },
@@ -393,19 +393,19 @@ TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
     botrig::BotClient bot(kLoopback + 7);
     ASSERT_TRUE(JoinBot(bot));
     world_->StartRace();
-    for (int i = 0; i < 200 && mode.phase != GameMode::kPlaying; ++i) mode.Update(1.0f);
-    ASSERT_EQ(mode.phase, GameMode::kPlaying);
+    for (int i = 0; i < 200 && mode.Phase() != GameMode::kPlaying; ++i) mode.Update(1.0f);
+    ASSERT_EQ(mode.Phase(), GameMode::kPlaying);
 
     world_->EndRace(0);
-    EXPECT_EQ(mode.phase, GameMode::kGameSet);
+    EXPECT_EQ(mode.Phase(), GameMode::kGameSet);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
-    EXPECT_FALSE(mode.message.empty());
+    EXPECT_FALSE(mode.Message().empty());
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceEnded) > 0; },
                           [&] {
                               bot.Update();
                               Pump();
                           }))
         << "the others hear of it";
-    EXPECT_EQ(mode.phase, GameMode::kGameSet) << "entered once";
+    EXPECT_EQ(mode.Phase(), GameMode::kGameSet) << "entered once";
     bot.Disconnect();
 }

@@ -39,11 +39,11 @@ class StageDrops : public StageFixture {
         scene.graphHandle = graph.Get();
         scene.cameraHandle = Camera(0, 0, 0);
         AddGround(&scene, Ground(0, 0, 0, 2000));
-        stage_.scene = &scene;
-        stage_.active = 1;
+        stage_.SetScene(&scene);
+        stage_.SetActive(1);
         const float start[3] = {0, 0, 50};
         ASSERT_NE(stage_.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
-        stage_.player->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+        stage_.Player()->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
     }
     void TearDown() override {
         stage_.Exit();
@@ -52,7 +52,7 @@ class StageDrops : public StageFixture {
     // A point `d` ahead of the player along its facing, at ground height.
     std::vector<float> Ahead(float d) {
         Vec3 p{}, f{};
-        Node(stage_.player->Node())->GetWorldPose(&p, &f, nullptr);
+        Node(stage_.Player()->Node())->GetWorldPose(&p, &f, nullptr);
         return {p.x + f.x * d, p.y + f.y * d, 0.0f};
     }
 
@@ -85,12 +85,12 @@ TEST_F(StageDrops, PlaceTakesTypesOneToThirtyAndRestsTheItemAboveTheGround) {
 }
 
 TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
-    stage_.droppedItems[3] = std::make_unique<DroppedItem>();
-    DroppedItem* item = stage_.droppedItems[3].get();
+    stage_.SetDroppedItem(3, std::make_unique<DroppedItem>());
+    DroppedItem* item = stage_.DroppedItems()[3].get();
     ASSERT_EQ(item->Place(&stage_, 5, 1, Ahead(30).data(), 1), 1);
     item->dropId = 77;
     stage_.FindMarkers();
-    EXPECT_EQ(stage_.markedThing, 2);
+    EXPECT_EQ(stage_.MarkedThing(), 2);
     EXPECT_EQ(item->marked, 0) << "a request only";
     EXPECT_EQ(stage_.PressAction(), 0);
     item->Update(1.0f);
@@ -109,8 +109,8 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
     // A picked item is neither found nor marked while it is away.
     item->Hide();
     stage_.FindMarkers();
-    EXPECT_EQ(stage_.nearestDroppedItem, nullptr);
-    EXPECT_EQ(stage_.markedThing, 0);
+    EXPECT_EQ(stage_.NearestDroppedItem(), nullptr);
+    EXPECT_EQ(stage_.MarkedThing(), 0);
 }
 
 // One marker path: the prop nearer than the chest keeps the NPC marker over
@@ -118,26 +118,26 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
 // frame instead of starting and finishing every frame.
 TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     services_.markers = &markers_;
-    stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
-    ASSERT_TRUE(stage_.props[0]);
-    stage_.propCount = 1;
+    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    ASSERT_TRUE(stage_.Props()[0]);
+    stage_.SetPropCount(1);
     const std::vector<float> near = Ahead(20), far = Ahead(25);
-    Node(stage_.props[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
-    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
-    stage_.triggerObjects[0]->kind = 1;
-    stage_.triggerObjects[0]->node = scene_->CreateGroupNode(0);
-    Node(stage_.triggerObjects[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
+    Node(stage_.Props()[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
+    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
+    stage_.TriggerObjects()[0]->kind = 1;
+    stage_.TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
+    Node(stage_.TriggerObjects()[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
     for (int i = 0; i < 90; ++i) stage_.Update(1.0f);
-    EXPECT_EQ(stage_.markedThing, 1);
+    EXPECT_EQ(stage_.MarkedThing(), 1);
     ASSERT_NE(markers_.NpcMarker(), nullptr);
     EXPECT_EQ(markers_.NpcMarker()->state, MarkerEffect::kPlaying);
-    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.props[0]->Node()).z + 18.0f, 1e-3f);
+    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.Props()[0]->Node()).z + 18.0f, 1e-3f);
     const MarkerEffect* action = markers_.ActionMarker();
     EXPECT_TRUE(action == nullptr || action->state == MarkerEffect::kIdle);
-    stage_.props[0]->Release();
-    stage_.props[0].reset();
-    scene_->DestroyNode(stage_.triggerObjects[0]->node);
-    stage_.triggerObjects[0].reset();
+    stage_.Props()[0]->Release();
+    stage_.SetProp(0, nullptr);
+    scene_->DestroyNode(stage_.TriggerObjects()[0]->node);
+    stage_.SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) {
@@ -163,20 +163,20 @@ TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) 
 }
 
 TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
-    CarriedObject& carry = stage_.carried;
+    const CarriedObject& carry = stage_.Carried();
     ASSERT_EQ(stage_.SetCarrying(1), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kGliding);
     EXPECT_EQ(carry.camera, scene.cameraHandle);
-    for (int i = 0; i < 15; ++i) carry.Update(1.0f);
+    for (int i = 0; i < 15; ++i) stage_.StepCarried(1.0f);
     EXPECT_EQ(carry.phase, CarriedObject::kFollowing) << "15 frames of glide";
-    for (int i = 0; i < 200; ++i) carry.Turn(0.02f, 0.0f, 1);
+    for (int i = 0; i < 200; ++i) stage_.AimCarried(stage_.CarryTilt(), stage_.CarrySwing() + 0.02f);
     EXPECT_FLOAT_EQ(carry.yaw, 1.0471976f);
-    for (int i = 0; i < 400; ++i) carry.Turn(-0.02f, 0.0f, 1);
+    for (int i = 0; i < 400; ++i) stage_.AimCarried(stage_.CarryTilt(), stage_.CarrySwing() - 0.02f);
     EXPECT_FLOAT_EQ(carry.yaw, -1.0471976f);
-    carry.Update(1.0f);
+    stage_.StepCarried(1.0f);
     // The player turned with the view: 60 degrees off the glide's end.
     Vec3 f{};
-    Node(stage_.player->Node())->GetWorldPose(nullptr, &f, nullptr);
+    Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(std::fabs(f.x), std::sin(1.0471976f), 1e-3f);
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kReleased);
@@ -185,16 +185,16 @@ TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
 TEST_F(StageDrops, ReleasingHalfWayThroughTheGlideFacesTheCameraThePlayersWay) {
     // The camera looks along -Y; turn the player to face +X first.
     float front[3] = {1, 0, 0}, up[3] = {0, 0, 1};
-    Node(stage_.player->Node())->SetWorldPose(nullptr, front, up);
+    Node(stage_.Player()->Node())->SetWorldPose(nullptr, front, up);
     ASSERT_EQ(stage_.SetCarrying(1), 1);
-    for (int i = 0; i < 7; ++i) stage_.carried.Update(1.0f);
-    ASSERT_EQ(stage_.carried.phase, CarriedObject::kGliding);
+    for (int i = 0; i < 7; ++i) stage_.StepCarried(1.0f);
+    ASSERT_EQ(stage_.Carried().phase, CarriedObject::kGliding);
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     Vec3 f{};
     Node(scene.cameraHandle)->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-4f);
     EXPECT_NEAR(f.y, 0.0f, 1e-4f);
-    EXPECT_EQ(stage_.carried.actor, nullptr);
+    EXPECT_EQ(stage_.Carried().actor, nullptr);
 }
 
 // An upright body of radius 10 and height 200 standing on `base`.
@@ -223,14 +223,14 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     // The fixture's: the stage's exit empties them.
     MarkerEffects& markers = markers_;
     services_.markers = &markers;
-    stage_.player->SetAttackFlag(0, 1 | 0x100);
+    stage_.Player()->SetAttackFlag(0, 1 | 0x100);
     Post body;
     body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
-    stage_.npcs[0] = std::make_unique<Actor>(noActors_);
-    Actor* npc = stage_.npcs[0].get();
+    stage_.SetNpc(0, std::make_unique<Actor>(noActors_));
+    Actor* npc = stage_.Npcs()[0].get();
     npc->Sector().Setup(&body, 100, 90, 10, 50);
     stage_.Update(1.0f);
-    TargetFinder& finder = stage_.effects->finder;
+    TargetFinder& finder = stage_.Effects()->finder;
     ASSERT_EQ(finder.state, TargetFinder::kSector);
     markers.ShowTargetRing(0, npc, 0);
     ASSERT_EQ(markers.Rings(0)[0]->state, TargetRing::kPlaying);
@@ -245,7 +245,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
 
     // Once the glide is over, the character stands on the camera's line of sight.
     for (int i = 0; i < 16; ++i) stage_.Update(1.0f);
-    ASSERT_EQ(stage_.carried.phase, CarriedObject::kFollowing);
+    ASSERT_EQ(stage_.Carried().phase, CarriedObject::kFollowing);
     int n = -1;
     finder.GetTargets(&n);
     EXPECT_EQ(n, 0);
@@ -262,7 +262,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     EXPECT_EQ(finder.state, TargetFinder::kSector);
     EXPECT_EQ(finder.Aim()->state, AimMarker::kOff);
-    stage_.npcs[0].reset();
+    stage_.SetNpc(0, nullptr);
 }
 
 TEST(ShadowCasterList, AddsOnceAndFillsARemovedSlotWithTheLast) {

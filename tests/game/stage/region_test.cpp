@@ -69,7 +69,7 @@ class Regions : public StageFixture {
             "END\n"
             "REGION 0 never.rsd never.trg 5 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n";
         services_.farPlane = 1;
-        stage_.loader = &loader_;
+        stage_.SetLoader(&loader_);
     }
     void TearDown() override {
         stage_.Exit();
@@ -85,29 +85,29 @@ class Regions : public StageFixture {
 
 TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     ASSERT_EQ(stage_.Init(0, "level1.lvl"), 1);
-    ASSERT_EQ(stage_.regionCount, 2) << "nothing after END";
-    Region* a = stage_.regions[0].get();
-    Region* b = stage_.regions[1].get();
+    ASSERT_EQ(stage_.RegionCount(), 2) << "nothing after END";
+    Region* a = stage_.Regions()[0].get();
+    Region* b = stage_.Regions()[1].get();
     EXPECT_STREQ(a->name, "GA00") << "lines are read upper-cased";
     EXPECT_STREQ(a->triggerPath, "lv/GA00.TRG");
     EXPECT_STREQ(b->scenePath, "lv/GB0A.rsd");
     EXPECT_EQ(a->regionNumber, 0);
     EXPECT_EQ(b->regionNumber, 10);
     EXPECT_STREQ(a->tag, "GATE");
-    ASSERT_EQ(stage_.currentRegion, a);
-    EXPECT_EQ(stage_.firstRegion, a);
+    ASSERT_EQ(stage_.CurrentRegion(), a);
+    EXPECT_EQ(stage_.FirstRegion(), a);
 
     // The region's look with FarPlane 1, and its weather survives the load.
     EXPECT_FLOAT_EQ(SceneNodeHandle(a->scene.cameraHandle).GetFarPlane(), 8000.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
     EXPECT_FLOAT_EQ(services_.fog[1], 6000.0f);
     EXPECT_FLOAT_EQ(services_.fog[2], 0.5f);
-    EXPECT_EQ(stage_.rainOn, 1);
-    EXPECT_EQ(stage_.snowOn, 0);
+    EXPECT_EQ(stage_.RainOn(), 1);
+    EXPECT_EQ(stage_.SnowOn(), 0);
     EXPECT_EQ(services_.music, 3);
 
     // The game world spawns the local player at the start dummy.
-    const float* start = stage_.scene->startPosition;
+    const float* start = stage_.CurrentScene()->startPosition;
     Actor* player = stage_.SpawnActor("chars/", "m01.lbc", 0, start);
     ASSERT_NE(player, nullptr);
     player->SetName("Tester");
@@ -119,15 +119,15 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     // A server character, a dropped item and a remote player before the switch.
     const float there[3] = {30, 30, 20};
     ASSERT_NE(stage_.SpawnActor("", "mob.lbc", 3, there), nullptr);
-    stage_.droppedItems[5] = std::make_unique<DroppedItem>();
-    stage_.droppedItems[5]->node = scene_->CreateGroupNode(0);
+    stage_.SetDroppedItem(5, std::make_unique<DroppedItem>());
+    stage_.DroppedItems()[5]->node = scene_->CreateGroupNode(0);
     Actor* remote = stage_.AddRemotePlayer(7, "chars/", "chars/m02.lbc", there);
     ASSERT_NE(remote, nullptr);
     remote->SetName("Friend");
 
-    const int entries = stage_.regionEntries;
+    const int entries = stage_.RegionEntries();
     stage_.EnterRegion(a);
-    EXPECT_EQ(stage_.regionEntries, entries) << "entering the current region does nothing";
+    EXPECT_EQ(stage_.RegionEntries(), entries) << "entering the current region does nothing";
 
     // Region b holds a hidden and a shown prop: the world hears of the hidden one.
     for (int i = 0; i < 2; ++i) {
@@ -138,55 +138,55 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     }
     b->propCount = 2;
     // The camera keeps its distance and height across the switch.
-    ASSERT_TRUE(stage_.camera);
-    stage_.camera->currentDistance = 60.0f;
-    stage_.camera->heightValue = -40.0f;
-    stage_.camera->desiredDistance = 70.0f;
+    ASSERT_TRUE(stage_.Camera());
+    stage_.Camera()->currentDistance = 60.0f;
+    stage_.Camera()->heightValue = -40.0f;
+    stage_.Camera()->desiredDistance = 70.0f;
     stage_.EnterRegion(b);
-    ASSERT_TRUE(stage_.camera);
-    EXPECT_FLOAT_EQ(stage_.camera->desiredDistance, 70.0f) << "the player's zoom";
-    EXPECT_FLOAT_EQ(stage_.camera->currentDistance, 60.0f);
-    EXPECT_FLOAT_EQ(stage_.camera->heightValue, -40.0f);
-    EXPECT_EQ(stage_.camera->zooming, 1);
-    EXPECT_EQ(stage_.camera->raising, 1);
-    ASSERT_EQ(stage_.currentRegion, b);
+    ASSERT_TRUE(stage_.Camera());
+    EXPECT_FLOAT_EQ(stage_.Camera()->desiredDistance, 70.0f) << "the player's zoom";
+    EXPECT_FLOAT_EQ(stage_.Camera()->currentDistance, 60.0f);
+    EXPECT_FLOAT_EQ(stage_.Camera()->heightValue, -40.0f);
+    EXPECT_EQ(stage_.Camera()->zooming, 1);
+    EXPECT_EQ(stage_.Camera()->raising, 1);
+    ASSERT_EQ(stage_.CurrentRegion(), b);
     EXPECT_EQ(services_.hiddenNpcs, std::vector<std::string>{"Sleeper"});
-    EXPECT_STREQ(stage_.currentRegionName, "GB0A");
-    for (const auto& n : stage_.npcs) EXPECT_EQ(n, nullptr);
-    for (const auto& d : stage_.droppedItems) EXPECT_EQ(d, nullptr);
-    ASSERT_TRUE(stage_.player);
-    EXPECT_EQ(stage_.player->Name(), "Tester");
-    EXPECT_EQ(stage_.player->FileName(), "m01.lbc");
-    const Vec3 pb = Pos(stage_.player->Node());
+    EXPECT_STREQ(stage_.CurrentRegionName(), "GB0A");
+    for (const auto& n : stage_.Npcs()) EXPECT_EQ(n, nullptr);
+    for (const auto& d : stage_.DroppedItems()) EXPECT_EQ(d, nullptr);
+    ASSERT_TRUE(stage_.Player());
+    EXPECT_EQ(stage_.Player()->Name(), "Tester");
+    EXPECT_EQ(stage_.Player()->FileName(), "m01.lbc");
+    const Vec3 pb = Pos(stage_.Player()->Node());
     EXPECT_FLOAT_EQ(pb.x, 5010.0f);
     EXPECT_NEAR(pb.z, 100.0f, 1e-3f) << "on region b's ground";
     EXPECT_FLOAT_EQ(SceneNodeHandle(b->scene.cameraHandle).GetFarPlane(), 3100.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 20.0f);
     EXPECT_FLOAT_EQ(services_.fog[3], 1.0f) << "blue 255 as 1.0";
-    EXPECT_EQ(stage_.snowOn, 1);
-    EXPECT_EQ(stage_.rainOn, 0);
+    EXPECT_EQ(stage_.SnowOn(), 1);
+    EXPECT_EQ(stage_.RainOn(), 0);
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
-    ASSERT_TRUE(stage_.remotePlayers[0]);
-    EXPECT_EQ(stage_.remotePlayers[0]->FileName(), "m02.lbc");
-    EXPECT_EQ(stage_.remotePlayers[0]->NetId(), 7);
-    EXPECT_EQ(stage_.remotePlayers[0]->Stats(), stage_.partyRecords[0].get());
+    ASSERT_TRUE(stage_.RemotePlayers()[0]);
+    EXPECT_EQ(stage_.RemotePlayers()[0]->FileName(), "m02.lbc");
+    EXPECT_EQ(stage_.RemotePlayers()[0]->NetId(), 7);
+    EXPECT_EQ(stage_.RemotePlayers()[0]->Stats(), stage_.PartyRecords()[0].get());
 
     // The player walks in region b.
     for (int i = 0; i < 5; ++i) {
-        stage_.inputBits = Stage::kForward;
+        stage_.SetInputBits(Stage::kForward);
         stage_.Update(1.0f);
     }
-    EXPECT_LT(Pos(stage_.player->Node()).y, pb.y - 5.0f);
+    EXPECT_LT(Pos(stage_.Player()->Node()).y, pb.y - 5.0f);
 
     // And back: a fresh player at region a's start, a's look again.
     stage_.EnterRegion(a);
-    ASSERT_EQ(stage_.currentRegion, a);
+    ASSERT_EQ(stage_.CurrentRegion(), a);
     EXPECT_FALSE(b->player) << "the player of the region left was released";
-    ASSERT_TRUE(stage_.player);
-    EXPECT_FLOAT_EQ(Pos(stage_.player->Node()).x, 10.0f);
+    ASSERT_TRUE(stage_.Player());
+    EXPECT_FLOAT_EQ(Pos(stage_.Player()->Node()).x, 10.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
-    EXPECT_EQ(stage_.rainOn, 1);
+    EXPECT_EQ(stage_.RainOn(), 1);
     EXPECT_EQ(loader_.objectReads, 3);
     EXPECT_EQ(loader_.triggerPaths.back(), "lv/GA00.TRG");
 }
@@ -201,18 +201,18 @@ TEST_F(Regions, LevelFileEdgeCases) {
     level += "END\n";
     loader_.level = level;
     ASSERT_EQ(stage_.Init(0, "level1.lvl"), 1);
-    EXPECT_EQ(stage_.regionCount, Stage::kMaxRegions);
-    EXPECT_EQ(std::strlen(stage_.regions[0]->name), sizeof stage_.regions[0]->name - 1);
-    EXPECT_LT(std::strlen(stage_.regions[0]->scenePath), sizeof stage_.regions[0]->scenePath);
-    EXPECT_EQ(stage_.currentRegion, nullptr);
-    EXPECT_EQ(stage_.scene, nullptr);
+    EXPECT_EQ(stage_.RegionCount(), Stage::kMaxRegions);
+    EXPECT_EQ(std::strlen(stage_.Regions()[0]->name), sizeof stage_.Regions()[0]->name - 1);
+    EXPECT_LT(std::strlen(stage_.Regions()[0]->scenePath), sizeof stage_.Regions()[0]->scenePath);
+    EXPECT_EQ(stage_.CurrentRegion(), nullptr);
+    EXPECT_EQ(stage_.CurrentScene(), nullptr);
     stage_.Update(1.0f);  // nothing to run, nothing breaks
     EXPECT_EQ(stage_.SpawnActor("", "m01.lbc", 0, nullptr), nullptr);
 
     Stage missing(services_, noActors_);
-    missing.loader = &loader_;
+    missing.SetLoader(&loader_);
     EXPECT_EQ(missing.LoadRegion("nope.lvl"), 0);
-    EXPECT_EQ(missing.regionCount, 0);
+    EXPECT_EQ(missing.RegionCount(), 0);
 }
 
 TEST(RegionNumber, ThirdAndFourthCharactersAsHex) {

@@ -51,12 +51,12 @@ class StageFrame : public StageFixture {
         region_.graphHandle = graph.Get();
         region_.cameraHandle = Camera(0, 0, 0);
         AddGround(&region_, Ground(0, 0, 0, 2000));
-        stage_.scene = &region_;
-        stage_.active = 1;
+        stage_.SetScene(&region_);
+        stage_.SetActive(1);
         const float start[3] = {0, 0, 50};
         ASSERT_NE(stage_.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
-        stage_.player->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
-        ASSERT_TRUE(stage_.camera);
+        stage_.Player()->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+        ASSERT_TRUE(stage_.Camera());
         HazardClock() = 0.0f;
     }
     void TearDown() override {
@@ -65,15 +65,15 @@ class StageFrame : public StageFixture {
     }
     void Frames(int n, uint32_t bits) {
         for (int i = 0; i < n; ++i) {
-            stage_.inputBits = bits;
+            stage_.SetInputBits(bits);
             stage_.Update(1.0f);
         }
     }
-    Vec3 PlayerPos() { return Pos(stage_.player->Node()); }
+    Vec3 PlayerPos() { return Pos(stage_.Player()->Node()); }
     // A point `d` ahead of the player along its facing.
     Vec3 Ahead(float d) {
         Vec3 p{}, f{};
-        Node(stage_.player->Node())->GetWorldPose(&p, &f, nullptr);
+        Node(stage_.Player()->Node())->GetWorldPose(&p, &f, nullptr);
         return {p.x + f.x * d, p.y + f.y * d, p.z};
     }
     void Place(uint32_t node, const Vec3& p) {
@@ -91,15 +91,15 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
     // The first frame starts the walk, the second turns it into a run.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->Action(), kActWalk);
+    EXPECT_EQ(stage_.Player()->Action(), kActWalk);
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->Action(), kActRun);
-    EXPECT_NEAR(PlayerPos().y, -stage_.player->WalkSpeed(), 0.5f);
+    EXPECT_EQ(stage_.Player()->Action(), kActRun);
+    EXPECT_NEAR(PlayerPos().y, -stage_.Player()->WalkSpeed(), 0.5f);
     Frames(8, Stage::kForward);
-    EXPECT_NEAR(PlayerPos().y, -(2 * stage_.player->WalkSpeed() + 7 * stage_.player->RunSpeed()), 0.5f);
+    EXPECT_NEAR(PlayerPos().y, -(2 * stage_.Player()->WalkSpeed() + 7 * stage_.Player()->RunSpeed()), 0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
-    EXPECT_EQ(stage_.player->Action(), kActRun);
-    EXPECT_EQ(stage_.moving, 1);
+    EXPECT_EQ(stage_.Player()->Action(), kActRun);
+    EXPECT_EQ(stage_.Moving(), 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
     Frames(5, Stage::kLeft);
@@ -107,15 +107,15 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     // Letting go coasts one step back to a stand.
     const Vec3 running = PlayerPos();
     Frames(1, 0);
-    EXPECT_EQ(stage_.moving, 0);
-    EXPECT_EQ(stage_.player->Action(), kActIdle) << "standing";
-    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y), stage_.player->WalkSpeed(),
-                0.5f);
+    EXPECT_EQ(stage_.Moving(), 0);
+    EXPECT_EQ(stage_.Player()->Action(), kActIdle) << "standing";
+    EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y),
+                stage_.Player()->WalkSpeed(), 0.5f);
 }
 
 TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     definitions_.on = true;
-    Actor& p = *stage_.player;
+    Actor& p = *stage_.Player();
     // Runs frames without input until the player stands again; the actions seen in order.
     auto untilStanding = [&](int limit) {
         std::vector<int> seen{p.Action()};
@@ -148,7 +148,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
         EXPECT_EQ(p.MayMove(), 0) << "the attack holds the player";
         Frames(1, Stage::kForward);
-        EXPECT_EQ(stage_.moving, 0) << "no walking during an attack";
+        EXPECT_EQ(stage_.Moving(), 0) << "no walking during an attack";
         EXPECT_EQ(untilStanding(20).back(), 0);
     }
 
@@ -173,8 +173,8 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "slid along the ground";
 
     // The bandit leaves: nobody keeps it.
-    for (auto& n : stage_.npcs) {
-        if (n.get() == bandit) n.reset();
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        if (stage_.Npcs()[i].get() == bandit) stage_.TakeNpc(i);
     }
     EXPECT_EQ(p.HitSource(), nullptr);
 }
@@ -185,7 +185,7 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
     stage_.RegisterBlockers();
     Frames(40, Stage::kForward);
     EXPECT_GT(PlayerPos().y, -30.0f);
-    EXPECT_FALSE(stage_.player->IsBlocked());
+    EXPECT_FALSE(stage_.Player()->IsBlocked());
     EXPECT_LT(PlayerPos().y, -10.0f) << "it walked up to the wall";
 
     // A thin post: side steps carry the player past it.
@@ -208,15 +208,15 @@ TEST_F(StageFrame, TheSceneWallsKeepTheFollowCameraInFrontOfThem) {
     region_.wallCount = 1;
     stage_.SetupPlayerCamera();
     Frames(3, 0);
-    const Vec3 target = Pos(stage_.player->CameraTarget());
+    const Vec3 target = Pos(stage_.Player()->CameraTarget());
     const Vec3 cam = Pos(region_.cameraHandle);
     EXPECT_NEAR(cam.y - target.y, 59.0f, 0.5f);
-    EXPECT_NEAR(stage_.camera->currentDistance, 59.0f, 0.5f);
+    EXPECT_NEAR(stage_.Camera()->currentDistance, 59.0f, 0.5f);
 }
 
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     // The player's one collision part, a body-sized box where it stands.
-    Actor& p = *stage_.player;
+    Actor& p = *stage_.Player();
     p.SetCollisionNode(0, Box(-10, -10, 0, 10, 10, 60));
     p.SetCollisionCount(1);
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
@@ -225,9 +225,9 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     // comes after two more (60 frames).
     HazardClock() = 3.0f;
     Frames(58, 0);
-    EXPECT_EQ(stage_.hazardChecks, 0);
+    EXPECT_EQ(stage_.HazardChecks(), 0);
     Frames(4, 0);
-    EXPECT_EQ(stage_.hazardChecks, 1);
+    EXPECT_EQ(stage_.HazardChecks(), 1);
     EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
 
     // Playing but out of reach: the parts do not touch it.
@@ -272,47 +272,47 @@ TEST_F(StageFrame, TheActionTargetOrder) {
     const Vec3 origin = PlayerPos();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.prop << " " << c.item << " " << c.trigger);
-        stage_.props[0].reset();
-        stage_.propCount = 0;
-        stage_.droppedItems[0].reset();
-        stage_.triggerObjects[0].reset();
+        stage_.SetProp(0, nullptr);
+        stage_.SetPropCount(0);
+        stage_.SetDroppedItem(0, nullptr);
+        stage_.SetTriggerObject(0, nullptr);
         if (c.prop > 0) {
-            stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
-            Place(stage_.props[0]->Node(), Ahead(c.prop));
-            stage_.propCount = 1;
+            stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+            Place(stage_.Props()[0]->Node(), Ahead(c.prop));
+            stage_.SetPropCount(1);
         }
         if (c.item > 0) {
-            stage_.droppedItems[0] = std::make_unique<DroppedItem>();
-            stage_.droppedItems[0]->node = scene_->CreateGroupNode(0);
-            Place(stage_.droppedItems[0]->node, Ahead(c.item));
+            stage_.SetDroppedItem(0, std::make_unique<DroppedItem>());
+            stage_.DroppedItems()[0]->node = scene_->CreateGroupNode(0);
+            Place(stage_.DroppedItems()[0]->node, Ahead(c.item));
         }
         if (c.trigger > 0) {
-            stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
-            stage_.triggerObjects[0]->kind = 1;
-            stage_.triggerObjects[0]->opened = c.openBox;
-            stage_.triggerObjects[0]->node = scene_->CreateGroupNode(0);
-            Place(stage_.triggerObjects[0]->node, Ahead(c.trigger));
+            stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
+            stage_.TriggerObjects()[0]->kind = 1;
+            stage_.TriggerObjects()[0]->opened = c.openBox;
+            stage_.TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
+            Place(stage_.TriggerObjects()[0]->node, Ahead(c.trigger));
         }
         stage_.FindMarkers();
-        EXPECT_EQ(stage_.markedThing, c.expected);
-        if (stage_.props[0]) stage_.props[0]->Release();
-        if (stage_.droppedItems[0]) scene_->DestroyNode(stage_.droppedItems[0]->node);
-        if (stage_.triggerObjects[0]) scene_->DestroyNode(stage_.triggerObjects[0]->node);
+        EXPECT_EQ(stage_.MarkedThing(), c.expected);
+        if (stage_.Props()[0]) stage_.Props()[0]->Release();
+        if (stage_.DroppedItems()[0]) scene_->DestroyNode(stage_.DroppedItems()[0]->node);
+        if (stage_.TriggerObjects()[0]) scene_->DestroyNode(stage_.TriggerObjects()[0]->node);
     }
-    stage_.props[0].reset();
-    stage_.droppedItems[0].reset();
-    stage_.triggerObjects[0].reset();
+    stage_.SetProp(0, nullptr);
+    stage_.SetDroppedItem(0, nullptr);
+    stage_.SetTriggerObject(0, nullptr);
     EXPECT_NEAR(PlayerPos().y, origin.y, 1e-3f);
 }
 
 TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
-    stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
-    Actor* prop = stage_.props[0].get();
+    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    Actor* prop = stage_.Props()[0].get();
     ASSERT_NE(prop, nullptr);
-    stage_.propCount = 1;
+    stage_.SetPropCount(1);
     Place(prop->Node(), Ahead(20.0f));
     stage_.FindMarkers();
-    ASSERT_EQ(stage_.nearestProp, prop);
+    ASSERT_EQ(stage_.NearestProp(), prop);
 
     // A prop that may not talk is passed over; the server refusing it uses
     // the key up without a talk.
@@ -330,28 +330,28 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     EXPECT_EQ(prop->MoveMode(), 2);
     EXPECT_EQ(prop->Action(), kActStartTalk);
     EXPECT_EQ(services_.sounds, std::vector<int>{102});
-    EXPECT_FLOAT_EQ(stage_.desiredDirection[2], 0.0f);
-    EXPECT_GT(stage_.desiredDirection[0] * stage_.desiredDirection[0] +
-                  stage_.desiredDirection[1] * stage_.desiredDirection[1],
+    EXPECT_FLOAT_EQ(stage_.DesiredDirection()[2], 0.0f);
+    EXPECT_GT(stage_.DesiredDirection()[0] * stage_.DesiredDirection()[0] +
+                  stage_.DesiredDirection()[1] * stage_.DesiredDirection()[1],
               0.0f);
     // While the talk holds the partner, the key does not start another.
     EXPECT_EQ(stage_.PressAction(), 0);
     EXPECT_EQ(services_.queried.size(), 2u);
     prop->Release();
-    stage_.props[0].reset();
+    stage_.SetProp(0, nullptr);
 }
 
 TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) {
     definitions_.on = true;
     // A marked item at the player's feet and a prop that would talk.
-    stage_.droppedItems[0] = std::make_unique<DroppedItem>();
-    DroppedItem* item = stage_.droppedItems[0].get();
+    stage_.SetDroppedItem(0, std::make_unique<DroppedItem>());
+    DroppedItem* item = stage_.DroppedItems()[0].get();
     item->node = scene_->CreateGroupNode(0);
     Place(item->node, PlayerPos());
-    stage_.props[0] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
-    Actor* prop = stage_.props[0].get();
+    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    Actor* prop = stage_.Props()[0].get();
     prop->SetMoveMode(1);
-    stage_.propCount = 1;
+    stage_.SetPropCount(1);
     Place(prop->Node(), Ahead(40.0f));
     // A bandit within the attack's reach.
     const Vec3 a = Ahead(30.0f);
@@ -363,7 +363,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     bandit->SetTargetable(1);
     stage_.Update(1.0f);
     int targets = 0;
-    stage_.effects->finder.GetTargets(&targets);
+    stage_.Effects()->finder.GetTargets(&targets);
     ASSERT_GT(targets, 0);
     item->marked = 1;
     EXPECT_EQ(stage_.PressAction(), 0) << "the key attacks";
@@ -372,10 +372,10 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     EXPECT_EQ(services_.partner, nullptr);
 
     // The bandit gone, the same key picks the item up.
-    for (auto& n : stage_.npcs) {
-        if (n.get() == bandit) {
-            stage_.effects->ForgetCharacter(bandit);
-            n.reset();
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        if (stage_.Npcs()[i].get() == bandit) {
+            stage_.Effects()->ForgetCharacter(bandit);
+            stage_.TakeNpc(i);
         }
     }
     stage_.Update(1.0f);
@@ -383,13 +383,13 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.pickUps, std::vector<DroppedItem*>{item});
     prop->Release();
-    stage_.props[0].reset();
+    stage_.SetProp(0, nullptr);
 }
 
 TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     StageTrigger box;
     box.kind = 1;
-    stage_.nearestTriggerObject = &box;
+    stage_.SetNearestTriggerObject(&box);
     services_.modeNumber = 11;
     services_.matchOver = true;
     EXPECT_EQ(stage_.PressAction(), 0);
@@ -397,13 +397,13 @@ TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     services_.matchOver = false;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(box.opened, 1);
-    stage_.nearestTriggerObject = nullptr;
+    stage_.SetNearestTriggerObject(nullptr);
 }
 
 TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
     // A block turned 90 degrees: its sides face +-x and +-y all the same.
-    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
-    StageTrigger& block = *stage_.triggerObjects[0];
+    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
+    StageTrigger& block = *stage_.TriggerObjects()[0];
     block.kind = 3;
     block.node = scene_->CreateGroupNode(0);
     float blockFront[3] = {1, 0, 0}, up[3] = {0, 0, 1};
@@ -416,27 +416,27 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Place(block.node, Vec3{centre.x + 100, centre.y, centre.z});
-        Place(stage_.player->Node(), Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
-        stage_.nearestTriggerObject = &block;
-        stage_.player->SetAction(kActIdle, 0);
+        Place(stage_.Player()->Node(), Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
+        stage_.SetNearestTriggerObject(&block);
+        stage_.Player()->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
-        EXPECT_EQ(stage_.player->Action(), kActHoldObject);
-        EXPECT_EQ(stage_.player->HeldNode(), block.node);
+        EXPECT_EQ(stage_.Player()->Action(), kActHoldObject);
+        EXPECT_EQ(stage_.Player()->HeldNode(), block.node);
         Vec3 f{};
-        Node(stage_.player->Node())->GetWorldPose(nullptr, &f, nullptr);
+        Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
         EXPECT_NEAR(f.x, c.fx, 1e-3f);
         EXPECT_NEAR(f.y, c.fy, 1e-3f);
-        EXPECT_NEAR(stage_.desiredDirection[0], c.fx, 1e-3f);
-        EXPECT_NEAR(stage_.desiredDirection[1], c.fy, 1e-3f);
+        EXPECT_NEAR(stage_.DesiredDirection()[0], c.fx, 1e-3f);
+        EXPECT_NEAR(stage_.DesiredDirection()[1], c.fy, 1e-3f);
     }
-    stage_.nearestTriggerObject = nullptr;
+    stage_.SetNearestTriggerObject(nullptr);
     scene_->DestroyNode(block.node);
-    stage_.triggerObjects[0].reset();
+    stage_.SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageFrame, AVolumeRunsItsTalkOnEachEntryAndWaitsWhileItShows) {
-    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
-    StageTrigger* t = stage_.triggerObjects[0].get();
+    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
+    StageTrigger* t = stage_.TriggerObjects()[0].get();
     t->kind = 0;
     t->name = "GateGuard";
     t->node = scene_->CreateGroupNode(0);
@@ -456,34 +456,34 @@ TEST_F(StageFrame, AVolumeRunsItsTalkOnEachEntryAndWaitsWhileItShows) {
     EXPECT_EQ(services_.talks.size(), 2u);
     EXPECT_EQ(t->talk.waiting, 0);
     scene_->DestroyNode(t->node);
-    stage_.triggerObjects[0].reset();
+    stage_.SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
-    stage_.triggerObjects[0] = std::make_unique<StageTrigger>();
-    StageTrigger& top = *stage_.triggerObjects[0];
+    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
+    StageTrigger& top = *stage_.TriggerObjects()[0];
     top.kind = 4;
     top.name = "ladder1t";
     top.node = scene_->CreateGroupNode(0);
     Place(top.node, Ahead(10.0f));
     stage_.FindMarkers();
-    ASSERT_EQ(stage_.nearestTriggerObject, &top);
+    ASSERT_EQ(stage_.NearestTriggerObject(), &top);
     EXPECT_EQ(stage_.PressAction(), 0);
-    EXPECT_NE(stage_.player->Action(), kActOnLadder);
+    EXPECT_NE(stage_.Player()->Action(), kActOnLadder);
 
-    stage_.triggerObjects[1] = std::make_unique<StageTrigger>();
-    stage_.triggerObjects[1]->kind = 5;
-    stage_.triggerObjects[1]->name = "ladder1b";
+    stage_.SetTriggerObject(1, std::make_unique<StageTrigger>());
+    stage_.TriggerObjects()[1]->kind = 5;
+    stage_.TriggerObjects()[1]->name = "ladder1b";
     // The ladder faces +x: the player turns along it and stands 5.0 back
     // from the top, 20.0 lower.
     float along[3] = {1, 0, 0}, up[3] = {0, 0, 1};
     Node(top.node)->SetWorldPose(nullptr, along, up);
     const Vec3 t = Pos(top.node);
     EXPECT_EQ(stage_.PressAction(), 1);
-    EXPECT_EQ(stage_.player->Action(), kActOnLadder);
-    EXPECT_EQ(stage_.player->LadderBottom(), stage_.triggerObjects[1].get());
+    EXPECT_EQ(stage_.Player()->Action(), kActOnLadder);
+    EXPECT_EQ(stage_.Player()->LadderBottom(), stage_.TriggerObjects()[1].get());
     Vec3 f{};
-    Node(stage_.player->Node())->GetWorldPose(nullptr, &f, nullptr);
+    Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
     EXPECT_NEAR(f.y, 0.0f, 1e-3f);
     const Vec3 p = PlayerPos();
@@ -492,7 +492,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     EXPECT_NEAR(p.z, t.z - 20.0f, 1e-3f);
     // On the ladder forward climbs, and this close to the top climbs off.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.player->Action(), kActClimbOff);
+    EXPECT_EQ(stage_.Player()->Action(), kActClimbOff);
 }
 
 TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
@@ -505,19 +505,19 @@ TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
     EXPECT_EQ(SceneNode::LiveCount(), nodesFull) << "the 65th character's model went";
 
     // Remote players: three party records, the fourth player is refused.
-    for (auto& rec : stage_.partyRecords) {
-        rec = std::make_unique<ActorStats>();
-        rec->Set(stats_id::kOwnerId, -1);
+    for (int i = 0; i < Stage::kRemotePlayers; ++i) {
+        stage_.SetPartyRecord(i, std::make_unique<ActorStats>());
+        stage_.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
     }
     for (int id = 1; id <= 3; ++id) {
         Actor* a = stage_.AddRemotePlayer(id, "", "m02.lbc", p);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->Stats(), stage_.partyRecords[id - 1].get());
+        EXPECT_EQ(a->Stats(), stage_.PartyRecords()[id - 1].get());
         EXPECT_EQ(a->Stats()->Word(stats_id::kOwnerId), id);
     }
     EXPECT_EQ(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
     stage_.RemoveRemotePlayer(2);
-    EXPECT_EQ(stage_.partyRecords[1]->Word(stats_id::kOwnerId), -1);
+    EXPECT_EQ(stage_.PartyRecords()[1]->Word(stats_id::kOwnerId), -1);
     EXPECT_NE(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
 }
 
@@ -525,9 +525,9 @@ TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
 // frames, and in between both slide along, a little further every frame,
 // rather than standing until a snap moves them.
 TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
-    for (auto& rec : stage_.partyRecords) {
-        rec = std::make_unique<ActorStats>();
-        rec->Set(stats_id::kOwnerId, -1);
+    for (int i = 0; i < Stage::kRemotePlayers; ++i) {
+        stage_.SetPartyRecord(i, std::make_unique<ActorStats>());
+        stage_.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
     }
     const float start[3] = {0, -300, 50};
     Actor* bandit = stage_.SpawnActor("", "mob.lbc", 3, start);

@@ -186,21 +186,21 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(loader_->levelReads, std::vector<std::string>{"chapter1.lvl"}) << "the level list's file name";
-    ASSERT_EQ(stage->active, 1);
-    ASSERT_EQ(stage->regionCount, 2);
-    ASSERT_NE(stage->currentRegion, nullptr);
-    EXPECT_STREQ(stage->currentRegion->name, "C1_01");
-    EXPECT_STREQ(stage->regions[1]->name, "C1_02");
-    EXPECT_STREQ(stage->currentRegion->scenePath, "..\\Data\\Database\\C1_01.rsd") << "the levels folder";
-    EXPECT_STREQ(stage->regions[1]->triggerPath, "..\\Data\\Database\\C1_02.TRG");
-    EXPECT_EQ(stage->currentRegion->music, 2);
-    EXPECT_EQ(stage->regions[1]->rainOn, 1) << "the gate's rain";
-    EXPECT_EQ(stage->rainOn, 0);
-    EXPECT_FLOAT_EQ(stage->appliedFarPlane, 5000.0f) << "FarPlane 1 of the settings' default";
+    ASSERT_EQ(stage->Active(), 1);
+    ASSERT_EQ(stage->RegionCount(), 2);
+    ASSERT_NE(stage->CurrentRegion(), nullptr);
+    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_01");
+    EXPECT_STREQ(stage->Regions()[1]->name, "C1_02");
+    EXPECT_STREQ(stage->CurrentRegion()->scenePath, "..\\Data\\Database\\C1_01.rsd") << "the levels folder";
+    EXPECT_STREQ(stage->Regions()[1]->triggerPath, "..\\Data\\Database\\C1_02.TRG");
+    EXPECT_EQ(stage->CurrentRegion()->music, 2);
+    EXPECT_EQ(stage->Regions()[1]->rainOn, 1) << "the gate's rain";
+    EXPECT_EQ(stage->RainOn(), 0);
+    EXPECT_FLOAT_EQ(stage->AppliedFarPlane(), 5000.0f) << "FarPlane 1 of the settings' default";
 
     // The local player from the profile's character numbers, dropped onto
     // the ground below the start dummy, with its own record.
-    Actor* player = stage->player.get();
+    Actor* player = stage->Player();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->FileName(), "m012.cha") << "the character file is what the player loads";
     EXPECT_EQ(player->Name(), "m012");
@@ -233,8 +233,8 @@ TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
     world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage, nullptr);
-    ActorStats* member = stage->partyRecords[0].get();
-    ActorStats* free = stage->partyRecords[1].get();
+    ActorStats* member = stage->PartyRecords()[0].get();
+    ActorStats* free = stage->PartyRecords()[1].get();
     ASSERT_TRUE(member != nullptr && free != nullptr);
     member->Set(stats_id::kOwnerId, 7);
     member->Set(stats_id::kHudSlot, 1);
@@ -254,27 +254,27 @@ TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
 
 TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnThePlayer) {
     world_->EnterLevel(1);
-    ASSERT_TRUE(world_->stage && world_->stage->player);
+    ASSERT_TRUE(world_->stage && world_->stage->Player());
     Stage* stage = world_->stage.get();
     TalkSession* talk = world_->talkSession.get();
-    const Vec3 f1 = Front(stage->player->Node());
+    const Vec3 f1 = Front(stage->Player()->Node());
 
     world_->EnterLevel(2);
     EXPECT_EQ(world_->stage.get(), stage);
     EXPECT_EQ(world_->talkSession.get(), talk);
     EXPECT_EQ(loader_->levelReads.back(), "chapter2.lvl");
-    ASSERT_TRUE(stage->player);
-    EXPECT_EQ(stage->player->Stats(), world_->localStats) << "a new record for the new player";
-    const Vec3 f2 = Front(stage->player->Node());
+    ASSERT_TRUE(stage->Player());
+    EXPECT_EQ(stage->Player()->Stats(), world_->localStats) << "a new record for the new player";
+    const Vec3 f2 = Front(stage->Player()->Node());
     EXPECT_NEAR(f2.x, -f1.x, 1e-4f);
     EXPECT_NEAR(f2.y, -f1.y, 1e-4f);
     // The camera is put behind the turned player.
-    const Vec3 cam = Pos(stage->scene->cameraHandle), at = Pos(stage->player->Node());
+    const Vec3 cam = Pos(stage->CurrentScene()->cameraHandle), at = Pos(stage->Player()->Node());
     EXPECT_LT((cam.x - at.x) * f2.x + (cam.y - at.y) * f2.y, 0.0f);
 
     world_->EnterLevel(3);
-    ASSERT_TRUE(stage->player);
-    const Vec3 f3 = Front(stage->player->Node());
+    ASSERT_TRUE(stage->Player());
+    const Vec3 f3 = Front(stage->Player()->Node());
     EXPECT_NEAR(f3.x * f1.x + f3.y * f1.y, 0.0f, 1e-4f) << "a quarter turn";
     // -90 degrees turns the other way from the engine's +90.
     SceneNode* probe = Node(scene_->CreateGroupNode(0));
@@ -289,7 +289,7 @@ TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnTh
 
     world_->EnterLevel(7);  // an empty row of the level list
     EXPECT_EQ(world_->Session().LevelNumber(), 3);
-    EXPECT_TRUE(stage->player) << "nothing was left";
+    EXPECT_TRUE(stage->Player()) << "nothing was left";
 }
 
 TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
@@ -335,17 +335,17 @@ TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
     ASSERT_NE(stage->StartRegion(), nullptr);
     EXPECT_STREQ(stage->StartRegion()->name, "C1_01");
     world_->ChangeRegion("c1_02");
-    ASSERT_STREQ(stage->currentRegion->name, "C1_02");
+    ASSERT_STREQ(stage->CurrentRegion()->name, "C1_02");
     for (const char* from : {"C1_02", "C1_01"}) {
-        ASSERT_TRUE(stage->player);
+        ASSERT_TRUE(stage->Player());
         const int syncs = link_.syncs;
-        stage->player->SetAction(kActItemWarp, 0);
-        ASSERT_EQ(stage->player->Action(), kActItemWarp);
+        stage->Player()->SetAction(kActItemWarp, 0);
+        ASSERT_EQ(stage->Player()->Action(), kActItemWarp);
         RunFramesUntil([&] { return link_.syncs > syncs; });
         EXPECT_EQ(link_.syncs, syncs + 1) << "from " << from;
-        EXPECT_STREQ(stage->currentRegion->name, "C1_01") << "from " << from;
-        ASSERT_TRUE(stage->player);
-        EXPECT_NE(stage->player->Action(), kActItemWarp) << "from " << from;
+        EXPECT_STREQ(stage->CurrentRegion()->name, "C1_01") << "from " << from;
+        ASSERT_TRUE(stage->Player());
+        EXPECT_NE(stage->Player()->Action(), kActItemWarp) << "from " << from;
     }
 }
 
@@ -358,9 +358,9 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
-    ASSERT_TRUE(stage->player);
-    ASSERT_NE(stage->shadows, nullptr);
-    Actor& player = *stage->player;
+    ASSERT_TRUE(stage->Player());
+    ASSERT_NE(stage->Shadows(), nullptr);
+    Actor& player = *stage->Player();
     ActorServices& s = world_->Actors();
     const float lifted = Pos(player.Node()).z + 100.0f;
     SceneNodeHandle(player.Node()).MoveUp(100.0f, 0);
@@ -369,7 +369,7 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
     EXPECT_LT(Pos(player.Node()).z, lifted);
 
     auto listed = [&](uint32_t node) {
-        const ShadowCasters& c = *stage->shadows;
+        const ShadowCasters& c = *stage->Shadows();
         return std::count(c.casters, c.casters + ShadowCasters::kMaxCasters, node);
     };
     ASSERT_NE(player.BodyNode(), 0u);
@@ -386,25 +386,25 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     world_->SetState(kStatePlay);
     ActorStats* record = world_->localStats;
     ASSERT_NE(record, nullptr);
-    ASSERT_TRUE(world_->stage->player);
-    world_->stage->player->EquipModel(0, 1, 2);  // the sample sword
-    ASSERT_EQ(world_->stage->player->WeaponType(0), 1);
+    ASSERT_TRUE(world_->stage->Player());
+    world_->stage->Player()->EquipModel(0, 1, 2);  // the sample sword
+    ASSERT_EQ(world_->stage->Player()->WeaponType(0), 1);
     world_->ChangeRegion("c1_02");
     Stage* stage = world_->stage.get();
-    ASSERT_NE(stage->currentRegion, nullptr);
-    EXPECT_STREQ(stage->currentRegion->name, "C1_02") << "names compare in any case";
+    ASSERT_NE(stage->CurrentRegion(), nullptr);
+    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02") << "names compare in any case";
     EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
-    ASSERT_TRUE(stage->player);
-    EXPECT_EQ(stage->player->Stats(), record);
-    EXPECT_EQ(stage->player->WeaponType(0), 1) << "the new region's player carries the sword";
-    EXPECT_EQ(stage->player->WeaponId(0), 2);
-    const Vec3 p = Pos(stage->player->Node());
+    ASSERT_TRUE(stage->Player());
+    EXPECT_EQ(stage->Player()->Stats(), record);
+    EXPECT_EQ(stage->Player()->WeaponType(0), 1) << "the new region's player carries the sword";
+    EXPECT_EQ(stage->Player()->WeaponId(0), 2);
+    const Vec3 p = Pos(stage->Player()->Node());
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
-    EXPECT_EQ(stage->rainOn, 1);
+    EXPECT_EQ(stage->RainOn(), 1);
     EXPECT_EQ(world_->loadingScreenShown, 1);
 
     world_->ChangeRegion("c1_09");
-    EXPECT_STREQ(stage->currentRegion->name, "C1_02");
+    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02");
     EXPECT_EQ(link_.syncs, 2);
 }
 
@@ -450,7 +450,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
     Stage* stage = world_->stage.get();
-    ASSERT_TRUE(stage != nullptr && stage->player);
+    ASSERT_TRUE(stage != nullptr && stage->Player());
     auto wears = [](const Actor& a, const char* face, const char* body) {
         const CharacterModelHandle model(a.ModelHandle());
         std::vector<uint32_t> attached;
@@ -466,15 +466,15 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
                 << "skinned to the character";
         }
     };
-    ASSERT_NE(stage->player->ModelHandle(), 0u);
-    wears(*stage->player, "m012f1", "m012b3");
+    ASSERT_NE(stage->Player()->ModelHandle(), 0u);
+    wears(*stage->Player(), "m012f1", "m012b3");
     EXPECT_EQ(world_->localStats->Word(stats_id::kHeadId), 1);
     EXPECT_EQ(world_->localStats->Word(stats_id::kBodyId), 3);
 
     world_->ChangeRegion("c1_02");
-    ASSERT_TRUE(stage->player);
-    EXPECT_STREQ(stage->currentRegion->name, "C1_02");
-    wears(*stage->player, "m012f1", "m012b3");
+    ASSERT_TRUE(stage->Player());
+    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02");
+    wears(*stage->Player(), "m012f1", "m012b3");
 
     const float there[3] = {500, 1200, 0};
     Actor* remote = stage->AddRemotePlayer(9, "", "m011.cha", there);
@@ -507,15 +507,15 @@ TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
             world_->Front()->bodyType = type;
             world_->EnterLevel(1);
             Stage* stage = world_->stage.get();
-            ASSERT_TRUE(stage != nullptr && stage->player);
-            const Actor& player = *stage->player;
+            ASSERT_TRUE(stage != nullptr && stage->Player());
+            const Actor& player = *stage->Player();
             EXPECT_EQ(player.FileName(), name + ".cha");
             EXPECT_EQ(player.Loaded(), 1) << "the character file was found";
             EXPECT_NE(player.ModelHandle(), 0u) << "the character model was made";
             EXPECT_STREQ(SceneNodeHandle(player.HeadNode()).GetName(), (name + "f0").c_str());
             EXPECT_STREQ(SceneNodeHandle(player.BodyNode()).GetName(), (name + "b0").c_str());
-            ASSERT_NE(stage->scene, nullptr);
-            EXPECT_FALSE(stage->scene->grounds.empty()) << "the region has its ground";
+            ASSERT_NE(stage->CurrentScene(), nullptr);
+            EXPECT_FALSE(stage->CurrentScene()->grounds.empty()) << "the region has its ground";
             EXPECT_EQ(world_->Session().ReturnToMenuPending(), 0) << "a playable level is not left";
             world_->LeaveLevel();
             InstallLoader();
@@ -531,7 +531,7 @@ TEST_F(EnterLevel, AMissingCharacterFileLeadsBackToTheMenuWithANotice) {
     world_->Front()->bodyType = 9;  // no "m019.cha"
     world_->EnterLevel(1);
     ASSERT_TRUE(world_->stage);
-    EXPECT_EQ(world_->stage->player->Loaded(), 0);
+    EXPECT_EQ(world_->stage->Player()->Loaded(), 0);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     world_->SetState(kStatePlay);
     RunFramesUntil([&] { return world_->State() == kStateMenu && !world_->NoticeText().empty(); });
@@ -690,8 +690,8 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     world_->EnterLevel(1);
     ASSERT_NE(world_->localStats, nullptr);
     EXPECT_EQ(world_->localStats->Name(), "Lin");
-    ASSERT_TRUE(world_->stage && world_->stage->player);
-    EXPECT_EQ(world_->stage->player->FileName(), "m032.cha");
+    ASSERT_TRUE(world_->stage && world_->stage->Player());
+    EXPECT_EQ(world_->stage->Player()->FileName(), "m032.cha");
     slots.ClearSaveSlots();
 }
 
@@ -769,7 +769,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 namespace {
 
 const StageTrigger* FindPortal(const Stage& stage) {
-    for (const auto& t : stage.triggerObjects)
+    for (const auto& t : stage.TriggerObjects())
         if (t && t->kind == 0 && t->name == "portal") return t.get();
     return nullptr;
 }
@@ -805,15 +805,15 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
     ASSERT_TRUE(keyboard.Open());
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage, nullptr);
-    ASSERT_STREQ(stage->currentRegion->name, "C1_01");
-    ASSERT_TRUE(stage->player);
+    ASSERT_STREQ(stage->CurrentRegion()->name, "C1_01");
+    ASSERT_TRUE(stage->Player());
 
     struct Leg {
         const char* from;
         const char* to;
     };
     for (const Leg& leg : {Leg{"C1_01", "C1_02"}, Leg{"C1_02", "C1_01"}}) {
-        ASSERT_STREQ(stage->currentRegion->name, leg.from);
+        ASSERT_STREQ(stage->CurrentRegion()->name, leg.from);
         const StageTrigger* portal = FindPortal(*stage);
         ASSERT_NE(portal, nullptr) << "the sample's portal in " << leg.from;
         const Vec3 at = Pos(portal->node);
@@ -825,18 +825,18 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         ASSERT_EQ(portal->fires, 0);
         const int syncs = link_.syncs;
         plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), true);
-        RunFramesUntil([&] { return std::strcmp(stage->currentRegion->name, leg.to) == 0; });
+        RunFramesUntil([&] { return std::strcmp(stage->CurrentRegion()->name, leg.to) == 0; });
         plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), false);
-        EXPECT_STREQ(stage->currentRegion->name, leg.to) << "walking in from " << leg.from;
+        EXPECT_STREQ(stage->CurrentRegion()->name, leg.to) << "walking in from " << leg.from;
         EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
-        ASSERT_TRUE(stage->player);
-        EXPECT_EQ(stage->player->Stats(), world_->localStats);
+        ASSERT_TRUE(stage->Player());
+        EXPECT_EQ(stage->Player()->Stats(), world_->localStats);
         // A few more steps in the new region change nothing: its own portal is out of reach.
         for (int i = 0; i < 3; ++i) {
             clock_.AdvanceSeconds(1.0);
             world_->Frame();
         }
-        EXPECT_STREQ(stage->currentRegion->name, leg.to);
+        EXPECT_STREQ(stage->CurrentRegion()->name, leg.to);
         world_->SetState(kStatePlay);
     }
 }

@@ -95,7 +95,7 @@ class InputFixture : public SceneFixture {
         world_->OpenInputDevices();
         world_->SetState(kStatePlay);
         world_->stage = world_->MakeStage();
-        world_->stage->player = std::make_unique<Actor>(world_->Actors());
+        world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     }
     // One sampling pass with the previous states stored afterwards.
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
@@ -242,7 +242,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyD, true);
     GameStep();
-    EXPECT_EQ(stage.inputBits, Actor::kMoveUp | Actor::kMoveRight);
+    EXPECT_EQ(stage.InputBits(), Actor::kMoveUp | Actor::kMoveRight);
     plat::NullInput().Reset();
     plat::NullInput().AttachController(Pad());
     plat::ControllerState raw;
@@ -250,22 +250,22 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     raw.x = -32768;
     plat::NullInput().SetControllerRaw(0, raw);
     GameStep();
-    EXPECT_EQ(stage.inputBits, Actor::kMoveDown | Actor::kMoveLeft);
+    EXPECT_EQ(stage.InputBits(), Actor::kMoveDown | Actor::kMoveLeft);
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
     world_->Interface().PressRight(7);  // the press began over a UI image
     GameStep();
-    EXPECT_EQ(stage.inputBits, 0u);
+    EXPECT_EQ(stage.InputBits(), 0u);
     world_->Interface().SetMouseLook(true);
     GameStep();
-    EXPECT_EQ(stage.inputBits, Actor::kMoveJump);
+    EXPECT_EQ(stage.InputBits(), Actor::kMoveJump);
 
     // Typing steers nothing.
     world_->Interface().SetChatTyping(true);
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(stage.inputBits, 0u);
+    EXPECT_EQ(stage.InputBits(), 0u);
 }
 
 // Tab steps down the menu's focus set; onto the account or password box it
@@ -365,45 +365,45 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     world_->DownInput(1.0f);
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
-    EXPECT_EQ(world_->stage->regionEntries, 1);
-    EXPECT_EQ(world_->stage->player->RevivalValue(), 100);
+    EXPECT_EQ(world_->stage->RegionEntries(), 1);
+    EXPECT_EQ(world_->stage->Player()->RevivalValue(), 100);
 }
 
 TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     OpenWorld();
     Stage& stage = *world_->stage;
-    stage.camera = std::make_unique<FollowCamera>();
+    stage.SetCamera(std::make_unique<FollowCamera>());
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 5; ++i) GameStep();
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
-    EXPECT_EQ(stage.carrying, 0) << "under 10 steps only re-centres";
+    EXPECT_EQ(stage.Carrying(), 0) << "under 10 steps only re-centres";
 
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
-    EXPECT_EQ(stage.carrying, 1);
-    EXPECT_EQ(stage.player->CanMelee(), 0);
+    EXPECT_EQ(stage.Carrying(), 1);
+    EXPECT_EQ(stage.Player()->CanMelee(), 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
-    EXPECT_EQ(stage.inputBits, 0u);
-    EXPECT_FLOAT_EQ(stage.carryTilt, 0.01f);
+    EXPECT_EQ(stage.InputBits(), 0u);
+    EXPECT_FLOAT_EQ(stage.CarryTilt(), 0.01f);
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
-    EXPECT_EQ(stage.carrying, 0);
-    EXPECT_EQ(stage.player->CanMelee(), 1);
+    EXPECT_EQ(stage.Carrying(), 0);
+    EXPECT_EQ(stage.Player()->CanMelee(), 1);
 
     // Walking: no pick-up however long the key is held.
-    stage.player->SetActionOnly(kActWalk);
+    stage.Player()->SetActionOnly(kActWalk);
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
-    EXPECT_EQ(stage.carrying, 0);
+    EXPECT_EQ(stage.Carrying(), 0);
 }
 
 TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     OpenWorld();
     ComboTimer& combo = UseComboTimer();
-    Actor& actor = *world_->stage->player;
+    Actor& actor = *world_->stage->Player();
     uint8_t seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -416,7 +416,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     // A ladder's middle in front of the player: the stage uses the key.
     StageTrigger ladder;
     ladder.kind = 2;
-    world_->stage->nearestTriggerObject = &ladder;
+    world_->stage->SetNearestTriggerObject(&ladder);
     seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -426,7 +426,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     GameStep();
     EXPECT_FALSE(world_->Controls().ActionTaken());
 
-    world_->stage->nearestTriggerObject = nullptr;
+    world_->stage->SetNearestTriggerObject(nullptr);
 
     // Status effect 1 from the game link forbids attacking until it goes.
     world_->SetStatusFlag(1, 1);
@@ -455,7 +455,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
 TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     OpenWorld();
     ComboTimer& combo = UseComboTimer();
-    Actor& actor = *world_->stage->player;
+    Actor& actor = *world_->stage->Player();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     plat::NullInput().SetKey(plat::kKeyL, false);
@@ -513,8 +513,8 @@ TEST_F(InputFixture, AnItemEffectOnTheLocalCharacterQueuesItsUse) {
     OpenWorld();
     RecordingItemUse link;
     world_->SetLink(&link);
-    world_->stage->player->StartItemEffect(20, 4);
-    world_->stage->player->StartItemEffect(21, 5);
+    world_->stage->Player()->StartItemEffect(20, 4);
+    world_->stage->Player()->StartItemEffect(21, 5);
     world_->SetLink(nullptr);
     EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {21, 5}}));
 }
@@ -522,8 +522,8 @@ TEST_F(InputFixture, AnItemEffectOnTheLocalCharacterQueuesItsUse) {
 TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
     plat::NullInput().AttachController(Pad());
     OpenWorld();
-    world_->stage->camera = std::make_unique<FollowCamera>();
-    FollowCamera& cam = *world_->stage->camera;
+    world_->stage->SetCamera(std::make_unique<FollowCamera>());
+    FollowCamera& cam = *world_->stage->Camera();
     plat::ControllerState raw;
     raw.z = 32767;    // about +1000
     raw.rz = -32768;  // -1000
@@ -550,7 +550,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     plat::NullInput().AttachController(Pad());
     OpenWorld();
     Stage& stage = *world_->stage;
-    Actor& actor = *stage.player;
+    Actor& actor = *stage.Player();
     const uint32_t ground = scene_->CreateModel(nullptr, -1);
     {
         const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000,  -2000, 0, 0, 0, 1, 1, 0,
@@ -567,16 +567,16 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         float front[3] = {0, -1, 0}, up[3] = {0, 0, 1};
         Node(cameraNode)->SetWorldPose(nullptr, front, up);
     }
-    stage.camera = std::make_unique<FollowCamera>();
-    stage.camera->Init(graph.Get(), ground, actor.CameraTarget(), cameraNode);
-    stage.camera->ConfigureForStage();
+    stage.SetCamera(std::make_unique<FollowCamera>());
+    stage.Camera()->Init(graph.Get(), ground, actor.CameraTarget(), cameraNode);
+    stage.Camera()->ConfigureForStage();
     Scene region;
     region.graphHandle = graph.Get();
     region.cameraHandle = cameraNode;
     region.grounds.push_back(std::make_unique<SceneObject>());
     region.grounds.back()->node = ground;
-    stage.scene = &region;
-    stage.active = 1;
+    stage.SetScene(&region);
+    stage.SetActive(1);
     Node(actor.Node())->Translate(0, 0, 10, 0);
     ASSERT_EQ(stage.PlaceOnGround(actor.Node()), 1);
 
@@ -643,7 +643,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     to.z = 0;
     EXPECT_LT(AngleBetween(&front, &to), 2.0f);
     EXPECT_GT(Distance(start, target), 100.0f) << "the player went somewhere";
-    stage.scene = nullptr;  // the scene goes with this test
+    stage.SetScene(nullptr);  // the scene goes with this test
 }
 
 }  // namespace
@@ -656,12 +656,12 @@ TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
     OpenWorld();
     ASSERT_TRUE(world_->IsOpen());
     UseComboTimer();
-    Actor& actor = *world_->stage->player;
+    Actor& actor = *world_->stage->Player();
     const uint8_t seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(world_->stage->inputBits, Actor::kMoveUp);
+    EXPECT_EQ(world_->stage->InputBits(), Actor::kMoveUp);
     EXPECT_NE(actor.ActionSeq(), seq) << "the first attack stage started in the same step";
 
     plat::NullInput().SetKey(plat::kKeyEscape, true);

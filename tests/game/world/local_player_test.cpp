@@ -21,6 +21,7 @@
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/media_player.h"
+#include "game/world/program_managers.h"
 #include "gamedata/game_database.h"
 #include "gamedata/pack_key.h"
 #include "screens/front_end.h"
@@ -149,15 +150,15 @@ class LocalPlayer : public StageFixture {
         InstallLoader();
         world_->EnterLevel(1);
         ASSERT_TRUE(world_->stage);
-        ASSERT_TRUE(world_->stage->player);
+        ASSERT_TRUE(world_->stage->Player());
         ASSERT_NE(world_->localStats, nullptr);
-        world_->stage->player->SetNetId(4);
+        world_->stage->Player()->SetNetId(4);
         link_.sent.clear();
     }
     std::vector<std::string> Sent() const { return link_.sent; }
     int UsedSlots() const {
         int n = 0;
-        for (const auto& d : world_->stage->droppedItems) n += d ? 1 : 0;
+        for (const auto& d : world_->stage->DroppedItems()) n += d ? 1 : 0;
         return n;
     }
 
@@ -165,6 +166,8 @@ class LocalPlayer : public StageFixture {
     plat::ManualClock clock_;
     RecordingWorldLink link_;
     TestHeldItems held_;
+    // Handed only by the tests that look at what the managers hold.
+    ProgramManagers programs_;
     std::unique_ptr<GameWorld> world_;
 };
 
@@ -181,7 +184,7 @@ TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
     EXPECT_EQ(r.CountItem(3, 4), 2);
     EXPECT_EQ(r.GetTableEntry(1, 2, 3), 1);
     EXPECT_EQ(r.Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(r.Owner(), world_->stage->player.get()) << "its character, nothing from the file";
+    EXPECT_EQ(r.Owner(), world_->stage->Player()) << "its character, nothing from the file";
 }
 
 // A loaded game's items show: the staff in the bag and the sword worn in the
@@ -252,7 +255,7 @@ TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
     EXPECT_EQ(world_->AddDroppedItem(31, 1, at, 40, 1), 0) << "no prototype: refused";
     ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 41, 1), 1);
     EXPECT_EQ(UsedSlots(), 1);
-    DroppedItem* item = world_->stage->droppedItems[0].get();
+    DroppedItem* item = world_->stage->DroppedItems()[0].get();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->dropId, 41);
 
@@ -270,17 +273,17 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 50, 1), 1);
     ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 51, 300), 1);
-    DroppedItem* item = world_->stage->droppedItems[0].get();
-    DroppedItem* money = world_->stage->droppedItems[1].get();
+    DroppedItem* item = world_->stage->DroppedItems()[0].get();
+    DroppedItem* money = world_->stage->DroppedItems()[1].get();
 
     held_.icon = 7;
     world_->RequestPickUp(item);
     held_.icon = 0;
     world_->CreateGameMode(13);
     link_.sent.clear();  // the match's own start (flags cleared, no team yet)
-    world_->gameMode->phase = 6;
+    world_->gameMode->EnterPhase(GameMode::kGoalScored);
     world_->RequestPickUp(item);
-    world_->gameMode->phase = 1;
+    world_->gameMode->EnterPhase(GameMode::kPlaying);
     EXPECT_TRUE(Sent().empty());
 
     held_.room = false;
@@ -322,7 +325,7 @@ TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
 
 TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
     EnterWithPlayer();
-    world_->stage->partyRecords[0]->Set(stats_id::kOwnerId, 9);
+    world_->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, 9);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 70, 1), 1);
     ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 71, 1), 1);
@@ -378,21 +381,21 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
     world_->Session().SetRaceRunning(true);
     ASSERT_EQ(world_->stage->SetCarrying(1), 1);
     world_->ReturnToMenu();
-    EXPECT_EQ(world_->gameMode->running, 0);
+    EXPECT_EQ(world_->gameMode->Running(), 0);
     EXPECT_EQ(world_->Session().Versus(), 0);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_FALSE(world_->stage);
 }
 
 TEST_F(LocalPlayer, AChangeOfHealthFloatsOverThePlayer) {
+    world_->SetProgramManagers(&programs_);
     EnterWithPlayer();
-    FloatingNumbers::Clear();
+    const FloatingNumbers& numbers = *programs_.Numbers();
     world_->OnAttributeChanged(stats_id::kMoney, 50);
-    EXPECT_EQ(FloatingNumbers::Get()->Count(), 0u) << "only health is shown";
+    EXPECT_EQ(numbers.Count(), 0u) << "only health is shown";
     world_->OnAttributeChanged(stats_id::kHealth, 15);
-    ASSERT_EQ(FloatingNumbers::Get()->Count(), 1u);
-    EXPECT_TRUE(FloatingNumbers::Get()->At(0)->Active());
-    FloatingNumbers::Clear();
+    ASSERT_EQ(numbers.Count(), 1u);
+    EXPECT_TRUE(numbers.At(0)->Active());
 }
 
 TEST_F(LocalPlayer, ReturningToTheMenuClosesTheChatLineAndSilencesTheLevelsSounds) {
@@ -429,7 +432,7 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
     icons.SetScreens(&screens);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 80, 1), 1);
-    DroppedItem* item = world_->stage->droppedItems[0].get();
+    DroppedItem* item = world_->stage->DroppedItems()[0].get();
 
     screens.held = icons.CreateItemIcon(3, 3, true, nullptr, nullptr, false, false);
     ASSERT_GT(screens.held, 0);
@@ -511,8 +514,8 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     sword.id = 2;
     own->SetEquipment(1, 0, sword);
     own->SelectEquipmentSet(1);
-    EXPECT_EQ(world_->stage->player->WeaponType(0), 1);
-    EXPECT_EQ(world_->stage->player->WeaponId(0), 2);
+    EXPECT_EQ(world_->stage->Player()->WeaponType(0), 1);
+    EXPECT_EQ(world_->stage->Player()->WeaponId(0), 2);
 
     // Another player's switch shows on that player's character only.
     const float there[3] = {60, 0, 0};
@@ -527,7 +530,7 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     EXPECT_EQ(remote->WeaponId(0), 2);
     theirs->SelectEquipmentSet(0);
     EXPECT_EQ(remote->WeaponType(0), 0);
-    EXPECT_EQ(world_->stage->player->WeaponType(0), 1);
+    EXPECT_EQ(world_->stage->Player()->WeaponType(0), 1);
 
     // A record does not reach back into a character that is gone.
     world_->stage->RemoveRemotePlayer(9);

@@ -24,8 +24,8 @@ bool Near(const Vec3& p, float x, float y) {
 
 TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
     stats.ChangeAttr(stats_id::kHealth, 0, 80);
-    world->stage->partyRecords[0]->ChangeAttr(stats_id::kHealth, 0, 40);
-    world->stage->partyRecords[1]->ChangeAttr(stats_id::kHealth, 0, 120);
+    world->stage->PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
+    world->stage->PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
     struct Row {
         int mode;
         const char* command;
@@ -78,10 +78,10 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "RACEVAR_-1", 3, 0, "", nullptr},
         // markers: the block is sent first with the current region's number
         {A, "BLOCK_GATE", 1, 0, "setblock GATE 1 10",
-         [&] { return world->stage->triggerObjects[0]->blocks == 1; }},
+         [&] { return world->stage->TriggerObjects()[0]->blocks == 1; }},
         {C, "BLOCK_GATE", 0, 1, "", nullptr},
         {A, "ENABLE_FAR", 0, 0, "",
-         [&] { return world->stage->regions[1]->triggerObjects[0]->enabled == 0; }},
+         [&] { return world->stage->Regions()[1]->triggerObjects[0]->enabled == 0; }},
         {C, "ENABLE_FAR", 0, 0, "", nullptr},
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
@@ -100,12 +100,12 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->EmoteClip() == 3; }},
         {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->Node()), 100, 200); }},
         {X, "TELEALLPLAYER_FAR", 0, 0, "teleportall FAR -500 900 0",
-         [&] { return Near(Pos(world->stage->remotePlayers[1]->Node()), -500, 900); }},
+         [&] { return Near(Pos(world->stage->RemotePlayers()[1]->Node()), -500, 900); }},
         {X, "TELEALLPLAYER_NOWHERE", 0, 0, "", nullptr},
         {X, "TELETEAMPLAYER_GATE", 0, 0, "teleportteam GATE 100 200 0 1",
          [&] {
-             return Near(Pos(world->stage->remotePlayers[0]->Node()), 100, 200) &&
-                    Near(Pos(world->stage->remotePlayers[1]->Node()), -500, 900);
+             return Near(Pos(world->stage->RemotePlayers()[0]->Node()), 100, 200) &&
+                    Near(Pos(world->stage->RemotePlayers()[1]->Node()), -500, 900);
          }},
         // region objects and traps: the object's own region number is sent
         {X, "HIDEOBJECT_RG0A_DOOR", 0, 0, "showobject RG0A_DOOR 0 10", [&] { return door->fade == 2; }},
@@ -150,9 +150,9 @@ TEST_F(ScriptActions, ADeadLinkEndsTheWaitsAndChangesNothing) {
     link.monsters["WOLF"] = 2;
     EXPECT_EQ(Run(C, "MONSTER_WOLF"), 0);
     EXPECT_EQ(Run(C, "ITEMGROUP_5"), 0);
-    Region* before = world->stage->currentRegion;
+    Region* before = world->stage->CurrentRegion();
     Run(X, "CHANGESCENE_RG0B");
-    EXPECT_EQ(world->stage->currentRegion, before) << "the server never confirmed the switch";
+    EXPECT_EQ(world->stage->CurrentRegion(), before) << "the server never confirmed the switch";
     EXPECT_EQ(link.syncs, 1);
 }
 
@@ -200,8 +200,8 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
     } cases[] = {{0, 0, 0}, {4, 1, 0}, {3, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        auto& slot = s.triggerObjects[1];
-        slot = std::make_unique<StageTrigger>();
+        s.SetTriggerObject(1, std::make_unique<StageTrigger>());
+        StageTrigger* slot = s.TriggerObjects()[1].get();
         slot->kind = c.kind;
         slot->enabled = c.enabled;
         slot->blocks = c.blocks;
@@ -216,7 +216,7 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
         EXPECT_EQ(world->IsPlayerInMarker("spot"), 0);
         if (c.blocks) Player()->ReleaseBlock(slot->node);
         scene_->DestroyNode(slot->node);
-        slot.reset();
+        s.SetTriggerObject(1, nullptr);
     }
     EXPECT_EQ(Run(C, "INTGR_NOWHERE"), 0);
 }
@@ -251,9 +251,9 @@ TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
 TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     Stage& s = *world->stage;
     s.Update(1.0f);
-    StageEffects& fx = *s.effects;
-    Actor* mate = s.remotePlayers[0].get();
-    Actor* rival = s.remotePlayers[1].get();
+    StageEffects& fx = *s.Effects();
+    Actor* mate = s.RemotePlayers()[0].get();
+    Actor* rival = s.RemotePlayers()[1].get();
     ASSERT_TRUE(mate && rival);
     services_.teamGame = 1;
     EXPECT_TRUE(fx.SameTeam(*mate, *Player()));
@@ -262,8 +262,8 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     EXPECT_FALSE(fx.SameTeam(*mate, *Player())) << "no teams, no team mates";
 
     // The player plays for team 1 (blue): the blue flag (25) is its own.
-    s.droppedItems[0] = std::make_unique<DroppedItem>();
-    DroppedItem& flag = *s.droppedItems[0];
+    s.SetDroppedItem(0, std::make_unique<DroppedItem>());
+    DroppedItem& flag = *s.DroppedItems()[0];
     flag.node = scene_->CreateGroupNode(0);
     Vec3 p{}, front{};
     Node(Player()->Node())->GetWorldPose(&p, &front, nullptr);
@@ -273,14 +273,14 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
         flag.itemType = type;
         services_.modeNumber = 13;
         s.FindMarkers();
-        EXPECT_EQ(s.nearestDroppedItem, type == 25 ? nullptr : &flag);
+        EXPECT_EQ(s.NearestDroppedItem(), type == 25 ? nullptr : &flag);
         services_.modeNumber = 14;
         s.FindMarkers();
-        EXPECT_EQ(s.nearestDroppedItem, &flag) << "other modes mark every flag";
+        EXPECT_EQ(s.NearestDroppedItem(), &flag) << "other modes mark every flag";
     }
     services_.modeNumber = 0;
     scene_->DestroyNode(flag.node);
-    s.droppedItems[0].reset();
+    s.SetDroppedItem(0, nullptr);
 }
 
 }  // namespace

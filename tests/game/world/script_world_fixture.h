@@ -41,44 +41,43 @@ class ScriptWorldFixture : public StageFixture {
 
         world->stage = std::make_unique<Stage>(services_, world->Actors());
         Stage& s = *world->stage;
-        s.regions[0] = std::make_unique<Region>();
-        s.regions[0]->Load("rg0A");
-        s.regions[1] = std::make_unique<Region>();
-        s.regions[1]->Load("rg0B");
-        s.regionCount = 2;
-        for (auto& r : s.regions) {
+        s.AddRegion(std::make_unique<Region>());
+        s.Regions()[0]->Load("rg0A");
+        s.AddRegion(std::make_unique<Region>());
+        s.Regions()[1]->Load("rg0B");
+        for (auto& r : s.Regions()) {
             if (!r) continue;
             r->scene.graphHandle = graph.Get();
             r->loaded = 1;
         }
-        Scene& scene = s.regions[0]->scene;
+        Scene& scene = s.Regions()[0]->scene;
         scene.cameraHandle = Camera(0, 0, 0);
         AddGround(&scene, Ground(0, 0, 0, 4000));
-        s.scene = &scene;
-        s.currentRegion = s.regions[0].get();
-        s.active = 1;
+        s.SetScene(&scene);
+        s.SetCurrentRegion(s.Regions()[0].get());
+        s.SetActive(1);
         const float start[3] = {0, 0, 50};
         ASSERT_NE(s.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
-        s.player->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
+        s.Player()->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
 
         stats.Set(kTeamWord, 1);
         stats.SetName("Hero");
         world->localStats = &stats;
-        s.player->SetStats(&stats);
+        s.Player()->SetStats(&stats);
         for (int i = 0; i < Stage::kRemotePlayers; ++i) {
-            s.partyRecords[i] = std::make_unique<ActorStats>();
-            s.partyRecords[i]->Set(stats_id::kOwnerId, -1);
+            s.SetPartyRecord(i, std::make_unique<ActorStats>());
+            s.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
         }
         // Party record 0 is a team mate, 1 plays for the other team, 2 is free.
-        s.partyRecords[0]->Set(stats_id::kOwnerId, 7);
-        s.partyRecords[0]->Set(kTeamWord, 1);
-        s.partyRecords[1]->Set(stats_id::kOwnerId, 8);
-        s.partyRecords[1]->Set(kTeamWord, 0);
+        s.PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
+        s.PartyRecords()[0]->Set(kTeamWord, 1);
+        s.PartyRecords()[1]->Set(stats_id::kOwnerId, 8);
+        s.PartyRecords()[1]->Set(kTeamWord, 0);
         for (int i = 0; i < 2; ++i) {
             const float p[3] = {0, -300.0f - 100.0f * static_cast<float>(i), 50};
             Actor* r = s.SpawnActor("chars/", "m01.lbc", 1, p);
             ASSERT_NE(r, nullptr);
-            r->SetStats(s.partyRecords[i].get());
+            r->SetStats(s.PartyRecords()[i].get());
             r->SetNetId(7 + i);
         }
 
@@ -86,12 +85,12 @@ class ScriptWorldFixture : public StageFixture {
         ASSERT_TRUE(guard);
         guard->SetName("Guard");
         guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
-        s.props[0] = std::move(guard);
-        s.propCount = 1;
+        s.SetProp(0, std::move(guard));
+        s.SetPropCount(1);
 
-        gateNode = Marker(s.triggerObjects[0], "Gate", 100, 200, 0);
-        s.triggerObjectCount = 1;
-        farNode = Marker(s.regions[1]->triggerObjects[0], "Far", -500, 900, 0);
+        gateNode = Marker(s, 0, "Gate", 100, 200, 0);
+        s.SetTriggerObjectCount(1);
+        farNode = Marker(s.Regions()[1]->triggerObjects[0], "Far", -500, 900, 0);
 
         door = AddObject(&scene, 2, scene_->CreateGroupNode(0), "DOOR");
         trap = AddObject(&scene, 2, scene_->CreateGroupNode(0), "SPIKES");
@@ -119,6 +118,13 @@ class ScriptWorldFixture : public StageFixture {
         Node(slot->node)->Translate(x, y, z, 0);
         return slot->node;
     }
+    // The same marker put in the stage's trigger object slot `slot`.
+    uint32_t Marker(Stage& stage, int slot, const char* name, float x, float y, float z) {
+        std::unique_ptr<StageTrigger> t;
+        const uint32_t node = Marker(t, name, x, y, z);
+        stage.SetTriggerObject(slot, std::move(t));
+        return node;
+    }
 
     int32_t Run(int mode, const char* command, int32_t value = 0) {
         return RunScriptCommand(world->Script(), mode, command, value);
@@ -128,8 +134,8 @@ class ScriptWorldFixture : public StageFixture {
         for (const std::string& s : link.sent) out += (out.empty() ? "" : "; ") + s;
         return out;
     }
-    Actor* Player() { return world->stage->player.get(); }
-    Actor* GuardProp() { return world->stage->props[0].get(); }
+    Actor* Player() { return world->stage->Player(); }
+    Actor* GuardProp() { return world->stage->Props()[0].get(); }
 
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;

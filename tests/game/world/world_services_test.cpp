@@ -56,7 +56,7 @@ class ServicesTest : public ::testing::Test {
         g_world = world_.get();
         world_->Open(0);
         world_->stage = world_->MakeStage();
-        world_->stage->player = std::make_unique<Actor>(world_->Actors());
+        world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
         world_->playerRecord = std::make_unique<PlayerRecord>();
         world_->SetState(kStatePlay);
     }
@@ -70,6 +70,8 @@ class ServicesTest : public ::testing::Test {
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;
     RecordingWorldLink link_;
+    // Handed only by the tests that play effects; it outlives the world.
+    ProgramManagers programs_;
     std::unique_ptr<GameWorld> world_;
 };
 
@@ -78,7 +80,7 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     OpenWorld(true);
     ActorServices& s = world_->Actors();
-    EXPECT_EQ(&world_->stage->player->Services(), &s) << "the world's characters are handed its services";
+    EXPECT_EQ(&world_->stage->Player()->Services(), &s) << "the world's characters are handed its services";
     EXPECT_EQ(s.Database(), world_->Database());
     EXPECT_EQ(s.Packs(), world_.get());
     ProgramManagers programs;
@@ -191,8 +193,8 @@ TEST_F(ServicesTest, RacesStartAndEndOnce) {
 TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     OpenWorld(false);
     Stage& stage = *world_->stage;
-    stage.objectNumbers[4] = 77;
-    stage.objectNumbers[9] = 77;
+    stage.SetObjectNumber(4, 77);
+    stage.SetObjectNumber(9, 77);
     link_.objects[4] = 3;
     EXPECT_EQ(world_->FindStageObjectSlot(77), 4);
     EXPECT_EQ(world_->QueryStageObject(77), 3);
@@ -204,7 +206,7 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     StageMarker gate;
     gate.name = "Gate";
     gate.block = 2;
-    stage.markers.push_back(gate);
+    stage.AddMarker(gate);
     EXPECT_EQ(world_->GetMarkerBlock("GATE"), 2);
     EXPECT_EQ(world_->GetMarkerBlock("nowhere"), 0);
     world_->SetMarkerEnable("gate", 5);
@@ -214,7 +216,9 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
 
     // The marker effects are the stage table's per-instance ones.
-    EffectManager* effects = EffectManager::Instance();
+    world_->SetProgramManagers(&programs_);
+    EffectManager* effects = programs_.Effects();
+    ASSERT_NE(effects, nullptr);
     effects->StopAll();
     for (int id : {31, 32, 33})
         effects->RegisterEffect(id, id == 31 ? "bome" : id == 32 ? "mgc0634" : "ro_hitsmoke1", false, true);
@@ -252,7 +256,7 @@ TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
 
 TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     OpenWorld(false);
-    Actor& actor = *world_->stage->player;
+    Actor& actor = *world_->stage->Player();
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->HasNotice());
@@ -268,7 +272,7 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
 
     world_->Revive();
     EXPECT_EQ(actor.RevivalCount(), 2);
-    EXPECT_EQ(world_->stage->regionEntries, 1);
+    EXPECT_EQ(world_->stage->RegionEntries(), 1);
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
 
@@ -286,12 +290,13 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
         int magic, level;
         float delay;
     } magics[] = {{3, 1, 18.0f}, {22, 3, 28.0f}, {17, 2, -1.0f}, {6, 1, 0.0f}, {36, 1, 0.0f}, {3, 0, 0.0f}};
-    Actor& victim = *world_->stage->player;
+    Actor& victim = *world_->stage->Player();
     for (const auto& m : magics)
         EXPECT_FLOAT_EQ(s.StartMagicTargetEffect(victim, m.magic << 8 | m.level), m.delay)
             << m.magic << "_" << m.level;
     // With the magic's set loaded (a weapon that names it) its target
     // effect plays on the victim.
+    world_->SetProgramManagers(&programs_);
     std::vector<DatabaseCell> weapon(118);
     char magicText[] = "$magic_3_1";
     weapon[117] = DatabaseCell{1, 0, magicText};
@@ -300,7 +305,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     const int32_t key = victim.MagicRecord(0);
     ASSERT_EQ(key, 3 << 8 | 1);
     const MagicEffectSet* set = nullptr;
-    for (const auto& m : EffectManager::Instance()->MagicSets())
+    for (const auto& m : programs_.Effects()->MagicSets())
         if (m->magic == 3 && m->level == 1) set = m.get();
     ASSERT_NE(set, nullptr);
     const size_t before = set->running.size();
@@ -313,13 +318,12 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->HasNotice());
 
-    float* direction = world_->stage->desiredDirection;
-    direction[0] = 1.0f;
-    direction[1] = -2.0f;
+    const float* direction = world_->stage->DesiredDirection();
+    world_->stage->SetDesiredDirection(1.0f, -2.0f, direction[2]);
     s.ClearWalkTo();
     EXPECT_EQ(direction[0], 0.0f) << "the player no longer turns back to where it was going";
     EXPECT_EQ(direction[1], 0.0f);
-    EXPECT_EQ(s.PlaceOnGround(world_->stage->player->Node()), 0) << "a stage without a scene has no ground";
+    EXPECT_EQ(s.PlaceOnGround(world_->stage->Player()->Node()), 0) << "a stage without a scene has no ground";
 
     world_->stage.reset();
     s.ClearWalkTo();

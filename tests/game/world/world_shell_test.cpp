@@ -206,14 +206,14 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     ASSERT_TRUE(world_->stage);
     Stage* stage = world_->stage.get();
     TalkSession* talk = world_->talkSession.get();
-    EXPECT_EQ(stage->levelFile, "chapter1.lvl");
+    EXPECT_EQ(stage->LevelFile(), "chapter1.lvl");
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
 
     world_->EnterLevel(2);
     EXPECT_EQ(world_->stage.get(), stage) << "the stage object is reused";
     EXPECT_EQ(world_->talkSession.get(), talk) << "the talk session object is reused";
     EXPECT_EQ(world_->Session().LevelNumber(), 2);
-    EXPECT_EQ(stage->levelFile, "chapter2.lvl");
+    EXPECT_EQ(stage->LevelFile(), "chapter2.lvl");
 
     world_->EnterLevel(7);  // an empty entry of the level list
     EXPECT_EQ(world_->Session().LevelNumber(), 2);

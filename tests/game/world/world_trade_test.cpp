@@ -242,7 +242,7 @@ struct Trader {
         stageServices.events = &world.StatsEvents();
         world.stage = std::make_unique<Stage>(stageServices, world.Actors());
         world.stage->Init(0, nullptr);
-        world.stage->scene = &stageScene->scene;
+        world.stage->SetScene(&stageScene->scene);
         world.UsePanels(&panels);
     }
     PlayerRecord& Record() { return *world.record; }

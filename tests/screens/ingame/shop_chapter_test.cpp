@@ -394,17 +394,17 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
     ASSERT_TRUE(Shown(H().amountDialog));
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(world_->stage->inputBits, 0u);
+    EXPECT_EQ(world_->stage->InputBits(), 0u);
     Click(UiFindChild(H().amountPanel, TradeScreen::kCancel));
     ASSERT_FALSE(Shown(H().amountDialog));
     GameStep();
-    EXPECT_EQ(world_->stage->inputBits, Actor::kMoveUp);
+    EXPECT_EQ(world_->stage->InputBits(), Actor::kMoveUp);
 }
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
-    world_->stage->partyRecords[0] = std::make_unique<ActorStats>();
-    world_->stage->partyRecords[0]->SetName("Mira");
-    world_->stage->partyRecords[0]->Set(stats_id::kOwnerId, 7);
+    world_->stage->SetPartyRecord(0, std::make_unique<ActorStats>());
+    world_->stage->PartyRecords()[0]->SetName("Mira");
+    world_->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open();
     Click(UiFindChild(H().bagGrid, InventoryScreen::kTradeButton));
     const UiHandle listPanel = UiFindChild(H().tradeRequest, TradeScreen::kListPanel);
@@ -519,7 +519,7 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
 
 // An item given to a full bag lands at the player's feet with text 74.
 TEST_F(ShopChapterTest, AnItemForAFullBagIsDroppedAtThePlayersFeet) {
-    world_->stage->player = std::make_unique<Actor>(world_->Actors());
+    world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     int given = 0;
     while (given < 60 && Give(kPotionType, kPotionId) > 0) ++given;
     ASSERT_LT(given, 60) << "the bag fills up";

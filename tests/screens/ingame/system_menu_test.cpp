@@ -398,7 +398,7 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
 
     // A remote player leaving takes its party panel along.
     ASSERT_TRUE(world_->stage);
-    ActorStats* record = world_->stage->partyRecords[1].get();
+    ActorStats* record = world_->stage->PartyRecords()[1].get();
     ASSERT_NE(record, nullptr);
     record->Set(stats_id::kOwnerId, 7);
     record->Set(stats_id::kHudSlot, 2);

@@ -126,7 +126,7 @@ GameMode* Mode() {
 }
 bool InPhase(int phase) {
     const GameMode* m = Mode();
-    return m != nullptr && m->phase == phase;
+    return m != nullptr && m->Phase() == phase;
 }
 
 // Main menu to the lobby: LAN, a new character of this folder chosen in the
@@ -183,8 +183,8 @@ bool SteerOnto(const char* marker, float reach) {
 void PlayTheRound(UiDriver& d, bool host) {
     d.Then(
         "in the arena, its free-for-all waiting",
-        [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->number == kArenaLevel; }, {},
-        60000);
+        [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->Rules().number == kArenaLevel; },
+        {}, 60000);
     if (host) {
         d.Then(
             "the guest is in and the start is free",
@@ -197,7 +197,7 @@ void PlayTheRound(UiDriver& d, bool host) {
         d.Then(
             "the host walks onto the start pad and the race starts",
             [] {
-                if (Mode() != nullptr && Mode()->phase != GameMode::kWaiting) {
+                if (Mode() != nullptr && Mode()->Phase() != GameMode::kWaiting) {
                     SetMoveKeys(false, false, false, false);
                     return true;
                 }
@@ -220,11 +220,11 @@ bool RunClient(const char* role, UiDriver& driver) {
     InstallSceneRenderer(hooks);
     gamelink::NetConfig::Load("netcfg.ini");
     DrivenApp app(driver);
-    ReadDisplaySettings("vhconfig.ini", &app.displaySettings);
+    app.Context().ReadDisplay("vhconfig.ini");
     app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
     int w = 0, h = 0;
-    if (DisplaySizeForCode(app.displaySettings.resolutionCode, &w, &h)) {
+    if (DisplaySizeForCode(app.Context().Display().resolutionCode, &w, &h)) {
         app.width = w;
         app.height = h;
     }

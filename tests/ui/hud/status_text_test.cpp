@@ -5,6 +5,7 @@
 #include <platform/sys.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "game/net/news_fetch.h"
@@ -16,16 +17,14 @@ namespace {
 
 class Ticker : public HudTest {
   protected:
-    void SetUp() override {
-        HudTest::SetUp();
-        StatusTextPanel::Destroy();
-    }
     void TearDown() override {
-        StatusTextPanel::Destroy();
+        ticker_.reset();
         HudTest::TearDown();
     }
+    // The page into the ticker, made over the fixture's hooks when there is none.
     StatusTextPanel& Parse(const std::string& page) {
-        StatusTextPanel& p = StatusTextPanel::Get(&hooks_);
+        if (!ticker_) ticker_ = std::make_unique<StatusTextPanel>(&hooks_);
+        StatusTextPanel& p = *ticker_;
         p.ParseNews(page.data(), page.size());
         return p;
     }
@@ -37,6 +36,8 @@ class Ticker : public HudTest {
             out.push_back(line);
         return out;
     }
+
+    std::unique_ptr<StatusTextPanel> ticker_;
 };
 
 TEST_F(Ticker, SectionsMatchTagsInAnyCaseAndKeepTheirOwnCase) {
@@ -58,7 +59,7 @@ TEST_F(Ticker, SectionsMatchTagsInAnyCaseAndKeepTheirOwnCase) {
         {std::string("<NEWS>a\0b</NEWS>", 16), "", ""},  // the page ends at its first NUL
     };
     for (const Case& c : cases) {
-        StatusTextPanel::Destroy();
+        ticker_.reset();
         StatusTextPanel& p = Parse(c.page);
         EXPECT_EQ(p.NewsText(), c.news) << c.page;
         EXPECT_EQ(p.HotNewsText(), c.hot) << c.page;
@@ -83,7 +84,7 @@ TEST_F(Ticker, LinesNeedTheirLineBreak) {
         {"One line only", {}},          {"", {}},          {"\xA4\x40x\n", {"\xA4\x40x"}},
     };
     for (const Case& c : cases) {
-        StatusTextPanel::Destroy();
+        ticker_.reset();
         StatusTextPanel& p = Parse("<NEWS>" + c.news + "</NEWS>");
         EXPECT_EQ(Lines(p), c.lines) << c.news;
     }
@@ -219,23 +220,24 @@ TEST_F(Ticker, NewsPageFromALocalServerReachesTheTicker) {
         "<hotnews>Bandits seen at the Gate</hotnews></body></html>";
     {
         NewsServer server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + page);
-        EXPECT_TRUE(gamelink::FetchNews(&hooks_, server.Url().c_str()));
+        EXPECT_TRUE(gamelink::FetchNews(ticker_, &hooks_, server.Url().c_str()));
     }
-    StatusTextPanel& p = StatusTextPanel::Get(&hooks_);
+    ASSERT_NE(ticker_, nullptr) << "the first page makes the ticker";
+    StatusTextPanel& p = *ticker_;
     EXPECT_EQ(p.HotNewsText(), "Bandits seen at the Gate");
     EXPECT_EQ(Lines(p), (std::vector<std::string>{"The gate is open", "\xB7\x73\xA4\xE5"}));
-    ShowStatusText(&hooks_, 1);
+    p.SetVisible(1);
     EXPECT_TRUE(Visible(p.TextImage()));
-    UpdateStatusText(&hooks_, 2.0f);
+    p.Update(2.0f);
     EXPECT_FLOAT_EQ(p.TextX(), 798.0f);
     char line[64];
-    ASSERT_NE(SetStatusTextLines(&hooks_, 1, line, sizeof line), nullptr);
+    ASSERT_NE(p.SetLines(1, line, sizeof line), nullptr);
     EXPECT_STREQ(line, "The gate is open");
 
     // A refused page changes nothing.
     {
         NewsServer server("HTTP/1.0 404 Not Found\r\n\r\n<hotnews>gone</hotnews>");
-        EXPECT_FALSE(gamelink::FetchNews(&hooks_, server.Url().c_str()));
+        EXPECT_FALSE(gamelink::FetchNews(ticker_, &hooks_, server.Url().c_str()));
     }
     EXPECT_EQ(p.HotNewsText(), "Bandits seen at the Gate");
 }

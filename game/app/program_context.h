@@ -1,0 +1,47 @@
+// What the client holds program-wide: the display settings read before the
+// window exists, the program's managers and the network glue. GameApp owns
+// the one context and hands its parts down when it makes the world (the
+// managers and both sides of the glue); nothing below finds them through a
+// global. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "gamedata/settings_file.h"
+
+class ProgramManagers;
+namespace netglue {
+class NetGlue;
+}
+
+class ProgramContext {
+  public:
+    ProgramContext();
+    ~ProgramContext();
+    ProgramContext(const ProgramContext&) = delete;
+    ProgramContext& operator=(const ProgramContext&) = delete;
+
+    // The four display keys; the world takes its resolution code from them.
+    const DisplaySettings& Display() const { return display_; }
+    // Reads them from a settings file, as ReadDisplaySettings does.
+    int ReadDisplay(const char* path) { return ReadDisplaySettings(path, &display_); }
+
+    // Makes the managers and the glue, before the world they are handed to.
+    void Open();
+    // Stops the glue's local server: the first step of a shutdown, while
+    // the world still stands.
+    void StopServer();
+    // Deletes the managers, telling `onDeleted` of each as it goes.
+    void DestroyManagers(void (*onDeleted)(const char* name));
+    // Deletes the glue, once the world it pumps is gone.
+    void CloseGlue();
+
+    // Null before Open and after the matching release.
+    ProgramManagers* Managers() const { return managers_.get(); }
+    netglue::NetGlue* Glue() const { return glue_.get(); }
+
+  private:
+    DisplaySettings display_;
+    std::unique_ptr<ProgramManagers> managers_;
+    std::unique_ptr<netglue::NetGlue> glue_;
+};
