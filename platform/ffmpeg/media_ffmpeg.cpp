@@ -24,6 +24,7 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "platform/common/streamed_media.h"
 #include "platform/ffmpeg/media_module.h"
 
 namespace plat {
@@ -41,18 +42,12 @@ struct Frame {
     double time = 0;
 };
 
-class FfmpegStream final : public MediaStream {
+class FfmpegStream final : public StreamedMedia {
   public:
     // The program's clock, sound device and window queue come through `host`.
     explicit FfmpegStream(const MediaModuleHost& host) : host_(host) {}
     ~FfmpegStream() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (worker_.joinable()) worker_.join();
-        if (audioSource_) audio_->DeleteSource(audioSource_);
+        EndWorker();
         sws_freeContext(sws_);
         swr_free(&swr_);
         av_frame_free(&frame_);
@@ -96,50 +91,6 @@ class FfmpegStream final : public MediaStream {
     int VideoHeight() const override { return video_ ? video_->height : 0; }
     double Duration() const override { return duration_; }
 
-    bool Run() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!running_) {
-                running_ = true;
-                runStarted_ = Now();
-                if (audioSource_ && audio_->QueuedSeconds(audioSource_) > 0) audio_->PlayStream(audioSource_);
-            }
-        }
-        wake_.notify_all();
-        return true;
-    }
-
-    bool Pause() override { return Halt(); }
-    bool Stop() override { return Halt(); }
-
-    bool Rewind() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!format_->pb || (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0) return false;
-            rewind_ = true;
-            played_ = 0;
-            runStarted_ = Now();
-            frames_.clear();
-            lastFrameTime_ = 0;
-            ended_ = false;
-            if (audioSource_) audio_->Stop(audioSource_);
-        }
-        wake_.notify_all();
-        return true;
-    }
-
-    double Position() const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return ClockLocked();
-    }
-
-    bool SetVolume(float gain) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!audioSource_) return false;
-        audio_->SetGain(audioSource_, std::clamp(gain, 0.0f, 1.0f));
-        return true;
-    }
-
     bool TakeVideoFrame(std::vector<uint8_t>* bgra, int* width, int* height) override {
         if (!video_) return false;
         {
@@ -156,14 +107,6 @@ class FfmpegStream final : public MediaStream {
         wake_.notify_all();
         *width = video_->width;
         *height = video_->height;
-        return true;
-    }
-
-    bool TakeEvent(int* code) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (events_.empty()) return false;
-        *code = events_.front();
-        events_.pop_front();
         return true;
     }
 
@@ -192,19 +135,15 @@ class FfmpegStream final : public MediaStream {
         return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
     }
 
-    double Now() const { return host_.now(); }
-
-    double ClockLocked() const { return running_ ? played_ + (Now() - runStarted_) : played_; }
-
-    bool Halt() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (running_) {
-            played_ += Now() - runStarted_;
-            running_ = false;
-        }
-        if (audioSource_) audio_->PauseStream(audioSource_);
-        return true;
+    double Now() const override { return host_.now(); }
+    bool CanRewind() const override {
+        return format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
     }
+    void DropAheadLocked() override {
+        frames_.clear();
+        lastFrameTime_ = 0;
+    }
+    void PostComplete() override { host_.postMessage(window_, message_, 0, 0); }
 
     double TimeOf(const AVFrame* f, int streamIndex) const {
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -319,9 +258,7 @@ class FfmpegStream final : public MediaStream {
             }
             const bool videoDone = !video_ || clock >= lastFrameTime_ + FrameSeconds();
             if (atEnd && !ended_ && running_ && videoDone && queuedSound <= 0.0) {
-                ended_ = true;
-                events_.push_back(kMediaComplete);
-                if (window_) host_.postMessage(window_, message_, 0, 0);
+                CompleteLocked();
             }
             wake_.wait_for(lock, std::chrono::milliseconds(10));
         }
@@ -339,18 +276,8 @@ class FfmpegStream final : public MediaStream {
     int soundChannels_ = 0, soundRate_ = 0;
     double duration_ = 0;
 
-    WindowHandle window_ = nullptr;
-    uint32_t message_ = 0;
-    std::unique_ptr<AudioDevice> audio_;
-    uint32_t audioSource_ = 0;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread worker_;
-    bool quit_ = false, running_ = false, rewind_ = false, ended_ = false;
-    double played_ = 0, runStarted_ = 0, lastFrameTime_ = 0;
+    double lastFrameTime_ = 0;
     std::deque<Frame> frames_;
-    std::deque<int> events_;
 };
 
 }  // namespace

@@ -16,20 +16,15 @@
 #include <thread>
 
 #include "platform/common/media_backends.h"
+#include "platform/common/streamed_media.h"
 
 namespace plat::detail {
 namespace {
 
-class SndfileStream final : public MediaStream {
+class SndfileStream final : public StreamedMedia {
   public:
     ~SndfileStream() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (worker_.joinable()) worker_.join();
-        if (audioSource_) audio_->DeleteSource(audioSource_);
+        EndWorker();
         if (file_) sf_close(file_);
     }
 
@@ -53,70 +48,12 @@ class SndfileStream final : public MediaStream {
     int VideoHeight() const override { return 0; }
     double Duration() const override { return duration_; }
 
-    bool Run() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!running_) {
-                running_ = true;
-                runStarted_ = MediaClock();
-                if (audioSource_ && audio_->QueuedSeconds(audioSource_) > 0) audio_->PlayStream(audioSource_);
-            }
-        }
-        wake_.notify_all();
-        return true;
-    }
-
-    bool Pause() override { return Halt(); }
-    bool Stop() override { return Halt(); }
-
-    bool Rewind() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!seekable_) return false;
-            rewind_ = true;
-            played_ = 0;
-            runStarted_ = MediaClock();
-            ended_ = false;
-            if (audioSource_) audio_->Stop(audioSource_);
-        }
-        wake_.notify_all();
-        return true;
-    }
-
-    double Position() const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return ClockLocked();
-    }
-
-    bool SetVolume(float gain) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!audioSource_) return false;
-        audio_->SetGain(audioSource_, std::clamp(gain, 0.0f, 1.0f));
-        return true;
-    }
-
     bool TakeVideoFrame(std::vector<uint8_t>*, int*, int*) override { return false; }
 
-    bool TakeEvent(int* code) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (events_.empty()) return false;
-        *code = events_.front();
-        events_.pop_front();
-        return true;
-    }
-
   private:
-    double ClockLocked() const { return running_ ? played_ + (MediaClock() - runStarted_) : played_; }
-
-    bool Halt() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (running_) {
-            played_ += MediaClock() - runStarted_;
-            running_ = false;
-        }
-        if (audioSource_) audio_->PauseStream(audioSource_);
-        return true;
-    }
+    double Now() const override { return MediaClock(); }
+    bool CanRewind() const override { return seekable_; }
+    void PostComplete() override { PostMessageFromThread(window_, message_, 0, 0); }
 
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -151,9 +88,7 @@ class SndfileStream final : public MediaStream {
                 continue;
             }
             if (atEnd && !ended_ && running_ && queued <= 0.0) {
-                ended_ = true;
-                events_.push_back(kMediaComplete);
-                if (window_) PostMessageFromThread(window_, message_, 0, 0);
+                CompleteLocked();
             }
             wake_.wait_for(lock, std::chrono::milliseconds(10));
         }
@@ -163,18 +98,6 @@ class SndfileStream final : public MediaStream {
     int channels_ = 0, rate_ = 0;
     double duration_ = 0;
     bool seekable_ = false;
-
-    WindowHandle window_ = nullptr;
-    uint32_t message_ = 0;
-    std::unique_ptr<AudioDevice> audio_;
-    uint32_t audioSource_ = 0;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread worker_;
-    bool quit_ = false, running_ = false, rewind_ = false, ended_ = false;
-    double played_ = 0, runStarted_ = 0;
-    std::deque<int> events_;
 };
 
 // MPEG system and video streams start with a start code; whatever libsndfile

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ class ActorSample : public ::testing::Test {
         samplegen::WriteActorContent(ctx);
         ASSERT_TRUE(ctx.WritePacks());
         ASSERT_EQ(ctx.Errors(), 0);
+    }
+    // The written packs go with the suite: a run leaves no folder behind.
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     void SetUp() override { ASSERT_EQ(pack_.Open((dir_ + "/Data/cha001.dfo").c_str()), 1); }
 
