@@ -9,7 +9,7 @@
 #include <vector>
 
 class Actor;
-struct DroppedItem;
+class DroppedItem;
 struct StageTrigger;
 
 struct StageMarker {
