@@ -92,7 +92,7 @@ int GameApp::OnFrame() {
     if (netglue::NetGlue* glue = context_.Glue()) glue->UpdateNetwork();
     if (world_ == nullptr) return -1;
     world_->Frame();
-    if (world_->State() == kStateMenu && world_->menuFrames > 0 && !menuReported_) {
+    if (world_->State() == kStateMenu && world_->MenuFrames() > 0 && !menuReported_) {
         menuReported_ = 1;
         plat::DebugPrintf("GameWorld: menu state reached\n");
         // Start-up's buffers (the movie's decoder, the packs read while
@@ -113,7 +113,7 @@ void GameApp::RequestClose() {
 void GameApp::MoveCursorTo(int x, int y) {
     if (world_ != nullptr) {
         world_->Interface().MovePointer(x, y);
-        world_engine::SetImagePosition(world_->cursorImage, x, y);
+        world_engine::SetImagePosition(world_->ViewState().cursorImage, x, y);
     }
     if (window != nullptr) plat::WarpPointer(window, x, y);
 }
@@ -184,9 +184,9 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             break;
         case plat::kMsgLButtonDown:
             if (state != kStateMovie && state != kStateDown) {
-                ui.PressLeft(world_engine::HitTest(w.mainLayer, ui.MouseX(), ui.MouseY()));
-                if (w.talkSession && w.talkSession->host != nullptr)
-                    w.talkSession->host->Advance(ui.MouseX(), ui.MouseY());
+                ui.PressLeft(world_engine::HitTest(w.ViewState().mainLayer, ui.MouseX(), ui.MouseY()));
+                if (w.CurrentTalk() && w.CurrentTalk()->host != nullptr)
+                    w.CurrentTalk()->host->Advance(ui.MouseX(), ui.MouseY());
             }
             break;
         case plat::kMsgLButtonUp:
@@ -197,7 +197,8 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             break;
         case plat::kMsgRButtonDown:
             if (state != kStateMovie) {
-                const uint32_t pointed = world_engine::HitTest(w.mainLayer, ui.MouseX(), ui.MouseY());
+                const uint32_t pointed =
+                    world_engine::HitTest(w.ViewState().mainLayer, ui.MouseX(), ui.MouseY());
                 uiInput_->RButtonDown(ui.MouseX(), ui.MouseY());
                 ui.PressRight(pointed);
             }

@@ -25,7 +25,7 @@ constexpr const char* kTestSlides = "..\\data\\test";
 constexpr int kTestSlideCount = 9;
 
 ShadowCasters* Shadows(GameWorld& world) {
-    return world.stage ? world.stage->Shadows() : nullptr;
+    return world.CurrentStage() ? world.CurrentStage()->Shadows() : nullptr;
 }
 
 ShadowProjector* Projector(GameWorld& world) {
@@ -127,16 +127,16 @@ void WorldChatCommands::ShowPanelMark(GameWorld& world, int panel, int mark) {
 }
 
 void WorldChatCommands::CloseTalkBalloon(GameWorld& world) {
-    TalkSession* talk = world.talkSession.get();
+    TalkSession* talk = world.CurrentTalk();
     if (talk == nullptr || !talk->running || !talk->host || talk->host->balloon < 0) return;
     TextBalloonManager::Instance().Close(talk->host->balloon);
 }
 
 void WorldChatCommands::SetViewDistance(GameWorld& world, float distance) {
-    if (!world.stage || world.stage->CurrentScene() == nullptr ||
-        world.stage->CurrentScene()->cameraHandle == 0)
+    if (!world.CurrentStage() || world.CurrentStage()->CurrentScene() == nullptr ||
+        world.CurrentStage()->CurrentScene()->cameraHandle == 0)
         return;
-    SceneNodeHandle camera(world.stage->CurrentScene()->cameraHandle);
+    SceneNodeHandle camera(world.CurrentStage()->CurrentScene()->cameraHandle);
     // A far plane inside the near one would show nothing at all.
     if (distance <= camera.GetNearPlane()) return;
     camera.SetFarPlane(distance);
@@ -155,8 +155,9 @@ void WorldChatCommands::ReloadData(GameWorld& world, int notesAndTalk) {
         world.Panels().RefreshMissionNotes();
         front->notes->ShowNote(0);
     }
-    if (world.talkSession && !world.talkFile.empty()) {
-        world.talkSession->Stop();
-        world.talkSession->Start(world.rootHandle, world.talkFile.c_str(), world.width, world.height);
+    if (world.CurrentTalk() && !world.TalkFile().empty()) {
+        world.CurrentTalk()->Stop();
+        world.CurrentTalk()->Start(world.ViewState().rootHandle, world.TalkFile().c_str(),
+                                   world.ViewState().width, world.ViewState().height);
     }
 }

@@ -95,33 +95,33 @@ void NetGameWorld::ResetNetState() {
 // ---------------------------------------------------------------- lookups
 
 Actor* NetGameWorld::FindPartyMember(uint32_t id) {
-    if (!stage) return nullptr;
-    for (const auto& r : stage->RemotePlayers()) {
+    if (!CurrentStage()) return nullptr;
+    for (const auto& r : CurrentStage()->RemotePlayers()) {
         if (r && static_cast<uint32_t>(r->NetId()) == id) return r.get();
     }
     return nullptr;
 }
 
 Actor* NetGameWorld::FindNpc(uint32_t id) {
-    if (!stage) return nullptr;
-    for (const auto& n : stage->Npcs()) {
+    if (!CurrentStage()) return nullptr;
+    for (const auto& n : CurrentStage()->Npcs()) {
         if (n && static_cast<uint32_t>(n->NetId()) == id) return n.get();
     }
     return nullptr;
 }
 
 ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
-    if (!stage) return nullptr;
-    for (const auto& rec : stage->PartyRecords()) {
+    if (!CurrentStage()) return nullptr;
+    for (const auto& rec : CurrentStage()->PartyRecords()) {
         if (rec && static_cast<uint32_t>(rec->Word(stats_id::kOwnerId)) == id) return rec.get();
     }
     return nullptr;
 }
 
 Actor* NetGameWorld::ResolveEntity(uint32_t id) {
-    if (id == kNobody || !stage) return nullptr;
+    if (id == kNobody || !CurrentStage()) return nullptr;
     if (id & kNpcBit) return FindNpc(id);
-    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return stage->Player();
+    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return CurrentStage()->Player();
     return FindPartyMember(id);
 }
 
@@ -129,12 +129,12 @@ Actor* NetGameWorld::ResolveEntity(uint32_t id) {
 
 Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int characterNumber, const float* position,
                                         float heading, bool placed) {
-    if (!stage || position == nullptr) return nullptr;
+    if (!CurrentStage() || position == nullptr) return nullptr;
     char file[32], name[16];
     std::snprintf(file, sizeof file, "m%03d.cha", characterNumber);
     std::snprintf(name, sizeof name, "m%03d", characterNumber);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
-    Actor* a = stage->AddRemotePlayer(static_cast<int>(id), "", file, above);
+    Actor* a = CurrentStage()->AddRemotePlayer(static_cast<int>(id), "", file, above);
     if (a == nullptr) {
         static plat::LogLimiter limiter;
         limiter.Printf("NetGameWorld: no room for remote player %u (%s)\n", id,
@@ -163,7 +163,7 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
     FrontOf(heading, front);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     SceneNodeHandle(a->Node()).SetWorldPose(above, front, nullptr);
-    stage->PlaceOnGround(a->Node());
+    CurrentStage()->PlaceOnGround(a->Node());
     a->Smoother().Bind(a);
     a->SetMayMove(1);
     a->SetControllable(1);
@@ -183,24 +183,24 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
 }
 
 void NetGameWorld::SetupRemotePlayer(Actor* actor, int seat) {
-    if (stage) stage->SetupRemotePlayer(actor, seat);
+    if (CurrentStage()) CurrentStage()->SetupRemotePlayer(actor, seat);
 }
 
 void NetGameWorld::RemoveRemotePlayer(uint32_t id) {
-    if (!stage) return;
+    if (!CurrentStage()) return;
     if (Actor* a = FindPartyMember(id)) {
-        if (playerRecord && playerRecord->partner == static_cast<int32_t>(id)) playerRecord->AbortTrade();
+        if (LocalRecord() && LocalRecord()->partner == static_cast<int32_t>(id)) LocalRecord()->AbortTrade();
         // Everyone who still points at the leaver lets go, the other party
         // members too: a hit source left behind would dangle.
-        if (stage->Player()) stage->Player()->ForgetActor(a);
-        for (auto& r : stage->RemotePlayers()) {
+        if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(a);
+        for (auto& r : CurrentStage()->RemotePlayers()) {
             if (r) r->ForgetActor(a);
         }
-        for (auto& n : stage->Npcs()) {
+        for (auto& n : CurrentStage()->Npcs()) {
             if (n) n->ForgetActor(a);
         }
     }
-    stage->RemoveRemotePlayer(static_cast<int>(id));
+    CurrentStage()->RemoveRemotePlayer(static_cast<int>(id));
 }
 
 void NetGameWorld::ShowChat(uint32_t id, const char* text) {
@@ -290,9 +290,9 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     }
     if (IsHoldAction(act)) {
         const bool holding = IsHoldAction(a->Action());
-        if (!holding && r.heldIndex >= 0 && stage) {
+        if (!holding && r.heldIndex >= 0 && CurrentStage()) {
             int seen = 0;
-            for (const auto& t : stage->TriggerObjects()) {
+            for (const auto& t : CurrentStage()->TriggerObjects()) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
                 a->SetHeldNode(t->node);
@@ -339,7 +339,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
-        const bool byLocal = stage && attacker != nullptr && attacker == stage->Player();
+        const bool byLocal = CurrentStage() && attacker != nullptr && attacker == CurrentStage()->Player();
         ComboTimer* const combo = Programs().Combo();
         if (byLocal && *reaction == kActGuard && combo) {
             if (local) {
@@ -360,8 +360,8 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
 }
 
 void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
-    if (!stage || !stage->Player()) return;
-    Actor* me = stage->Player();
+    if (!CurrentStage() || !CurrentStage()->Player()) return;
+    Actor* me = CurrentStage()->Player();
     if (me->Action() == kActItemWarp) return;
     QueueHits(me, r, false, false, true);
 }
@@ -376,7 +376,7 @@ void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
 
 Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, const float* position,
                                            float heading, ActorAction action) {
-    if (!stage || position == nullptr) return nullptr;
+    if (!CurrentStage() || position == nullptr) return nullptr;
     // Without its table row there is no character file to load: nothing is
     // made rather than a character that cannot show.
     const NpcRecord row = FindNpcRecord(Database(), characterNumber);
@@ -391,7 +391,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     std::snprintf(file, sizeof file, "%c%03d.cha", letter, characterNumber);
     std::snprintf(name, sizeof name, "%c%03d", letter, characterNumber);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
-    Actor* a = stage->SpawnActor("", file, 3, above);
+    Actor* a = CurrentStage()->SpawnActor("", file, 3, above);
     if (a == nullptr) {
         static plat::LogLimiter limiter;
         limiter.Printf("NetGameWorld: cannot spawn server character %u (%s)\n", id,
@@ -415,21 +415,21 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
 }
 
 void NetGameWorld::RemoveNpc(uint32_t id) {
-    if (!stage) return;
+    if (!CurrentStage()) return;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        Actor* gone = stage->Npcs()[i].get();
+        Actor* gone = CurrentStage()->Npcs()[i].get();
         if (gone == nullptr || static_cast<uint32_t>(gone->NetId()) != id) continue;
-        if (stage->Player()) stage->Player()->ForgetActor(gone);
-        for (auto& r : stage->RemotePlayers()) {
+        if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(gone);
+        for (auto& r : CurrentStage()->RemotePlayers()) {
             if (r) r->ForgetActor(gone);
         }
-        for (auto& n : stage->Npcs()) {
+        for (auto& n : CurrentStage()->Npcs()) {
             if (n && n.get() != gone) n->ForgetActor(gone);
         }
         gone->Release();
         // The last character of its file takes the prototype with it.
-        stage->ReleaseTemplateOf(*gone);
-        stage->TakeNpc(i);
+        CurrentStage()->ReleaseTemplateOf(*gone);
+        CurrentStage()->TakeNpc(i);
         return;
     }
 }
@@ -492,10 +492,10 @@ void NetGameWorld::QueueNpcHits(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- scene objects
 
 void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
-    if (!stage) return;
+    if (!CurrentStage()) return;
     const uint32_t slot = r.id & 0x0FFF;
     if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
-    Actor* o = stage->Props()[slot].get();
+    Actor* o = CurrentStage()->Props()[slot].get();
     if (o == nullptr) return;
     const std::optional<ActorAction> action = RecordAction(r, "scene object");
     if (!action) return;
@@ -514,7 +514,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- the local player
 
 int NetGameWorld::CurrentSceneNumber() const {
-    const Region* region = stage ? stage->CurrentRegion() : nullptr;
+    const Region* region = CurrentStage() ? CurrentStage()->CurrentRegion() : nullptr;
     if (region == nullptr) return -1;
     std::string file = region->scenePath;
     const size_t slash = file.find_last_of("/\\");
@@ -545,7 +545,7 @@ uint32_t LocalClipFrame(const Actor& a) {
 }  // namespace
 
 bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera) {
-    const Actor* p = stage ? stage->Player() : nullptr;
+    const Actor* p = CurrentStage() ? CurrentStage()->Player() : nullptr;
     const int scene = CurrentSceneNumber();
     if (p == nullptr || p->Node() == 0 || scene < 0 || head == nullptr) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
@@ -587,8 +587,8 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
                          : kNobody;
     if (camera != nullptr) {
         float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
-        if (stage->CurrentScene() != nullptr && stage->CurrentScene()->cameraHandle != 0)
-            SceneNodeHandle(stage->CurrentScene()->cameraHandle).GetWorldPose(cpos, cfront, nullptr);
+        if (CurrentStage()->CurrentScene() != nullptr && CurrentStage()->CurrentScene()->cameraHandle != 0)
+            SceneNodeHandle(CurrentStage()->CurrentScene()->cameraHandle).GetWorldPose(cpos, cfront, nullptr);
         camera->pos = {cpos[0], cpos[1], cpos[2]};
         camera->front = {cfront[0], cfront[1], cfront[2]};
     }
@@ -611,40 +611,42 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     enter->cameraPos = camera.pos;
     enter->cameraFront = camera.front;
     enter->fieldOfView = 60;
-    enter->farPlane = stage->AppliedFarPlane();
-    if (localStats != nullptr) enter->profile = std::make_shared<ActorStats>(*localStats);
+    enter->farPlane = CurrentStage()->AppliedFarPlane();
+    if (LocalStats() != nullptr) enter->profile = std::make_shared<ActorStats>(*LocalStats());
     return true;
 }
 
 // ---------------------------------------------------------------- what the handlers reach
 
 Actor* NetGameWorld::LocalActor() {
-    return stage ? stage->Player() : nullptr;
+    return CurrentStage() ? CurrentStage()->Player() : nullptr;
 }
 
 ActorStats* NetGameWorld::PartyStats(int slot) {
-    if (!stage || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
-    return stage->PartyRecords()[slot].get();
+    if (!CurrentStage() || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
+    return CurrentStage()->PartyRecords()[slot].get();
 }
 
 void NetGameWorld::ShowPing(uint32_t milliseconds) {
-    if (!stage) return;
-    stage->ShowPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
+    if (!CurrentStage()) return;
+    CurrentStage()->ShowPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
 }
 
 const char* NetGameWorld::CurrentRegionName() const {
-    return stage && stage->CurrentRegion() != nullptr ? stage->CurrentRegion()->name : nullptr;
+    return CurrentStage() && CurrentStage()->CurrentRegion() != nullptr
+               ? CurrentStage()->CurrentRegion()->name
+               : nullptr;
 }
 
 void NetGameWorld::ResetRemoteSmoothing() {
-    if (!stage) return;
-    for (auto& r : stage->RemotePlayers()) {
+    if (!CurrentStage()) return;
+    for (auto& r : CurrentStage()->RemotePlayers()) {
         if (r) r->Smoother().Reset();
     }
 }
 
 void NetGameWorld::HideLoadingScreen() {
-    if (loadingScreenShown) ::HideLoadingScreen(*this);
+    if (ViewState().loadingScreenShown) HideLoadingPicture();
 }
 
 void NetGameWorld::StopSlideShow() {
@@ -652,7 +654,7 @@ void NetGameWorld::StopSlideShow() {
     if (show == nullptr) return;
     show->Stop();
     // Stopping fades through black, which would cover the lost link's box.
-    if (blackScreenShown) ::HideBlackScreen(*this);
+    if (ViewState().blackScreenShown) HideBlackPicture();
 }
 
 void NetGameWorld::ShowHudStatusIcon(int panel, int icon) {
@@ -664,7 +666,7 @@ void NetGameWorld::ShowFloatingNumber(Actor* actor, int value, int style) {
 }
 
 void NetGameWorld::RunAutoCheck() {
-    if (talkSession) talkSession->RunAutoCheck();
+    if (CurrentTalk()) CurrentTalk()->RunAutoCheck();
 }
 
 bool NetGameWorld::FindMonsterGroupLabel(const char* group, std::string* label) {
@@ -709,8 +711,8 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
 
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
                                    int* clip) {
-    if (!stage || slot < 0 || slot >= Stage::kMaxProps) return false;
-    const Actor* o = stage->Props()[slot].get();
+    if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return false;
+    const Actor* o = CurrentStage()->Props()[slot].get();
     if (o == nullptr || o->Node() == 0) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
     SceneNodeHandle(o->Node()).GetWorldPose(pos, front, nullptr);
@@ -728,8 +730,8 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
 
 void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown,
                                     const float* position) {
-    if (!stage || slot < 0 || slot >= Stage::kMaxProps) return;
-    Actor* o = stage->Props()[slot].get();
+    if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return;
+    Actor* o = CurrentStage()->Props()[slot].get();
     if (o == nullptr) return;
     o->SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
@@ -742,9 +744,9 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
 }
 
 bool NetGameWorld::PlaceMovable(int i, const float* position) {
-    if (!stage || i < 0 || position == nullptr) return false;
+    if (!CurrentStage() || i < 0 || position == nullptr) return false;
     int seen = 0;
-    for (const auto& t : stage->TriggerObjects()) {
+    for (const auto& t : CurrentStage()->TriggerObjects()) {
         if (!t || t->kind != kHeldTriggerKind) continue;
         if (seen++ != i) continue;
         if (t->node != 0) SceneNodeHandle(t->node).SetWorldPose(position, nullptr, nullptr);

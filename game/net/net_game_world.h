@@ -56,9 +56,9 @@ class NetGameWorld : public GameWorld {
     virtual int CurrentSceneNumber() const;
     // The stage's local actor and record, and the three party records by slot.
     virtual Actor* LocalActor();
-    virtual ActorStats* LocalStats() { return localStats; }
+    virtual ActorStats* LocalStats() { return GameWorld::LocalStats(); }
     virtual ActorStats* PartyStats(int slot);
-    virtual PlayerRecord* TradeRecord() { return playerRecord.get(); }
+    virtual PlayerRecord* TradeRecord() { return LocalRecord(); }
     // The local player's state for the periodic update and the enter record,
     // read from its actor and the scene camera; false while there is no
     // local actor (nothing is then sent).

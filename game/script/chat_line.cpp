@@ -89,7 +89,7 @@ struct Words {
 };
 
 Actor* Player(GameWorld& world) {
-    return world.stage ? world.stage->Player() : nullptr;
+    return world.CurrentStage() ? world.CurrentStage()->Player() : nullptr;
 }
 
 // The chat text after the first word and one blank, within the chat copy.
@@ -770,7 +770,7 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (p != nullptr && (developer || world.State() != kStateDown)) p->PlayEmote(w[0]);
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
-        if (world.localStats != nullptr) p->SetName(std::string(world.localStats->Name()));
+        if (world.LocalStats() != nullptr) p->SetName(std::string(world.LocalStats()->Name()));
         TextBalloonManager::Instance().HideMarker(p->Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));
@@ -823,7 +823,7 @@ void RunChatLine(GameWorld& world, ChatCommands& commands, const char* text) {
     const Words w(line);
 
     if (line.empty() || line[0] != '/') {
-        if (world.stage) SendChat(world, copy);
+        if (world.CurrentStage()) SendChat(world, copy);
         return;
     }
     const ChatLineSettings& settings = ChatSettings();

@@ -77,8 +77,8 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
                      interface_.PointedImage() == 0 || interface_.MouseLook(), held, pressed, released);
     // A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
-    const bool boardUp =
-        state_ == kStatePlay && session_.Versus() && gameMode && gameMode->Phase() == GameMode::kResultBoard;
+    const bool boardUp = state_ == kStatePlay && session_.Versus() && gameMode_ &&
+                         gameMode_->Phase() == GameMode::kResultBoard;
     const int32_t x = interface_.MouseX(), y = interface_.MouseY();
     if (interface_.TakeClick() && !interface_.MouseLook() && frontEnd_ && !boardUp) {
         uiInput_->LButtonDown(x, y);
@@ -90,8 +90,8 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
 void GameWorld::InjectPointer(bool hoverTalk) {
     if (!controls_.MouseMoved()) return;
     uiInput_->MouseMove(interface_.MouseX(), interface_.MouseY());
-    if (!hoverTalk || !talkSession || !talkSession->host) return;
-    talkSession->host->HoverChoice(interface_.MouseX(), interface_.MouseY());
+    if (!hoverTalk || !talkSession_ || !talkSession_->host) return;
+    talkSession_->host->HoverChoice(interface_.MouseX(), interface_.MouseY());
 }
 
 // ---------------------------------------------------------------- menu, movie, slides, down
@@ -174,9 +174,9 @@ void GameWorld::HandleGameInput(float s) {
 PlayerCommands GameWorld::PlayCommands(float s) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     PlayerCommands commands;
-    Actor* actor = stage ? stage->Player() : nullptr;
-    FollowCamera* camera = stage ? stage->Camera() : nullptr;
-    DialogueHost* host = talkSession ? talkSession->host.get() : nullptr;
+    Actor* actor = stage_ ? stage_->Player() : nullptr;
+    FollowCamera* camera = stage_ ? stage_->Camera() : nullptr;
+    DialogueHost* host = talkSession_ ? talkSession_->host.get() : nullptr;
 
     // Typing, or the character is not the player's to steer.
     if (interface_.ChatTyping() || (actor != nullptr && !actor->Controllable())) {
@@ -186,8 +186,8 @@ PlayerCommands GameWorld::PlayCommands(float s) {
         return commands;
     }
     // A talk or a window that holds the input.
-    const bool shopOrTrade = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    const bool choosingTeam = session_.Versus() && gameMode && gameMode->ChoiceWindowOpen();
+    const bool shopOrTrade = local_.playerRecord && local_.playerRecord->exchangeState != PlayerRecord::kNone;
+    const bool choosingTeam = session_.Versus() && gameMode_ && gameMode_->ChoiceWindowOpen();
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
     if (state_ == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
@@ -209,9 +209,9 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
 
     const float mouseDx = static_cast<float>(controls_.MouseMove(0));
-    if (stage && stage->Carrying()) {
+    if (stage_ && stage_->Carrying()) {
         const float rate = s * 0.005f;
-        float tilt = stage->CarryTilt(), swing = stage->CarrySwing();
+        float tilt = stage_->CarryTilt(), swing = stage_->CarrySwing();
         if (held[kCmdUp]) tilt += rate;
         if (held[kCmdDown]) tilt -= rate;
         if (held[kCmdRight]) swing += rate;
@@ -219,7 +219,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
         swing += mouseDx * 0.002f * s;
         tilt += static_cast<float>(controls_.MouseMove(1)) * 0.002f * s;
         // The carry view turns by this step's input.
-        stage->AimCarried(tilt, swing);
+        stage_->AimCarried(tilt, swing);
     } else {
         if (held[kCmdUp]) commands.move |= Actor::kMoveUp;
         if (held[kCmdDown]) commands.move |= Actor::kMoveDown;
@@ -231,25 +231,25 @@ PlayerCommands GameWorld::PlayCommands(float s) {
             if (held[kCmdZoomOut]) camera->Zoom(5.0f);
             if (held[kCmdPageUp]) camera->Raise(-5.0f);
             if (held[kCmdPageDown]) camera->Raise(5.0f);
-            if (held[kCmdCamLeft]) camera->Turn(static_cast<float>(turnSpeed) * -8.0f);
-            if (held[kCmdCamRight]) camera->Turn(static_cast<float>(turnSpeed) * 8.0f);
+            if (held[kCmdCamLeft]) camera->Turn(static_cast<float>(local_.turnSpeed) * -8.0f);
+            if (held[kCmdCamRight]) camera->Turn(static_cast<float>(local_.turnSpeed) * 8.0f);
         }
-        if (pressed[kCmdChangeEquip] && localStats) localStats->CycleEquipmentSet();
+        if (pressed[kCmdChangeEquip] && local_.localStats) local_.localStats->CycleEquipmentSet();
         if (pressed[kCmdHeal]) UseFirstItemOfType(20);
         if (pressed[kCmdMana]) UseFirstItemOfType(21);
         if (pressed[kCmdEnergy]) UseFirstItemOfType(30);
         if (pressed[kCmdCameraReset] && camera != nullptr) camera->ResetBehind();
         if (pressed[kCmdMouseLook]) {
             interface_.SetMouseLook(!interface_.MouseLook());
-            world_engine::SetImageVisible(cursorImage, interface_.MouseLook() ? 0 : 1);
+            world_engine::SetImageVisible(view_.cursorImage, interface_.MouseLook() ? 0 : 1);
         }
     }
 
     // Holding camera-reset while standing picks up; letting go throws or drops.
     if (held[kCmdCameraReset]) {
         if (controls_.HoldCarry(static_cast<int32_t>(s)) && actor != nullptr &&
-            (actor->Action() == kActIdle || actor->Action() == kActArmedIdle) && stage &&
-            stage->SetCarrying(1)) {
+            (actor->Action() == kActIdle || actor->Action() == kActArmedIdle) && stage_ &&
+            stage_->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
             actor->SetCanMelee(0);
@@ -257,7 +257,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
     if (released[kCmdCameraReset]) {
         controls_.ReleaseCarry();
-        if (stage && stage->SetCarrying(0)) {
+        if (stage_ && stage_->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
             if (actor != nullptr) actor->SetCanMelee(1);
@@ -267,7 +267,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     // The mouse: turning and zooming in mouse-look, else the pointer.
     if (interface_.MouseLook()) {
         if (camera != nullptr) {
-            if (mouseDx != 0.0f) camera->Turn(static_cast<float>(turnSpeed) * mouseDx * 0.6f);
+            if (mouseDx != 0.0f) camera->Turn(static_cast<float>(local_.turnSpeed) * mouseDx * 0.6f);
             if (const int32_t wheel = controls_.MouseMove(2); wheel != 0)
                 camera->Zoom(static_cast<float>(wheel) * 0.2f);
         }
@@ -301,7 +301,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
 
     // The action key: the stage may take it (talk, interaction); otherwise it attacks.
     if (pressed[kCmdAction]) {
-        controls_.SetActionTaken(stage ? stage->PressAction() : 0);
+        controls_.SetActionTaken(stage_ ? stage_->PressAction() : 0);
         if (host != nullptr) host->OnKey(13);
     }
     if (released[kCmdAction]) controls_.SetActionTaken(0);
@@ -315,16 +315,16 @@ PlayerCommands GameWorld::PlayCommands(float s) {
 
 void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
     // The stage moves the player by these in its own step.
-    if (stage) stage->SetInputBits(commands.move);
-    Actor* actor = stage ? stage->Player() : nullptr;
+    if (stage_) stage_->SetInputBits(commands.move);
+    Actor* actor = stage_ ? stage_->Player() : nullptr;
     // Status effect 1, set by the game link, forbids attacking.
-    if (!commands.attack || actor == nullptr || actor->Busy() || statusFlags[1] != 0) return;
+    if (!commands.attack || actor == nullptr || actor->Busy() || local_.statusFlags[1] != 0) return;
     ComboTimer* const combo = Programs().Combo();
     if (combo == nullptr) return;
     const int stageNumber = combo->Update(commands.action ? 1 : 0);
     if (stageNumber == -1) return;
     Trace('6');
-    if (localStats && !localStats->CanPayWeaponCost()) return;
+    if (local_.localStats && !local_.localStats->CanPayWeaponCost()) return;
     switch (stageNumber) {
         case 0:
             Trace('0');
@@ -374,12 +374,12 @@ ItemIconTable* BagIcons(GameWorld& w, const ItemSlot& slot) {
 // the stats change together; a world without the in-game windows has no bag
 // to keep in step and only reports the use.
 void GameWorld::UseSlotItem(int slot, bool checkUsable) {
-    if (localStats == nullptr || slot < 0 || slot >= ActorStats::kInventorySlots) return;
-    const ItemSlot item = localStats->Inventory(slot);
+    if (local_.localStats == nullptr || slot < 0 || slot >= ActorStats::kInventorySlots) return;
+    const ItemSlot item = local_.localStats->Inventory(slot);
     if (ItemIconTable* icons = BagIcons(*this, item)) {
-        const Actor* actor = stage ? stage->Player() : nullptr;
+        const Actor* actor = stage_ ? stage_->Player() : nullptr;
         if (checkUsable &&
-            !icons->IsItemUsableByPlayer(item.icon, *localStats, actor ? actor->Action() : kActIdle))
+            !icons->IsItemUsableByPlayer(item.icon, *local_.localStats, actor ? actor->Action() : kActIdle))
             return;
         InventoryScreen::UseBagIcon(item.icon, item.ix, item.iy);
         return;
@@ -388,10 +388,10 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
 }
 
 void GameWorld::UseFirstItemOfType(int type) {
-    if (!stage || localStats == nullptr) return;
+    if (!stage_ || local_.localStats == nullptr) return;
     int best = -1, bestRow = 100, bestColumn = 100;
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) {
-        const ItemSlot slot = localStats->Inventory(i);
+        const ItemSlot slot = local_.localStats->Inventory(i);
         if (slot.type != type) continue;
         // The smallest row, then column; on a tie the later slot wins.
         if (slot.iy < bestRow || (slot.iy == bestRow && slot.ix <= bestColumn)) {
@@ -404,9 +404,9 @@ void GameWorld::UseFirstItemOfType(int type) {
 }
 
 void GameWorld::UseItemAtPosition(int column, int row) {
-    if (localStats == nullptr) return;
+    if (local_.localStats == nullptr) return;
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) {
-        const ItemSlot slot = localStats->Inventory(i);
+        const ItemSlot slot = local_.localStats->Inventory(i);
         if (slot.type <= 0 || slot.ix != column || slot.iy != row) continue;
         UseSlotItem(i, true);
         return;

@@ -115,9 +115,9 @@ GameWorld::~GameWorld() {
     Close();
     // A stage set up by hand on a world that never opened: its characters
     // reach the services below, which must outlive them.
-    stage.reset();
+    stage_.reset();
     // The mode draws through its view, which goes with the members below it.
-    gameMode.reset();
+    gameMode_.reset();
     if (trace_ != nullptr) std::fclose(trace_);
 }
 
@@ -127,7 +127,7 @@ ActorStatsEvents& GameWorld::StatsEvents() {
 
 void GameWorld::UsePanels(WorldPanels* panels) {
     panels_ = panels != nullptr ? panels : frontEndPanels_.get();
-    if (stage) stage->SetPartyPanels(panels_);
+    if (stage_) stage_->SetPartyPanels(panels_);
 }
 TalkWorld& GameWorld::Talk() {
     return *talk_;
@@ -167,28 +167,28 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     const int32_t started = ResolutionSettingForCode(resolutionCode_);
     if (started >= 0) settings_.resolution = started;
     farPlane_ = settings_.farPlane;
-    gamma = settings_.gamma;
-    music = settings_.bgm;
-    sound = settings_.sound;
+    levels_.gamma = settings_.gamma;
+    levels_.music = settings_.bgm;
+    levels_.sound = settings_.sound;
 
     OpenGamePacks();
     BuildKeyBindings();
 
     opened_ = 1;
-    rootHandle = root;
-    mainView = world_engine::GetMainView(root);
-    mainLayer = world_engine::GetMainLayer(root);
-    world_engine::SetUpRoot(root, mainView);
+    view_.rootHandle = root;
+    view_.mainView = world_engine::GetMainView(root);
+    view_.mainLayer = world_engine::GetMainLayer(root);
+    world_engine::SetUpRoot(root, view_.mainView);
 
     static const char* const kFolders[9] = {
         "..\\Data\\Texture\\",  "..\\Data\\Database\\", "..\\Data\\Database\\",
         "..\\Data\\Database\\", "..\\Data\\Image\\",    "..\\Data\\Model\\",
         "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
-    for (int i = 0; i < 9; ++i) std::snprintf(folders[i], sizeof folders[i], "%s", kFolders[i]);
+    for (int i = 0; i < 9; ++i) std::snprintf(folders_[i], sizeof folders_[i], "%s", kFolders[i]);
     HoldSaveFolder();
     // A game killed while saving leaves its unfinished file behind.
-    RemoveStaleSaveTemporaries(folders[8]);
+    RemoveStaleSaveTemporaries(folders_[8]);
     RemoveStaleSettingsTemporaries("vhconfig.ini");
 
     OpenEnginePacks();
@@ -207,13 +207,13 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     // definitions' source was set when the managers were handed over.
     SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
-    std::memcpy(limits, kLimits, sizeof limits);
+    std::memcpy(limits_, kLimits, sizeof limits_);
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
     frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views());
     menuSceneLoader_ = std::make_unique<WorldMenuSceneLoader>(*this);
     frontEnd_->SetMenuSceneLoader(menuSceneLoader_.get());
-    frontEnd_->Init(mainLayer);
+    frontEnd_->Init(view_.mainLayer);
 
     soundPlayer_ = std::make_unique<SoundPlayer>();
     soundPlayer_->Init(this);
@@ -224,11 +224,11 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
 
     input_ = std::make_unique<ImeTextInput>();
     input_->SetInputDevices(devices != nullptr ? devices->CreateInput(moduleInstance_) : 0);
-    input_->SetLayer(mainLayer);
+    input_->SetLayer(view_.mainLayer);
     input_->SetFace(database_ ? database_->GetString(8) : nullptr);
     input_->Init();
     input_->ClearAndHide();
-    input_->SetScreenSize(width, height);
+    input_->SetScreenSize(view_.width, view_.height);
     OpenInputDevices();
 
     controls_.ForgetPrevious();
@@ -237,39 +237,39 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     frontEnd_->OpenMenu(root, "..\\Data\\Database\\menu.rsd");
     state_ = kStateMenu;
 
-    for (auto& group : appearance) std::memset(group, 1, sizeof group);
-    appearance[1][5] = 0;
-    appearance[2][5] = 0;
+    for (auto& group : local_.appearance) std::memset(group, 1, sizeof group);
+    local_.appearance[1][5] = 0;
+    local_.appearance[2][5] = 0;
 
     interface_.ResetTyping();
     fogOn_ = 1;
-    world_engine::SetFogEnable(mainView, 1);
+    world_engine::SetFogEnable(view_.mainView, 1);
     if (root != 0) session_.ClearQuit();
 
-    overlayLayer = world_engine::CreateLayer(root);
-    cursorImage =
-        world_engine::CreateImage(overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1, kCursorDepth, 0, 0);
+    view_.overlayLayer = world_engine::CreateLayer(root);
+    view_.cursorImage = world_engine::CreateImage(view_.overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1,
+                                                  kCursorDepth, 0, 0);
 
-    MenuSettingsScreen::SetSliders(gamma, music, sound);
+    MenuSettingsScreen::SetSliders(levels_.gamma, levels_.music, levels_.sound);
 
-    switch (width) {
+    switch (view_.width) {
         case 640:
-            loadingBarX = 430, loadingBarY = 450;
+            view_.loadingBarX = 430, view_.loadingBarY = 450;
             break;
         case 800:
-            loadingBarX = 540, loadingBarY = 562;
+            view_.loadingBarX = 540, view_.loadingBarY = 562;
             break;
         case 1024:
-            loadingBarX = 690, loadingBarY = 720;
+            view_.loadingBarX = 690, view_.loadingBarY = 720;
             break;
         default:
-            loadingBarX = loadingBarY = 0;
+            view_.loadingBarX = view_.loadingBarY = 0;
             break;
     }
-    loadingBar_->x = loadingBarX;
-    loadingBar_->y = loadingBarY;
+    loadingBar_->x = view_.loadingBarX;
+    loadingBar_->y = view_.loadingBarY;
     // The bar draws on the overlay layer into the main view at this display size.
-    loadingBar_->Bind(LoadingTarget{root, mainView, overlayLayer, width, height});
+    loadingBar_->Bind(LoadingTarget{root, view_.mainView, view_.overlayLayer, view_.width, view_.height});
 
     return mediaPlayer_->PlayMovie("opening.mpeg", 1);
 }
@@ -285,15 +285,15 @@ void GameWorld::OpenGamePacks() {
 }
 
 void GameWorld::OpenEnginePacks() {
-    world_engine::SetTextureFolder(rootHandle, folders[0]);
-    if (rootHandle == 0) return;  // already reported; a zero root opens nothing
+    world_engine::SetTextureFolder(view_.rootHandle, folders_[0]);
+    if (view_.rootHandle == 0) return;  // already reported; a zero root opens nothing
     const char* textures = settings_.textureQ != 0 ? "..\\Data\\teh001.dfo" : "..\\Data\\tel001.dfo";
-    if (!world_engine::OpenPack(rootHandle, textures, 2))
+    if (!world_engine::OpenPack(view_.rootHandle, textures, 2))
         ReportOpenFailure("Texture omni-file load failed!", true);
-    if (!world_engine::OpenPack(rootHandle, "..\\Data\\mdl001.dfo", 1)) {
+    if (!world_engine::OpenPack(view_.rootHandle, "..\\Data\\mdl001.dfo", 1)) {
         ReportOpenFailure("model omni-file load failed!", true);
     }
-    if (!world_engine::OpenPack(rootHandle, "..\\Data\\img001.dfo", 3)) {
+    if (!world_engine::OpenPack(view_.rootHandle, "..\\Data\\img001.dfo", 3)) {
         ReportOpenFailure("Image omni-file load failed!", true);
     }
 }
@@ -347,20 +347,20 @@ void GameWorld::Close() {
     loadingBar_.reset();
     if (frontEnd_) frontEnd_->Release();
     frontEnd_.reset();
-    if (stage) stage->Exit();
-    stage.reset();
-    regionLoader.reset();
+    if (stage_) stage_->Exit();
+    stage_.reset();
+    regionLoader_.reset();
     // Numbers live in scene graphs that are gone now.
     if (FloatingNumbers* n = Programs().Numbers()) n->Clear();
     actorServices_->ReleaseViews();
     CloseWorldEffects();
     SyncSharedHandles(*this);
-    localStats = nullptr;
+    local_.localStats = nullptr;
     ownedStats_.reset();
-    if (talkSession) talkSession->Stop();
-    talkSession.reset();
-    if (gameMode) gameMode->End();
-    gameMode.reset();
+    if (talkSession_) talkSession_->Stop();
+    talkSession_.reset();
+    if (gameMode_) gameMode_->End();
+    gameMode_.reset();
     if (soundPlayer_) soundPlayer_->Release();
     soundPlayer_.reset();
     if (mediaPlayer_) {
@@ -368,7 +368,7 @@ void GameWorld::Close() {
         mediaPlayer_->StopMusic();
     }
     mediaPlayer_.reset();
-    playerRecord.reset();
+    local_.playerRecord.reset();
     if (RulesDatabase() == database_.get()) SetRulesDatabase(nullptr);
     if (database_) database_->Unload();
     database_.reset();
@@ -377,12 +377,13 @@ void GameWorld::Close() {
     // The notice box lives on the main layer, which goes with the root.
     noticePopup_.reset();
     noticeShown_ = 0;
-    if (loadingScreenShown) HideLoadingScreen(*this);
-    if (blackScreenShown) HideBlackScreen(*this);
-    if (overlayLayer != 0 && cursorImage != 0) world_engine::DestroyImage(overlayLayer, cursorImage);
-    cursorImage = 0;
-    for (uint32_t& image : balloonImages) {
-        if (mainLayer != 0 && image != 0) world_engine::DestroyImage(mainLayer, image);
+    if (view_.loadingScreenShown) HideLoadingPicture();
+    if (view_.blackScreenShown) HideBlackPicture();
+    if (view_.overlayLayer != 0 && view_.cursorImage != 0)
+        world_engine::DestroyImage(view_.overlayLayer, view_.cursorImage);
+    view_.cursorImage = 0;
+    for (uint32_t& image : view_.balloonImages) {
+        if (view_.mainLayer != 0 && image != 0) world_engine::DestroyImage(view_.mainLayer, image);
         image = 0;
     }
 }
@@ -444,20 +445,20 @@ void GameWorld::SaveSettings(const char* fileName) {
 
 void GameWorld::SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode) {
     moduleInstance_ = instance;
-    width = screenWidth;
-    height = screenHeight;
+    view_.width = screenWidth;
+    view_.height = screenHeight;
     resolutionCode_ = resolutionCode;
 }
 
 void GameWorld::SetGammaAndVolumes(int g, int m, int s) {
-    gamma = g;
-    music = m;
-    sound = s;
+    levels_.gamma = g;
+    levels_.music = m;
+    levels_.sound = s;
     ApplyGammaRamp(1.0f, 1.0f, static_cast<float>(g) * 0.01f);
-    musicVolume = MusicVolumeForSetting(m);
-    SetMusicVolume(musicVolume);
-    soundVolume = static_cast<float>(s) * 0.01f;
-    if (soundPlayer_) soundPlayer_->SetVolume(soundVolume);
+    levels_.musicVolume = MusicVolumeForSetting(m);
+    SetMusicVolume(levels_.musicVolume);
+    levels_.soundVolume = static_cast<float>(s) * 0.01f;
+    if (soundPlayer_) soundPlayer_->SetVolume(levels_.soundVolume);
     settings_.gamma = g;
     settings_.bgm = m;
     settings_.sound = s;
@@ -467,7 +468,7 @@ void GameWorld::SetGammaAndVolumes(int g, int m, int s) {
 void GameWorld::ApplyGammaRamp(float brightness, float contrast, float gammaFactor) {
     uint16_t ramp[256];
     BuildGammaRamp(brightness, contrast, gammaFactor, ramp);
-    world_engine::SetGammaRamp(rootHandle, ramp);
+    world_engine::SetGammaRamp(view_.rootHandle, ramp);
 }
 
 void GameWorld::SetMusicVolume(float volume) {
@@ -509,27 +510,29 @@ void GameWorld::ApplyStopTimer(int n) {
 }
 
 void GameWorld::StartTalkDelay(float seconds) {
-    if (talkSession) talkSession->StartDelay(seconds);
+    if (talkSession_) talkSession_->StartDelay(seconds);
 }
 
 void GameWorld::ShowTimeBar() {
     TimeBarLayout at{};
     const bool placed = TimeBarLayoutFor(resolutionCode_, &at);
-    if (timeBarImages[0] == 0) {
-        timeBarImages[0] = world_engine::CreateImage(mainLayer, "timebar0.bmp", 1, 194, 20, true, 1, 1, 0,
-                                                     placed ? at.frameX : 0, placed ? at.frameY : 0);
+    if (view_.timeBarImages[0] == 0) {
+        view_.timeBarImages[0] =
+            world_engine::CreateImage(view_.mainLayer, "timebar0.bmp", 1, 194, 20, true, 1, 1, 0,
+                                      placed ? at.frameX : 0, placed ? at.frameY : 0);
     }
-    if (timeBarImages[1] == 0) {
-        timeBarImages[1] = world_engine::CreateImage(mainLayer, "timebar1.bmp", 1, 188, 12, false, 1, 1, 20,
-                                                     placed ? at.fillX : 0, placed ? at.fillY : 0);
+    if (view_.timeBarImages[1] == 0) {
+        view_.timeBarImages[1] =
+            world_engine::CreateImage(view_.mainLayer, "timebar1.bmp", 1, 188, 12, false, 1, 1, 20,
+                                      placed ? at.fillX : 0, placed ? at.fillY : 0);
     }
-    timeBarShown = 1;
+    view_.timeBarShown = 1;
 }
 
 void GameWorld::HideTimeBar() {
-    timeBarShown = 0;
-    for (uint32_t& image : timeBarImages) {
-        if (image != 0) world_engine::DestroyImage(mainLayer, image);
+    view_.timeBarShown = 0;
+    for (uint32_t& image : view_.timeBarImages) {
+        if (image != 0) world_engine::DestroyImage(view_.mainLayer, image);
         image = 0;
     }
 }
@@ -538,13 +541,14 @@ void GameWorld::UpdateTimeBar() {
     const GameTimer* t = timers_[0].get();
     if (t == nullptr) return;
     timeBarWidth_ = TimeBarFillWidth(t->duration, t->Elapsed());
-    world_engine::SetImageSourceRect(timeBarImages[1], 0, 0, timeBarWidth_, 12);
+    world_engine::SetImageSourceRect(view_.timeBarImages[1], 0, 0, timeBarWidth_, 12);
 }
 
 // ---------------------------------------------------------------- talk
 
 void GameWorld::QueueTalkLabel(const char* label) {
-    if (talkSession && talkSession->running && talkSession->host != nullptr) talkSession->QueueLabel(label);
+    if (talkSession_ && talkSession_->running && talkSession_->host != nullptr)
+        talkSession_->QueueLabel(label);
 }
 
 // ---------------------------------------------------------------- saved games
@@ -569,12 +573,12 @@ constexpr const char* kLevelMissingNotice =
 }  // namespace
 
 void GameWorld::HoldSaveFolder() {
-    savesReadOnly_ = !saveLock_.Acquire(folders[8], kSaveLockName);
+    savesReadOnly_ = !saveLock_.Acquire(folders_[8], kSaveLockName);
     GameSaveSlots().SetReadOnly(savesReadOnly_);
     if (!savesReadOnly_) return;
     // Two clients writing one save folder would overwrite each other's saves.
     plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",
-                      plat::EscapeLogText(folders[8]).c_str());
+                      plat::EscapeLogText(folders_[8]).c_str());
     menuNotice_ = menuNotice_.empty() ? kSavesInUseNotice : menuNotice_ + "  " + kSavesInUseNotice;
 }
 
@@ -583,8 +587,8 @@ void GameWorld::SaveProgress(int showNotice) {
         ShowNoticeString(103);
         return;
     }
-    const bool trading = playerRecord && playerRecord->exchangeState != PlayerRecord::kNone;
-    if (session_.LevelNumber() == 0 || limits[0] == 0 || trading) {
+    const bool trading = local_.playerRecord && local_.playerRecord->exchangeState != PlayerRecord::kNone;
+    if (session_.LevelNumber() == 0 || limits_[0] == 0 || trading) {
         if (session_.LevelNumber() == 0) {
             ShowNoticeString(130);
         } else if (trading) {
@@ -597,11 +601,11 @@ void GameWorld::SaveProgress(int showNotice) {
         }
         return;
     }
-    if (localStats == nullptr) return;
+    if (local_.localStats == nullptr) return;
     // What the player carries on the pointer is part of what is saved.
     ReturnHeldItem();
 
-    ActorStats& live = *localStats;
+    ActorStats& live = *local_.localStats;
     const int set = live.Word(stats_id::kEquipSet);
     ActorStats copy = live;
     live.ApplyEquipmentSet(set, 0);
@@ -619,7 +623,7 @@ void GameWorld::SaveProgress(int showNotice) {
         ShowNoticeText(kSavesInUseNotice);
         return;
     } else {
-        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
+        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
     }
     if (!stored) {
         // The old save is still there; saying "saved" would be a lie, and
@@ -637,7 +641,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() == WorldSession::kOnline) {
         read = link_ != nullptr ? link_->LoadSaveGameFromSlot(&record) : 0;
     } else {
-        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
+        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
     }
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
@@ -652,7 +656,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() == WorldSession::kOnline) {
         stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;
     } else {
-        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders[8]);
+        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
     }
     if (!stored) {
         plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
@@ -674,7 +678,7 @@ void GameWorld::Frame() {
         return;
     }
     const double frameStart = GetEngineTime();
-    steps = 0.0f;
+    steps_ = 0.0f;
     // The fades take the steps of this frame, so they run once its handler
     // has found the frame due; before it there are no steps to fade by.
     switch (state_) {
@@ -692,7 +696,7 @@ void GameWorld::Frame() {
             return;
         case kStateSlideShow:
             FrameSlideShow();
-            if (steps >= 1.0f && loadingScreenShown) FadeLoadingScreen();
+            if (steps_ >= 1.0f && view_.loadingScreenShown) FadeLoadingScreen();
             return;
         case kStateDown:
             FrameNoLocalControl();
@@ -700,10 +704,10 @@ void GameWorld::Frame() {
         default:
             break;
     }
-    if (state_ == kStateMovie || steps < 1.0f) return;
+    if (state_ == kStateMovie || steps_ < 1.0f) return;
     frameStart_ = frameStart;
     DrawOverlays();
-    world_engine::Present(rootHandle);
+    world_engine::Present(view_.rootHandle);
 }
 
 double GameWorld::SecondsToNextStep() const {
@@ -730,14 +734,14 @@ void GameWorld::DrawOverlays() {
             }
         }
         std::snprintf(line, sizeof line, "fps %.2f p %u syscall %s", static_cast<double>(fpsShown_),
-                      world_engine::GetPrimitiveCount(rootHandle), interface_.DebugText());
+                      world_engine::GetPrimitiveCount(view_.rootHandle), interface_.DebugText());
         DrawDebugLine(0, line);
     }
     // The overlay shows the local player's record, which exists only in a level.
-    if (interface_.DebugOverlay() && talkSession && stage && localStats) {
+    if (interface_.DebugOverlay() && talkSession_ && stage_ && local_.localStats) {
         int y = 14;
-        for (const DebugLine& l : BuildDebugOverlayLines(*localStats)) {
-            world_engine::DrawTextLine(rootHandle, 2, y, l.text.c_str(), l.r, l.g, l.b);
+        for (const DebugLine& l : BuildDebugOverlayLines(*local_.localStats)) {
+            world_engine::DrawTextLine(view_.rootHandle, 2, y, l.text.c_str(), l.r, l.g, l.b);
             y += 14;
         }
     }
@@ -794,43 +798,43 @@ std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats) {
 }
 
 void GameWorld::FrameMenu() {
-    steps = frameTimer_.TakeSteps();
-    if (steps < 1.0f) return;
+    steps_ = frameTimer_.TakeSteps();
+    if (steps_ < 1.0f) return;
     if (mediaPlayer_ && !mediaPlayer_->HasMusic() && !menuMusicRefused_) {
         if (!mediaPlayer_->PlayTableMusic(1, 2) && !mediaPlayer_->HasMusic()) menuMusicRefused_ = 1;
     }
     PollInput();
-    MenuInput(steps);
+    MenuInput(steps_);
     if (state_ != kStateMenu) return;
-    ++menuFrames;
-    if (frontEnd_) frontEnd_->Update(steps);
+    ++menuFrames_;
+    if (frontEnd_) frontEnd_->Update(steps_);
     if (!menuNotice_.empty()) {
         // Held until the menu shows: the movie and the loading frame before
         // it would hide or clear it.
         ShowNotice(menuNotice_.c_str());
         menuNotice_.clear();
     }
-    UpdateNotice(steps);
+    UpdateNotice(steps_);
     // The menu scene is drawn anew each frame (it clears the view), so the
     // pointer and the sliding screens leave no copies behind.
-    if (frontEnd_) frontEnd_->RenderMenu(mainView);
-    world_engine::DrawLayer(mainView, mainLayer);
-    world_engine::SetImagePosition(cursorImage, interface_.MouseX(), interface_.MouseY());
-    world_engine::DrawLayer(mainView, overlayLayer);
+    if (frontEnd_) frontEnd_->RenderMenu(view_.mainView);
+    world_engine::DrawLayer(view_.mainView, view_.mainLayer);
+    world_engine::SetImagePosition(view_.cursorImage, interface_.MouseX(), interface_.MouseY());
+    world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
     // Frame presents once the overlays are drawn.
 }
 
 void GameWorld::RenderInGame(bool trace) {
     if (trace) Trace('a');
-    if (stage) stage->PrepareScene();
+    if (stage_) stage_->PrepareScene();
     if (trace) Trace('b');
-    if (stage) stage->RenderScene(mainView);
+    if (stage_) stage_->RenderScene(view_.mainView);
     if (trace) Trace('c');
-    world_engine::DrawLayer(mainView, mainLayer);
+    world_engine::DrawLayer(view_.mainView, view_.mainLayer);
     if (trace) Trace('d');
-    world_engine::SetImagePosition(cursorImage, interface_.MouseX(), interface_.MouseY());
+    world_engine::SetImagePosition(view_.cursorImage, interface_.MouseX(), interface_.MouseY());
     if (trace) Trace('e');
-    world_engine::DrawLayer(mainView, overlayLayer);
+    world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
     if (trace) Trace('f');
 }
 
@@ -838,42 +842,42 @@ void GameWorld::RenderInGame(bool trace) {
 // the local player's and each present party member's, whose panels follow
 // the messages that change them.
 void GameWorld::ApplyRecordChanges(float frameSteps) {
-    if (localStats) localStats->ApplyChanges(frameSteps);
-    if (!stage) return;
-    for (auto& record : stage->PartyRecords())
+    if (local_.localStats) local_.localStats->ApplyChanges(frameSteps);
+    if (!stage_) return;
+    for (auto& record : stage_->PartyRecords())
         if (record && record->Word(stats_id::kOwnerId) != -1) record->ApplyChanges(frameSteps);
 }
 
 void GameWorld::UpdateBalloons(float frameSteps) {
-    if (!stage) return;
-    if (stage->Player()) stage->Player()->UpdateBalloon(frameSteps);
-    for (auto& r : stage->RemotePlayers()) {
+    if (!stage_) return;
+    if (stage_->Player()) stage_->Player()->UpdateBalloon(frameSteps);
+    for (auto& r : stage_->RemotePlayers()) {
         if (r) r->UpdateBalloon(frameSteps);
     }
 }
 
 void GameWorld::FrameInGame() {
-    if (!stage) return;
-    steps = frameTimer_.TakeSteps();
-    if (steps < 1.0f) return;
+    if (!stage_) return;
+    steps_ = frameTimer_.TakeSteps();
+    if (steps_ < 1.0f) return;
     PollInput();
-    HandleGameInput(steps);
+    HandleGameInput(steps_);
     if (state_ == kStateMenu || state_ == kStateSlideShow) return;
-    if (frontEnd_) frontEnd_->Update(steps);
+    if (frontEnd_) frontEnd_->Update(steps_);
     for (auto& t : timers_) {
-        if (t) t->Update(steps);
+        if (t) t->Update(steps_);
     }
-    UpdateTalk(steps);
-    ApplyRecordChanges(steps);
-    if (gameMode && gameMode->Running() && gameMode->Step(steps)) return;
-    UpdateNotice(steps);
+    UpdateTalk(steps_);
+    ApplyRecordChanges(steps_);
+    if (gameMode_ && gameMode_->Running() && gameMode_->Step(steps_)) return;
+    UpdateNotice(steps_);
     SyncSharedHandles(*this);
-    stage->Update(steps);
+    stage_->Update(steps_);
     SyncSharedHandles(*this);
-    UpdateBalloons(steps);
-    if (playerRecord) playerRecord->Update(steps);
-    if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps);
-    if (timeBarShown) {
+    UpdateBalloons(steps_);
+    if (local_.playerRecord) local_.playerRecord->Update(steps_);
+    if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps_);
+    if (view_.timeBarShown) {
         if (!timers_[0] || !timers_[0]->running) {
             HideTimeBar();
         } else {
@@ -884,25 +888,25 @@ void GameWorld::FrameInGame() {
 }
 
 void GameWorld::FrameMovie() {
-    steps = frameTimer_.TakeSteps();
-    if (steps < 1.0f) return;
+    steps_ = frameTimer_.TakeSteps();
+    if (steps_ < 1.0f) return;
     PollInput();
-    MovieInput(steps);
+    MovieInput(steps_);
     if (mediaPlayer_ && mediaPlayer_->IsMoviePlaying()) {
         // The movie's frame is drawn over the view as the root presents.
-        world_engine::Present(rootHandle);
+        world_engine::Present(view_.rootHandle);
         return;
     }
-    state_ = stage ? kStatePlay : kStateMenu;
+    state_ = stage_ ? kStatePlay : kStateMenu;
     PlayRegionMusic();
 }
 
 void GameWorld::UpdateTalk(float frameSteps) {
-    if (!talkSession) return;
-    talkSession->Update(frameSteps);
+    if (!talkSession_) return;
+    talkSession_->Update(frameSteps);
     // The dialogue balloon grows and shrinks on the world's frames.
-    if (talkSession->host)
-        TextBalloonManager::Instance().SetMode(talkSession->host->balloon, static_cast<int>(frameSteps));
+    if (talkSession_->host)
+        TextBalloonManager::Instance().SetMode(talkSession_->host->balloon, static_cast<int>(frameSteps));
 }
 
 void GameWorld::StartSlideShow(int n, int opening) {
@@ -913,47 +917,47 @@ void GameWorld::StartSlideShow(int n, int opening) {
 }
 
 void GameWorld::FrameSlideShow() {
-    steps = frameTimer_.TakeSteps();
-    if (steps < 1.0f) return;
+    steps_ = frameTimer_.TakeSteps();
+    if (steps_ < 1.0f) return;
     PollInput();
-    SlideShowInput(steps);
-    if (slideShow_) slideShow_->Update(steps);
+    SlideShowInput(steps_);
+    if (slideShow_) slideShow_->Update(steps_);
     if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
-        state_ = stage ? kStatePlay : kStateMenu;
+        state_ = stage_ ? kStatePlay : kStateMenu;
         PlayRegionMusic();
     }
-    world_engine::DrawLayer(mainView, overlayLayer);
-    world_engine::Present(rootHandle);
+    world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
+    world_engine::Present(view_.rootHandle);
 }
 
 void GameWorld::FrameNoLocalControl() {
-    if (!stage) return;
-    steps = frameTimer_.TakeSteps();
-    if (steps < 1.0f) return;
+    if (!stage_) return;
+    steps_ = frameTimer_.TakeSteps();
+    if (steps_ < 1.0f) return;
     PollInput();
-    DownInput(steps);
-    if (frontEnd_) frontEnd_->Update(steps);
+    DownInput(steps_);
+    if (frontEnd_) frontEnd_->Update(steps_);
     if (state_ == kStatePlay) return;
     for (auto& t : timers_) {
-        if (t) t->Update(steps);
+        if (t) t->Update(steps_);
     }
-    UpdateTalk(steps);
-    ApplyRecordChanges(steps);
+    UpdateTalk(steps_);
+    ApplyRecordChanges(steps_);
     SyncSharedHandles(*this);
-    stage->Update(steps);
+    stage_->Update(steps_);
     SyncSharedHandles(*this);
-    UpdateBalloons(steps);
-    if (playerRecord) playerRecord->Update(steps);
-    if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps);
-    if (timeBarShown) {
+    UpdateBalloons(steps_);
+    if (local_.playerRecord) local_.playerRecord->Update(steps_);
+    if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps_);
+    if (view_.timeBarShown) {
         if (!timers_[0] || !timers_[0]->running) {
             HideTimeBar();
         } else {
             UpdateTimeBar();
         }
     }
-    if (localStats && localStats->GetAttr(stats_id::kHealth) > 0) {
+    if (local_.localStats && local_.localStats->GetAttr(stats_id::kHealth) > 0) {
         state_ = kStatePlay;
         StandUp();
         return;
@@ -962,31 +966,31 @@ void GameWorld::FrameNoLocalControl() {
 }
 
 void GameWorld::RunFades() {
-    if (steps < 1.0f) return;
-    if (loadingScreenShown) FadeLoadingScreen();
-    if (blackScreenShown) FadeBlackScreen();
+    if (steps_ < 1.0f) return;
+    if (view_.loadingScreenShown) FadeLoadingScreen();
+    if (view_.blackScreenShown) FadeBlackScreen();
 }
 
 void GameWorld::FadeLoadingScreen() {
-    world_engine::SetImageOpacity(screenImage, loadingFade);
-    loadingFade -= steps * 0.02f;
-    if (loadingFade <= 0.0f) {
-        HideLoadingScreen(*this);
+    world_engine::SetImageOpacity(view_.screenImage, view_.loadingFade);
+    view_.loadingFade -= steps_ * 0.02f;
+    if (view_.loadingFade <= 0.0f) {
+        HideLoadingPicture();
         ShowLevelTitle();
     }
 }
 
 void GameWorld::FadeBlackScreen() {
-    world_engine::SetImageOpacity(screenImage, blackFade);
-    blackFade -= steps * 0.02f;
-    if (blackFade <= 0.0f) {
-        HideBlackScreen(*this);
+    world_engine::SetImageOpacity(view_.screenImage, view_.blackFade);
+    view_.blackFade -= steps_ * 0.02f;
+    if (view_.blackFade <= 0.0f) {
+        HideBlackPicture();
         ShowLevelTitle();
     }
 }
 
 void GameWorld::ShowLevelTitle() {
-    if (state_ != kStatePlay || !stage || session_.Versus()) return;
+    if (state_ != kStatePlay || !stage_ || session_.Versus()) return;
     ShowNotice(LevelTitle());
 }
 
@@ -996,8 +1000,8 @@ const char* GameWorld::LevelTitle() const {
 }
 
 void GameWorld::PlayRegionMusic() {
-    if (!stage || stage->CurrentRegion() == nullptr || !mediaPlayer_) return;
-    mediaPlayer_->PlayTableMusic(stage->CurrentRegion()->music, 2);
+    if (!stage_ || stage_->CurrentRegion() == nullptr || !mediaPlayer_) return;
+    mediaPlayer_->PlayTableMusic(stage_->CurrentRegion()->music, 2);
 }
 
 // ---------------------------------------------------------------- levels
@@ -1006,22 +1010,22 @@ void GameWorld::ShowLoadingFrame() {
     notice_.clear();
     noticeShown_ = 0;
     noticeClock_ = 0.0f;
-    ShowLoadingScreen(*this);
-    world_engine::DrawLayer(mainView, overlayLayer);
-    world_engine::Present(rootHandle);
+    ShowLoadingPicture();
+    world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
+    world_engine::Present(view_.rootHandle);
 }
 
 bool GameWorld::LevelContentMissing() const {
-    if (!stage || stage->RegionCount() == 0) return true;
+    if (!stage_ || stage_->RegionCount() == 0) return true;
     // The front end's player must have found its character file.
-    return frontEnd_ && (!stage->Player() || !stage->Player()->Loaded());
+    return frontEnd_ && (!stage_->Player() || !stage_->Player()->Loaded());
 }
 
 bool GameWorld::HasLevelFile(int n) {
     const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
     if (entry == nullptr || entry->file[0] == '\0') return false;
     std::string text;
-    return MakePackRegionLoader(this, *actorServices_, rootHandle, folders[kLevelFolderIndex])
+    return MakePackRegionLoader(this, *actorServices_, view_.rootHandle, folders_[kLevelFolderIndex])
         ->ReadLevelFile(entry->file, &text);
 }
 
@@ -1036,32 +1040,32 @@ void GameWorld::EnterLevel(int n) {
         frontEnd_->CloseMenu();
         frontEnd_->CreateGameScreens();
     }
-    if (stage) {
-        stage->Exit();
+    if (stage_) {
+        stage_->Exit();
     } else {
-        stage = MakeStage();
+        stage_ = MakeStage();
     }
-    if (talkSession) {
-        talkSession->Stop();
+    if (talkSession_) {
+        talkSession_->Stop();
     } else {
-        talkSession = std::make_unique<TalkSession>(*talk_);
+        talkSession_ = std::make_unique<TalkSession>(*talk_);
     }
     // The old level's player went with the stage's exit; its record goes too.
-    talkPartner = nullptr;
-    currentTrigger.clear();
-    localStats = nullptr;
+    talkPartner_ = nullptr;
+    currentTrigger_.clear();
+    local_.localStats = nullptr;
     ownedStats_.reset();
     InstallStageParts();
     // The level file is named as the level list has it; its regions' files
     // lie in the levels folder, which the stage asks its services for.
-    if (!stage->Init(rootHandle, entry->file) || stage->RegionCount() == 0) {
+    if (!stage_->Init(view_.rootHandle, entry->file) || stage_->RegionCount() == 0) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
                           plat::EscapeLogText(entry->file).c_str());
     }
     SyncSharedHandles(*this);
     OpenStageEffects(*this);
     // The start region was entered before the stage's effects were bound.
-    stage->ShowPortalEffects(1);
+    stage_->ShowPortalEffects(1);
 
     if (frontEnd_) {
         char modelFile[32], modelName[32];
@@ -1069,7 +1073,7 @@ void GameWorld::EnterLevel(int n) {
         std::snprintf(modelName, sizeof modelName, "m0%d%d", frontEnd_->job, frontEnd_->bodyType);
         CreateLocalPlayer(modelFile, modelName);
         // The face and body chosen at the character's creation.
-        SetActorFaceAndBody(stage.get(), nullptr, stage->Player(), frontEnd_->job, frontEnd_->bodyType,
+        SetActorFaceAndBody(stage_.get(), nullptr, stage_->Player(), frontEnd_->job, frontEnd_->bodyType,
                             frontEnd_->faceIndex, frontEnd_->bodyIndex);
     }
     if (LevelContentMissing()) {
@@ -1080,7 +1084,7 @@ void GameWorld::EnterLevel(int n) {
         menuNotice_ = kLevelMissingNotice;
         session_.RequestReturnToMenu();
     }
-    stage->RegisterBlockers();
+    stage_->RegisterBlockers();
     if (frontEnd_) {
         // A fresh notes book for the level; a missing file leaves it empty.
         frontEnd_->missionNotes = std::make_unique<MissionNotes>();
@@ -1098,13 +1102,14 @@ void GameWorld::EnterLevel(int n) {
     }
     // Chapters 2 and 3 start the player facing away from where the level
     // file's start dummy looks.
-    if (Actor* player = stage->Player(); player != nullptr && (n == 2 || n == 3)) {
+    if (Actor* player = stage_->Player(); player != nullptr && (n == 2 || n == 3)) {
         SceneNodeHandle(player->Node()).Turn(n == 2 ? 180.0f : -90.0f, 0);
-        if (stage->Camera()) stage->Camera()->SnapBehind();
+        if (stage_->Camera()) stage_->Camera()->SnapBehind();
     }
 
-    if (!exchangeServices) exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
-    playerRecord = std::make_unique<PlayerRecord>(exchangeServices.get());
+    if (!local_.exchangeServices)
+        local_.exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
+    local_.playerRecord = std::make_unique<PlayerRecord>(local_.exchangeServices.get());
     session_.SetLevelNumber(n);
     WarmUpRegion();
     RunAuto(n + 100);
@@ -1119,14 +1124,15 @@ std::unique_ptr<Stage> GameWorld::MakeStage() {
 }
 
 void GameWorld::InstallStageParts() {
-    if (!regionLoader)
-        regionLoader = MakePackRegionLoader(this, *actorServices_, rootHandle, folders[kLevelFolderIndex]);
-    stage->SetPartyPanels(panels_);
-    stage->SetLoader(regionLoader.get());
+    if (!regionLoader_)
+        regionLoader_ =
+            MakePackRegionLoader(this, *actorServices_, view_.rootHandle, folders_[kLevelFolderIndex]);
+    stage_->SetPartyPanels(panels_);
+    stage_->SetLoader(regionLoader_.get());
 }
 
 void GameWorld::ShowLocalPlayerPanel() {
-    const ActorStats* s = localStats;
+    const ActorStats* s = local_.localStats;
     if (s == nullptr) return;
     auto fraction = [](int value, int maximum, float none) {
         return maximum > 0 ? static_cast<float>(value) / static_cast<float>(maximum) : none;
@@ -1149,32 +1155,32 @@ void GameWorld::ShowLocalPlayerPanel() {
 void GameWorld::LeaveLevel() {
     // Money on the cursor is not lost with the level.
     ReturnHeldItem();
-    if (gameMode && session_.Versus()) gameMode->DestroyResultBoard();
+    if (gameMode_ && session_.Versus()) gameMode_->DestroyResultBoard();
     interface_.SetMouseLook(false);
-    world_engine::SetImageVisible(cursorImage, 1);
+    world_engine::SetImageVisible(view_.cursorImage, 1);
     HideTimeBar();
-    if (stage && stage->Player() && stage->Player()->Stats() == localStats)
-        stage->Player()->SetStats(nullptr);
-    talkPartner = nullptr;
-    currentTrigger.clear();
-    localStats = nullptr;
+    if (stage_ && stage_->Player() && stage_->Player()->Stats() == local_.localStats)
+        stage_->Player()->SetStats(nullptr);
+    talkPartner_ = nullptr;
+    currentTrigger_.clear();
+    local_.localStats = nullptr;
     ownedStats_.reset();
     TextBalloonManager::Shutdown();
     if (link_ != nullptr) link_->ShutdownLocalServer();
     if (mediaPlayer_) mediaPlayer_->StopMusic();
     state_ = kStateMenu;
     if (frontEnd_) frontEnd_->DestroyGameScreens();
-    if (stage) stage->Exit();
-    stage.reset();
-    regionLoader.reset();
-    playerRecord.reset();
-    if (talkSession) talkSession->Stop();
-    talkSession.reset();
+    if (stage_) stage_->Exit();
+    stage_.reset();
+    regionLoader_.reset();
+    local_.playerRecord.reset();
+    if (talkSession_) talkSession_->Stop();
+    talkSession_.reset();
 }
 
 void GameWorld::CreateGameMode(int mode) {
-    gameMode = std::make_unique<GameMode>(gameModeView_.get());
-    gameMode->Start(mode);
+    gameMode_ = std::make_unique<GameMode>(gameModeView_.get());
+    gameMode_->Start(mode);
 }
 
 GameModeWorld& GameWorld::GameModeView() {
@@ -1182,5 +1188,41 @@ GameModeWorld& GameWorld::GameModeView() {
 }
 
 void GameWorld::DrawDebugLine(int row, const char* text) {
-    world_engine::DrawTextLine(rootHandle, 2, row * 16, text, 255, 0, 0);
+    world_engine::DrawTextLine(view_.rootHandle, 2, row * 16, text, 255, 0, 0);
+}
+
+void GameWorld::SetStage(std::unique_ptr<Stage> stage) {
+    stage_ = std::move(stage);
+}
+
+void GameWorld::SetGameMode(std::unique_ptr<GameMode> mode) {
+    gameMode_ = std::move(mode);
+}
+
+void GameWorld::SetCurrentTalk(std::unique_ptr<TalkSession> talk) {
+    talkSession_ = std::move(talk);
+}
+
+void GameWorld::SetRegionFiles(std::unique_ptr<RegionLoader> loader) {
+    regionLoader_ = std::move(loader);
+}
+
+void GameWorld::SetLocalRecord(std::unique_ptr<PlayerRecord> record) {
+    local_.playerRecord = std::move(record);
+}
+
+void GameWorld::SetAppearanceEnabled(int body, int n, bool enabled) {
+    if (body < 0 || body >= 8 || n < 0 || n >= 6) return;
+    local_.appearance[body][n] = enabled ? 1 : 0;
+}
+
+void GameWorld::SetScreenSize(int width, int height) {
+    view_.width = width;
+    view_.height = height;
+}
+
+void GameWorld::SetEngineHandles(uint32_t root, uint32_t mainView, uint32_t overlayLayer) {
+    view_.rootHandle = root;
+    view_.mainView = mainView;
+    view_.overlayLayer = overlayLayer;
 }

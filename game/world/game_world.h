@@ -19,9 +19,12 @@
 #include "game/world/game_timer.h"
 #include "game/world/held_item.h"
 #include "game/world/interface_state.h"
+#include "game/world/local_player_side.h"
+#include "game/world/media_levels.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_input.h"
 #include "game/world/world_session.h"
+#include "game/world/world_view_state.h"
 #include "gamedata/settings_file.h"
 
 class Actor;
@@ -272,8 +275,6 @@ class GameWorld : public PackEntrySource {
     int GetRaceVar(int n) const;
     // Lets go of the held prop (sent to the server); nothing when none is held.
     void ReleaseHeldProp();
-    // The stage prop slot the local player holds for push and pull, -1 none.
-    int32_t heldProp = -1;
 
     // ---- input and local control (game_input.cpp)
     static constexpr int kCommandCount = WorldInput::kCommandCount;
@@ -424,9 +425,8 @@ class GameWorld : public PackEntrySource {
     // Money held on the cursor goes back into the record and the icon back
     // to the inventory (leaving a level or the game).
     void ReturnHeldItem();
-    // The held-icon answers: `heldItems` when set, else the front end's icons.
+    // The held-icon answers: those handed to SetHeldItems, else the front end's icons.
     HeldItemSource& HeldItems();
-    HeldItemSource* heldItems = nullptr;  // not owned
     // Deletes the notice, shows the loading screen and presents one frame.
     void ShowLoadingFrame();
     // Draws the region just entered once behind the shown loading screen, so
@@ -476,60 +476,101 @@ class GameWorld : public PackEntrySource {
     // makes its own in EnterLevel; tests make theirs to set up by hand).
     std::unique_ptr<Stage> MakeStage();
 
-    // Owned parts that the game link, the stage and the tests set up.
-    std::unique_ptr<Stage> stage;
+    // ---- the world's parts as others see them
+    // The stage of the level; null outside a level.
+    Stage* CurrentStage() const { return stage_.get(); }
+    // Puts `stage` in place of the world's stage (null takes it away): the
+    // game link's and the tests' stages made by MakeStage.
+    void SetStage(std::unique_ptr<Stage> stage);
+    // Puts `mode` in place of the level's versus mode (null ends it); the
+    // product makes its modes through CreateGameMode.
+    void SetGameMode(std::unique_ptr<GameMode> mode);
     // The files of the stages the world creates; made over the world's packs
-    // when a stage is created and none is set (tests set their own).
-    std::unique_ptr<RegionLoader> regionLoader;
-    std::unique_ptr<TalkSession> talkSession;
+    // when a stage is created and none is set.
+    RegionLoader* RegionFiles() const { return regionLoader_.get(); }
+    // Loads the stages' files through `loader` from now on (tests hand their own).
+    void SetRegionFiles(std::unique_ptr<RegionLoader> loader);
+    // The versus mode of the level; null in a story chapter.
+    GameMode* CurrentGameMode() const { return gameMode_.get(); }
+    // The talk running now, or null.
+    TalkSession* CurrentTalk() const { return talkSession_.get(); }
+    // Runs `talk` from now on in place of the talk there was (null: none).
+    void SetCurrentTalk(std::unique_ptr<TalkSession> talk);
     // The level's talk file as last started (the developer reload starts it again).
-    std::string talkFile;
+    const std::string& TalkFile() const { return talkFile_; }
+    void SetTalkFile(const std::string& path) { talkFile_ = path; }
     // The character the player has just begun to talk with (the talk session
     // lets go of it once the balloon is placed) and the trigger whose talk
     // runs (empty when none).
-    Actor* talkPartner = nullptr;
-    std::string currentTrigger;
-    std::unique_ptr<GameMode> gameMode;
-    // What the player record reaches through; it outlives the record.
-    std::unique_ptr<ExchangeServices> exchangeServices;
-    std::unique_ptr<PlayerRecord> playerRecord;
-    // The local player's statistics record; the world owns the one it makes
-    // for the level (tests may point it at their own).
-    ActorStats* localStats = nullptr;
-
-    int width = 800, height = 600;
-
-    uint32_t rootHandle = 0, mainView = 0, overlayLayer = 0, mainLayer = 0;
-    uint32_t screenImage = 0, cursorImage = 0;
-    // The text balloons' title bar and body, never shown themselves: the
-    // balloons draw through copies of them.
-    uint32_t balloonImages[2] = {0, 0};
-    // The balloons' tail material, made from its texture for each level.
-    int balloonTailMaterial = -1;
-    uint32_t timeBarImages[2] = {};
-    int timeBarShown = 0;
-
+    Actor* TalkPartner() const { return talkPartner_; }
+    const std::string& CurrentTrigger() const { return currentTrigger_; }
+    // The player begins to talk with `partner`; the talk lets go of it again.
+    void BeginTalkWith(Actor* partner) { talkPartner_ = partner; }
+    void LetGoOfTalkPartner() { talkPartner_ = nullptr; }
+    void SetCurrentTrigger(const std::string& name) { currentTrigger_ = name; }
+    // The screen, the engine's handles and the loading and black screens.
+    const WorldViewState& ViewState() const { return view_; }
+    // The screen size the world lays its pictures out for.
+    void SetScreenSize(int width, int height);
+    // The engine's root, main view and overlay layer the world draws on
+    // (Open sets its own; tests hand those of an engine they made).
+    void SetEngineHandles(uint32_t root, uint32_t mainView, uint32_t overlayLayer);
+    // The talk balloons' text cell, square, in pixels.
+    void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
+    // The balloons' tail material goes with the level's materials; the next
+    // level makes it again.
+    void ForgetBalloonTailMaterial() { view_.balloonTailMaterial = -1; }
+    void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
+    // The balloons' title bar and body pictures the balloons copy from.
+    void SetBalloonImages(uint32_t title, uint32_t body) {
+        view_.balloonImages[0] = title;
+        view_.balloonImages[1] = body;
+    }
+    // Where the loading bar stands on the screen.
+    void SetLoadingBarPlace(int x, int y) {
+        view_.loadingBarX = x;
+        view_.loadingBarY = y;
+    }
+    // The loading picture and the black screen on the overlay layer
+    // (loading_screen.h); the frame fades them out once normal frames run again.
+    void ShowLoadingPicture();
+    void ShowBlackPicture();
+    void HideLoadingPicture();
+    void HideBlackPicture();
+    // The picture and sound levels.
+    const MediaLevels& Levels() const { return levels_; }
+    // The local player's side: record, statistics, what it holds, appearance.
+    const LocalPlayerSide& LocalSide() const { return local_; }
+    ActorStats* LocalStats() const { return local_.localStats; }
+    // Points the local player's statistics at `stats` (not owned; tests and
+    // the game link hand their own), or back to none with null.
+    void SetLocalStats(ActorStats* stats) { local_.localStats = stats; }
+    PlayerRecord* LocalRecord() const { return local_.playerRecord.get(); }
+    ExchangeServices* Exchange() const { return local_.exchangeServices.get(); }
+    int32_t HeldProp() const { return local_.heldProp; }
+    // The local player takes hold of stage prop `slot` for push and pull.
+    void HoldProp(int32_t slot) { local_.heldProp = slot; }
+    // Sets the local player's record (null: none); the world makes its own
+    // when a level is entered.
+    void SetLocalRecord(std::unique_ptr<PlayerRecord> record);
+    // Enables or disables appearance entry `n` (0..5) of body `body` (0..7).
+    void SetAppearanceEnabled(int body, int n, bool enabled);
+    // Answers the held-icon questions from `items` (not owned) instead of
+    // the front end's icons; null goes back to those.
+    void SetHeldItems(HeldItemSource* items) { local_.heldItems = items; }
     // Game limits: saving allowed; three main-menu entries; three saved-character limits.
-    int32_t limits[7] = {};
-    int32_t gamma = 50, music = 50, sound = 50;
-    float soundVolume = 0.5f, musicVolume = 1.0f;
+    const int32_t* Limits() const { return limits_; }
+    // Limit n (0..6) as the front end's settings give it; another n is ignored.
+    void SetLimit(int n, int32_t value) {
+        if (n >= 0 && n < 7) limits_[n] = value;
+    }
+    // The world's nine folders (see kLevelFolderIndex).
+    const char* Folder(int n) const { return n >= 0 && n < 9 ? folders_[n] : ""; }
+    // The steps of the frame being run (30 a second).
+    float Steps() const { return steps_; }
+    // How many frames the menu handler ran (read by tests and the start-up check).
+    int MenuFrames() const { return menuFrames_; }
     static constexpr int kRaceVarCount = WorldSession::kRaceVarCount;
-    // How far ahead of the local player its facing point lies.
-    float movementScale = 100.0f;
-    // The local player's five status effects as the game link sets them;
-    // effect 1 forbids attacking.
-    int32_t statusFlags[5] = {};
-    int32_t turnSpeed = 1;
-    int32_t loadingScreenShown = 0, blackScreenShown = 0;
-    float loadingFade = 0.0f, blackFade = 0.0f;
-    int32_t loadingBarX = 0, loadingBarY = 0;
-    float steps = 0.0f;
-    int32_t textCellW = 14, textCellH = 14;
-    uint8_t appearance[8][6] = {};  // character-appearance table: 1 enabled
-    char folders[9][128] = {};
-
-    // How many frames each state handler ran (read by tests and the start-up check).
-    int menuFrames = 0;
 
   private:
     void ReportOpenFailure(const char* text, bool fatal);
@@ -554,6 +595,21 @@ class GameWorld : public PackEntrySource {
     void InstallStageParts();
     void ShowLocalPlayerPanel();
 
+    // Declared first, as they were, so that they go after everything below.
+    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<RegionLoader> regionLoader_;
+    std::unique_ptr<TalkSession> talkSession_;
+    std::string talkFile_;
+    Actor* talkPartner_ = nullptr;
+    std::string currentTrigger_;
+    std::unique_ptr<GameMode> gameMode_;
+    LocalPlayerSide local_;
+    WorldViewState view_;
+    int32_t limits_[7] = {};
+    MediaLevels levels_;
+    float steps_ = 0.0f;
+    char folders_[9][128] = {};
+    int menuFrames_ = 0;
     int32_t opened_ = 0;
     int32_t state_ = kStateMenu;
     void* moduleInstance_ = nullptr;

@@ -12,7 +12,7 @@ namespace {
 
 // Replaces the screen image by a new full-screen one loaded from `file`
 // (blank frames when empty).
-void MakeScreenImage(GameWorld& w, const char* file) {
+void MakeScreenImage(WorldViewState& w, const char* file) {
     Layer2DHandle layer;
     layer.Set(w.overlayLayer);
     if (w.screenImage) layer.DestroyImage(w.screenImage);
@@ -24,7 +24,7 @@ void MakeScreenImage(GameWorld& w, const char* file) {
     image.SetScale(DesignScaleX(w.width), DesignScaleY(w.height));
 }
 
-void DestroyScreenImage(GameWorld& w) {
+void DestroyScreenImage(WorldViewState& w) {
     Layer2DHandle layer;
     layer.Set(w.overlayLayer);
     if (w.screenImage) layer.DestroyImage(w.screenImage);
@@ -33,7 +33,7 @@ void DestroyScreenImage(GameWorld& w) {
 
 }  // namespace
 
-void ShowLoadingScreen(GameWorld& w) {
+void ShowLoadingScreen(WorldViewState& w) {
     if (w.loadingScreenShown) return;
     w.loadingScreenShown = 1;
     char file[32];
@@ -42,19 +42,35 @@ void ShowLoadingScreen(GameWorld& w) {
     w.loadingFade = 1.0f;
 }
 
-void ShowBlackScreen(GameWorld& w) {
+void ShowBlackScreen(WorldViewState& w) {
     if (w.blackScreenShown) return;
     w.blackScreenShown = 1;
     MakeScreenImage(w, nullptr);
     w.blackFade = 1.0f;
 }
 
-void HideLoadingScreen(GameWorld& w) {
+void HideLoadingScreen(WorldViewState& w) {
     w.loadingScreenShown = 0;
     DestroyScreenImage(w);
 }
 
-void HideBlackScreen(GameWorld& w) {
+void HideBlackScreen(WorldViewState& w) {
     w.blackScreenShown = 0;
     DestroyScreenImage(w);
+}
+
+void GameWorld::ShowLoadingPicture() {
+    ::ShowLoadingScreen(view_);
+}
+
+void GameWorld::ShowBlackPicture() {
+    ::ShowBlackScreen(view_);
+}
+
+void GameWorld::HideLoadingPicture() {
+    ::HideLoadingScreen(view_);
+}
+
+void GameWorld::HideBlackPicture() {
+    ::HideBlackScreen(view_);
 }

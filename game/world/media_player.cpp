@@ -131,7 +131,7 @@ void SoundPlayer::Init(GameWorld* world) {
 }
 
 void SoundPlayer::Release() {
-    EngineRootHandle root = Root(world_ != nullptr ? world_->rootHandle : 0);
+    EngineRootHandle root = Root(world_ != nullptr ? world_->ViewState().rootHandle : 0);
     for (auto& slot : slots_) {
         if (!slot) continue;
         if (slot->playing) Emitter(slot->emitter).Stop();
@@ -151,13 +151,13 @@ int SoundPlayer::Play(int n, int mode) {
     const GameDatabase* db = world_->Database();
     const char* name = db != nullptr ? db->SoundName(n) : nullptr;
     char path[512];
-    std::snprintf(path, sizeof path, "%s%s", world_->folders[6], name != nullptr ? name : "");
+    std::snprintf(path, sizeof path, "%s%s", world_->Folder(6), name != nullptr ? name : "");
     auto& slot = slots_[static_cast<size_t>(next_)];
     if (!slot) {
         slot = std::make_unique<Slot>();
-        slot->emitter = Root(world_->rootHandle).CreateSoundEmitter();
+        slot->emitter = Root(world_->ViewState().rootHandle).CreateSoundEmitter();
         // The sound setting was applied to the slots there were; a new one joins at it.
-        Emitter(slot->emitter).SetVolume(world_->soundVolume);
+        Emitter(slot->emitter).SetVolume(world_->Levels().soundVolume);
     }
     slot->sound = n;
     slot->mode = mode;

@@ -40,7 +40,7 @@ SlideShow::~SlideShow() {
 }
 
 uint32_t SlideShow::Layer() const {
-    return world_ != nullptr ? world_->overlayLayer : 0;
+    return world_ != nullptr ? world_->ViewState().overlayLayer : 0;
 }
 
 void SlideShow::LoadScript() {
@@ -100,8 +100,9 @@ int SlideShow::PrepareEntry(const Entry& e) {
     Layer2DHandle l;
     l.Set(layer);
     ReleaseImages();
-    const float sx = world_ != nullptr ? static_cast<float>(world_->width) / kPictureWidth : 1.0f;
-    const float sy = world_ != nullptr ? static_cast<float>(world_->height) / kPictureHeight : 1.0f;
+    const float sx = world_ != nullptr ? static_cast<float>(world_->ViewState().width) / kPictureWidth : 1.0f;
+    const float sy =
+        world_ != nullptr ? static_cast<float>(world_->ViewState().height) / kPictureHeight : 1.0f;
     uint32_t* images[2] = {&frontImage, &backImage};
     const int depth[2] = {21000, 20000};
     for (int i = 0; i < 2; ++i) {
@@ -126,7 +127,7 @@ int SlideShow::PrepareEntry(const Entry& e) {
 
 int SlideShow::Start() {
     if (frontImage == 0) return 0;
-    if (world_ != nullptr) world_engine::SetImageVisible(world_->cursorImage, 0);
+    if (world_ != nullptr) world_engine::SetImageVisible(world_->ViewState().cursorImage, 0);
     EnterPhase(kFadingIn);
     fade = 0.0f;
     running = 1;
@@ -194,7 +195,7 @@ void SlideShow::Advance() {
 
 void SlideShow::Stop() {
     if (frontImage == 0) return;
-    if (world_ != nullptr) world_engine::SetImageVisible(world_->cursorImage, 1);
+    if (world_ != nullptr) world_engine::SetImageVisible(world_->ViewState().cursorImage, 1);
     timer.Stop();
     EnterPhase(kStopped);
     running = 0;
@@ -204,7 +205,7 @@ void SlideShow::Stop() {
     }
     if (world_ != nullptr) {
         if (music >= 1 && world_->Media() != nullptr) world_->Media()->StopMusic();
-        ShowBlackScreen(*world_);
+        world_->ShowBlackPicture();
     }
 }
 

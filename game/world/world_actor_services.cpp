@@ -127,7 +127,8 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
 }
 
 void WorldActorServices::FillTargets(Actor& a) {
-    if (world_.stage && world_.stage->Effects()) world_.stage->Effects()->finder.FillCharacterTargets(a);
+    if (world_.CurrentStage() && world_.CurrentStage()->Effects())
+        world_.CurrentStage()->Effects()->finder.FillCharacterTargets(a);
 }
 
 void WorldActorServices::ForgetCharacter(Actor& a) {
@@ -138,7 +139,8 @@ void WorldActorServices::ForgetCharacter(Actor& a) {
         projectiles->RemoveByOwner(&a);
     }
     if (programs.CharacterEffects()) programs.CharacterEffects()->RemoveForCharacter(&a);
-    if (world_.stage && world_.stage->Effects()) world_.stage->Effects()->ForgetCharacter(&a);
+    if (world_.CurrentStage() && world_.CurrentStage()->Effects())
+        world_.CurrentStage()->Effects()->ForgetCharacter(&a);
 }
 
 void SyncSharedHandles(const GameWorld& world) {
@@ -147,10 +149,10 @@ void SyncSharedHandles(const GameWorld& world) {
         h = SharedHandles{};
         return;
     }
-    h.engineRoot = world.rootHandle;
-    h.renderView = world.mainView;
-    h.layer2D = world.mainLayer;
-    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
+    h.engineRoot = world.ViewState().rootHandle;
+    h.renderView = world.ViewState().mainView;
+    h.layer2D = world.ViewState().mainLayer;
+    const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
     h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
     h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
     SyncEffectWorld(world);
@@ -158,12 +160,12 @@ void SyncSharedHandles(const GameWorld& world) {
 
 void WorldActorServices::StartTalk(Actor& a) {
     // The talker turns to the player it talks with.
-    if (world_.stage && world_.stage->Player() && world_.stage->Player() != &a) {
+    if (world_.CurrentStage() && world_.CurrentStage()->Player() && world_.CurrentStage()->Player() != &a) {
         float at[3];
-        if (SceneNodeHandle(world_.stage->Player()->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
+        if (SceneNodeHandle(world_.CurrentStage()->Player()->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
             a.FaceTo(at);
     }
-    TalkSession* talk = world_.talkSession.get();
+    TalkSession* talk = world_.CurrentTalk();
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();
     talk->host->RunTalk(a.Name().c_str());
@@ -171,12 +173,12 @@ void WorldActorServices::StartTalk(Actor& a) {
 }
 
 int WorldActorServices::TalkEnded() {
-    const TalkSession* talk = world_.talkSession.get();
+    const TalkSession* talk = world_.CurrentTalk();
     return talk == nullptr || !talk->host || talk->host->state == kTalkFinished ? 1 : 0;
 }
 
 void WorldActorServices::EndTalk() {
-    world_.talkPartner = nullptr;
+    world_.LetGoOfTalkPartner();
 }
 
 void WorldActorServices::EquipItem(int type, int id, int count, int slot) {
@@ -189,8 +191,8 @@ void WorldActorServices::QueueItemUse(int type, int id) {
 
 void WorldActorServices::MoveWeaponToFirstSlot() {
     FrontEnd* front = world_.Front();
-    if (front == nullptr || !front->icons || world_.localStats == nullptr) return;
-    front->icons->MoveOffhandIcon(*world_.localStats);
+    if (front == nullptr || !front->icons || world_.LocalStats() == nullptr) return;
+    front->icons->MoveOffhandIcon(*world_.LocalStats());
 }
 
 void WorldActorServices::OnLocalPlayerDefeated() {
@@ -198,12 +200,12 @@ void WorldActorServices::OnLocalPlayerDefeated() {
 }
 
 int WorldActorServices::PlaceOnGround(uint32_t node) {
-    return world_.stage ? world_.stage->PlaceOnGround(node) : 0;
+    return world_.CurrentStage() ? world_.CurrentStage()->PlaceOnGround(node) : 0;
 }
 
 void WorldActorServices::ClearWalkTo() {
-    if (!world_.stage) return;
-    world_.stage->SetDesiredDirection(0.0f, 0.0f, 0.0f);
+    if (!world_.CurrentStage()) return;
+    world_.CurrentStage()->SetDesiredDirection(0.0f, 0.0f, 0.0f);
 }
 
 void WorldActorServices::FinishItemWarp() {
@@ -211,9 +213,11 @@ void WorldActorServices::FinishItemWarp() {
 }
 
 void WorldActorServices::AddShadowCaster(uint32_t node) {
-    if (world_.stage && world_.stage->Shadows() != nullptr) world_.stage->Shadows()->Add(node);
+    if (world_.CurrentStage() && world_.CurrentStage()->Shadows() != nullptr)
+        world_.CurrentStage()->Shadows()->Add(node);
 }
 
 void WorldActorServices::RemoveShadowCaster(uint32_t node) {
-    if (world_.stage && world_.stage->Shadows() != nullptr) world_.stage->Shadows()->Remove(node);
+    if (world_.CurrentStage() && world_.CurrentStage()->Shadows() != nullptr)
+        world_.CurrentStage()->Shadows()->Remove(node);
 }

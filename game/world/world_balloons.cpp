@@ -48,7 +48,7 @@ void WorldBalloons::SetRow(int balloon, int row) {
 }
 
 void WorldBalloons::ShowTalkText(const char* text) {
-    const TalkSession* talk = world_.talkSession.get();
+    const TalkSession* talk = world_.CurrentTalk();
     if (talk == nullptr || !talk->host) return;
     TextBalloonManager& m = TextBalloonManager::Instance();
     m.SetText(talk->host->balloon, text);

@@ -71,19 +71,20 @@ void OpenStageEffects(GameWorld& world) {
     SetEffectFileSource(&world);
     EffectManager* m = world.Programs().Effects();
     if (m == nullptr) return;
-    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
+    const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
-    m->LoadStageEffects(world.rootHandle, scene != nullptr ? scene->graphHandle : 0);
+    m->LoadStageEffects(world.ViewState().rootHandle, scene != nullptr ? scene->graphHandle : 0);
 }
 
 void SyncEffectWorld(const GameWorld& world) {
     EffectManager* m = world.Programs().MadeEffects();
     if (m == nullptr || !world.IsOpen()) return;
-    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
+    const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
     const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
     // A region switch brings a new scene: copies go there from now on.
-    if (graph != m->World().stageScene && m->OwnScene() != 0) m->LoadStageEffects(world.rootHandle, graph);
+    if (graph != m->World().stageScene && m->OwnScene() != 0)
+        m->LoadStageEffects(world.ViewState().rootHandle, graph);
 }
 
 void CloseWorldEffects() {

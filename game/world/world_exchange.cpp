@@ -23,11 +23,11 @@ ItemIconTable* WorldExchangeServices::Icons() {
 // ---------------------------------------------------------------- world
 
 ActorStats* WorldExchangeServices::LocalStats() {
-    return world_.localStats;
+    return world_.LocalStats();
 }
 
 void WorldExchangeServices::ChangeLocalAttribute(int id, int op, int value) {
-    ActorStats* s = world_.localStats;
+    ActorStats* s = world_.LocalStats();
     if (s == nullptr) return;
     if (s->ChangeAttr(id, op, value) && link_ != nullptr) link_->SendSetAttr(0, id, op, value);
 }
@@ -53,13 +53,13 @@ int WorldExchangeServices::HeldIcon() {
 }
 
 bool WorldExchangeServices::LocalPosition(float* xyz) {
-    const Stage* stage = world_.stage.get();
+    const Stage* stage = world_.CurrentStage();
     if (stage == nullptr || !stage->Player()) return false;
     return SceneNodeHandle(stage->Player()->Node()).GetWorldPose(xyz, nullptr, nullptr) != 0;
 }
 
 bool WorldExchangeServices::RemotePlayer(int id, float* xyz, std::string* name) {
-    const Stage* stage = world_.stage.get();
+    const Stage* stage = world_.CurrentStage();
     if (stage == nullptr || id < 0) return false;
     for (const auto& actor : stage->RemotePlayers()) {
         if (!actor || actor->NetId() != id) continue;
@@ -96,8 +96,8 @@ bool WorldExchangeServices::HasRoomForItem(int type, int id) {
 
 void WorldExchangeServices::CreateInventoryIcons() {
     ItemIconTable* icons = Icons();
-    if (icons != nullptr && world_.localStats != nullptr)
-        icons->CreateInventoryIcons(*world_.localStats, false);
+    if (icons != nullptr && world_.LocalStats() != nullptr)
+        icons->CreateInventoryIcons(*world_.LocalStats(), false);
 }
 
 void WorldExchangeServices::OpenExchangeWindow() {

@@ -17,13 +17,13 @@
 // ---------------------------------------------------------------- display
 
 int WorldGameModeView::ScreenWidth() const {
-    return world_.width;
+    return world_.ViewState().width;
 }
 int WorldGameModeView::ScreenHeight() const {
-    return world_.height;
+    return world_.ViewState().height;
 }
 uint32_t WorldGameModeView::MainLayer() const {
-    return world_.mainLayer;
+    return world_.ViewState().mainLayer;
 }
 const GameDatabase* WorldGameModeView::Database() const {
     return world_.Database();
@@ -34,7 +34,7 @@ int WorldGameModeView::DrawShadowedText(uint32_t image, const char* text, int x,
 }
 void WorldGameModeView::ShowPointer() {
     world_.Interface().SetMouseLook(false);
-    world_engine::SetImageVisible(world_.cursorImage, 1);
+    world_engine::SetImageVisible(world_.ViewState().cursorImage, 1);
 }
 bool WorldGameModeView::HasNotice() const {
     return world_.HasNotice();
@@ -46,21 +46,21 @@ void WorldGameModeView::ShowNoticeString(int stringIndex) {
 // ---------------------------------------------------------------- players
 
 ActorStats* WorldGameModeView::LocalStats() const {
-    return world_.localStats;
+    return world_.LocalStats();
 }
 ActorStats* WorldGameModeView::PartyRecord(int index) const {
-    if (!world_.stage || index < 0 || index >= Stage::kRemotePlayers) return nullptr;
-    return world_.stage->PartyRecords()[index].get();
+    if (!world_.CurrentStage() || index < 0 || index >= Stage::kRemotePlayers) return nullptr;
+    return world_.CurrentStage()->PartyRecords()[index].get();
 }
 bool WorldGameModeView::HasStage() const {
-    return static_cast<bool>(world_.stage);
+    return static_cast<bool>(world_.CurrentStage());
 }
 Actor* WorldGameModeView::PlayerActor() const {
-    return world_.stage ? world_.stage->Player() : nullptr;
+    return world_.CurrentStage() ? world_.CurrentStage()->Player() : nullptr;
 }
 Actor* WorldGameModeView::ActorOf(const ActorStats* record) const {
-    if (record == nullptr || !world_.stage) return nullptr;
-    Stage& s = *world_.stage;
+    if (record == nullptr || !world_.CurrentStage()) return nullptr;
+    Stage& s = *world_.CurrentStage();
     if (s.Player() && s.Player()->Stats() == record) return s.Player();
     for (auto& r : s.RemotePlayers()) {
         if (r && r->Stats() == record) return r.get();
@@ -119,28 +119,28 @@ void WorldGameModeView::SetMarkerEnable(const char* name, int value) {
 }
 
 void WorldGameModeView::PlacePlayerAt(const char* marker) {
-    if (!world_.stage || !world_.stage->Player() || !world_.FindMarker(marker)) return;
+    if (!world_.CurrentStage() || !world_.CurrentStage()->Player() || !world_.FindMarker(marker)) return;
     world_.SetPlayerPosition(nullptr, nullptr, nullptr, marker);
     // Lifted first, so the drop to the ground starts above it.
-    SceneNodeHandle node(world_.stage->Player()->Node());
+    SceneNodeHandle node(world_.CurrentStage()->Player()->Node());
     float p[3], f[3], u[3];
     if (node.GetWorldPose(p, f, u) == 1) {
         p[2] += 100.0f;
         node.SetWorldPose(p, f, u);
     }
-    world_.stage->PlaceOnGround(world_.stage->Player()->Node());
-    if (world_.stage->Camera()) world_.stage->Camera()->SnapBehind();
+    world_.CurrentStage()->PlaceOnGround(world_.CurrentStage()->Player()->Node());
+    if (world_.CurrentStage()->Camera()) world_.CurrentStage()->Camera()->SnapBehind();
 }
 
 uint32_t WorldGameModeView::StageObjectNode(const char* name) const {
-    if (!world_.stage || world_.stage->CurrentScene() == nullptr) return 0;
-    const SceneObject* o = world_.stage->CurrentScene()->FindObject(name);
+    if (!world_.CurrentStage() || world_.CurrentStage()->CurrentScene() == nullptr) return 0;
+    const SceneObject* o = world_.CurrentStage()->CurrentScene()->FindObject(name);
     return o != nullptr ? o->node : 0;
 }
 
 void WorldGameModeView::RestartStageObject(const char* name) {
-    if (!world_.stage || world_.stage->CurrentScene() == nullptr) return;
-    SceneObject* o = world_.stage->CurrentScene()->FindObject(name);
+    if (!world_.CurrentStage() || world_.CurrentStage()->CurrentScene() == nullptr) return;
+    SceneObject* o = world_.CurrentStage()->CurrentScene()->FindObject(name);
     if (o == nullptr) return;
     o->looping = 1;
     o->playing = 1;
@@ -150,10 +150,12 @@ void WorldGameModeView::RestartStageObject(const char* name) {
 // ---------------------------------------------------------------- camera
 
 void WorldGameModeView::TurnCamera(float degrees) {
-    if (world_.stage && world_.stage->Camera()) world_.stage->Camera()->Turn(degrees);
+    if (world_.CurrentStage() && world_.CurrentStage()->Camera())
+        world_.CurrentStage()->Camera()->Turn(degrees);
 }
 void WorldGameModeView::SetCameraResetSpeed(float speed) {
-    if (world_.stage && world_.stage->Camera()) world_.stage->Camera()->resetSpeed = speed;
+    if (world_.CurrentStage() && world_.CurrentStage()->Camera())
+        world_.CurrentStage()->Camera()->resetSpeed = speed;
 }
 
 void WorldGameModeView::PlayEffectAt(int key, int effect, const float* position) {

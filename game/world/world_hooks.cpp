@@ -12,7 +12,7 @@
 #include "ui/ime_text_input.h"
 
 uint32_t WorldHudHooks::Root() {
-    return world_.IsOpen() ? world_.rootHandle : 0;
+    return world_.IsOpen() ? world_.ViewState().rootHandle : 0;
 }
 const char* WorldHudHooks::GameString(int id) {
     if (id < 0) return "Error...";
@@ -33,15 +33,16 @@ uint32_t WorldHudHooks::InputDevices() {
 void WorldHudHooks::MoveCursor(int dx, int dy) {
     if (!world_.IsOpen()) return;
     InterfaceState& ui = world_.Interface();
-    ui.MovePointer(Clamp(ui.MouseX() + dx, world_.width), Clamp(ui.MouseY() + dy, world_.height));
-    world_engine::SetImagePosition(world_.cursorImage, ui.MouseX(), ui.MouseY());
+    ui.MovePointer(Clamp(ui.MouseX() + dx, world_.ViewState().width),
+                   Clamp(ui.MouseY() + dy, world_.ViewState().height));
+    world_engine::SetImagePosition(world_.ViewState().cursorImage, ui.MouseX(), ui.MouseY());
 }
 uint32_t WorldHudHooks::MenuCamera() {
     const FrontEnd* front = world_.IsOpen() ? world_.Front() : nullptr;
     return front != nullptr && front->menuScene ? front->camera : 0;
 }
 uint32_t WorldHudHooks::UiLayer() {
-    return world_.IsOpen() ? world_.overlayLayer : 0;
+    return world_.IsOpen() ? world_.ViewState().overlayLayer : 0;
 }
 
 ImeTextInput* WorldHudHooks::Input() const {
@@ -140,8 +141,8 @@ void WorldStatsEvents::SendChangeEquipSet(int set) {
 // Another player switched equipment set: its character on our stage shows
 // the set's weapons.
 void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
-    if (!world_.stage || stats == nullptr) return;
-    for (auto& actor : world_.stage->RemotePlayers()) {
+    if (!world_.CurrentStage() || stats == nullptr) return;
+    for (auto& actor : world_.CurrentStage()->RemotePlayers()) {
         if (actor && actor->NetId() == ownerId) actor->ApplyEquipmentSet(stats);
     }
 }
@@ -149,23 +150,23 @@ void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
 // ---------------------------------------------------------------- media host
 
 const char* WorldMediaHost::MusicFolder() const {
-    return world_.folders[6];
+    return world_.Folder(6);
 }
 
 const char* WorldMediaHost::MovieFolder() const {
-    return world_.folders[7];
+    return world_.Folder(7);
 }
 
 int WorldMediaHost::ScreenWidth() const {
-    return world_.width;
+    return world_.ViewState().width;
 }
 
 int WorldMediaHost::ScreenHeight() const {
-    return world_.height;
+    return world_.ViewState().height;
 }
 
 float WorldMediaHost::MusicVolume() const {
-    return world_.musicVolume;
+    return world_.Levels().musicVolume;
 }
 
 const char* WorldMediaHost::SoundName(int n) const {

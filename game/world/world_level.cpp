@@ -32,14 +32,14 @@ void GameWorld::RunAuto(int n) {
 void GameWorld::WarmUpRegion() {
     // Only while the loading picture covers the whole view: the player must
     // not see the region before the load is over.
-    if (!stage || !loadingScreenShown || screenImage == 0) return;
+    if (!stage_ || !view_.loadingScreenShown || view_.screenImage == 0) return;
     // Textures out of this view too: the camera turns in play.
-    stage->PrepareSceneTextures(mainView);
-    stage->PrepareScene();
-    stage->RenderScene(mainView);
-    world_engine::DrawLayer(mainView, mainLayer);
-    world_engine::DrawLayer(mainView, overlayLayer);
-    world_engine::Present(rootHandle);
+    stage_->PrepareSceneTextures(view_.mainView);
+    stage_->PrepareScene();
+    stage_->RenderScene(view_.mainView);
+    world_engine::DrawLayer(view_.mainView, view_.mainLayer);
+    world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
+    world_engine::Present(view_.rootHandle);
 }
 
 void GameWorld::ChangeRegion(const char* name) {
@@ -55,11 +55,11 @@ void GameWorld::ChangeRegion(const char* name) {
             plat::EscapeLogText(name != nullptr ? name : "").c_str());
         return;
     }
-    if (!stage || name == nullptr) return;
-    for (int i = 0; i < stage->RegionCount() && i < Stage::kMaxRegions; ++i) {
-        Region* region = stage->Regions()[i].get();
+    if (!stage_ || name == nullptr) return;
+    for (int i = 0; i < stage_->RegionCount() && i < Stage::kMaxRegions; ++i) {
+        Region* region = stage_->Regions()[i].get();
         if (region != nullptr && strcasecmp(region->name, name) == 0) {
-            stage->EnterRegion(region);
+            stage_->EnterRegion(region);
             WarmUpRegion();
             return;
         }

@@ -53,17 +53,17 @@ void WorldStatsEvents::DropItemAtPlayer(int type, int id) {
 // ------------------------------------------------------------ local player
 
 void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) {
-    if (!stage || stage->CurrentScene() == nullptr) {
+    if (!stage_ || stage_->CurrentScene() == nullptr) {
         plat::DebugPrintf("Warning: GameWorld::CreateLocalPlayer(): no region is loaded; no local player\n");
         return;
     }
-    const float* start = stage->CurrentScene()->startPosition;
+    const float* start = stage_->CurrentScene()->startPosition;
     const float spawn[3] = {start[0], start[1], start[2] + kSpawnHeight};
     // The character file is what the actor loads (its model, clips and
     // parts); the name is set below. Given as the folder, the file would
     // leave the player a bare carrier without clips, whose every attack and
     // reaction ends the frame it starts.
-    Actor* actor = stage->SpawnActor("", modelFile, 0, spawn);
+    Actor* actor = stage_->SpawnActor("", modelFile, 0, spawn);
     if (actor == nullptr) {
         plat::DebugPrintf("Error: GameWorld::CreateLocalPlayer(): cannot create \"%s\"\n",
                           plat::EscapeLogText(modelFile != nullptr ? modelFile : "").c_str());
@@ -100,7 +100,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
                 "Error: GameWorld::CreateLocalPlayer(): the online record (%zu bytes) is refused\n",
                 bytes.size());
     } else if (frontEnd_ && frontEnd_->profileName[0] != '\0') {
-        ReadSaveFile(stats.get(), frontEnd_->profileName, folders[8]);
+        ReadSaveFile(stats.get(), frontEnd_->profileName, folders_[8]);
     }
 
     stats->SetIdentity(nullptr, nullptr, head, body);
@@ -125,31 +125,32 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         frontEnd_->icons->CreateAllIcons(*stats);
         stats->Set(stats_id::kEquipSet, 0);
     }
-    localStats = stats.get();
+    local_.localStats = stats.get();
     ownedStats_ = std::move(stats);
 }
 
 // ------------------------------------------------------------ changes
 
 void GameWorld::ChangeLocalAttribute(int id, int op, int value) {
-    if (localStats == nullptr) return;
-    if (localStats->ChangeAttr(id, op, value) && link_ != nullptr) link_->SendSetAttr(0, id, op, value);
+    if (local_.localStats == nullptr) return;
+    if (local_.localStats->ChangeAttr(id, op, value) && link_ != nullptr)
+        link_->SendSetAttr(0, id, op, value);
 }
 
 void GameWorld::ChangeLocalItem(int type, int id, int op, int count) {
-    if (localStats == nullptr) return;
-    localStats->ChangeItemCountQuiet(type, id, op, count);
+    if (local_.localStats == nullptr) return;
+    local_.localStats->ChangeItemCountQuiet(type, id, op, count);
     if (link_ != nullptr) link_->SendSetItem(0, type, id, op, count);
 }
 
 HeldItemSource& GameWorld::HeldItems() {
-    return heldItems != nullptr ? *heldItems : frontEndHeldItems_;
+    return local_.heldItems != nullptr ? *local_.heldItems : frontEndHeldItems_;
 }
 
 // ------------------------------------------------------------ dropped items
 
 int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropId, int amount) {
-    if (!stage) return 0;
+    if (!stage_) return 0;
     // Any client's drop reaches us: a type without a prototype model is not placed.
     if (!DroppedItem::ValidType(type)) {
         plat::DebugPrintf("Warning: GameWorld::AddDroppedItem(): drop %d of item type %d refused\n", dropId,
@@ -157,24 +158,24 @@ int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropI
         return 0;
     }
     for (int i = 0; i < Stage::kMaxItems; ++i) {
-        if (stage->DroppedItems()[i]) continue;
+        if (stage_->DroppedItems()[i]) continue;
         auto item = std::make_unique<DroppedItem>();
-        if (!item->Place(stage.get(), type, id, position, amount)) return 0;
+        if (!item->Place(stage_.get(), type, id, position, amount)) return 0;
         item->dropId = dropId;
         item->amount = amount;
-        stage->SetDroppedItem(i, std::move(item));
+        stage_->SetDroppedItem(i, std::move(item));
         return 1;
     }
     return 0;
 }
 
 void GameWorld::RemoveDroppedItem(int dropId) {
-    if (!stage) return;
-    const uint32_t graph = stage->CurrentScene() != nullptr ? stage->CurrentScene()->graphHandle : 0;
+    if (!stage_) return;
+    const uint32_t graph = stage_->CurrentScene() != nullptr ? stage_->CurrentScene()->graphHandle : 0;
     for (int i = 0; i < Stage::kMaxItems; ++i) {
-        const DroppedItem* slot = stage->DroppedItems()[i].get();
+        const DroppedItem* slot = stage_->DroppedItems()[i].get();
         if (slot == nullptr || slot->dropId != dropId) continue;
-        std::unique_ptr<DroppedItem> gone = stage->TakeDroppedItem(i);
+        std::unique_ptr<DroppedItem> gone = stage_->TakeDroppedItem(i);
         gone->Release(graph);
         return;
     }
@@ -182,7 +183,7 @@ void GameWorld::RemoveDroppedItem(int dropId) {
 
 void GameWorld::RequestPickUp(DroppedItem* item) {
     if (item == nullptr || HeldItems().HeldIcon() != 0) return;
-    if (gameMode && gameMode->Running() && gameMode->Phase() == GameMode::kGoalScored) return;
+    if (gameMode_ && gameMode_->Running() && gameMode_->Phase() == GameMode::kGoalScored) return;
     if (item->itemType != kMoneyType && !HeldItems().HasRoomForItem(item->itemType, item->itemId)) {
         ShowNoticeString(kNoRoomNotice);
         return;
@@ -191,14 +192,15 @@ void GameWorld::RequestPickUp(DroppedItem* item) {
 }
 
 void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
-    if (!stage) return;
-    const bool local = stage->Player() && stage->Player()->NetId() == playerId && localStats != nullptr;
+    if (!stage_) return;
+    const bool local =
+        stage_->Player() && stage_->Player()->NetId() == playerId && local_.localStats != nullptr;
     bool known = local;
-    for (const auto& rec : stage->PartyRecords()) {
+    for (const auto& rec : stage_->PartyRecords()) {
         if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
     }
     DroppedItem* item = nullptr;
-    for (auto& slot : stage->DroppedItems()) {
+    for (auto& slot : stage_->DroppedItems()) {
         if (slot && slot->dropId == dropId) item = slot.get();
     }
     if (known && item != nullptr) {
@@ -207,7 +209,7 @@ void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
             if (item->itemType == kMoneyType)
                 ChangeLocalAttribute(kMoneyAttribute, kOpAdd, item->amount);
             else
-                localStats->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
+                local_.localStats->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
             if (SoundPlayer* sounds = Sounds()) sounds->Play(kPickUpSound, 1);
         }
     }
@@ -215,9 +217,9 @@ void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
 }
 
 void GameWorld::DropItemAtPlayer(int type, int id) {
-    if (!stage || !stage->Player()) return;
+    if (!stage_ || !stage_->Player()) return;
     float p[3] = {0, 0, 0};
-    SceneNodeHandle(stage->Player()->Node()).GetWorldPose(p, nullptr, nullptr);
+    SceneNodeHandle(stage_->Player()->Node()).GetWorldPose(p, nullptr, nullptr);
     p[2] += kDropHeight;
     SendItemDrop(type, id, p);
 }
@@ -228,18 +230,18 @@ void GameWorld::DropSelectedItem() {
     int type = 0, id = 0;
     if (!held.PollHeldItem(&type, &id)) return;
     float p[3] = {0, 0, 0};
-    PlayerPosition(stage.get(), p);
+    PlayerPosition(stage_.get(), p);
     p[2] += kDropHeight;
-    if (gameMode && gameMode->Running() && session_.Versus()) {
+    if (gameMode_ && gameMode_->Running() && session_.Versus()) {
         // A flag leaves the player that drops it.
         if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
     }
     if (type == kMoneyType) {
         // The drag took the money out of the record already; the server
         // hears the record's value, and the drop carries what was taken.
-        if (localStats != nullptr)
+        if (local_.localStats != nullptr)
             if (link_ != nullptr)
-                link_->SendSetAttr(0, kMoneyAttribute, kOpSet, localStats->Word(kMoneyAttribute));
+                link_->SendSetAttr(0, kMoneyAttribute, kOpSet, local_.localStats->Word(kMoneyAttribute));
         if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, money);
         return;
     }
@@ -248,7 +250,7 @@ void GameWorld::DropSelectedItem() {
 
 void GameWorld::DropMoney(int amount) {
     float p[3] = {0, 0, 0};
-    PlayerPosition(stage.get(), p);
+    PlayerPosition(stage_.get(), p);
     p[2] += kDropHeight;
     if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, amount);
 }
@@ -270,15 +272,15 @@ void GameWorld::ReturnHeldItem() {
 
 void GameWorld::ReturnToMenu() {
     ReturnHeldItem();
-    if (gameMode && session_.Versus()) {
+    if (gameMode_ && session_.Versus()) {
         session_.SetVersus(false);
         session_.SetRaceRunning(false);
-        gameMode->End();
+        gameMode_->End();
     }
-    if (stage && stage->Carrying()) stage->SetCarrying(0);
-    if (localStats != nullptr) {
-        localStats->ClearEquipment(true);
-        localStats->ClearInventory(true);
+    if (stage_ && stage_->Carrying()) stage_->SetCarrying(0);
+    if (local_.localStats != nullptr) {
+        local_.localStats->ClearEquipment(true);
+        local_.localStats->ClearInventory(true);
     }
     // An open chat line would stay on the menu, and a looping sound a
     // script started would go on playing there.
@@ -287,5 +289,5 @@ void GameWorld::ReturnToMenu() {
     if (soundPlayer_) soundPlayer_->Reset();
     ShowLoadingFrame();
     LeaveLevel();
-    if (frontEnd_) frontEnd_->OpenMenu(rootHandle, "..\\Data\\Database\\menu.rsd");
+    if (frontEnd_) frontEnd_->OpenMenu(view_.rootHandle, "..\\Data\\Database\\menu.rsd");
 }

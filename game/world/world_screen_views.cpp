@@ -19,30 +19,30 @@ ScreenWorld WorldScreenViews::Views() {
 }
 
 int WorldScreenViews::ScreenWidth() const {
-    return world_.width;
+    return world_.ViewState().width;
 }
 int WorldScreenViews::ScreenHeight() const {
-    return world_.height;
+    return world_.ViewState().height;
 }
 int WorldScreenViews::Resolution() const {
     return world_.Settings().resolution;
 }
 uint32_t WorldScreenViews::RootHandle() const {
-    return world_.rootHandle;
+    return world_.ViewState().rootHandle;
 }
 const GameDatabase* WorldScreenViews::Database() const {
     return world_.Database();
 }
 void WorldScreenViews::GammaAndVolumes(int* gamma, int* music, int* sound) const {
-    if (gamma != nullptr) *gamma = world_.gamma;
-    if (music != nullptr) *music = world_.music;
-    if (sound != nullptr) *sound = world_.sound;
+    if (gamma != nullptr) *gamma = world_.Levels().gamma;
+    if (music != nullptr) *music = world_.Levels().music;
+    if (sound != nullptr) *sound = world_.Levels().sound;
 }
 void WorldScreenViews::SetGammaAndVolumes(int gamma, int music, int sound) {
     world_.SetGammaAndVolumes(gamma, music, sound);
 }
 float WorldScreenViews::SoundVolume() const {
-    return world_.soundVolume;
+    return world_.Levels().soundVolume;
 }
 void WorldScreenViews::ShowNotice(int stringId) {
     world_.ShowNoticeString(stringId);
@@ -64,17 +64,17 @@ void WorldScreenViews::SetMenuChatLine(int on) {
 // ---------------------------------------------------------------- player
 
 ActorStats* WorldScreenViews::LocalStats() const {
-    return world_.localStats;
+    return world_.LocalStats();
 }
 PlayerRecord* WorldScreenViews::Record() const {
-    return world_.playerRecord.get();
+    return world_.LocalRecord();
 }
 Actor* WorldScreenViews::PlayerActor() const {
-    return world_.stage ? world_.stage->Player() : nullptr;
+    return world_.CurrentStage() ? world_.CurrentStage()->Player() : nullptr;
 }
 const ActorStats* WorldScreenViews::PartyRecord(int index) const {
-    if (!world_.stage || index < 0 || index >= kPartyMembers) return nullptr;
-    return world_.stage->PartyRecords()[index].get();
+    if (!world_.CurrentStage() || index < 0 || index >= kPartyMembers) return nullptr;
+    return world_.CurrentStage()->PartyRecords()[index].get();
 }
 void WorldScreenViews::ChangeAttribute(int id, int op, int value, int scope) {
     world_.ChangeAttribute(id, op, value, scope);
@@ -102,7 +102,7 @@ void WorldScreenViews::SaveProgress(int showNotice) {
 
 bool WorldScreenViews::EnterLevel(int n) {
     world_.EnterLevel(n);
-    return world_.stage != nullptr;
+    return world_.CurrentStage() != nullptr;
 }
 bool WorldScreenViews::HasLevel(int n) {
     return world_.HasLevelFile(n);
@@ -117,10 +117,10 @@ void WorldScreenViews::SetPlayMode(int mode) {
     world_.Session().SetMode(mode);
 }
 int WorldScreenViews::Limit(int n) const {
-    return n >= 0 && n < kLimitCount ? world_.limits[n] : 0;
+    return n >= 0 && n < kLimitCount ? world_.Limits()[n] : 0;
 }
 void WorldScreenViews::SetLimit(int n, int value) {
-    if (n >= 0 && n < kLimitCount) world_.limits[n] = value;
+    if (n >= 0 && n < kLimitCount) world_.SetLimit(n, value);
 }
 void WorldScreenViews::SetRaceVariable(int n, int value) {
     world_.Session().SetRaceVar(n, value);
@@ -133,11 +133,11 @@ int WorldScreenViews::ScriptGlobal(int n) {
     return link != nullptr ? link->QueryGlobal(n) : 0;
 }
 void WorldScreenViews::ChooseFirstOption() {
-    if (world_.gameMode) world_.gameMode->ChooseFirstOption();
+    if (world_.CurrentGameMode()) world_.CurrentGameMode()->ChooseFirstOption();
 }
 void WorldScreenViews::ChooseSecondOption() {
-    if (world_.gameMode) world_.gameMode->ChooseSecondOption();
+    if (world_.CurrentGameMode()) world_.CurrentGameMode()->ChooseSecondOption();
 }
 void WorldScreenViews::RepeatLastOption() {
-    if (world_.gameMode) world_.gameMode->RepeatLastOption();
+    if (world_.CurrentGameMode()) world_.CurrentGameMode()->RepeatLastOption();
 }

@@ -61,12 +61,12 @@ bool SameTeam(const ActorStats& a, const ActorStats& b) {
 // The local player's record and the used party records the scope looks at.
 int ScopeRecords(GameWorld& w, int scope, const ActorStats* out[4]) {
     int n = 0;
-    if (w.localStats == nullptr) return 0;
-    out[n++] = w.localStats;
-    if (scope == kScopeLocal || !w.stage) return n;
-    for (const auto& rec : w.stage->PartyRecords()) {
+    if (w.LocalStats() == nullptr) return 0;
+    out[n++] = w.LocalStats();
+    if (scope == kScopeLocal || !w.CurrentStage()) return n;
+    for (const auto& rec : w.CurrentStage()->PartyRecords()) {
         if (!rec || rec->Word(stats_id::kOwnerId) == -1) continue;
-        if ((scope == kScopeTeamAny || scope == kScopeTeam) && !SameTeam(*rec, *w.localStats)) continue;
+        if ((scope == kScopeTeamAny || scope == kScopeTeam) && !SameTeam(*rec, *w.LocalStats())) continue;
         out[n++] = rec.get();
     }
     return n;
@@ -89,7 +89,7 @@ bool NodePosition(uint32_t node, float out[3], float front[3] = nullptr, float u
 }
 
 Actor* LocalPlayer(GameWorld& w) {
-    return w.stage ? w.stage->Player() : nullptr;
+    return w.CurrentStage() ? w.CurrentStage()->Player() : nullptr;
 }
 
 // Where a face/walk/run goes: the marker's position or the given one.
@@ -114,9 +114,9 @@ bool CutPair(const char* text, std::string* first, std::string* rest) {
 }
 
 Region* FindRegion(GameWorld& w, const std::string& name) {
-    if (!w.stage) return nullptr;
-    for (int i = 0; i < w.stage->RegionCount() && i < Stage::kMaxRegions; ++i) {
-        Region* r = w.stage->Regions()[i].get();
+    if (!w.CurrentStage()) return nullptr;
+    for (int i = 0; i < w.CurrentStage()->RegionCount() && i < Stage::kMaxRegions; ++i) {
+        Region* r = w.CurrentStage()->Regions()[i].get();
         if (r != nullptr && strcasecmp(r->name, name.c_str()) == 0) return r;
     }
     return nullptr;
@@ -142,19 +142,19 @@ void PoseCharacter(SceneObject& o, int pose, int looping, int sound, GameWorld& 
 
 GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
     MarkerRef ref;
-    if (!stage || name == nullptr) return ref;
+    if (!stage_ || name == nullptr) return ref;
     auto fromTrigger = [&](StageTrigger* t) {
         ref.node = t->node;
         ref.block = &t->blocks;
         ref.enable = &t->enabled;
     };
-    for (auto& t : stage->TriggerObjects()) {
+    for (auto& t : stage_->TriggerObjects()) {
         if (t && strcasecmp(t->name.c_str(), name) == 0) {
             fromTrigger(t.get());
             return ref;
         }
     }
-    for (auto& region : stage->Regions()) {
+    for (auto& region : stage_->Regions()) {
         if (!region) continue;
         for (auto& t : region->triggerObjects) {
             if (t && strcasecmp(t->name.c_str(), name) == 0) {
@@ -163,7 +163,7 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
             }
         }
     }
-    if (StageMarker* m = stage->FindMarker(name)) {
+    if (StageMarker* m = stage_->FindMarker(name)) {
         ref.node = m->node;
         ref.block = &m->block;
         ref.enable = &m->enable;
@@ -172,32 +172,32 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
 }
 
 Actor* GameWorld::FindNpc(const char* name) {
-    if (!stage || name == nullptr) return nullptr;
+    if (!stage_ || name == nullptr) return nullptr;
     // The stage's slots hold the current region's props; the search reaches
     // as far as the largest region's count.
-    int count = stage->PropCount();
-    for (const auto& region : stage->Regions()) {
+    int count = stage_->PropCount();
+    for (const auto& region : stage_->Regions()) {
         if (region) count = std::max(count, region->propCount);
     }
     count = std::min(count, Stage::kMaxProps);
     for (int i = 0; i < count; ++i) {
-        Actor* a = stage->Props()[i].get();
+        Actor* a = stage_->Props()[i].get();
         if (a != nullptr && strcasecmp(a->Name().c_str(), name) == 0) return a;
     }
     return nullptr;
 }
 
 int GameWorld::PropSlotOf(const Actor* actor) const {
-    if (!stage || actor == nullptr) return -1;
+    if (!stage_ || actor == nullptr) return -1;
     for (int i = 0; i < Stage::kMaxProps; ++i) {
-        if (stage->Props()[i].get() == actor) return i;
+        if (stage_->Props()[i].get() == actor) return i;
     }
     return -1;
 }
 
 int GameWorld::CurrentRegionNumber() const {
-    if (!stage || stage->CurrentRegion() == nullptr) return 0;
-    return stage->CurrentRegion()->regionNumber;
+    if (!stage_ || stage_->CurrentRegion() == nullptr) return 0;
+    return stage_->CurrentRegion()->regionNumber;
 }
 
 void GameWorld::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
@@ -224,7 +224,7 @@ void GameWorld::PlaceActor(Actor* actor, const float* position, const float* fro
     } else {
         return;
     }
-    if (stage) stage->PlaceOnGround(actor->Node());
+    if (stage_) stage_->PlaceOnGround(actor->Node());
 }
 
 void GameWorld::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
@@ -268,30 +268,30 @@ void GameWorld::ActorPlayAct(Actor* actor, int act) {
 }
 
 void GameWorld::ReleaseHeldProp() {
-    if (heldProp < 0) return;
-    if (link_ != nullptr) link_->SendReleaseObject(heldProp);
-    heldProp = -1;
+    if (local_.heldProp < 0) return;
+    if (link_ != nullptr) link_->SendReleaseObject(local_.heldProp);
+    local_.heldProp = -1;
 }
 
 void GameWorld::SetPlayerPosition(const float* position, const float* front, const float* up,
                                   const char* marker) {
-    if (!stage) return;
-    PlaceActor(stage->Player(), position, front, up, marker);
-    if (stage->Camera()) stage->Camera()->SnapBehind();
+    if (!stage_) return;
+    PlaceActor(stage_->Player(), position, front, up, marker);
+    if (stage_->Camera()) stage_->Camera()->SnapBehind();
     ReleaseHeldProp();
 }
 
 void GameWorld::TeleportAllPlayers(const float* position, const char* marker) {
-    if (!stage) return;
-    for (auto& r : stage->RemotePlayers()) {
+    if (!stage_) return;
+    for (auto& r : stage_->RemotePlayers()) {
         if (r) PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
 
 void GameWorld::TeleportTeamPlayers(const float* position, const char* marker) {
-    if (!stage || localStats == nullptr) return;
-    for (auto& r : stage->RemotePlayers()) {
-        if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *localStats))
+    if (!stage_ || local_.localStats == nullptr) return;
+    for (auto& r : stage_->RemotePlayers()) {
+        if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *local_.localStats))
             PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
@@ -299,7 +299,7 @@ void GameWorld::TeleportTeamPlayers(const float* position, const char* marker) {
 void GameWorld::SetNpcVisible(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
-    if (!show && heldProp >= 0 && PropSlotOf(npc) == heldProp) ReleaseHeldProp();
+    if (!show && local_.heldProp >= 0 && PropSlotOf(npc) == local_.heldProp) ReleaseHeldProp();
     npc->SetVisible(show);
 }
 
@@ -394,7 +394,7 @@ void GameWorld::ApplyObjectPose(const char* text, int looping) {
 }
 
 void GameWorld::ApplyTrap(const char* text) {
-    if (text == nullptr || !stage || stage->CurrentScene() == nullptr) return;
+    if (text == nullptr || !stage_ || stage_->CurrentScene() == nullptr) return;
     std::string name(text);
     int sound = 0;
     const size_t cut = name.find_first_of("_ ");
@@ -402,22 +402,22 @@ void GameWorld::ApplyTrap(const char* text) {
         if (!ReadInt(name.substr(cut + 1), &sound)) sound = 0;
         name.resize(cut);
     }
-    SceneObject* o = stage->CurrentScene()->FindObject(name.c_str());
+    SceneObject* o = stage_->CurrentScene()->FindObject(name.c_str());
     if (o != nullptr) PoseCharacter(*o, 1, 0, sound, *this);
 }
 
 void GameWorld::ChangeAttribute(int id, int op, int value, int scope) {
-    if (!stage || localStats == nullptr) return;
+    if (!stage_ || local_.localStats == nullptr) return;
     if (!ActorStats::IsPlainAttrId(id) || op < 0 || op > 2) {
         Refuse("attribute", std::to_string(id));
         return;
     }
     if (link_ != nullptr) link_->SendSetAttr(scope, id, op, value);
-    localStats->ChangeAttr(id, op, value);
+    local_.localStats->ChangeAttr(id, op, value);
 }
 
 void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
-    if (!stage || localStats == nullptr || text == nullptr) return;
+    if (!stage_ || local_.localStats == nullptr || text == nullptr) return;
     std::string typeText, idText;
     int type = 0, id = 0;
     if (!CutPair(text, &typeText, &idText) || !ReadInt(typeText, &type) || !ReadInt(idText, &id) ||
@@ -426,30 +426,30 @@ void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
         return;
     }
     if (link_ != nullptr) link_->SendSetItem(scope, type, id, op, value);
-    localStats->ChangeItemCountQuiet(type, id, op, value);
+    local_.localStats->ChangeItemCountQuiet(type, id, op, value);
 }
 
 void GameWorld::ChangeMoney(int op, int value, int scope) {
-    if (!stage || localStats == nullptr) return;
+    if (!stage_ || local_.localStats == nullptr) return;
     if (op < 0 || op > 2) return;
     if (link_ != nullptr) link_->SendSetMoney(scope, op, value);
-    localStats->ChangeMoney(op, value);
+    local_.localStats->ChangeMoney(op, value);
 }
 
 void GameWorld::EquipItem(int type, int id, int count, int slot) {
-    if (localStats == nullptr) return;
+    if (local_.localStats == nullptr) return;
     if (slot < 0 || slot >= ActorStats::kEquipmentSlots || type < 0 || type > kMaxItemType || id < 0 ||
         id > kMaxItemId) {
         Refuse("equipment",
                std::to_string(type) + "_" + std::to_string(id) + " slot " + std::to_string(slot));
         return;
     }
-    localStats->EquipItem(type, id, count, slot);
+    local_.localStats->EquipItem(type, id, count, slot);
     if (link_ != nullptr) link_->SendSetEquip(0, slot, type, id, count < 0 ? 0 : count);
 }
 
 void GameWorld::ChangeRaceVar(int op, int n, int value) {
-    if (!gameMode) return;
+    if (!gameMode_) return;
     if (n < 0 || n >= kRaceVarCount) {
         Refuse("race variable", std::to_string(n));
         return;
@@ -463,12 +463,12 @@ void GameWorld::ChangeRaceVar(int op, int n, int value) {
         v -= value;
     session_.SetRaceVar(n, static_cast<int32_t>(v));
     const int points = session_.RaceVar(8);
-    if (localStats != nullptr) localStats->SetPoints(points);
+    if (local_.localStats != nullptr) local_.localStats->SetPoints(points);
     if (link_ != nullptr) link_->SendSetRaceVar(points);
 }
 
 int GameWorld::GetRaceVar(int n) const {
-    if (!gameMode || n < 0 || n >= kRaceVarCount) return 0;
+    if (!gameMode_ || n < 0 || n >= kRaceVarCount) return 0;
     return session_.RaceVar(n);
 }
 
@@ -518,12 +518,12 @@ void SetScriptGlobal(WorldLink* link, int n, int value) {
 // ================================================================ conditions
 
 int32_t WorldScriptHandlers::Attribute(int32_t scope, int32_t id, int32_t value) {
-    if (!world_.stage || world_.localStats == nullptr) return -1;
+    if (!world_.CurrentStage() || world_.LocalStats() == nullptr) return -1;
     if (!ActorStats::IsPlainAttrId(id)) {
         Refuse("attribute", std::to_string(id));
         return 0;
     }
-    if (scope == kScopeLocal) return world_.localStats->GetAttr(id);
+    if (scope == kScopeLocal) return world_.LocalStats()->GetAttr(id);
     const ActorStats* recs[4];
     const int n = ScopeRecords(world_, scope, recs);
     int32_t out = recs[0]->GetAttr(id);
@@ -535,26 +535,26 @@ int32_t WorldScriptHandlers::Attribute(int32_t scope, int32_t id, int32_t value)
 }
 
 int32_t WorldScriptHandlers::ItemCount(int32_t scope, int32_t type, int32_t id) {
-    if (!world_.stage || world_.localStats == nullptr) return -1;
-    if (scope == kScopeLocal) return world_.localStats->CountItem(type, id);
+    if (!world_.CurrentStage() || world_.LocalStats() == nullptr) return -1;
+    if (scope == kScopeLocal) return world_.LocalStats()->CountItem(type, id);
     return AnyOrAll(world_, scope, [&](const ActorStats& s) { return s.CountItem(type, id) > 0; });
 }
 
 int32_t WorldScriptHandlers::Flag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) {
-    if (!world_.stage || world_.localStats == nullptr) return -1;
-    if (scope == kScopeLocal) return world_.localStats->GetTableEntry(a, b, c);
+    if (!world_.CurrentStage() || world_.LocalStats() == nullptr) return -1;
+    if (scope == kScopeLocal) return world_.LocalStats()->GetTableEntry(a, b, c);
     return AnyOrAll(world_, scope, [&](const ActorStats& s) { return s.GetTableEntry(a, b, c) == value; });
 }
 
 int32_t WorldScriptHandlers::Equipped(int32_t scope, int32_t type, int32_t id) {
-    if (!world_.stage || world_.localStats == nullptr) return -1;
+    if (!world_.CurrentStage() || world_.LocalStats() == nullptr) return -1;
     const std::string text = std::to_string(type) + "_" + std::to_string(id);
-    if (scope == kScopeLocal) return world_.localStats->IsItemEquipped(text.c_str());
+    if (scope == kScopeLocal) return world_.LocalStats()->IsItemEquipped(text.c_str());
     return AnyOrAll(world_, scope, [&](const ActorStats& s) { return s.IsItemEquipped(text.c_str()) != 0; });
 }
 
 int32_t WorldScriptHandlers::Money(int32_t scope) {
-    if (!world_.stage || world_.localStats == nullptr) return -1;
+    if (!world_.CurrentStage() || world_.LocalStats() == nullptr) return -1;
     const ActorStats* recs[4];
     const int n = ScopeRecords(world_, scope, recs);
     int64_t sum = 0;
@@ -563,7 +563,7 @@ int32_t WorldScriptHandlers::Money(int32_t scope) {
 }
 
 int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
-    if (!world_.stage) return 0;
+    if (!world_.CurrentStage()) return 0;
     // Without a link no server knows the group: no answer, as when the link is lost.
     WorldLink* link = world_.Link();
     const int32_t v = link != nullptr ? link->QueryMonster(Str(group).c_str()) : -1;
@@ -595,7 +595,7 @@ int32_t WorldScriptHandlers::BlockWord(std::string_view marker) {
 }
 
 int32_t WorldScriptHandlers::ScriptGlobal(int32_t n) {
-    if (!world_.stage) return 0;
+    if (!world_.CurrentStage()) return 0;
     return GetScriptGlobal(world_.Link(), n);
 }
 
@@ -604,7 +604,7 @@ int32_t WorldScriptHandlers::TouchesMarker(std::string_view marker) {
 }
 
 int32_t WorldScriptHandlers::QueryItemGroup(std::string_view group) {
-    if (!world_.stage) return 0;
+    if (!world_.CurrentStage()) return 0;
     // Without a link no server knows the group: no answer, as when the link is lost.
     WorldLink* link = world_.Link();
     const int32_t v = link != nullptr ? link->QueryItemGroupByName(Str(group).c_str()) : -1;
@@ -637,10 +637,10 @@ void WorldScriptHandlers::ChangeItem(int32_t scope, int32_t type, int32_t id, in
 }
 
 void WorldScriptHandlers::SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) {
-    if (!world_.stage || world_.localStats == nullptr) return;
+    if (!world_.CurrentStage() || world_.LocalStats() == nullptr) return;
     if (a < 0 || a > 2 || b < 0 || b > 5 || c < 0 || c > 4) return;
     if (WorldLink* link = world_.Link()) link->SendSetFlag(scope, a, b, c, value);
-    world_.localStats->SetTableEntry(a, b, c, value);
+    world_.LocalStats()->SetTableEntry(a, b, c, value);
 }
 
 void WorldScriptHandlers::ChangeMoney(int32_t scope, int32_t op, int32_t value) {
@@ -648,7 +648,7 @@ void WorldScriptHandlers::ChangeMoney(int32_t scope, int32_t op, int32_t value) 
 }
 
 void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (WorldLink* link = world_.Link()) link->SendSetMonster(Str(group).c_str(), value);
 }
 
@@ -674,7 +674,7 @@ void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {
 }
 
 void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string name = Str(marker);
     if (WorldLink* link = world_.Link())
         link->SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
@@ -682,12 +682,12 @@ void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
 }
 
 void WorldScriptHandlers::SetScriptGlobal(int32_t n, int32_t value) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     ::SetScriptGlobal(world_.Link(), n, value);
 }
 
 void WorldScriptHandlers::SetItemGroup(std::string_view group, int32_t value) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (WorldLink* link = world_.Link()) link->SendSetItemGroupByName(Str(group).c_str(), value);
 }
 
@@ -699,7 +699,7 @@ void WorldScriptHandlers::SetEnable(std::string_view marker, int32_t value) {
 // ================================================================ actions
 
 void WorldScriptHandlers::ChangeRegion(std::string_view region) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.ChangeRegion(Str(region).c_str());
 }
 
@@ -721,9 +721,9 @@ void WorldScriptHandlers::TeleportTeamPlayers(std::string_view marker) {
     const std::string name = Str(marker);
     const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
     float at[3] = {};
-    if (!m || !NodePosition(m.node, at) || world_.localStats == nullptr) return;
+    if (!m || !NodePosition(m.node, at) || world_.LocalStats() == nullptr) return;
     if (WorldLink* link = world_.Link())
-        link->SendTeleportTeam(name.c_str(), at, world_.localStats->Word(versus::kTeamWord));
+        link->SendTeleportTeam(name.c_str(), at, world_.LocalStats()->Word(versus::kTeamWord));
     world_.TeleportTeamPlayers(nullptr, name.c_str());
 }
 
@@ -743,7 +743,7 @@ void WorldScriptHandlers::PlayerAct(int32_t act) {
 }
 
 void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string name = Str(npc);
     if (WorldLink* link = world_.Link())
         link->SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
@@ -751,14 +751,14 @@ void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
 }
 
 void WorldScriptHandlers::ShowNpc(std::string_view npc, int32_t show) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string name = Str(npc);
     if (WorldLink* link = world_.Link()) link->SendShowNpc(name.c_str(), show, world_.CurrentRegionNumber());
     world_.SetNpcVisible(name.c_str(), show);
 }
 
 void WorldScriptHandlers::SetNpcPosition(std::string_view text) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link()) link->SendSetNpcPosition(t.c_str());
     world_.SetNpcPosition(t.c_str());
@@ -781,7 +781,7 @@ void WorldScriptHandlers::NpcAct(std::string_view npc, int32_t act) {
 }
 
 void WorldScriptHandlers::PlayMusic(int32_t sound, int32_t loop) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (!KnownSound(world_, sound)) {
         Refuse("music", std::to_string(sound));
         return;
@@ -790,12 +790,12 @@ void WorldScriptHandlers::PlayMusic(int32_t sound, int32_t loop) {
 }
 
 void WorldScriptHandlers::StopMusic() {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (world_.Media() != nullptr) world_.Media()->StopMusic();
 }
 
 void WorldScriptHandlers::PlaySound(int32_t sound, int32_t loop) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (!KnownSound(world_, sound)) {
         Refuse("sound", std::to_string(sound));
         return;
@@ -804,35 +804,35 @@ void WorldScriptHandlers::PlaySound(int32_t sound, int32_t loop) {
 }
 
 void WorldScriptHandlers::StopSound(int32_t sound) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (KnownSound(world_, sound) && world_.Sounds() != nullptr) world_.Sounds()->StopSound(sound);
 }
 
 void WorldScriptHandlers::PauseSound(int32_t sound) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (KnownSound(world_, sound) && world_.Sounds() != nullptr) world_.Sounds()->PauseSound(sound);
 }
 
 void WorldScriptHandlers::StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
                                      int32_t localOnly) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.StartTimer(n, static_cast<float>(seconds), Str(label).c_str(), value, localOnly);
 }
 
 void WorldScriptHandlers::StopTimer(int32_t n) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.StopTimer(n);
 }
 
 void WorldScriptHandlers::SpringTrap(std::string_view text) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link()) link->SendTrap(t.c_str(), world_.CurrentRegionNumber());
     world_.ApplyTrap(t.c_str());
 }
 
 void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link())
         link->SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
@@ -840,7 +840,7 @@ void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
 }
 
 void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link())
         link->SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
@@ -848,27 +848,28 @@ void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
 }
 
 void WorldScriptHandlers::RunAuto(int32_t n) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     if (WorldLink* link = world_.Link()) link->SendSetAuto(n);
     world_.RunAuto(n);
 }
 
 void WorldScriptHandlers::RequestTimedItem(std::string_view text) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     ::RequestTimedItem(world_.Link(), Str(text).c_str());
 }
 
 void WorldScriptHandlers::SnapCameraBehind() {
-    if (world_.stage && world_.stage->Camera()) world_.stage->Camera()->SnapBehind();
+    if (world_.CurrentStage() && world_.CurrentStage()->Camera())
+        world_.CurrentStage()->Camera()->SnapBehind();
 }
 
 void WorldScriptHandlers::StartRace() {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.StartRace();
 }
 
 void WorldScriptHandlers::EndRace() {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.EndRace(0);
 }
 
@@ -877,7 +878,7 @@ void WorldScriptHandlers::SpawnMarkerEffect(std::string_view marker, int32_t cod
 }
 
 void WorldScriptHandlers::OpenShop(int32_t n) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.OpenShop(n);
 }
 
@@ -887,12 +888,12 @@ void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
 }
 
 void WorldScriptHandlers::StartTalkDelay(int32_t seconds) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     world_.StartTalkDelay(static_cast<float>(seconds));
 }
 
 void WorldScriptHandlers::ShowNotice(int32_t stringIndex) {
-    if (!world_.stage) return;
+    if (!world_.CurrentStage()) return;
     const GameDatabase* db = world_.Database();
     if (db == nullptr || db->GetString(stringIndex) == nullptr) {
         Refuse("string", std::to_string(stringIndex));

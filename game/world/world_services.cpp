@@ -54,7 +54,7 @@ void GameWorld::ShowNotice(const char* text) {
     noticePopup_.reset();
     // Without an engine root (a headless world) nothing is drawn; the text
     // and the clock still run.
-    if (rootHandle == 0 || mainLayer == 0) return;
+    if (view_.rootHandle == 0 || view_.mainLayer == 0) return;
     noticePopup_ = kHudPanels.messagePopup({hud_.get()}, notice_.c_str());
     // In front of the screens and windows: a notice about the shop or the
     // creation screen must not hide behind them.
@@ -75,9 +75,9 @@ void GameWorld::UpdateNotice(float s) {
 // ---------------------------------------------------------------- stage objects
 
 int GameWorld::FindStageObjectSlot(int objectNumber) const {
-    if (!stage) return -1;
+    if (!stage_) return -1;
     for (int i = 0; i < Stage::kObjectSlots; ++i) {
-        if (stage->ObjectNumber(i) == objectNumber) return i;
+        if (stage_->ObjectNumber(i) == objectNumber) return i;
     }
     return -1;
 }
@@ -88,14 +88,14 @@ int GameWorld::QueryStageObject(int objectNumber) {
     // The server hands the object over: the player holds it until it lets go.
     // Without a link no server hands it over: the player does not hold it.
     const int held = link_ != nullptr ? link_->QueryObject(slot) : 0;
-    heldProp = held ? slot : -1;
+    local_.heldProp = held ? slot : -1;
     return held;
 }
 
 void GameWorld::ReleaseStageObject(int objectNumber) {
     const int slot = FindStageObjectSlot(objectNumber);
     if (slot >= 0 && link_ != nullptr) link_->SendReleaseObject(slot);
-    if (slot >= 0 && slot == heldProp) heldProp = -1;
+    if (slot >= 0 && slot == local_.heldProp) local_.heldProp = -1;
 }
 
 // ---------------------------------------------------------------- unlock word
@@ -109,8 +109,8 @@ int GameWorld::CheckUnlockWord() {
     for (size_t i = 0; i < n; ++i) {
         if (std::toupper(static_cast<unsigned char>(p[i])) != kUnlockWord[i]) return 0;
     }
-    appearance[1][5] = 1;
-    appearance[2][5] = 1;
+    local_.appearance[1][5] = 1;
+    local_.appearance[2][5] = 1;
     return 1;
 }
 
@@ -122,10 +122,10 @@ void GameWorld::StartRace() {
     if (session_.RaceRunning() || (link != nullptr && link->QueryGlobal(0) != 0)) return;
     session_.SetRaceTime(-3.0f);  // a three-second count-in
     if (link != nullptr) link->SendStartRace(-3.0f);
-    if (gameMode) gameMode->StartCountIn(-3.0f);
+    if (gameMode_) gameMode_->StartCountIn(-3.0f);
     session_.SetRaceRunning(true);
     if (link != nullptr) link->SendSetGlobal(0, 1);
-    if (gameMode) gameMode->PlaceFlags();
+    if (gameMode_) gameMode_->PlaceFlags();
 }
 
 void GameWorld::EndRace(int value) {
@@ -138,25 +138,25 @@ void GameWorld::EndRace(int value) {
     // The server passes the end only to the other players, so the one who
     // ends the race enters the game-set phase here, as a start counts in
     // here. The game mode's own game-set entry calls this too: not again.
-    if (gameMode && gameMode->Phase() != GameMode::kGameSet) gameMode->EnterPhase(GameMode::kGameSet);
+    if (gameMode_ && gameMode_->Phase() != GameMode::kGameSet) gameMode_->EnterPhase(GameMode::kGameSet);
 }
 
 void GameWorld::ShowRaceResult() {
-    if (gameMode) gameMode->EnterPhase(GameMode::kGameSet);
+    if (gameMode_) gameMode_->EnterPhase(GameMode::kGameSet);
 }
 
 void GameWorld::ApplyStartRace(float time) {
     if (session_.RaceRunning()) return;
     session_.SetRaceTime(time);
     session_.SetRaceRunning(true);
-    if (gameMode) gameMode->StartCountIn(time);
+    if (gameMode_) gameMode_->StartCountIn(time);
 }
 
 void GameWorld::ApplyEndRace() {
     if (!session_.RaceRunning()) return;
     session_.SetRaceTime(0.0f);
     session_.SetRaceRunning(false);
-    if (gameMode) gameMode->EnterPhase(GameMode::kGameSet);
+    if (gameMode_) gameMode_->EnterPhase(GameMode::kGameSet);
 }
 
 // ---------------------------------------------------------------- markers
@@ -180,7 +180,7 @@ int GameWorld::IsPlayerInMarker(const char* name) const {
     const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
     // Asked of the collision parts each time: a ladder, a block, a chest or a
     // switched-off volume is touched as much as a volume that fires.
-    return m && stage ? stage->IsPlayerTouching(m.node, *m.block) : 0;
+    return m && stage_ ? stage_->IsPlayerTouching(m.node, *m.block) : 0;
 }
 
 void GameWorld::SpawnMarkerEffect(const char* name, int code) {
@@ -198,12 +198,12 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
 
 void GameWorld::OpenShop(int shopNumber) {
     interface_.SetMouseLook(false);
-    world_engine::SetImageVisible(cursorImage, 1);
-    if (playerRecord) playerRecord->OpenShop(shopNumber - 1);
+    world_engine::SetImageVisible(view_.cursorImage, 1);
+    if (local_.playerRecord) local_.playerRecord->OpenShop(shopNumber - 1);
 }
 
 void GameWorld::CancelShop() {
-    if (playerRecord) playerRecord->FinishShop();
+    if (local_.playerRecord) local_.playerRecord->FinishShop();
 }
 
 void GameWorld::SetItemGroup(int group, int value) {
@@ -220,13 +220,13 @@ int GameWorld::QueryItemGroup(int group) {
 }
 
 void GameWorld::SetStatusFlag(int index, int on) {
-    if (index >= 0 && index < 5) statusFlags[index] = on;
+    if (index >= 0 && index < 5) local_.statusFlags[index] = on;
 }
 
 void GameWorld::OnAttributeChanged(int attributeId, int change) {
     // Only a change of health is shown: a red number over the player.
     if (attributeId != stats_id::kHealth) return;
-    if (Actor* player = stage ? stage->Player() : nullptr)
+    if (Actor* player = stage_ ? stage_->Player() : nullptr)
         player->Services().ShowFloatingNumber(*player, kNumberHit, change);
 }
 
@@ -240,8 +240,8 @@ int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, 
 // ---------------------------------------------------------------- defeat and revival
 
 void GameWorld::OnLocalPlayerDefeated() {
-    Actor* actor = stage ? stage->Player() : nullptr;
-    if (!session_.Versus() || !gameMode) {
+    Actor* actor = stage_ ? stage_->Player() : nullptr;
+    if (!session_.Versus() || !gameMode_) {
         ShowNoticeString(131);
         state_ = kStateDown;
         return;
@@ -249,7 +249,7 @@ void GameWorld::OnLocalPlayerDefeated() {
     WorldLink* link = link_;
     float position[3] = {};
     const bool placed = ActorPosition(actor, position);
-    if (ActorStats* s = localStats) {
+    if (ActorStats* s = local_.localStats) {
         auto clearItem = [&](int type, int id) {
             s->ChangeItemCountQuiet(type, id, 0, 0);
             if (link != nullptr) link->SendSetItem(0, type, id, 0, 0);
@@ -271,7 +271,7 @@ void GameWorld::OnLocalPlayerDefeated() {
             }
             clearItem(flag.type, 2);
         }
-        if (gameMode->Rules().number == versus::kGoldMatch) {
+        if (gameMode_->Rules().number == versus::kGoldMatch) {
             if (placed && s->GetMoney() > 0 && link != nullptr)
                 link->SendDropItem(26, 2, position, s->GetMoney());
             s->ChangeAttr(stats_id::kMoney, 0, 0);
@@ -291,27 +291,27 @@ void GameWorld::OnLocalPlayerDefeated() {
         // Back in the game: the entry plays again, so it must not count as made.
         actor->SetAppeared(0);
     }
-    gameMode->Respawn();
+    gameMode_->Respawn();
     if (actor != nullptr) actor->SetAction(kActEnterAppear, 0);
 }
 
 void GameWorld::FinishItemWarp() {
     ShowLoadingFrame();
     if (link_ != nullptr) link_->SyncWithServer();
-    if (stage) stage->EnterRegion(stage->StartRegion());
+    if (stage_) stage_->EnterRegion(stage_->StartRegion());
     WarmUpRegion();
 }
 
 void GameWorld::Revive() {
     UpdateNotice(100.0f);
-    Actor* actor = stage ? stage->Player() : nullptr;
+    Actor* actor = stage_ ? stage_->Player() : nullptr;
     WorldLink* link = link_;
     if (actor != nullptr) {
         actor->Revive();
     }
     float position[3] = {};
     const bool placed = ActorPosition(actor, position);
-    if (ActorStats* s = localStats) {
+    if (ActorStats* s = local_.localStats) {
         auto dropIfMarked = [&](const ItemSlot& slot) {
             if (slot.type <= 0) return;
             const ItemRecord item = GetItemRecord(database_.get(), slot.type, slot.id);
@@ -332,8 +332,8 @@ void GameWorld::Revive() {
     }
     ShowLoadingFrame();
     if (link != nullptr) link->SyncWithServer();
-    if (stage) stage->EnterRegion();
-    if (ActorStats* s = localStats) {
+    if (stage_) stage_->EnterRegion();
+    if (ActorStats* s = local_.localStats) {
         const int health = static_cast<int>(std::trunc(s->GetAttr(stats_id::kMaxHealth) * 0.8));
         const int values[3][2] = {{stats_id::kHealth, health},
                                   {stats_id::kMana, s->GetAttr(stats_id::kMaxMana)},
@@ -343,23 +343,23 @@ void GameWorld::Revive() {
             if (link != nullptr) link->SendSetAttr(0, v[0], 0, v[1]);
         }
     }
-    if (stage && stage->Camera()) stage->Camera()->SnapBehind();
+    if (stage_ && stage_->Camera()) stage_->Camera()->SnapBehind();
 }
 
 void GameWorld::StandUp() {
     UpdateNotice(100.0f);
-    if (Actor* actor = stage ? stage->Player() : nullptr) actor->SetAction(kActRevive, 0);
+    if (Actor* actor = stage_ ? stage_->Player() : nullptr) actor->SetAction(kActRevive, 0);
 }
 
 void GameWorld::SetPlayerSeat(int seat) {
-    if (localStats) localStats->Set(kSeatWord, seat);
+    if (local_.localStats) local_.localStats->Set(kSeatWord, seat);
     panels_->ShowPanelMark(0, seat + 1);
-    if (seat == 0 && talkSession && talkSession->host != nullptr) talkSession->QueueLabel("INIT");
+    if (seat == 0 && talkSession_ && talkSession_->host != nullptr) talkSession_->QueueLabel("INIT");
 }
 
 void GameWorld::ResetNpcsAndEquipmentSet() {
-    if (stage) stage->ReapplyHiddenProps();
-    if (localStats) localStats->SelectEquipmentSet(0);
+    if (stage_) stage_->ReapplyHiddenProps();
+    if (local_.localStats) local_.localStats->SelectEquipmentSet(0);
 }
 
 void GameWorld::LeaveToMenuNow() {

@@ -41,16 +41,16 @@ int WorldStageServices::FogOn() {
 }
 
 float WorldStageServices::MovementScale() {
-    return world_.movementScale;
+    return world_.LocalSide().movementScale;
 }
 
 const char* WorldStageServices::LevelFolder() {
-    return world_.folders[kLevelFolderIndex];
+    return world_.Folder(kLevelFolderIndex);
 }
 
 void WorldStageServices::ChangeAttribute(int id, int mode, int value) {
-    if (world_.localStats == nullptr) return;
-    world_.localStats->ChangeAttr(id, mode, value);
+    if (world_.LocalStats() == nullptr) return;
+    world_.LocalStats()->ChangeAttr(id, mode, value);
     if (WorldLink* link = world_.Link()) link->SendSetAttr(0, id, mode, value);
 }
 
@@ -60,7 +60,7 @@ void WorldStageServices::OnAttributeChanged(int id, int change) {
 
 void WorldStageServices::SetFog(int on, float start, float end, float density, const float* rgb) {
     static const float kBlack[3] = {0.0f, 0.0f, 0.0f};
-    world_engine::SetFog(world_.mainView, on, start, end, density, rgb != nullptr ? rgb : kBlack);
+    world_engine::SetFog(world_.ViewState().mainView, on, start, end, density, rgb != nullptr ? rgb : kBlack);
 }
 
 void WorldStageServices::PlayMusic(int number) {
@@ -104,7 +104,7 @@ void WorldStageServices::CloseLoadingBar() {
 // ---------------------------------------------------------------- talk
 
 void WorldStageServices::StartTalk(const char* talkFile) {
-    if (!world_.talkSession || talkFile == nullptr) return;
+    if (!world_.CurrentTalk() || talkFile == nullptr) return;
     // The name comes from a level file: it must stay inside the data folder.
     std::string path;
     if (!ResolveTalkFilePath("..\\Data", talkFile, &path)) {
@@ -112,20 +112,21 @@ void WorldStageServices::StartTalk(const char* talkFile) {
                           plat::EscapeLogText(talkFile).c_str());
         return;
     }
-    world_.talkSession->Stop();
-    world_.talkFile = path;
-    world_.talkSession->Start(world_.rootHandle, path.c_str(), world_.width, world_.height);
+    world_.CurrentTalk()->Stop();
+    world_.SetTalkFile(path);
+    world_.CurrentTalk()->Start(world_.ViewState().rootHandle, path.c_str(), world_.ViewState().width,
+                                world_.ViewState().height);
 }
 
 int WorldStageServices::RunTriggerTalk(const char* name) {
-    TalkSession* talk = world_.talkSession.get();
+    TalkSession* talk = world_.CurrentTalk();
     if (talk == nullptr || !talk->host || name == nullptr) return 0;
     talk->RunAutoCheck();
     const bool started = talk->host->RunTalk(name) != nullptr;
-    if (world_.talkPartner == nullptr) world_.currentTrigger = name;
+    if (world_.TalkPartner() == nullptr) world_.SetCurrentTrigger(name);
     if (!started) {
         // Nothing to say: the trigger does not hold the talk.
-        world_.currentTrigger.clear();
+        world_.SetCurrentTrigger("");
         return 0;
     }
     world_.SetState(kStateTalk);
@@ -135,18 +136,18 @@ int WorldStageServices::RunTriggerTalk(const char* name) {
 int WorldStageServices::AdvanceTalkBalloon(int /*steps*/) {
     // The world steps the balloon with the talk every frame; the trigger
     // waits for the talk it started to end.
-    const TalkSession* talk = world_.talkSession.get();
+    const TalkSession* talk = world_.CurrentTalk();
     if (talk == nullptr || !talk->host) return -1;
     return talk->host->ShowsText() ? 1 : 0;
 }
 
 void WorldStageServices::EndTriggerTalk(bool clearTrigger) {
     if (world_.State() == kStateTalk) world_.SetState(kStatePlay);
-    if (clearTrigger) world_.currentTrigger.clear();
+    if (clearTrigger) world_.SetCurrentTrigger("");
 }
 
 int WorldStageServices::TalkBusy() {
-    return world_.talkPartner != nullptr || !world_.currentTrigger.empty() ? 1 : 0;
+    return world_.TalkPartner() != nullptr || !world_.CurrentTrigger().empty() ? 1 : 0;
 }
 
 int WorldStageServices::QueryStageObject(int slot) {
@@ -156,58 +157,60 @@ int WorldStageServices::QueryStageObject(int slot) {
 }
 
 void WorldStageServices::BeginTalkWith(Actor& partner) {
-    world_.talkPartner = &partner;
+    world_.BeginTalkWith(&partner);
     world_.SetState(kStateTalk);
 }
 
 void WorldStageServices::ClearTalkPartner() {
-    world_.talkPartner = nullptr;
+    world_.LetGoOfTalkPartner();
 }
 
 void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
-    uint32_t* images = world_.balloonImages;
-    if (images[0] == 0 && world_.mainLayer != 0) {
+    if (world_.ViewState().balloonImages[0] == 0 && world_.ViewState().mainLayer != 0) {
+        uint32_t images[2];
         const BalloonImageRow& row = kBalloonImages;
         const std::string title = std::string(row.title) + ".bmp", body = std::string(row.body) + ".bmp";
-        images[0] = world_engine::CreateImage(world_.mainLayer, title.c_str(), 1, row.titleWidth,
+        images[0] = world_engine::CreateImage(world_.ViewState().mainLayer, title.c_str(), 1, row.titleWidth,
                                               row.titleHeight, false, 0, 0, 0, 0, 0);
-        images[1] = world_engine::CreateImage(world_.mainLayer, body.c_str(), 1, row.bodyWidth,
+        images[1] = world_engine::CreateImage(world_.ViewState().mainLayer, body.c_str(), 1, row.bodyWidth,
                                               row.bodyHeight, false, 0, 0, 0, 0, 0);
         for (int i = 0; i < 2; ++i) {
             world_engine::SetImageColorKey(images[i], kBalloonKey[0], kBalloonKey[1], kBalloonKey[2]);
             world_engine::SetImageVisible(images[i], 0);
         }
+        world_.SetBalloonImages(images[0], images[1]);
     }
     ReleaseBalloonTail();
-    if (world_.rootHandle != 0) {
+    if (world_.ViewState().rootHandle != 0) {
         EngineRootHandle root;
-        root.Set(world_.rootHandle);
+        root.Set(world_.ViewState().rootHandle);
         const float white[3] = {1, 1, 1};
         // The tail's texture is drawn on the same blue colour key as the balloon pictures.
-        world_.balloonTailMaterial =
-            root.CreateMaterial(kBalloonTailTexture, 0, white, white, white, 1.0f, white, 1, 0, 0, 255,
-                                nullptr, nullptr, 0, nullptr, 0, 0);
+        world_.SetBalloonTailMaterial(root.CreateMaterial(kBalloonTailTexture, 0, white, white, white, 1.0f,
+                                                          white, 1, 0, 0, 255, nullptr, nullptr, 0, nullptr,
+                                                          0, 0));
     }
-    TextBalloonManager::Instance().Init(sceneGraph, world_.mainView, camera, images[0], images[1],
-                                        world_.balloonTailMaterial);
+    const WorldViewState& view = world_.ViewState();
+    TextBalloonManager::Instance().Init(sceneGraph, view.mainView, camera, view.balloonImages[0],
+                                        view.balloonImages[1], view.balloonTailMaterial);
     // A talk that runs on into the region shows its text in a new balloon.
-    if (world_.talkSession && world_.talkSession->host) world_.talkSession->host->CreateBalloon();
+    if (world_.CurrentTalk() && world_.CurrentTalk()->host) world_.CurrentTalk()->host->CreateBalloon();
 }
 
 void WorldStageServices::ShutdownBalloons() {
-    if (world_.talkSession && world_.talkSession->host) world_.talkSession->host->DestroyBalloon();
+    if (world_.CurrentTalk() && world_.CurrentTalk()->host) world_.CurrentTalk()->host->DestroyBalloon();
     TextBalloonManager::Shutdown();
     ReleaseBalloonTail();
 }
 
 void WorldStageServices::ReleaseBalloonTail() {
-    if (world_.balloonTailMaterial < 0) return;
-    if (world_.rootHandle != 0) {
+    if (world_.ViewState().balloonTailMaterial < 0) return;
+    if (world_.ViewState().rootHandle != 0) {
         EngineRootHandle root;
-        root.Set(world_.rootHandle);
-        root.ReleaseMaterial(world_.balloonTailMaterial);
+        root.Set(world_.ViewState().rootHandle);
+        root.ReleaseMaterial(world_.ViewState().balloonTailMaterial);
     }
-    world_.balloonTailMaterial = -1;
+    world_.ForgetBalloonTailMaterial();
 }
 
 void WorldStageServices::PlaySound(int soundId) {
@@ -256,15 +259,15 @@ int WorldStageServices::ShadowSetting() {
 }
 
 uint32_t WorldStageServices::MainLayer() {
-    return world_.mainLayer;
+    return world_.ViewState().mainLayer;
 }
 
 int WorldStageServices::DisplayWidth() {
-    return world_.width;
+    return world_.ViewState().width;
 }
 
 int WorldStageServices::DisplayHeight() {
-    return world_.height;
+    return world_.ViewState().height;
 }
 
 HudHooks* WorldStageServices::Hud() {
@@ -272,18 +275,18 @@ HudHooks* WorldStageServices::Hud() {
 }
 
 int WorldStageServices::GameModeNumber() {
-    const GameMode* mode = world_.gameMode.get();
+    const GameMode* mode = world_.CurrentGameMode();
     return mode != nullptr && mode->Running() ? mode->Rules().number : 0;
 }
 
 bool WorldStageServices::MatchOver() {
-    const GameMode* mode = world_.gameMode.get();
+    const GameMode* mode = world_.CurrentGameMode();
     return mode != nullptr && mode->Running() &&
            (mode->Phase() == GameMode::kGameSet || mode->Phase() == GameMode::kResultBoard);
 }
 
 int WorldStageServices::TeamGame() {
-    const GameMode* mode = world_.gameMode.get();
+    const GameMode* mode = world_.CurrentGameMode();
     return mode != nullptr && mode->Running() && mode->Rules().teamGame ? 1 : 0;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 Actor* TalkingPlayer(GameWorld& world) {
-    return world.stage ? world.stage->Player() : nullptr;
+    return world.CurrentStage() ? world.CurrentStage()->Player() : nullptr;
 }
 
 }  // namespace
@@ -36,15 +36,15 @@ void WorldTalk::SetGameState(int state) {
 }
 
 bool WorldTalk::HasTalkPartner() {
-    return world_.talkPartner != nullptr;
+    return world_.TalkPartner() != nullptr;
 }
 
 void WorldTalk::ClearTalkPartner() {
-    world_.talkPartner = nullptr;
+    world_.LetGoOfTalkPartner();
 }
 
 void WorldTalk::MarkPartnerTalking() {
-    if (world_.talkPartner != nullptr) world_.talkPartner->SetTalkFlag(1);
+    if (world_.TalkPartner() != nullptr) world_.TalkPartner()->SetTalkFlag(1);
 }
 
 void WorldTalk::SetLocalPlayerStanding() {
@@ -55,8 +55,7 @@ void WorldTalk::SetLocalPlayerStanding() {
 void WorldTalk::ShowPointerIfHidden() {}
 
 void WorldTalk::SetTalkTextSize(int size) {
-    world_.textCellW = size;
-    world_.textCellH = size;
+    world_.SetTextCellSize(size);
 }
 
 TalkSys* WorldTalk::ScriptSys() {

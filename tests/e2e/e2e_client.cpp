@@ -179,7 +179,8 @@ bool SameText(const char* a, const char* b) {
 }
 
 const char* RegionName(const GameWorld& w) {
-    return w.stage && w.stage->CurrentRegion() ? w.stage->CurrentRegion()->name : "";
+    return w.CurrentStage() && w.CurrentStage()->CurrentRegion() ? w.CurrentStage()->CurrentRegion()->name
+                                                                 : "";
 }
 
 // What a saved game must bring back: the record's plain numbers and the
@@ -299,10 +300,10 @@ class Driver {
     // The world's own time: the steps of the frames it ran (none while it
     // waits for its next period or loads a level), in milliseconds.
     void CountWorldFrame() {
-        if (g_world == nullptr || g_world->steps < 1.0f) return;
+        if (g_world == nullptr || g_world->Steps() < 1.0f) return;
         ++worldFrames_;
         gameTime_ +=
-            static_cast<double>(g_world->steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+            static_cast<double>(g_world->Steps()) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
     }
     uint32_t GameMs() const { return static_cast<uint32_t>(gameTime_); }
     // Whether the world's last input poll saw `key` down (or up).
@@ -322,26 +323,26 @@ class Driver {
     }
 
     void Fail(const std::string& why) {
-        if (g_world != nullptr && g_world->stage && g_world->stage->Player()) {
+        if (g_world != nullptr && g_world->CurrentStage() && g_world->CurrentStage()->Player()) {
             float p[3] = {};
             PlayerPosition(*g_world, p);
-            const Actor* n = g_world->stage->NearestProp();
+            const Actor* n = g_world->CurrentStage()->NearestProp();
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 g_world->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
-                g_world->stage->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)", memo_,
-                g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
+                g_world->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
+                memo_, g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
                 g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0,
                 UiManager::Instance().objectCount);
         }
-        if (g_world != nullptr && !g_world->stage)
+        if (g_world != nullptr && !g_world->CurrentStage())
             std::fprintf(
                 stderr,
                 "E2E state: %d, menu frames %d, main menu shown %d (handle %u), load %d, chapters %d, "
                 "ready %d, step phase %d, UI objects %d\n",
-                g_world->State(), g_world->menuFrames, Shown(g_frontEndHandles.mainMenuRoot) ? 1 : 0,
+                g_world->State(), g_world->MenuFrames(), Shown(g_frontEndHandles.mainMenuRoot) ? 1 : 0,
                 g_frontEndHandles.mainMenuRoot, Shown(g_frontEndHandles.loadRoot) ? 1 : 0,
                 Shown(g_frontEndHandles.chapterRoot) ? 1 : 0, g_frontEndHandles.menuReady, memo_,
                 UiManager::Instance().objectCount);
@@ -437,10 +438,10 @@ class Driver {
         const float head[3] = {at[0], at[1], at[2] + 40.0f};
         float screen[4] = {};
         RenderViewHandle view;
-        view.Set(g_world->mainView);
+        view.Set(g_world->ViewState().mainView);
         const bool seen =
-            g_world->stage && g_world->stage->CurrentScene() &&
-            view.ProjectPoint(g_world->stage->CurrentScene()->cameraHandle, head, screen, 2, 0) != 0;
+            g_world->CurrentStage() && g_world->CurrentStage()->CurrentScene() &&
+            view.ProjectPoint(g_world->CurrentStage()->CurrentScene()->cameraHandle, head, screen, 2, 0) != 0;
         Image2DHandle bar;
         bar.Set(b.titleBar);
         int x = 0, y = 0;
@@ -485,15 +486,16 @@ class Driver {
         ReleaseMoveKeys();
         if (!talkLogged_) Log("talk volume", "a talk started on the way; confirming it through");
         talkLogged_ = true;
-        const DialogueHost* host =
-            g_world->talkSession && g_world->talkSession->host ? g_world->talkSession->host.get() : nullptr;
+        const DialogueHost* host = g_world->CurrentTalk() && g_world->CurrentTalk()->host
+                                       ? g_world->CurrentTalk()->host.get()
+                                       : nullptr;
         if (!talkShot_ && host != nullptr) {
             // The first balloon met: let it reveal its text, then the picture.
             talkShot_ = true;
             Settle(1500);
             Then(0, [this] {
                 const DialogueHost* h =
-                    g_world && g_world->talkSession ? g_world->talkSession->host.get() : nullptr;
+                    g_world && g_world->CurrentTalk() ? g_world->CurrentTalk()->host.get() : nullptr;
                 std::fprintf(stderr, "E2E talk: balloon %d\n", h ? h->balloon : -9);
                 // Kept for a look, not compared: which talk volume the walk
                 // meets first, and so what the head-up display shows under
@@ -607,11 +609,11 @@ class Driver {
         return rows > 0;
     }
     bool MenuShown() const {
-        return g_world->State() == kStateMenu && g_world->menuFrames > 0 &&
+        return g_world->State() == kStateMenu && g_world->MenuFrames() > 0 &&
                Shown(g_frontEndHandles.mainMenuRoot) && g_frontEndHandles.menuReady;
     }
     StageTrigger* FindTrigger(const char* name) const {
-        Stage* s = g_world->stage.get();
+        Stage* s = g_world->CurrentStage();
         if (s == nullptr) return nullptr;
         for (auto& t : s->TriggerObjects())
             if (t && SameText(t->name.c_str(), name)) return t.get();
@@ -621,7 +623,7 @@ class Driver {
         return nullptr;
     }
     Actor* FindProp(const char* name) const {
-        Stage* s = g_world->stage.get();
+        Stage* s = g_world->CurrentStage();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
             if (s->Props()[i] && SameText(s->Props()[i]->Name().c_str(), name)) return s->Props()[i].get();
         return nullptr;
@@ -764,7 +766,8 @@ class Driver {
                 Settle(300);
                 return false;
             }
-            if (w.State() != kStatePlay || !w.stage || !w.stage->CurrentRegion() || !w.stage->Player())
+            if (w.State() != kStatePlay || !w.CurrentStage() || !w.CurrentStage()->CurrentRegion() ||
+                !w.CurrentStage()->Player())
                 return false;
             Settle(2500);  // the loading picture fades out
             return true;
@@ -785,7 +788,7 @@ class Driver {
                 return true;
             });
             add("chat line over the player", 20, [this] {
-                const Actor* player = g_world->stage->Player();
+                const Actor* player = g_world->CurrentStage()->Player();
                 if (!memo_) {
                     memo_ = 1;
                     // Letters no command is bound to, so typing them moves nobody;
@@ -835,22 +838,22 @@ class Driver {
                     }
                     note_ = "walked " + std::to_string(static_cast<int>(walked)) + " units; items " +
                             std::to_string(itemsAtStart_) + " -> " +
-                            std::to_string(CountItems(g_world->localStats)) + ", money " +
+                            std::to_string(CountItems(g_world->LocalStats())) + ", money " +
                             std::to_string(moneyAtStart_) + " -> " +
-                            std::to_string(g_world->localStats ? g_world->localStats->GetMoney() : 0);
+                            std::to_string(g_world->LocalStats() ? g_world->LocalStats()->GetMoney() : 0);
                     return true;
                 }
                 if (!memo_) {
                     memo_ = 1;
-                    itemsAtStart_ = CountItems(g_world->localStats);
-                    moneyAtStart_ = g_world->localStats ? g_world->localStats->GetMoney() : 0;
+                    itemsAtStart_ = CountItems(g_world->LocalStats());
+                    moneyAtStart_ = g_world->LocalStats() ? g_world->LocalStats()->GetMoney() : 0;
                 }
                 if (TalkInTheWay()) return false;
                 float at[3] = {};
                 NodePosition(box->node, at);
                 // The action key opens the box only while it is marked (near,
                 // in front); pressed elsewhere it would swing at the air.
-                if (g_world->stage->NearestTriggerObject() != box) {
+                if (g_world->CurrentStage()->NearestTriggerObject() != box) {
                     float p[3] = {};
                     PlayerPosition(*g_world, p);
                     const bool close = std::hypot(at[0] - p[0], at[1] - p[1]) < 50.0f;
@@ -865,7 +868,7 @@ class Driver {
             add("treasure's money picked up", 40, [this] {
                 // The box puts its money down before the player; walking to
                 // it and the action key take it.
-                const int money = g_world->localStats ? g_world->localStats->GetMoney() : 0;
+                const int money = g_world->LocalStats() ? g_world->LocalStats()->GetMoney() : 0;
                 if (money > moneyAtStart_) {
                     ReleaseMoveKeys();
                     note_ = "money " + std::to_string(moneyAtStart_) + " -> " + std::to_string(money);
@@ -946,7 +949,7 @@ class Driver {
                 NodePosition(villager->Node(), at);
                 // The action key talks only to the marked prop (near, in
                 // front); pressed elsewhere it swings at the air.
-                if (g_world->stage->NearestProp() != villager) {
+                if (g_world->CurrentStage()->NearestProp() != villager) {
                     if (!SteerTowards(at, 30.0f)) SteerTowards(at, 5.0f);
                     return false;
                 }
@@ -955,19 +958,19 @@ class Driver {
                     Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
                          " presses of the action key started no talk (its move mode " +
                          std::to_string(villager->MoveMode()) + ", talk partner " +
-                         (g_world->talkPartner != nullptr ? g_world->talkPartner->Name() : "none") +
-                         ", current trigger \"" + g_world->currentTrigger + "\")");
+                         (g_world->TalkPartner() != nullptr ? g_world->TalkPartner()->Name() : "none") +
+                         ", current trigger \"" + g_world->CurrentTrigger() + "\")");
                     return false;
                 }
                 ++villagerTaps_;
-                potionsBeforeTalk_ = g_world->localStats->CountItem(kVillagerGift[0], kVillagerGift[1]);
+                potionsBeforeTalk_ = g_world->LocalStats()->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 Tap(Command(GameWorld::kCmdAction));
                 Settle(500);
                 return false;
             });
             add("villager's talk balloon", 10, [this] {
-                const DialogueHost* host = g_world->talkSession && g_world->talkSession->host
-                                               ? g_world->talkSession->host.get()
+                const DialogueHost* host = g_world->CurrentTalk() && g_world->CurrentTalk()->host
+                                               ? g_world->CurrentTalk()->host.get()
                                                : nullptr;
                 if (host == nullptr || host->balloon < 0) {
                     Fail("the talk shows no balloon");
@@ -1011,7 +1014,8 @@ class Driver {
                 // The action key confirms each sentence and takes the first
                 // option, "I will help you", which gives a potion.
                 if (g_world->State() == kStateTalk) {
-                    const DialogueHost* h = g_world->talkSession ? g_world->talkSession->host.get() : nullptr;
+                    const DialogueHost* h =
+                        g_world->CurrentTalk() ? g_world->CurrentTalk()->host.get() : nullptr;
                     if (h != nullptr && h->state == kTalkChoosing && h->highlightedChoice != 0) {
                         // An option is taken as a player takes it: the pointer
                         // on its line (the first is the middle third of the
@@ -1034,7 +1038,7 @@ class Driver {
                     ConfirmTalk();
                     return false;
                 }
-                const int potions = g_world->localStats->CountItem(kVillagerGift[0], kVillagerGift[1]);
+                const int potions = g_world->LocalStats()->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 note_ = "the villager's potions in the bag " + std::to_string(potionsBeforeTalk_) + " -> " +
                         std::to_string(potions);
                 if (g_world->State() == kStateDown) {
@@ -1075,13 +1079,13 @@ class Driver {
                     return false;
                 }
                 // The pointer stays drawn after the save (the menu's next click is the quit below).
-                const Image2D* pointer = LookupImage2D(g_world->cursorImage);
+                const Image2D* pointer = LookupImage2D(g_world->ViewState().cursorImage);
                 if (pointer == nullptr || (pointer->flags & kImageVisible) == 0 ||
                     g_world->Interface().MouseLook()) {
                     Fail("the pointer is gone after the save");
                     return false;
                 }
-                const std::string record = DescribeRecord(*g_world->localStats);
+                const std::string record = DescribeRecord(*g_world->LocalStats());
                 std::ofstream(artefacts_ + "/saved_record.txt", std::ios::trunc) << record;
                 note_ = "record written to saved_record.txt";
                 Settle(1000);
@@ -1103,7 +1107,7 @@ class Driver {
                 std::ifstream in(artefacts_ + "/saved_record.txt");
                 std::stringstream saved;
                 saved << in.rdbuf();
-                const std::string loaded = DescribeRecord(*w.localStats);
+                const std::string loaded = DescribeRecord(*w.LocalStats());
                 if (saved.str().empty()) {
                     Fail("no saved_record.txt from the first run");
                     return false;
@@ -1132,7 +1136,7 @@ class Driver {
                 Click(UiFindChild(g_gameScreenHandles.quizPanel, QuizDialog::kYes));
                 return false;
             }
-            if (g_world->State() != kStateMenu || g_world->stage) return false;
+            if (g_world->State() != kStateMenu || g_world->CurrentStage()) return false;
             if (g_frontEndHandles.mainMenuRoot == 0) {
                 Fail("the menu came back without its screens (no main menu)");
                 return false;
@@ -1188,7 +1192,7 @@ class Driver {
         AddStep("magic launched", 20, [this] { return MagicStep(); });
     }
 
-    Actor* Player() const { return g_world->stage ? g_world->stage->Player() : nullptr; }
+    Actor* Player() const { return g_world->CurrentStage() ? g_world->CurrentStage()->Player() : nullptr; }
     // Notes the player's action this frame; a step reads what it went through.
     void SeeAction() {
         const Actor* p = Player();
@@ -1282,7 +1286,7 @@ class Driver {
     };
     WeaponLook Look() const {
         const Actor* p = Player();
-        const ActorStats* s = g_world->localStats;
+        const ActorStats* s = g_world->LocalStats();
         WeaponLook l;
         if (p == nullptr || s == nullptr) return l;
         l.set = s->Word(stats_id::kEquipSet);
@@ -1298,7 +1302,7 @@ class Driver {
     // to the first set again.
     bool WeaponStep() {
         Actor* p = Player();
-        if (p == nullptr || g_world->localStats == nullptr) return false;
+        if (p == nullptr || g_world->LocalStats() == nullptr) return false;
         const WeaponLook now = Look();
         if (memo_ == 0) {
             if (!Standing(*p)) return false;
@@ -1360,7 +1364,7 @@ class Driver {
     static UiHandle SetTab(int page) { return UiFindChild(g_gameScreenHandles.equipWindow, 20004 + page); }
     bool WearsStaff(int set) const {
         for (int position : {0, 1}) {
-            const ItemSlot s = g_world->localStats->Equipment(set, position);
+            const ItemSlot s = g_world->LocalStats()->Equipment(set, position);
             if (s.type == kVillagerStaff[0] && s.id == kVillagerStaff[1]) return true;
         }
         return false;
@@ -1374,7 +1378,7 @@ class Driver {
     bool StaffStep() {
         GameScreenHandles& h = g_gameScreenHandles;
         Actor* p = Player();
-        ActorStats* stats = g_world->localStats;
+        ActorStats* stats = g_world->LocalStats();
         if (p == nullptr || stats == nullptr) return false;
         if (memo_ == 0) {  // clear of the villager, whom the action key would talk to
             if (TalkInTheWay() || SteerTowards(kGateOpenGround, 20.0f)) return false;
@@ -1475,13 +1479,13 @@ class Driver {
     // first set.
     bool MagicStep() {
         Actor* p = Player();
-        if (p == nullptr || g_world->localStats == nullptr) return false;
+        if (p == nullptr || g_world->LocalStats() == nullptr) return false;
         if (TalkInTheWay()) return false;
         if (memo_ == 0) {
             if (p->MagicRecord(0) == 0) {
                 // Counted by the sets seen, not the presses: a press in a
                 // slow frame may go unread, and is then made again.
-                const int set = g_world->localStats->Word(stats_id::kEquipSet);
+                const int set = g_world->LocalStats()->Word(stats_id::kEquipSet);
                 if (set != magicSet_) {
                     magicSet_ = set;
                     ++magicSwitches_;
@@ -1551,7 +1555,7 @@ class Driver {
                 memo_ = 3;
             }
         }
-        if (g_world->localStats->Word(stats_id::kEquipSet) != 0) {
+        if (g_world->LocalStats()->Word(stats_id::kEquipSet) != 0) {
             Tap(Command(GameWorld::kCmdChangeEquip));
             Settle(300);
             return false;
@@ -1571,9 +1575,9 @@ class Driver {
         }
         if (TalkInTheWay()) return false;
         Actor* p = Player();
-        if (p == nullptr || w.localStats == nullptr) return false;
+        if (p == nullptr || w.LocalStats() == nullptr) return false;
         SeeAction();
-        const int health = w.localStats->Word(stats_id::kHealth);
+        const int health = w.LocalStats()->Word(stats_id::kHealth);
         const uint32_t now = GameMs();
         if (memo_ == 0) {
             memo_ = 1;
@@ -1639,7 +1643,7 @@ class Driver {
 
     // Drops drawn near the camera in the gate's rain.
     bool RainStep() {
-        const Stage* stage = g_world->stage.get();
+        const Stage* stage = g_world->CurrentStage();
         const Weather* rain = stage != nullptr && stage->Effects() ? stage->Effects()->rain.get() : nullptr;
         if (rain == nullptr || rain->activated == 0 || rain->drawn <= 0) return false;
         note_ =
@@ -1670,7 +1674,7 @@ class Driver {
     void CollectDrop(const DroppedItem& drop) {
         // The stage marks the first item in front within its range: another
         // one lying in the way takes the mark, and is picked up first.
-        const DroppedItem* other = g_world->stage->NearestDroppedItem();
+        const DroppedItem* other = g_world->CurrentStage()->NearestDroppedItem();
         if (!drop.marked && other != nullptr && other != &drop && other->marked) {
             ReleaseMoveKeys();
             Log("drop", ("drop " + std::to_string(other->dropId) + " in the way: picked up first").c_str());
@@ -1693,21 +1697,21 @@ class Driver {
     // the drop marked must attack, never pick the drop up.
     void PlaceDropAtFeet() {
         GameWorld& w = *g_world;
-        if (footDropSent_ || !w.stage || !w.stage->Player()) return;
+        if (footDropSent_ || !w.CurrentStage() || !w.CurrentStage()->Player()) return;
         footDropSent_ = true;
-        for (const auto& d : w.stage->DroppedItems())
+        for (const auto& d : w.CurrentStage()->DroppedItems())
             if (d) footKnown_.push_back(d->dropId);
         float p[3] = {}, f[3] = {};
-        SceneNodeHandle(w.stage->Player()->Node()).GetWorldPose(p, f, nullptr);
+        SceneNodeHandle(w.CurrentStage()->Player()->Node()).GetWorldPose(p, f, nullptr);
         const float at[3] = {p[0] + f[0] * 10.0f, p[1] + f[1] * 10.0f, p[2] + 20.0f};
         w.SendItemDrop(kMoneyDrop[0], kMoneyDrop[1], at);
         Log("drop at the feet", "a coin dropped in front of the player as it fights");
     }
     void WatchActionOverDrop() {
         GameWorld* w = g_world;
-        if (!footDropSent_ || w == nullptr || !w->stage || !w->stage->Effects()) return;
+        if (!footDropSent_ || w == nullptr || !w->CurrentStage() || !w->CurrentStage()->Effects()) return;
         const DroppedItem* drop = nullptr;
-        for (const auto& d : w->stage->DroppedItems()) {
+        for (const auto& d : w->CurrentStage()->DroppedItems()) {
             if (!d) continue;
             if (footDropId_ < 0 &&
                 std::find(footKnown_.begin(), footKnown_.end(), d->dropId) == footKnown_.end())
@@ -1723,7 +1727,7 @@ class Driver {
         }
         keyWasDown_ = down;
         int targets = 0;
-        w->stage->Effects()->finder.GetTargets(&targets);
+        w->CurrentStage()->Effects()->finder.GetTargets(&targets);
         armed_ = targets > 0 && drop != nullptr && drop->marked && !drop->hidden;
     }
 
@@ -1733,7 +1737,7 @@ class Driver {
     // have died down after it (FightEffectsSettled).
     bool FightStep() {
         GameWorld& w = *g_world;
-        Stage* stage = w.stage.get();
+        Stage* stage = w.CurrentStage();
         if (w.State() == kStateTalk) return TalkInTheWay(), false;
         auto standing = [](const Actor* a) {
             return a != nullptr && a->CharNumber() == kBanditNumber && a->Action() != kActKnockDown &&
@@ -1840,10 +1844,12 @@ class Driver {
         }
         // The drop nearest the fallen bandit, walked to and picked up.
         if (pickedUp_.empty() && dropSeen_ &&
-            (CountItems(w.localStats) > itemsBeforeDrop_ || w.localStats->GetMoney() > moneyBeforeDrop_)) {
+            (CountItems(w.LocalStats()) > itemsBeforeDrop_ ||
+             w.LocalStats()->GetMoney() > moneyBeforeDrop_)) {
             pickedUp_ = "drop picked up: items " + std::to_string(itemsBeforeDrop_) + " -> " +
-                        std::to_string(CountItems(w.localStats)) + ", money " +
-                        std::to_string(moneyBeforeDrop_) + " -> " + std::to_string(w.localStats->GetMoney());
+                        std::to_string(CountItems(w.LocalStats())) + ", money " +
+                        std::to_string(moneyBeforeDrop_) + " -> " +
+                        std::to_string(w.LocalStats()->GetMoney());
             ReleaseMoveKeys();
         }
         if (!pickedUp_.empty()) return FightEffectsSettled(now);
@@ -1857,8 +1863,8 @@ class Driver {
             // The kill's reward comes with the bandit's end, before its drop
             // shows: what the player has now is what the drop adds to.
             dropSeen_ = true;
-            itemsBeforeDrop_ = CountItems(w.localStats);
-            moneyBeforeDrop_ = w.localStats->GetMoney();
+            itemsBeforeDrop_ = CountItems(w.LocalStats());
+            moneyBeforeDrop_ = w.LocalStats()->GetMoney();
             closest_ = 1e9f;
             closerAt_ = now;
         }
@@ -1870,7 +1876,7 @@ class Driver {
             closerAt_ = now;
         } else if (!drop->marked && now - closerAt_ > 8000) {
             // Where the player cannot get to it: left, and another bandit.
-            const Stage& st = *g_world->stage;
+            const Stage& st = *g_world->CurrentStage();
             Log("drop", ("out of reach: the next bandit (the stage marks thing " +
                          std::to_string(st.MarkedThing()) + ", drop " +
                          std::to_string(st.NearestDroppedItem() ? st.NearestDroppedItem()->dropId : -1) + ")")
@@ -1899,7 +1905,7 @@ class Driver {
     // the bandit, a floating number over it. The first number seen is
     // pictured, for a look only: the fight never stands still.
     void WatchFightEffects(const Actor* bandit) {
-        const Actor* player = g_world->stage->Player();
+        const Actor* player = g_world->CurrentStage()->Player();
         for (size_t i = 0; player != nullptr && player->Trails() && i < player->Trails()->Count(); ++i) {
             const TrailRibbon* r = player->Trails()->At(i);
             if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr &&

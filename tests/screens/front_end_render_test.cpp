@@ -37,9 +37,8 @@ class FrontEndRenderTest : public ::testing::Test {
         InstallSceneRenderer(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("front end render", 800, 600, 1, hooks));
         offscreen_.root->SetImageFolder(dir_.string().c_str());
-        world_.width = 800;
-        world_.height = 600;
-        world_.rootHandle = offscreen_.handle;
+        world_.SetScreenSize(800, 600);
+        world_.SetEngineHandles(offscreen_.handle, 0, 0);
         g_world = &world_;
         front_.Init(offscreen_.root->GetMainLayer());
     }

@@ -405,8 +405,8 @@ TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServer
     world_->Session().SetMode(2);
     ASSERT_TRUE(HostChapterGame(1));
     EXPECT_EQ(world_->Session().Mode(), 0);
-    ASSERT_TRUE(world_->stage);
-    EXPECT_EQ(world_->stage->LevelFile(), "chapter1.lvl");
+    ASSERT_TRUE(world_->CurrentStage());
+    EXPECT_EQ(world_->CurrentStage()->LevelFile(), "chapter1.lvl");
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
 
@@ -426,18 +426,18 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
 
     link.calls.clear();
     link.loginWorks = true;
-    world_->limits[0] = 1;
+    world_->SetLimit(0, 1);
     EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
     EXPECT_EQ(world_->Session().Mode(), 2);
-    EXPECT_EQ(world_->limits[6], 1);
-    EXPECT_EQ(world_->limits[0], 0);
+    EXPECT_EQ(world_->Limits()[6], 1);
+    EXPECT_EQ(world_->Limits()[0], 0);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "join 0", "list"}));
 
     link.slots = 4;
-    world_->limits[0] = 1;
+    world_->SetLimit(0, 1);
     EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
-    EXPECT_EQ(world_->limits[6], 4);
-    EXPECT_EQ(world_->limits[0], 1);
+    EXPECT_EQ(world_->Limits()[6], 4);
+    EXPECT_EQ(world_->Limits()[0], 1);
 
     link.calls.clear();
     EXPECT_TRUE(StartLanLobby());

@@ -59,11 +59,10 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
     std::vector<uint32_t> pixels;
     {
         GameWorld world;
-        world.width = kWidth;
-        world.height = kHeight;
+        world.SetScreenSize(kWidth, kHeight);
         // The world keeps the quality its window was made at: code 1 is
         // Resolution 2, code 2 Resolution 1. The layout follows the width.
-        world.SetDisplay(nullptr, world.width, world.height, resolution == 2 ? 1 : 2);
+        world.SetDisplay(nullptr, world.ViewState().width, world.ViewState().height, resolution == 2 ? 1 : 2);
         g_world = &world;
         world.Open(offscreen.handle);
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
@@ -77,10 +76,10 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
             world.Front()->creationPreviewOn = 1;
             world.Front()->creationPreviewCountdown = 0;
         }
-        world.Front()->RenderMenu(world.mainView);
-        if (RenderView* view = LookupRenderView(world.mainView)) {
+        world.Front()->RenderMenu(world.ViewState().mainView);
+        if (RenderView* view = LookupRenderView(world.ViewState().mainView)) {
             // The screens are left out of the preview's picture: they cover its view.
-            if (!creationPreview) DrawLayerIntoView(view, LookupLayer2D(world.mainLayer), 0);
+            if (!creationPreview) DrawLayerIntoView(view, LookupLayer2D(world.ViewState().mainLayer), 0);
             EXPECT_EQ(offscreen.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels),
                       plat::gfx::Result::Ok);
         }

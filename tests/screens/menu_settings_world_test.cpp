@@ -70,22 +70,22 @@ class MenuSettingsWorldTest : public ::testing::Test {
 TEST_F(MenuSettingsWorldTest, PresetsChangeNothingUntilApplyRewritesTheSettingsFile) {
     MenuSettingsScreen::SetSliders(40, 20, 60);
     EXPECT_EQ(Slider(0), 40) << "the sliders start from what the game uses";
-    ASSERT_EQ(world_->gamma, 40);
+    ASSERT_EQ(world_->Levels().gamma, 40);
     std::filesystem::remove(SettingsPath());
 
     MenuSettingsScreen::ShowStoredValues();
     EXPECT_EQ(Slider(0), 50);
     EXPECT_EQ(Slider(1), 30);
     EXPECT_EQ(Slider(2), 75);
-    EXPECT_EQ(world_->gamma, 40);
-    EXPECT_EQ(world_->sound, 60);
+    EXPECT_EQ(world_->Levels().gamma, 40);
+    EXPECT_EQ(world_->Levels().sound, 60);
     EXPECT_FALSE(std::filesystem::exists(SettingsPath())) << "showing the presets writes nothing";
 
     MenuSettingsScreen::Apply();
-    EXPECT_EQ(world_->gamma, 50);
-    EXPECT_EQ(world_->music, 30);
-    EXPECT_EQ(world_->sound, 75);
-    EXPECT_FLOAT_EQ(world_->soundVolume, 0.75f);
+    EXPECT_EQ(world_->Levels().gamma, 50);
+    EXPECT_EQ(world_->Levels().music, 30);
+    EXPECT_EQ(world_->Levels().sound, 75);
+    EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.75f);
     const GameSettings stored = StoredSettings();
     EXPECT_EQ(stored.gamma, 50);
     EXPECT_EQ(stored.bgm, 30);

@@ -76,7 +76,7 @@ void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
 int NearestBandit(const GameWorld& world) {
     const Actor* bandit = NearestStandingCharacter(world, kBanditNumber);
     for (int i = 0; bandit != nullptr && i < Stage::kMaxNpcs; ++i)
-        if (world.stage->Npcs()[i].get() == bandit) return i;
+        if (world.CurrentStage()->Npcs()[i].get() == bandit) return i;
     return -1;
 }
 
@@ -133,7 +133,7 @@ void LevelVisit::AfterWorldFrame(GameApp& app, GameWorld& world) {
 }
 
 void LevelVisit::Log(GameWorld& world, const char* what) const {
-    const Stage* stage = world.stage.get();
+    const Stage* stage = world.CurrentStage();
     float p[3] = {};
     const bool hasPlayer = PlayerPosition(world, p);
     int npcs = 0;
@@ -150,22 +150,22 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
 }
 
 bool LevelVisit::Step(GameWorld& world) {
-    const bool due = world.steps >= 1.0f;
+    const bool due = world.Steps() >= 1.0f;
     if (due)
-        gameMs_ += static_cast<double>(world.steps) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+        gameMs_ += static_cast<double>(world.Steps()) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
     // A notice lives for a while of the game's clock; on a slow machine it
     // may be gone again by the time the visit ends, so whether one showed in
     // play is remembered.
     if (world.State() == kStatePlay && world.HasNotice()) noticeSeen_ = true;
     switch (phase_) {
         case kWaitForMenu:
-            if (world.State() != kStateMenu || world.menuFrames < 1) return false;
+            if (world.State() != kStateMenu || world.MenuFrames() < 1) return false;
             if (options_.hostChapter) {
                 // A new player's chapter: a character is made and chosen first,
                 // so the server gets a living record.
                 SaveSlotList& slots = GameSaveSlots();
                 const int slot = slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester");
-                if (slot >= 0) slots.ShowSaveSlot(slot, world.width);
+                if (slot >= 0) slots.ShowSaveSlot(slot, world.ViewState().width);
                 if (!HostChapterGame(options_.level)) {
                     Log(world, "chapter not hosted");
                     return true;
@@ -178,9 +178,9 @@ bool LevelVisit::Step(GameWorld& world) {
             world.EnterLevel(options_.level);
             Log(world, "entered");
             phase_ = kSkipSlides;
-            return world.stage == nullptr;
+            return world.CurrentStage() == nullptr;
         case kWaitForGame:
-            if (world.stage == nullptr) {
+            if (world.CurrentStage() == nullptr) {
                 if (GameMs() - hostedAt_ < kGameStartMs) return false;
                 Log(world, "no game start");
                 return true;
@@ -286,7 +286,7 @@ bool LevelVisit::Step(GameWorld& world) {
 
 void LevelVisit::Belongings(const GameWorld& world, int* money, int* items) const {
     *money = *items = 0;
-    const ActorStats* stats = world.localStats;
+    const ActorStats* stats = world.LocalStats();
     if (stats == nullptr) return;
     *money = stats->GetMoney();
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) *items += stats->Inventory(i).type > 0 ? 1 : 0;
@@ -307,7 +307,7 @@ void LevelVisit::EndFight(GameWorld& world, const char* why) {
 }
 
 void LevelVisit::FightStep(GameWorld& world, bool due) {
-    Stage* stage = world.stage.get();
+    Stage* stage = world.CurrentStage();
     if (stage == nullptr || world.State() != kStatePlay) return;
     if (stage->Player() && stage->Player()->Action() >= 0 && stage->Player()->Action() < 64)
         actionsSeen_ |= uint64_t{1} << stage->Player()->Action();
@@ -394,14 +394,15 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     "frames, status "
                     "%d balloon %d\n",
                     static_cast<double>(p[0]), static_cast<double>(p[1]), stage->Player()->Action(),
-                    world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
+                    world.LocalStats() != nullptr ? world.LocalStats()->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Action(),
                     bandit->Health(), targets, attacks_, world.Controls().ActionTaken(),
                     stage->Player()->Busy(), stage->Player()->CanMelee(),
                     stage->Player()->CharDef() != nullptr ? stage->Player()->CharDef()->Clip(22).frameCount
                                                           : -1,
-                    world.statusFlags[1],
-                    world.talkSession && world.talkSession->host ? world.talkSession->host->balloon : -9);
+                    world.LocalSide().statusFlags[1],
+                    world.CurrentTalk() && world.CurrentTalk()->host ? world.CurrentTalk()->host->balloon
+                                                                     : -9);
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.
                 PressKey(actionKey, false);

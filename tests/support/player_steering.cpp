@@ -28,12 +28,12 @@ bool NodePosition(uint32_t node, float out[3]) {
 }
 
 bool PlayerPosition(const GameWorld& world, float out[3]) {
-    const Actor* player = world.stage ? world.stage->Player() : nullptr;
+    const Actor* player = world.CurrentStage() ? world.CurrentStage()->Player() : nullptr;
     return player != nullptr && NodePosition(player->Node(), out);
 }
 
 const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& skip) {
-    const Stage* stage = world.stage.get();
+    const Stage* stage = world.CurrentStage();
     float p[3] = {};
     if (stage == nullptr || !PlayerPosition(world, p)) return nullptr;
     const DroppedItem* best = nullptr;
@@ -49,7 +49,7 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
 }
 
 bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], float* reach) {
-    const Actor* player = world.stage ? world.stage->Player() : nullptr;
+    const Actor* player = world.CurrentStage() ? world.CurrentStage()->Player() : nullptr;
     float p[3] = {}, q[3] = {}, front[3] = {0.0f, 1.0f, 0.0f};
     if (drop.marked || player == nullptr || !NodePosition(player->Node(), p) || !NodePosition(drop.node, q))
         return false;
@@ -80,11 +80,11 @@ bool StandingCharacter(const Actor* a, int number) {
 
 const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance) {
     float p[3] = {};
-    if (!world.stage || !PlayerPosition(world, p)) return nullptr;
+    if (!world.CurrentStage() || !PlayerPosition(world, p)) return nullptr;
     const Actor* best = nullptr;
     float bestDistance = 0.0f;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        const Actor* a = world.stage->Npcs()[i].get();
+        const Actor* a = world.CurrentStage()->Npcs()[i].get();
         float q[3] = {};
         if (!StandingCharacter(a, number) || !NodePosition(a->Node(), q)) continue;
         const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
@@ -100,7 +100,7 @@ const Actor* NearestStandingCharacter(const GameWorld& world, int number, float*
 Steer MoveKeysTowards(const GameWorld& world, const float to[2], float reach, MoveKeys* keys) {
     *keys = MoveKeys{};
     float p[3] = {};
-    const Scene* scene = world.stage ? world.stage->CurrentScene() : nullptr;
+    const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
     if (scene == nullptr || !PlayerPosition(world, p)) return Steer::kNoPlayer;
     const float dx = to[0] - p[0], dy = to[1] - p[1];
     const float distance = std::hypot(dx, dy);
@@ -174,7 +174,7 @@ float EntersAt(const WalkBox& box, const float a[2], const float b[2]) {
 
 std::vector<WalkBox> PlayerBlockers(const GameWorld& world) {
     std::vector<WalkBox> out;
-    const Stage* stage = world.stage.get();
+    const Stage* stage = world.CurrentStage();
     if (stage == nullptr || stage->CurrentScene() == nullptr) return out;
     WalkBox b;
     // The kinds Stage::RegisterBlockers pairs the player with.
@@ -253,7 +253,7 @@ Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, u
                        MoveKeys* keys) {
     *keys = MoveKeys{};
     float p[3] = {};
-    const Actor* player = world.stage ? world.stage->Player() : nullptr;
+    const Actor* player = world.CurrentStage() ? world.CurrentStage()->Player() : nullptr;
     if (player == nullptr || !PlayerPosition(world, p)) return Steer::kNoPlayer;
     if (std::hypot(to[0] - p[0], to[1] - p[1]) <= reach) return MoveKeysTowards(world, to, reach, keys);
     // A step aside runs its course first.
@@ -324,12 +324,12 @@ void BlowWait::Reset() {
 
 Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, MoveKeys* keys) {
     *keys = MoveKeys{};
-    const Actor* player = world.stage ? world.stage->Player() : nullptr;
+    const Actor* player = world.CurrentStage() ? world.CurrentStage()->Player() : nullptr;
     float p[3] = {}, front[3] = {0, 1, 0};
-    if (player == nullptr || world.localStats == nullptr ||
+    if (player == nullptr || world.LocalStats() == nullptr ||
         SceneNodeHandle(player->Node()).GetWorldPose(p, front, nullptr) != 1)
         return Steer::kNoPlayer;
-    const int health = world.localStats->Word(stats_id::kHealth);
+    const int health = world.LocalStats()->Word(stats_id::kHealth);
     if (health != health_) {
         health_ = health;
         blowAt_ = nowMs;

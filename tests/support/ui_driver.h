@@ -73,7 +73,7 @@ class UiDriver {
             failed_ = true;
             return;
         }
-        if (g_world == nullptr || g_world->steps < 1.0f) return;
+        if (g_world == nullptr || g_world->Steps() < 1.0f) return;
         ++frames_;
         if (!events_.empty()) {
             if (frames_ - lastEvent_ < kEventGapFrames) return;

@@ -54,7 +54,7 @@ GameCopySettings MovesGame() {
 }
 
 Actor* Player() {
-    return g_world != nullptr && g_world->stage ? g_world->stage->Player() : nullptr;
+    return g_world != nullptr && g_world->CurrentStage() ? g_world->CurrentStage()->Player() : nullptr;
 }
 
 // Whether `want` appears in `seen` in its order (other actions may come between).
@@ -98,7 +98,7 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_GE(app_->Create(plat::ModuleInstance()), 0) << "the client did not start";
         ASSERT_TRUE(RunUntil(
             *app_,
-            [] { return g_world != nullptr && g_world->State() == kStateMenu && g_world->menuFrames > 0; },
+            [] { return g_world != nullptr && g_world->State() == kStateMenu && g_world->MenuFrames() > 0; },
             kJoinMs));
 
         // A new character as the menu makes it, the staff in its second set.
@@ -107,12 +107,12 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_GE(slot, 0);
         const char* save = slots.Slot(slot).fileName;
         ActorStats record;
-        ASSERT_NE(ReadSaveFile(&record, save, g_world->folders[8]), 0);
+        ASSERT_NE(ReadSaveFile(&record, save, g_world->Folder(8)), 0);
         ItemSlot staff;
         staff.type = 3;
         staff.id = 3;
         record.SetEquipment(1, 0, staff);
-        ASSERT_NE(WriteSaveFile(record, save, g_world->folders[8]), 0);
+        ASSERT_NE(WriteSaveFile(record, save, g_world->Folder(8)), 0);
         slots.ShowSaveSlot(slot, app_->width);
         ASSERT_TRUE(HostChapterGame(1));
 
@@ -123,8 +123,8 @@ class ChapterOneMoves : public ::testing::Test {
             [&] {
                 if (g_world->State() == kStateSlideShow)
                     Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->Active() &&
-                       Player() != nullptr;
+                return g_world->State() == kStatePlay && g_world->CurrentStage() &&
+                       g_world->CurrentStage()->Active() && Player() != nullptr;
             },
             kJoinMs))
             << "chapter 1 did not start on the in-process server";
@@ -159,8 +159,8 @@ class ChapterOneMoves : public ::testing::Test {
         for (int done = 0; done < n && !app_->quit;) {
             if (client_loop::Pass(*app_) >= 0) {
                 ++done;
-                steps_ += g_world->steps;
-                gameMs_ += static_cast<double>(g_world->steps) *
+                steps_ += g_world->Steps();
+                gameMs_ += static_cast<double>(g_world->Steps()) *
                            static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
                     if (seen.empty() || seen.back() != p->Action()) seen.push_back(p->Action());
@@ -206,17 +206,17 @@ class ChapterOneMoves : public ::testing::Test {
 // the start or not, and the picture still covers it then, fading.
 TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFrameOfPlay) {
     g_world->ChangeRegion("c1_02");
-    Stage& stage = *g_world->stage;
+    Stage& stage = *g_world->CurrentStage();
     ASSERT_NE(stage.CurrentRegion(), nullptr);
     EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
-    ASSERT_EQ(g_world->loadingScreenShown, 1);
+    ASSERT_EQ(g_world->ViewState().loadingScreenShown, 1);
     RenderViewHandle view;
-    view.Set(g_world->mainView);
+    view.Set(g_world->ViewState().mainView);
     EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)
         << "none was left for the first frames";
     Frames(1);
-    EXPECT_EQ(g_world->loadingScreenShown, 1);
-    EXPECT_LT(g_world->loadingFade, 1.0f) << "the picture fades from the first frame of play";
+    EXPECT_EQ(g_world->ViewState().loadingScreenShown, 1);
+    EXPECT_LT(g_world->ViewState().loadingFade, 1.0f) << "the picture fades from the first frame of play";
 }
 
 // Held forward, the walk turns into a run (there is no run key: the walk
@@ -250,7 +250,7 @@ TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
 // third press is back on the sword.
 TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMagic) {
     Actor& me = *Player();
-    const ActorStats& r = *g_world->localStats;
+    const ActorStats& r = *g_world->LocalStats();
     ASSERT_EQ(r.Word(stats_id::kEquipSet), 0);
     ASSERT_EQ(me.WeaponType(0), 1) << "the sword";
     ASSERT_NE(me.WeaponNode(0), 0u);
@@ -324,7 +324,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
 // stands and walks again.
 TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGetsUp) {
     Actor& me = *Player();
-    const ActorStats& r = *g_world->localStats;
+    const ActorStats& r = *g_world->LocalStats();
     const int health = r.Word(stats_id::kHealth);
     // By the nearest bandit, standing and facing it, until a blow has landed
     // and a kick has knocked the player down and it got up (in either order).
@@ -355,7 +355,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // before a kick (the bandit picks at random, and a slow machine gives
         // the server's bandits more blows per client frame) is met with
         // health, as a potion would, never back up to where it began.
-        if (r.Word(stats_id::kHealth) < health / 3) g_world->localStats->Set(stats_id::kHealth, health / 2);
+        if (r.Word(stats_id::kHealth) < health / 3) g_world->LocalStats()->Set(stats_id::kHealth, health / 2);
         ASSERT_NE(g_world->State(), kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
         if (!down && me.Action() == kActBlownAway) {

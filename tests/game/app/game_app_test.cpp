@@ -105,8 +105,8 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     RecordingWorldLink link;
     WorldLink* const appLink = world_->Link();
     world_->SetLink(&link);
-    world_->stage = world_->MakeStage();
-    world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    world_->SetStage(world_->MakeStage());
+    world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     world_->SetState(kStatePlay);
     Send(plat::kMsgKeyDown, 13);
     ASSERT_EQ(world_->Interface().ChatTyping(), 1);
@@ -128,7 +128,7 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     Send(plat::kMsgKeyDown, 13);
     ASSERT_EQ(link.sent.size(), 2u);
     EXPECT_EQ(link.sent[1], "chat " + std::string(59, 'x'));
-    world_->stage.reset();
+    world_->SetStage(nullptr);
     world_->SetLink(appLink);
 }
 

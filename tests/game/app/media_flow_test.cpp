@@ -101,14 +101,14 @@ TEST_F(MediaFlow, EscapeSkipsTheOpeningMovie) {
 
 TEST_F(MediaFlow, EachMenuStepPresentsOnce) {
     plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
-    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu && g_world->menuFrames > 0; }, 5.0));
+    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu && g_world->MenuFrames() > 0; }, 5.0));
     RenderDevice* device = LookupRenderDevice(LookupEngineRoot(app_->root)->Device());
     ASSERT_NE(device, nullptr);
     const uint64_t presents = device->device->Stats().presents;
-    const int frames = g_world->menuFrames;
-    ASSERT_TRUE(TurnUntil([&] { return g_world->menuFrames >= frames + 10; }, 10.0));
+    const int frames = g_world->MenuFrames();
+    ASSERT_TRUE(TurnUntil([&] { return g_world->MenuFrames() >= frames + 10; }, 10.0));
     EXPECT_EQ(device->device->Stats().presents - presents,
-              static_cast<uint64_t>(g_world->menuFrames - frames));
+              static_cast<uint64_t>(g_world->MenuFrames() - frames));
 }
 
 TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {
@@ -148,10 +148,10 @@ TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
         return e && device->GetSlot(e->slot) ? device->GetSlot(e->slot)->volume : 1;
     };
     // Set before any slot exists: the first sound's new emitter must still take it.
-    g_world->SetGammaAndVolumes(g_world->gamma, g_world->music, 25);
+    g_world->SetGammaAndVolumes(g_world->Levels().gamma, g_world->Levels().music, 25);
     ASSERT_EQ(sounds->Play(10, 1), 0);
     EXPECT_EQ(level(0), -7200);
-    g_world->SetGammaAndVolumes(g_world->gamma, g_world->music, 50);
+    g_world->SetGammaAndVolumes(g_world->Levels().gamma, g_world->Levels().music, 50);
     EXPECT_EQ(level(0), -4800);
     // Every play loads its file into a fresh device slot; the emitter's level goes with it.
     for (int i = 1; i < SoundPlayer::kSlotCount; ++i) sounds->Play(20, 1);
@@ -234,7 +234,7 @@ TEST_F(MediaFlow, FadingInTakesTwentyUpdatesAndCancelEndsAtOnce) {
     show->Stop();
     EXPECT_EQ(show->running, 0);
     EXPECT_EQ(show->phase, SlideShow::kStopped);
-    EXPECT_EQ(g_world->blackScreenShown, 1) << "the black screen fades out after the show";
+    EXPECT_EQ(g_world->ViewState().blackScreenShown, 1) << "the black screen fades out after the show";
 }
 
 }  // namespace

@@ -134,10 +134,10 @@ class NetWorld : public StageFixture {
         loader->graph = graph.Get();
         loader->makeGround = [this](float y) { return Ground(500, y, 0, 500); };
         loader->makeCamera = [this](float x, float y) { return Camera(x, y, 0); };
-        world_->regionLoader = std::move(loader);
+        world_->SetRegionFiles(std::move(loader));
         world_->EnterLevel(1);
-        ASSERT_TRUE(world_->stage && world_->stage->Player());
-        stage_ = world_->stage.get();
+        ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
+        stage_ = world_->CurrentStage();
         world_->ownPlayerId = 1;
         stage_->Player()->SetNetId(1);
     }
@@ -403,7 +403,7 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     EXPECT_EQ(enter.scene, 1u);
     EXPECT_FLOAT_EQ(enter.pos.y, p.y);
     ASSERT_TRUE(enter.profile);
-    EXPECT_EQ(enter.profile->Name(), world_->localStats->Name()) << "a copy of the local record";
+    EXPECT_EQ(enter.profile->Name(), world_->LocalStats()->Name()) << "a copy of the local record";
 
     world_->ChangeRegion("C1_02");
     EXPECT_EQ(world_->CurrentSceneNumber(), 2);
@@ -592,7 +592,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
 
 TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
     const float at[3] = {520, 160, 0};
-    world_->localStats->Set(stats_id::kMoney, 10);
+    world_->LocalStats()->Set(stats_id::kMoney, 10);
     struct Drop {
         int type, id, groundId, amount;
         bool placed;
@@ -617,7 +617,7 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
     // item is removed when the server takes it away.
     world_->PickUpDroppedItem(-1, 5);
     EXPECT_FALSE(placed(5));
-    EXPECT_EQ(world_->localStats->GetMoney(), 50);
+    EXPECT_EQ(world_->LocalStats()->GetMoney(), 50);
     world_->RemoveDroppedItem(6);
     EXPECT_FALSE(placed(6));
     world_->RemoveDroppedItem(6);  // gone already: nothing
@@ -801,7 +801,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
 }
 
 TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
-    TalkSession* talk = world_->talkSession.get();
+    TalkSession* talk = world_->CurrentTalk();
     ASSERT_TRUE(talk != nullptr && talk->host);
     TextBalloon* b = TextBalloonManager::Instance().Get(talk->host->balloon);
     ASSERT_NE(b, nullptr) << "the level's talk has its balloon";
@@ -828,13 +828,13 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     const float head[3] = {p.x, p.y, p.z + 40.0f};
     float screen[4] = {};
     RenderViewHandle view;
-    view.Set(world_->mainView);
+    view.Set(world_->ViewState().mainView);
     ASSERT_EQ(view.ProjectPoint(stage_->CurrentScene()->cameraHandle, head, screen, 2, 0), 1);
     const Vec3 at = Place(*b);
     const int height = b->titleImageHeight + b->bodyImageHeight;
     EXPECT_NEAR(at.x, screen[0] - 70.0f, 2.0f) << "beside the player";
     EXPECT_NEAR(at.y, screen[1] - static_cast<float>(height / 2) - 70.0f, 2.0f) << "above the player";
-    world_->talkPartner = nullptr;
+    world_->LetGoOfTalkPartner();
 }
 
 namespace {
@@ -885,9 +885,11 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     // A game on the local network for more than one player, on chapter 1.
     const GameCreateOptions options = TestGameOptions("Yard");
     ASSERT_TRUE(host.HostGame(options, 1));
-    ASSERT_TRUE(
-        PumpUntil([&] { return host.Client()->GameStarted() && world_->stage && world_->stage->Player(); },
-                  [&] { host.UpdateNetwork(); }))
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return host.Client()->GameStarted() && world_->CurrentStage() && world_->CurrentStage()->Player();
+        },
+        [&] { host.UpdateNetwork(); }))
         << "the host's own client starts the game";
 
     GuestWorld guestWorld;
@@ -907,7 +909,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
         Actor* rival = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
-                for (auto& r : world_->stage->RemotePlayers())
+                for (auto& r : world_->CurrentStage()->RemotePlayers())
                     if (r && r->Stats() != nullptr && r->Stats()->Name() == "Rival") rival = r.get();
                 return rival != nullptr;
             },
@@ -1114,13 +1116,13 @@ TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
     reward.sequence = 1;
     reward.amount = 35;
     reward.money = 4;
-    const int money = world_->localStats->GetMoney();
+    const int money = world_->LocalStats()->GetMoney();
     Snapshot(0, 0, {reward});
     ASSERT_EQ(numbers->Count(), 1u);
     const Vec3& over = stage_->Player()->Sector().CentrePoint();
     EXPECT_EQ(numbers->At(0)->Position()[1], over.y) << "over the player (x centres the digits)";
     EXPECT_EQ(numbers->At(0)->Position()[2], over.z);
-    EXPECT_EQ(world_->localStats->GetMoney(), money + 4);
+    EXPECT_EQ(world_->LocalStats()->GetMoney(), money + 4);
     Snapshot(0, 0, {reward});
     EXPECT_EQ(numbers->Count(), 1u) << "the same sequence again: no second number";
     numbers->Clear();
@@ -1130,7 +1132,7 @@ TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
 // beginning with '0' runs the AUTOCHECK talk at once (the chapter's sets a
 // flag); a group without a row changes nothing.
 TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
-    ASSERT_TRUE(world_->talkSession && world_->talkSession->host);
+    ASSERT_TRUE(world_->CurrentTalk() && world_->CurrentTalk()->host);
     auto& spawns = const_cast<DatabaseTable&>(world_->Database()->Spawns());
     auto setText = [&](int row, int cell, const char* text) {
         DatabaseCell* c = spawns.MutableCell(row, cell);
@@ -1147,17 +1149,17 @@ TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
                                                {gamelink::kMsgMonsterGroupCleared, {name}}));
         Receive(Sent(p));
     };
-    world_->localStats->SetTableEntry(0, 0, 1, 0);
-    world_->talkSession->queued.clear();
+    world_->LocalStats()->SetTableEntry(0, 0, 1, 0);
+    world_->CurrentTalk()->queued.clear();
 
     cleared("GATE");
-    EXPECT_EQ(world_->talkSession->queued, std::deque<std::string>{"GATETALK"});
-    EXPECT_EQ(world_->localStats->GetTableEntry(0, 0, 1), 0);
+    EXPECT_EQ(world_->CurrentTalk()->queued, std::deque<std::string>{"GATETALK"});
+    EXPECT_EQ(world_->LocalStats()->GetTableEntry(0, 0, 1), 0);
     cleared("COURTYARD");
-    EXPECT_EQ(world_->localStats->GetTableEntry(0, 0, 1), 1) << "AUTOCHECK ran";
-    EXPECT_EQ(world_->talkSession->queued.size(), 1u);
+    EXPECT_EQ(world_->LocalStats()->GetTableEntry(0, 0, 1), 1) << "AUTOCHECK ran";
+    EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
     cleared("NOSUCHGROUP");
-    EXPECT_EQ(world_->talkSession->queued.size(), 1u);
+    EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
     int32_t state = 0;
     EXPECT_TRUE(client_->MonsterGroups().GetState("GATE", &state));
     EXPECT_EQ(state, 2);
@@ -1167,22 +1169,22 @@ TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
 // its box shows.
 TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     world_->SetState(kStatePlay);  // no slide show waiting to start its level
-    ShowLoadingScreen(*world_);
-    ASSERT_EQ(world_->loadingScreenShown, 1);
+    world_->ShowLoadingPicture();
+    ASSERT_EQ(world_->ViewState().loadingScreenShown, 1);
     int loadingUnderTheBox = -1;
-    client_->SetLostLinkBox([&] { loadingUnderTheBox = world_->loadingScreenShown; });
+    client_->SetLostLinkBox([&] { loadingUnderTheBox = world_->ViewState().loadingScreenShown; });
     client_->OnDisconnected(0);
     EXPECT_EQ(loadingUnderTheBox, 0) << "the box is not hidden behind the loading picture";
 
     // Nor behind the black a stopped slide show fades through.
     world_->Session().ClearReturnToMenu();
-    ShowBlackScreen(*world_);
+    world_->ShowBlackPicture();
     int blackUnderTheBox = -1;
-    client_->SetLostLinkBox([&] { blackUnderTheBox = world_->blackScreenShown; });
+    client_->SetLostLinkBox([&] { blackUnderTheBox = world_->ViewState().blackScreenShown; });
     client_->OnDisconnected(0);
     EXPECT_EQ(blackUnderTheBox, 0);
-    EXPECT_EQ(world_->loadingScreenShown, 0);
-    EXPECT_EQ(world_->screenImage, 0u);
+    EXPECT_EQ(world_->ViewState().loadingScreenShown, 0);
+    EXPECT_EQ(world_->ViewState().screenImage, 0u);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     EXPECT_EQ(world_->IsJoined(), 0);
 }

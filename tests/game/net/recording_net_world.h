@@ -22,7 +22,7 @@ class RecordingNetWorld : public NetGameWorld {
 
     RecordingNetWorld() {
         for (ActorStats& s : party) s.Set(stats_id::kOwnerId, -1);
-        localStats = &local;
+        SetLocalStats(&local);
     }
 
     void SetJoined(int j) override { joined = j; }

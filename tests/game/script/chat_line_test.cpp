@@ -94,8 +94,8 @@ class ChatLine : public ScriptWorldFixture {
             image.Load(nullptr, 1, sizes[i][0], sizes[i][1], 0);
         }
         ASSERT_EQ(TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
-                                                      world->stage->CurrentScene()->cameraHandle, images[0],
-                                                      images[1], -1),
+                                                      world->CurrentStage()->CurrentScene()->cameraHandle,
+                                                      images[0], images[1], -1),
                   1);
         Player()->CreateBalloon(5);
         ASSERT_EQ(Player()->Balloon(), 5);
@@ -141,8 +141,8 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
     link.sent.clear();
     Say("");
     EXPECT_EQ(Sent(), "") << "an empty line sends nothing";
-    world->stage->Exit();
-    world->stage.reset();
+    world->CurrentStage()->Exit();
+    world->SetStage(nullptr);
     Say("hello");
     EXPECT_EQ(Sent(), "") << "no chat without a stage";
 }

@@ -21,8 +21,8 @@ class GameModeTest : public ScriptWorldFixture {
   protected:
     void SetUp() override {
         ScriptWorldFixture::SetUp();
-        world->gameMode.reset();
-        Stage& s = *world->stage;
+        world->SetGameMode(nullptr);
+        Stage& s = *world->CurrentStage();
         const char* names[] = {"start01",  "start02",  "reborn01", "reborn02",
                                "reborn03", "reborn04", "countdown"};
         int slot = 1;
@@ -39,10 +39,10 @@ class GameModeTest : public ScriptWorldFixture {
         world->Session().SetVersus(true);
         world->CreateGameMode(mode);
         link.sent.clear();
-        return *world->gameMode;
+        return *world->CurrentGameMode();
     }
-    GameMode& Mode() { return *world->gameMode; }
-    ActorStats& Rec(int i) { return *world->stage->PartyRecords()[i]; }
+    GameMode& Mode() { return *world->CurrentGameMode(); }
+    ActorStats& Rec(int i) { return *world->CurrentStage()->PartyRecords()[i]; }
 
     // Steps one frame at a time until the phase is reached; the frames taken.
     int StepTo(int phase, int limit = 20000) {
@@ -184,7 +184,7 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
     EXPECT_EQ(board[2], "      Hero            0                   0   ");
     EXPECT_EQ(board[4], "       Fan            0                   5   ");
 
-    world->mainView = 0;
+    world->SetEngineHandles(world->ViewState().rootHandle, 0, world->ViewState().overlayLayer);
     int frames = 0;
     while (m.Running() && frames < 200) {
         if (m.Step(1.0f)) break;
@@ -192,8 +192,8 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
     }
     EXPECT_NEAR(frames, 150, 2);
     EXPECT_EQ(link.globals[1], 1);
-    EXPECT_FALSE(world->gameMode && world->gameMode->Running());
-    EXPECT_EQ(world->stage, nullptr);  // back in the menu
+    EXPECT_FALSE(world->CurrentGameMode() && world->CurrentGameMode()->Running());
+    EXPECT_EQ(world->CurrentStage(), nullptr);  // back in the menu
 }
 
 TEST_F(GameModeTest, TheNextRoundStartsAfterTheBoardUntilTheRoundsAreOut) {
@@ -246,8 +246,8 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
 }
 
 TEST_F(GameModeTest, ASingleScorelessPlayerTimesOut) {
-    world->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, -1);
-    world->stage->PartyRecords()[1]->Set(stats_id::kOwnerId, -1);
+    world->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, -1);
+    world->CurrentStage()->PartyRecords()[1]->Set(stats_id::kOwnerId, -1);
     GameMode& m = Start(11);
     EXPECT_EQ(m.FilledSlots(), 1);
     EXPECT_EQ(m.ResultMessage(), "TIMEOUT");
@@ -323,8 +323,7 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        world->width = c.width;
-        world->height = c.height;
+        world->SetScreenSize(c.width, c.height);
         world->Session().SetRaceVar(4, 5);  // a goal the round does not reach
         world->Session().SetRaceVar(7, 1);
         GameMode& m = Start(12);
@@ -347,7 +346,7 @@ TEST_F(GameModeTest, BoardRowsFollowTheDisplaySize) {
 }
 
 TEST_F(GameModeTest, ScoreDisplayAndTeamWindowLines) {
-    world->width = 640;
+    world->SetScreenSize(640, world->ViewState().height);
     world->Session().SetRaceVar(7, 1);
     GameMode& m = Start(12);
     stats.Set(GameMode::kTeamWord, 0);
@@ -487,7 +486,7 @@ TEST_F(GameModeTest, LeavingToTheMenuEndsTheMatch) {
     m.LeaveToMenu();
     EXPECT_EQ(m.Running(), 0);
     EXPECT_EQ(world->Session().Versus(), 0);
-    EXPECT_EQ(world->stage, nullptr);
+    EXPECT_EQ(world->CurrentStage(), nullptr);
 }
 
 namespace {

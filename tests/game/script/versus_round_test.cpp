@@ -111,7 +111,7 @@ class VersusRound : public StageFixture {
         loader->makeGround = [this] { return Ground(500, 500, 0, 500); };
         loader->makeCamera = [this] { return Camera(500, 150, 0); };
         loader_ = loader.get();
-        world_->regionLoader = std::move(loader);
+        world_->SetRegionFiles(std::move(loader));
 
         glue_ = std::make_unique<NetGlue>();
         world_->SetLink(&glue_->WorldSide());
@@ -140,7 +140,7 @@ class VersusRound : public StageFixture {
     // The host steps off the start pad and onto it again, and the frames
     // that follow run the pad's talk to its end.
     void WalkOntoStartPad() {
-        Stage& stage = *world_->stage;
+        Stage& stage = *world_->CurrentStage();
         const float front[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
         const float off[3] = {samplegen::kArenaStartPadAt[0] - 80.0f, samplegen::kArenaStartPadAt[1], 0.0f};
         const float on[3] = {samplegen::kArenaStartPadAt[0], samplegen::kArenaStartPadAt[1], 0.0f};
@@ -149,7 +149,7 @@ class VersusRound : public StageFixture {
         world_->SetPlayerPosition(on, front, up, nullptr);
         stage.UpdateTriggerVolumes();
         for (int i = 0; i < 5; ++i) {
-            world_->talkSession->Update(1.0f);
+            world_->CurrentTalk()->Update(1.0f);
             stage.UpdateTriggerObjects(1.0f);
             Pump();
         }
@@ -190,12 +190,12 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     // free-for-all of one round.
     world_->Session().SetRaceVar(6, 5);
     ASSERT_TRUE(glue_->HostGame(Options(), 11));
-    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }))
+    ASSERT_TRUE(PumpUntil([&] { return world_->CurrentGameMode() != nullptr; }, [&] { Pump(); }))
         << "the host's own game start enters the arena and makes the mode";
     EXPECT_EQ(loader_->levelRead, "CH_Mode_DeadMatch.lvl");
-    ASSERT_TRUE(world_->stage);
+    ASSERT_TRUE(world_->CurrentStage());
     EXPECT_EQ(world_->Session().Versus(), 1);
-    GameMode& mode = *world_->gameMode;
+    GameMode& mode = *world_->CurrentGameMode();
     EXPECT_EQ(mode.Rules().number, 11);
     EXPECT_EQ(mode.Phase(), GameMode::kWaiting);
     EXPECT_EQ(mode.Rules().roundsLimit, 1);
@@ -252,7 +252,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
         Pump();
     }
     EXPECT_LT(frames, 400);
-    EXPECT_EQ(world_->stage, nullptr) << "back in the menu";
+    EXPECT_EQ(world_->CurrentStage(), nullptr) << "back in the menu";
     bot.Disconnect();
 }
 
@@ -262,11 +262,11 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
 TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     world_->Session().SetRaceVar(6, 5);
     ASSERT_TRUE(glue_->HostGame(Options(), 11));
-    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
-    GameMode& mode = *world_->gameMode;
-    ASSERT_TRUE(world_->stage);
-    ASSERT_TRUE(world_->stage->Player());
-    TalkSession* talk = world_->talkSession.get();
+    ASSERT_TRUE(PumpUntil([&] { return world_->CurrentGameMode() != nullptr; }, [&] { Pump(); }));
+    GameMode& mode = *world_->CurrentGameMode();
+    ASSERT_TRUE(world_->CurrentStage());
+    ASSERT_TRUE(world_->CurrentStage()->Player());
+    TalkSession* talk = world_->CurrentTalk();
     ASSERT_NE(talk, nullptr);
     ASSERT_EQ(talk->running, 1) << "the arena's level file names its talk file";
     ASSERT_TRUE(talk->host);
@@ -274,7 +274,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     const GameWorld::MarkerRef pad = world_->FindMarker(samplegen::kArenaStartPad);
     ASSERT_TRUE(pad);
     const StageTrigger* padVolume = nullptr;
-    for (const auto& t : world_->stage->TriggerObjects()) {
+    for (const auto& t : world_->CurrentStage()->TriggerObjects()) {
         if (t && t->name == samplegen::kArenaStartPad) padVolume = t.get();
     }
     ASSERT_NE(padVolume, nullptr);
@@ -337,8 +337,8 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
 void VersusRound::ExpectPlacedAtRaceStart(int level,
                                           const std::vector<std::pair<uint32_t, const float*>>& items) {
     ASSERT_TRUE(glue_->HostGame(Options(), level));
-    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
-    ASSERT_EQ(world_->gameMode->Rules().number, level);
+    ASSERT_TRUE(PumpUntil([&] { return world_->CurrentGameMode() != nullptr; }, [&] { Pump(); }));
+    ASSERT_EQ(world_->CurrentGameMode()->Rules().number, level);
     botrig::BotClient bot(kLoopback + 6);
     ASSERT_TRUE(JoinBot(bot));
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgSceneState) > 0; },
@@ -388,8 +388,8 @@ TEST_F(VersusRound, TheServerPutsTheBallInItsPlaceWhenTheRaceStarts) {
 TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
     world_->Session().SetRaceVar(6, 5);
     ASSERT_TRUE(glue_->HostGame(Options(), 11));
-    ASSERT_TRUE(PumpUntil([&] { return world_->gameMode != nullptr; }, [&] { Pump(); }));
-    GameMode& mode = *world_->gameMode;
+    ASSERT_TRUE(PumpUntil([&] { return world_->CurrentGameMode() != nullptr; }, [&] { Pump(); }));
+    GameMode& mode = *world_->CurrentGameMode();
     botrig::BotClient bot(kLoopback + 7);
     ASSERT_TRUE(JoinBot(bot));
     world_->StartRace();

@@ -155,7 +155,7 @@ class EnterLevel : public StageFixture {
             return Camera(x, y, z);
         };
         loader_ = loader.get();
-        world_->regionLoader = std::move(loader);
+        world_->SetRegionFiles(std::move(loader));
     }
     Vec3 Front(uint32_t node) {
         Vec3 f{};
@@ -183,7 +183,7 @@ class EnterLevel : public StageFixture {
 
 TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     world_->EnterLevel(1);
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(loader_->levelReads, std::vector<std::string>{"chapter1.lvl"}) << "the level list's file name";
     ASSERT_EQ(stage->Active(), 1);
@@ -208,11 +208,11 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_FLOAT_EQ(p.x, 500.0f);
     EXPECT_FLOAT_EQ(p.y, 150.0f);
     EXPECT_NEAR(p.z, 0.0f, 1e-3f);
-    ASSERT_NE(world_->localStats, nullptr);
-    EXPECT_EQ(player->Stats(), world_->localStats);
-    EXPECT_EQ(world_->localStats->Name(), "Tester");
-    EXPECT_EQ(world_->localStats->Filename(), "m012.cha");
-    EXPECT_EQ(world_->localStats->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
+    ASSERT_NE(world_->LocalStats(), nullptr);
+    EXPECT_EQ(player->Stats(), world_->LocalStats());
+    EXPECT_EQ(world_->LocalStats()->Name(), "Tester");
+    EXPECT_EQ(world_->LocalStats()->Filename(), "m012.cha");
+    EXPECT_EQ(world_->LocalStats()->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
     EXPECT_EQ(player->NetId(), -1);
     EXPECT_EQ(player->Balloon(), -1) << "a world with no pictures makes no chat balloon";
 
@@ -221,7 +221,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(shownPanels_.panels[0].substr(0, 9), "0 Tester ") << "party panel 0 is the local player";
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
-    EXPECT_TRUE(world_->playerRecord);
+    EXPECT_TRUE(world_->LocalRecord());
     EXPECT_EQ(world_->Session().LevelNumber(), 1);
     EXPECT_EQ(world_->State(), kStateSlideShow) << "chapter 1 opens with its slide show";
 }
@@ -231,7 +231,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
 TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
     ActorStats* member = stage->PartyRecords()[0].get();
     ActorStats* free = stage->PartyRecords()[1].get();
@@ -254,17 +254,17 @@ TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
 
 TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnThePlayer) {
     world_->EnterLevel(1);
-    ASSERT_TRUE(world_->stage && world_->stage->Player());
-    Stage* stage = world_->stage.get();
-    TalkSession* talk = world_->talkSession.get();
+    ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
+    Stage* stage = world_->CurrentStage();
+    TalkSession* talk = world_->CurrentTalk();
     const Vec3 f1 = Front(stage->Player()->Node());
 
     world_->EnterLevel(2);
-    EXPECT_EQ(world_->stage.get(), stage);
-    EXPECT_EQ(world_->talkSession.get(), talk);
+    EXPECT_EQ(world_->CurrentStage(), stage);
+    EXPECT_EQ(world_->CurrentTalk(), talk);
     EXPECT_EQ(loader_->levelReads.back(), "chapter2.lvl");
     ASSERT_TRUE(stage->Player());
-    EXPECT_EQ(stage->Player()->Stats(), world_->localStats) << "a new record for the new player";
+    EXPECT_EQ(stage->Player()->Stats(), world_->LocalStats()) << "a new record for the new player";
     const Vec3 f2 = Front(stage->Player()->Node());
     EXPECT_NEAR(f2.x, -f1.x, 1e-4f);
     EXPECT_NEAR(f2.y, -f1.y, 1e-4f);
@@ -301,14 +301,15 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
         world_->EnterLevel(1);
         world_->Session().SetVersus(c.versus);
         world_->SetState(kStatePlay);
-        ASSERT_EQ(world_->loadingScreenShown, 1) << "entering shows the loading screen";
+        ASSERT_EQ(world_->ViewState().loadingScreenShown, 1) << "entering shows the loading screen";
         EXPECT_FALSE(world_->HasNotice());
         clock_.AdvanceSeconds(1.0);
         world_->Frame();
-        EXPECT_NEAR(world_->loadingFade, 1.0f - 6 * 0.02f, 1e-5f) << "the fade takes the frame's steps";
+        EXPECT_NEAR(world_->ViewState().loadingFade, 1.0f - 6 * 0.02f, 1e-5f)
+            << "the fade takes the frame's steps";
         EXPECT_FALSE(world_->HasNotice()) << "not before the fade ends";
-        RunFramesUntil([&] { return world_->loadingScreenShown == 0; });
-        EXPECT_EQ(world_->loadingScreenShown, 0);
+        RunFramesUntil([&] { return world_->ViewState().loadingScreenShown == 0; });
+        EXPECT_EQ(world_->ViewState().loadingScreenShown, 0);
         EXPECT_EQ(world_->HasNotice(), c.notice) << "versus " << c.versus;
         if (c.notice) {
             EXPECT_EQ(world_->NoticeText(), world_->Database()->Level(1)->name);
@@ -318,11 +319,9 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
     // The black screen after a slide show ends the same way.
     world_->Session().SetVersus(false);
     world_->UpdateNotice(100.0f);
-    world_->blackScreenShown = 1;
-    world_->blackFade = 0.05f;
-    clock_.AdvanceSeconds(1.0);
-    world_->Frame();
-    EXPECT_EQ(world_->blackScreenShown, 0);
+    world_->ShowBlackPicture();
+    RunFramesUntil([&] { return world_->ViewState().blackScreenShown == 0; });
+    EXPECT_EQ(world_->ViewState().blackScreenShown, 0);
     EXPECT_TRUE(world_->HasNotice());
 }
 
@@ -331,7 +330,7 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
 TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage->StartRegion(), nullptr);
     EXPECT_STREQ(stage->StartRegion()->name, "C1_01");
     world_->ChangeRegion("c1_02");
@@ -357,7 +356,7 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
     env_.modelPack = &models;
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_TRUE(stage->Player());
     ASSERT_NE(stage->Shadows(), nullptr);
     Actor& player = *stage->Player();
@@ -384,13 +383,13 @@ TEST_F(EnterLevel, CharactersUseTheCurrentRegionsGroundAndShadowCasters) {
 TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChangesNothing) {
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
-    ActorStats* record = world_->localStats;
+    ActorStats* record = world_->LocalStats();
     ASSERT_NE(record, nullptr);
-    ASSERT_TRUE(world_->stage->Player());
-    world_->stage->Player()->EquipModel(0, 1, 2);  // the sample sword
-    ASSERT_EQ(world_->stage->Player()->WeaponType(0), 1);
+    ASSERT_TRUE(world_->CurrentStage()->Player());
+    world_->CurrentStage()->Player()->EquipModel(0, 1, 2);  // the sample sword
+    ASSERT_EQ(world_->CurrentStage()->Player()->WeaponType(0), 1);
     world_->ChangeRegion("c1_02");
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage->CurrentRegion(), nullptr);
     EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02") << "names compare in any case";
     EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
@@ -401,7 +400,7 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     const Vec3 p = Pos(stage->Player()->Node());
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
     EXPECT_EQ(stage->RainOn(), 1);
-    EXPECT_EQ(world_->loadingScreenShown, 1);
+    EXPECT_EQ(world_->ViewState().loadingScreenShown, 1);
 
     world_->ChangeRegion("c1_09");
     EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02");
@@ -449,7 +448,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     world_->Front()->bodyIndex = 3;
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_TRUE(stage != nullptr && stage->Player());
     auto wears = [](const Actor& a, const char* face, const char* body) {
         const CharacterModelHandle model(a.ModelHandle());
@@ -468,8 +467,8 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     };
     ASSERT_NE(stage->Player()->ModelHandle(), 0u);
     wears(*stage->Player(), "m012f1", "m012b3");
-    EXPECT_EQ(world_->localStats->Word(stats_id::kHeadId), 1);
-    EXPECT_EQ(world_->localStats->Word(stats_id::kBodyId), 3);
+    EXPECT_EQ(world_->LocalStats()->Word(stats_id::kHeadId), 1);
+    EXPECT_EQ(world_->LocalStats()->Word(stats_id::kBodyId), 3);
 
     world_->ChangeRegion("c1_02");
     ASSERT_TRUE(stage->Player());
@@ -506,7 +505,7 @@ TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
             world_->Front()->job = job;
             world_->Front()->bodyType = type;
             world_->EnterLevel(1);
-            Stage* stage = world_->stage.get();
+            Stage* stage = world_->CurrentStage();
             ASSERT_TRUE(stage != nullptr && stage->Player());
             const Actor& player = *stage->Player();
             EXPECT_EQ(player.FileName(), name + ".cha");
@@ -530,13 +529,13 @@ TEST_F(EnterLevel, AMissingCharacterFileLeadsBackToTheMenuWithANotice) {
     world_->Front()->job = 1;
     world_->Front()->bodyType = 9;  // no "m019.cha"
     world_->EnterLevel(1);
-    ASSERT_TRUE(world_->stage);
-    EXPECT_EQ(world_->stage->Player()->Loaded(), 0);
+    ASSERT_TRUE(world_->CurrentStage());
+    EXPECT_EQ(world_->CurrentStage()->Player()->Loaded(), 0);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     world_->SetState(kStatePlay);
     RunFramesUntil([&] { return world_->State() == kStateMenu && !world_->NoticeText().empty(); });
     EXPECT_EQ(world_->State(), kStateMenu);
-    EXPECT_FALSE(world_->stage);
+    EXPECT_FALSE(world_->CurrentStage());
     EXPECT_FALSE(world_->NoticeText().empty()) << "the menu says why the level was left";
 }
 
@@ -552,7 +551,7 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     world_->SetProgramManagers(&programs);
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
     ASSERT_NE(programs.Templates(), nullptr);
     ActorTemplateCache& cache = *programs.Templates();
@@ -613,11 +612,11 @@ TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {
     world_->Interface().SetMouseLook(true);
     world_->LeaveLevel();
     EXPECT_EQ(world_->State(), kStateMenu);
-    EXPECT_FALSE(world_->stage);
-    EXPECT_FALSE(world_->talkSession);
-    EXPECT_FALSE(world_->playerRecord);
-    EXPECT_FALSE(world_->regionLoader);
-    EXPECT_EQ(world_->localStats, nullptr);
+    EXPECT_FALSE(world_->CurrentStage());
+    EXPECT_FALSE(world_->CurrentTalk());
+    EXPECT_FALSE(world_->LocalRecord());
+    EXPECT_FALSE(world_->RegionFiles());
+    EXPECT_EQ(world_->LocalStats(), nullptr);
     EXPECT_EQ(world_->Interface().MouseLook(), 0);
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     // Grounds are scene objects and go with their region's scene; the
@@ -657,11 +656,11 @@ TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     EXPECT_TRUE(link_.sent.empty()) << "no local record: nothing to change or send";
     ActorStats stats;
     stats.Set(stats_id::kHealth, 40);
-    world_->localStats = &stats;
+    world_->SetLocalStats(&stats);
     services.ChangeAttribute(stats_id::kHealth, 2, 15);
     EXPECT_EQ(stats.GetAttr(stats_id::kHealth), 25);
     EXPECT_EQ(link_.sent, std::vector<std::string>{"setattr 0 311 2 15"});
-    world_->localStats = nullptr;
+    world_->SetLocalStats(nullptr);
 }
 
 TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
@@ -688,10 +687,10 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     EXPECT_EQ(front->job, 3);
     EXPECT_EQ(front->bodyType, 2);
     world_->EnterLevel(1);
-    ASSERT_NE(world_->localStats, nullptr);
-    EXPECT_EQ(world_->localStats->Name(), "Lin");
-    ASSERT_TRUE(world_->stage && world_->stage->Player());
-    EXPECT_EQ(world_->stage->Player()->FileName(), "m032.cha");
+    ASSERT_NE(world_->LocalStats(), nullptr);
+    EXPECT_EQ(world_->LocalStats()->Name(), "Lin");
+    ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
+    EXPECT_EQ(world_->CurrentStage()->Player()->FileName(), "m032.cha");
     slots.ClearSaveSlots();
 }
 
@@ -705,7 +704,7 @@ void TalkToTheEnd(TalkSession& talk) {
 
 TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     world_->EnterLevel(1);
-    TalkSession* talk = world_->talkSession.get();
+    TalkSession* talk = world_->CurrentTalk();
     ASSERT_NE(talk, nullptr);
     ASSERT_EQ(talk->running, 1) << "the level file's SCRIPT line starts the talk";
     ASSERT_TRUE(talk->host);
@@ -717,13 +716,13 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 
     // A volume fires: its talk runs and it waits while the talk shows text.
     WorldStageServices services(*world_);
-    StageTriggerHost host(*world_->stage, services);
+    StageTriggerHost host(*world_->CurrentStage(), services);
     TriggerObject volume;
     volume.Init(0, "GateGuard");
     volume.Fire(host);
     EXPECT_EQ(volume.waiting, 1);
     EXPECT_EQ(world_->State(), kStateTalk);
-    EXPECT_EQ(world_->currentTrigger, "GateGuard");
+    EXPECT_EQ(world_->CurrentTrigger(), "GateGuard");
     EXPECT_EQ(services.TalkBusy(), 1) << "props do not start another talk meanwhile";
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 1);
@@ -731,7 +730,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 0);
     EXPECT_EQ(world_->State(), kStatePlay);
-    EXPECT_TRUE(world_->currentTrigger.empty());
+    EXPECT_TRUE(world_->CurrentTrigger().empty());
 
     // A name the talk file does not have starts nothing and holds nothing.
     TriggerObject silent;
@@ -744,7 +743,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     Actor villager(world_->Actors());
     villager.SetName("Villager");
     services.BeginTalkWith(villager);
-    EXPECT_EQ(world_->talkPartner, &villager);
+    EXPECT_EQ(world_->TalkPartner(), &villager);
     WorldActorServices actorServices(*world_);
     actorServices.StartTalk(villager);
     EXPECT_EQ(talk->host->currentTalkName, "Villager");
@@ -753,15 +752,15 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     EXPECT_EQ(villager.TalkFlag(), 1) << "the update that places the balloon marks the partner";
     EXPECT_EQ(world_->State(), kStateTalk);
     talk->Update(1.0f);
-    EXPECT_EQ(world_->talkPartner, nullptr) << "and the next lets go of it";
+    EXPECT_EQ(world_->TalkPartner(), nullptr) << "and the next lets go of it";
 
     // A region change forgets the partner; leaving the level forgets both.
     services.BeginTalkWith(villager);
     world_->ChangeRegion("C1_02");
-    EXPECT_EQ(world_->talkPartner, nullptr);
-    world_->currentTrigger = "GateGuard";
+    EXPECT_EQ(world_->TalkPartner(), nullptr);
+    world_->SetCurrentTrigger("GateGuard");
     world_->LeaveLevel();
-    EXPECT_TRUE(world_->currentTrigger.empty());
+    EXPECT_TRUE(world_->CurrentTrigger().empty());
 }
 
 }  // namespace
@@ -803,7 +802,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
     world_->SetState(kStatePlay);
     NullKeyboard keyboard(*world_);
     ASSERT_TRUE(keyboard.Open());
-    Stage* stage = world_->stage.get();
+    Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
     ASSERT_STREQ(stage->CurrentRegion()->name, "C1_01");
     ASSERT_TRUE(stage->Player());
@@ -830,7 +829,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         EXPECT_STREQ(stage->CurrentRegion()->name, leg.to) << "walking in from " << leg.from;
         EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
         ASSERT_TRUE(stage->Player());
-        EXPECT_EQ(stage->Player()->Stats(), world_->localStats);
+        EXPECT_EQ(stage->Player()->Stats(), world_->LocalStats());
         // A few more steps in the new region change nothing: its own portal is out of reach.
         for (int i = 0; i < 3; ++i) {
             clock_.AdvanceSeconds(1.0);

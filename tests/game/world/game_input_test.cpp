@@ -94,8 +94,8 @@ class InputFixture : public SceneFixture {
         world_->Input()->SetInputDevices(devicesHandle_);
         world_->OpenInputDevices();
         world_->SetState(kStatePlay);
-        world_->stage = world_->MakeStage();
-        world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+        world_->SetStage(world_->MakeStage());
+        world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     }
     // One sampling pass with the previous states stored afterwards.
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
@@ -238,7 +238,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     WriteSettings("Jump 14 2 1\r\n");  // jump on the left button
     plat::NullInput().AttachController(Pad());
     OpenWorld();
-    Stage& stage = *world_->stage;
+    Stage& stage = *world_->CurrentStage();
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyD, true);
     GameStep();
@@ -335,8 +335,8 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
         if (down && world_->Interface().MenuTyping()) world_->Interface().SetTypedLine("moonlanterns now");
     }
     EXPECT_EQ(world_->Interface().MenuTyping(), 0);
-    EXPECT_EQ(world_->appearance[1][5], 1);
-    EXPECT_EQ(world_->appearance[2][5], 1);
+    EXPECT_EQ(world_->LocalSide().appearance[1][5], 1);
+    EXPECT_EQ(world_->LocalSide().appearance[2][5], 1);
 }
 
 // The opening movie starts with the previous states clear, and the movie
@@ -365,13 +365,13 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     world_->DownInput(1.0f);
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
-    EXPECT_EQ(world_->stage->RegionEntries(), 1);
-    EXPECT_EQ(world_->stage->Player()->RevivalValue(), 100);
+    EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
+    EXPECT_EQ(world_->CurrentStage()->Player()->RevivalValue(), 100);
 }
 
 TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     OpenWorld();
-    Stage& stage = *world_->stage;
+    Stage& stage = *world_->CurrentStage();
     stage.SetCamera(std::make_unique<FollowCamera>());
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 5; ++i) GameStep();
@@ -403,7 +403,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
 TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     OpenWorld();
     ComboTimer& combo = UseComboTimer();
-    Actor& actor = *world_->stage->Player();
+    Actor& actor = *world_->CurrentStage()->Player();
     uint8_t seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -416,7 +416,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     // A ladder's middle in front of the player: the stage uses the key.
     StageTrigger ladder;
     ladder.kind = 2;
-    world_->stage->SetNearestTriggerObject(&ladder);
+    world_->CurrentStage()->SetNearestTriggerObject(&ladder);
     seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -426,7 +426,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     GameStep();
     EXPECT_FALSE(world_->Controls().ActionTaken());
 
-    world_->stage->SetNearestTriggerObject(nullptr);
+    world_->CurrentStage()->SetNearestTriggerObject(nullptr);
 
     // Status effect 1 from the game link forbids attacking until it goes.
     world_->SetStatusFlag(1, 1);
@@ -455,7 +455,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
 TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     OpenWorld();
     ComboTimer& combo = UseComboTimer();
-    Actor& actor = *world_->stage->Player();
+    Actor& actor = *world_->CurrentStage()->Player();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     plat::NullInput().SetKey(plat::kKeyL, false);
@@ -482,7 +482,7 @@ TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     RecordingItemUse link;
     world_->SetLink(&link);
     ActorStats stats;
-    world_->localStats = &stats;
+    world_->SetLocalStats(&stats);
     auto put = [&](int slot, int type, int id, int column, int row) {
         ItemSlot s;
         s.type = type;
@@ -503,7 +503,7 @@ TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     GameStep();
     GameStep();  // held, not pressed again
     world_->SetLink(nullptr);
-    world_->localStats = nullptr;
+    world_->SetLocalStats(nullptr);
     EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {30, 9}, {21, 5}}));
 }
 
@@ -513,8 +513,8 @@ TEST_F(InputFixture, AnItemEffectOnTheLocalCharacterQueuesItsUse) {
     OpenWorld();
     RecordingItemUse link;
     world_->SetLink(&link);
-    world_->stage->Player()->StartItemEffect(20, 4);
-    world_->stage->Player()->StartItemEffect(21, 5);
+    world_->CurrentStage()->Player()->StartItemEffect(20, 4);
+    world_->CurrentStage()->Player()->StartItemEffect(21, 5);
     world_->SetLink(nullptr);
     EXPECT_EQ(link.used, (std::vector<std::pair<int, int>>{{20, 4}, {21, 5}}));
 }
@@ -522,8 +522,8 @@ TEST_F(InputFixture, AnItemEffectOnTheLocalCharacterQueuesItsUse) {
 TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
     plat::NullInput().AttachController(Pad());
     OpenWorld();
-    world_->stage->SetCamera(std::make_unique<FollowCamera>());
-    FollowCamera& cam = *world_->stage->Camera();
+    world_->CurrentStage()->SetCamera(std::make_unique<FollowCamera>());
+    FollowCamera& cam = *world_->CurrentStage()->Camera();
     plat::ControllerState raw;
     raw.z = 32767;    // about +1000
     raw.rz = -32768;  // -1000
@@ -549,7 +549,7 @@ TEST_F(InputFixture, ControllerAxesAndMouseLookDriveTheCamera) {
 TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     plat::NullInput().AttachController(Pad());
     OpenWorld();
-    Stage& stage = *world_->stage;
+    Stage& stage = *world_->CurrentStage();
     Actor& actor = *stage.Player();
     const uint32_t ground = scene_->CreateModel(nullptr, -1);
     {
@@ -656,12 +656,12 @@ TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
     OpenWorld();
     ASSERT_TRUE(world_->IsOpen());
     UseComboTimer();
-    Actor& actor = *world_->stage->Player();
+    Actor& actor = *world_->CurrentStage()->Player();
     const uint8_t seq = actor.ActionSeq();
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(world_->stage->InputBits(), Actor::kMoveUp);
+    EXPECT_EQ(world_->CurrentStage()->InputBits(), Actor::kMoveUp);
     EXPECT_NE(actor.ActionSeq(), seq) << "the first attack stage started in the same step";
 
     plat::NullInput().SetKey(plat::kKeyEscape, true);

@@ -45,12 +45,10 @@ class LoadingTest : public ::testing::Test {
         device_ = offscreen_.device;
         EngineRoot* root = offscreen_.root;
         root->SetImageFolder(dir_.string().c_str());
-        world_.rootHandle = rootHandle_;
-        world_.mainView = root->GetMainView();
-        world_.overlayLayer = root->CreateLayer();
-        world_.width = width;
-        world_.height = height;
-        bar_.Bind(LoadingTarget{rootHandle_, world_.mainView, world_.overlayLayer, width, height});
+        world_.SetEngineHandles(rootHandle_, root->GetMainView(), root->CreateLayer());
+        world_.SetScreenSize(width, height);
+        bar_.Bind(LoadingTarget{rootHandle_, world_.ViewState().mainView, world_.ViewState().overlayLayer,
+                                width, height});
         // The bar's pictures: blue key in the corners, as in the sample content.
         RgbaImage back(322, 40), fill(322, 40);
         for (int y = 0; y < 40; ++y)
@@ -65,7 +63,6 @@ class LoadingTest : public ::testing::Test {
 
     void Stop() {
         bar_.Hide();
-        world_.screenImage = 0;
         offscreen_.Close();
         rootHandle_ = 0;
         window_ = nullptr;
@@ -158,6 +155,8 @@ TEST_F(LoadingTest, LoadingAndBlackScreensShareOneScaledImage) {
     Start(800, 600);
     if (HasFatalFailure()) return;
     plat::SRand(7);
+    // The screens work on the world's view; a copy holds the same layer and size.
+    WorldViewState view = world_.ViewState();
     const int picture = plat::Rand() % 11;
     char name[32];
     std::snprintf(name, sizeof name, "loading%02d.bmp", picture);
@@ -167,10 +166,10 @@ TEST_F(LoadingTest, LoadingAndBlackScreensShareOneScaledImage) {
     Write(name, screen);
     plat::SRand(7);
 
-    ShowLoadingScreen(world_);
-    EXPECT_EQ(world_.loadingScreenShown, 1);
-    EXPECT_FLOAT_EQ(world_.loadingFade, 1.0f);
-    const uint32_t first = world_.screenImage;
+    ShowLoadingScreen(view);
+    EXPECT_EQ(view.loadingScreenShown, 1);
+    EXPECT_FLOAT_EQ(view.loadingFade, 1.0f);
+    const uint32_t first = view.screenImage;
     Image2D* image = LookupImage2D(first);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->surfaceCount, 1);
@@ -184,23 +183,23 @@ TEST_F(LoadingTest, LoadingAndBlackScreensShareOneScaledImage) {
     EXPECT_EQ(Pixel(100, 100), 0x00C800u);
     EXPECT_EQ(Pixel(560, 570), kFill);
 
-    world_.loadingFade = 0.4f;
-    ShowLoadingScreen(world_);
-    EXPECT_EQ(world_.screenImage, first);
-    EXPECT_FLOAT_EQ(world_.loadingFade, 0.4f);
+    view.loadingFade = 0.4f;
+    ShowLoadingScreen(view);
+    EXPECT_EQ(view.screenImage, first);
+    EXPECT_FLOAT_EQ(view.loadingFade, 0.4f);
 
-    ShowBlackScreen(world_);
-    EXPECT_NE(world_.screenImage, first);
+    ShowBlackScreen(view);
+    EXPECT_NE(view.screenImage, first);
     EXPECT_EQ(LookupImage2D(first), nullptr);
-    EXPECT_EQ(world_.loadingScreenShown, 1);
-    EXPECT_EQ(world_.blackScreenShown, 1);
-    EXPECT_FLOAT_EQ(world_.blackFade, 1.0f);
-    HideLoadingScreen(world_);
-    EXPECT_EQ(world_.screenImage, 0u);
-    EXPECT_EQ(world_.loadingScreenShown, 0);
-    EXPECT_EQ(world_.blackScreenShown, 1);
-    HideBlackScreen(world_);
-    EXPECT_EQ(world_.blackScreenShown, 0);
+    EXPECT_EQ(view.loadingScreenShown, 1);
+    EXPECT_EQ(view.blackScreenShown, 1);
+    EXPECT_FLOAT_EQ(view.blackFade, 1.0f);
+    HideLoadingScreen(view);
+    EXPECT_EQ(view.screenImage, 0u);
+    EXPECT_EQ(view.loadingScreenShown, 0);
+    EXPECT_EQ(view.blackScreenShown, 1);
+    HideBlackScreen(view);
+    EXPECT_EQ(view.blackScreenShown, 0);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class LocalPlayer : public StageFixture {
         world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
-        world_->heldItems = &held_;
+        world_->SetHeldItems(&held_);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
     }
     // The world drops its loader with the level: every entry gets a new one.
@@ -125,7 +125,7 @@ class LocalPlayer : public StageFixture {
         loader->graph = graph.Get();
         loader->makeGround = [this] { return Ground(0, 0, 0, 2000); };
         loader->makeCamera = [this] { return Camera(0, 0, 0); };
-        world_->regionLoader = std::move(loader);
+        world_->SetRegionFiles(std::move(loader));
     }
     void TearDown() override {
         world_->Close();
@@ -149,16 +149,16 @@ class LocalPlayer : public StageFixture {
     void EnterWithPlayer() {
         InstallLoader();
         world_->EnterLevel(1);
-        ASSERT_TRUE(world_->stage);
-        ASSERT_TRUE(world_->stage->Player());
-        ASSERT_NE(world_->localStats, nullptr);
-        world_->stage->Player()->SetNetId(4);
+        ASSERT_TRUE(world_->CurrentStage());
+        ASSERT_TRUE(world_->CurrentStage()->Player());
+        ASSERT_NE(world_->LocalStats(), nullptr);
+        world_->CurrentStage()->Player()->SetNetId(4);
         link_.sent.clear();
     }
     std::vector<std::string> Sent() const { return link_.sent; }
     int UsedSlots() const {
         int n = 0;
-        for (const auto& d : world_->stage->DroppedItems()) n += d ? 1 : 0;
+        for (const auto& d : world_->CurrentStage()->DroppedItems()) n += d ? 1 : 0;
         return n;
     }
 
@@ -174,17 +174,17 @@ class LocalPlayer : public StageFixture {
 TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
     ActorStats saved;
     FillSaved(&saved);
-    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->folders[8]), 1);
+    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->Folder(8)), 1);
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     EnterWithPlayer();
-    const ActorStats& r = *world_->localStats;
+    const ActorStats& r = *world_->LocalStats();
     EXPECT_EQ(r.Word(stats_id::kLevel), 12);
     EXPECT_EQ(r.GetMoney(), 500);
     EXPECT_EQ(r.Word(stats_id::kHealth), 140);
     EXPECT_EQ(r.CountItem(3, 4), 2);
     EXPECT_EQ(r.GetTableEntry(1, 2, 3), 1);
     EXPECT_EQ(r.Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(r.Owner(), world_->stage->Player()) << "its character, nothing from the file";
+    EXPECT_EQ(r.Owner(), world_->CurrentStage()->Player()) << "its character, nothing from the file";
 }
 
 // A loaded game's items show: the staff in the bag and the sword worn in the
@@ -198,11 +198,11 @@ TEST_F(LocalPlayer, ALoadedGamesItemsGetTheirIconsInTheBagAndTheEquipmentSlots) 
     sword.type = 1;
     sword.id = 2;
     saved.SetEquipment(1, 0, sword);
-    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->folders[8]), 1);
+    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->Folder(8)), 1);
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     const int before = world_->Front()->icons->CountUsed();
     EnterWithPlayer();
-    const ActorStats& r = *world_->localStats;
+    const ActorStats& r = *world_->LocalStats();
     EXPECT_EQ(world_->Front()->icons->CountUsed(), before + 2);
     int staffIcon = 0, unknownIcon = -1;
     for (int s = 0; s < ActorStats::kInventorySlots; ++s) {
@@ -224,8 +224,8 @@ TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) 
     EncodeSaveRecord(saved, link_.onlineRecord.data());
     world_->Session().SetMode(2);
     EnterWithPlayer();
-    EXPECT_EQ(world_->localStats->Word(stats_id::kLevel), 12);
-    EXPECT_EQ(world_->localStats->CountItem(3, 4), 2);
+    EXPECT_EQ(world_->LocalStats()->Word(stats_id::kLevel), 12);
+    EXPECT_EQ(world_->LocalStats()->CountItem(3, 4), 2);
     world_->LeaveLevel();
 
     // One byte short, and a level out of range: the fresh record stays.
@@ -242,8 +242,8 @@ TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) 
             EncodeSaveRecord(bad, link_.onlineRecord.data());
         }
         EnterWithPlayer();
-        EXPECT_EQ(world_->localStats->GetMoney(), 0);
-        EXPECT_EQ(world_->localStats->CountItem(3, 4), 0);
+        EXPECT_EQ(world_->LocalStats()->GetMoney(), 0);
+        EXPECT_EQ(world_->LocalStats()->CountItem(3, 4), 0);
         world_->LeaveLevel();
     }
 }
@@ -255,17 +255,17 @@ TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
     EXPECT_EQ(world_->AddDroppedItem(31, 1, at, 40, 1), 0) << "no prototype: refused";
     ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 41, 1), 1);
     EXPECT_EQ(UsedSlots(), 1);
-    DroppedItem* item = world_->stage->DroppedItems()[0].get();
+    DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->dropId, 41);
 
     world_->RequestPickUp(item);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 41"});
     world_->PickUpDroppedItem(4, 41);
-    EXPECT_EQ(world_->localStats->CountItem(3, 3), 1);
+    EXPECT_EQ(world_->LocalStats()->CountItem(3, 3), 1);
     EXPECT_EQ(UsedSlots(), 0);
     world_->PickUpDroppedItem(4, 41);  // the answer twice: nothing more
-    EXPECT_EQ(world_->localStats->CountItem(3, 3), 1);
+    EXPECT_EQ(world_->LocalStats()->CountItem(3, 3), 1);
 }
 
 TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory) {
@@ -273,17 +273,17 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 50, 1), 1);
     ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 51, 300), 1);
-    DroppedItem* item = world_->stage->DroppedItems()[0].get();
-    DroppedItem* money = world_->stage->DroppedItems()[1].get();
+    DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
+    DroppedItem* money = world_->CurrentStage()->DroppedItems()[1].get();
 
     held_.icon = 7;
     world_->RequestPickUp(item);
     held_.icon = 0;
     world_->CreateGameMode(13);
     link_.sent.clear();  // the match's own start (flags cleared, no team yet)
-    world_->gameMode->EnterPhase(GameMode::kGoalScored);
+    world_->CurrentGameMode()->EnterPhase(GameMode::kGoalScored);
     world_->RequestPickUp(item);
-    world_->gameMode->EnterPhase(GameMode::kPlaying);
+    world_->CurrentGameMode()->EnterPhase(GameMode::kPlaying);
     EXPECT_TRUE(Sent().empty());
 
     held_.room = false;
@@ -296,24 +296,24 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
 
 TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
     EnterWithPlayer();
-    world_->localStats->Set(stats_id::kMoney, 500);
+    world_->LocalStats()->Set(stats_id::kMoney, 500);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 60, 250), 1);
     world_->PickUpDroppedItem(4, 60);
     world_->PickUpDroppedItem(4, 60);
-    EXPECT_EQ(world_->localStats->GetMoney(), 750);
+    EXPECT_EQ(world_->LocalStats()->GetMoney(), 750);
     EXPECT_EQ(Sent(), std::vector<std::string>{"setattr 0 327 1 250"});
     link_.sent.clear();
 
     // The inventory took 100 off the record for the drag; the drop sends
     // the record as it is and carries the 100.
-    world_->localStats->Set(stats_id::kMoney, 650);
+    world_->LocalStats()->Set(stats_id::kMoney, 650);
     held_.icon = 999;
     held_.type = 26;
     held_.id = 2;
     held_.money = 100;
     world_->DropSelectedItem();
-    EXPECT_EQ(world_->localStats->GetMoney(), 650);
+    EXPECT_EQ(world_->LocalStats()->GetMoney(), 650);
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[0], "setattr 0 327 0 650");
     EXPECT_EQ(Sent()[1].rfind("drop 26 2 ", 0), 0u);
@@ -325,14 +325,14 @@ TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
 
 TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
     EnterWithPlayer();
-    world_->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, 9);
+    world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 9);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 70, 1), 1);
     ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 71, 1), 1);
     world_->PickUpDroppedItem(9, 70);
     world_->PickUpDroppedItem(123, 71);  // nobody we know: the drop goes all the same
     EXPECT_EQ(UsedSlots(), 0);
-    EXPECT_EQ(world_->localStats->CountItem(3, 4), 0);
+    EXPECT_EQ(world_->LocalStats()->CountItem(3, 4), 0);
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -341,7 +341,7 @@ TEST_F(LocalPlayer, DroppingTheRedFlagInAVersusGameTakesItFirst) {
     world_->CreateGameMode(13);
     world_->Session().SetVersus(true);
     // The match starts without flags: the one held here is given after.
-    world_->localStats->ChangeItemCountQuiet(24, 2, 1, 1);
+    world_->LocalStats()->ChangeItemCountQuiet(24, 2, 1, 1);
     link_.sent.clear();
     held_.icon = 12;
     held_.type = 24;
@@ -350,18 +350,20 @@ TEST_F(LocalPlayer, DroppingTheRedFlagInAVersusGameTakesItFirst) {
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[0], "setitem 0 24 2 0 0");
     EXPECT_EQ(Sent()[1].rfind("drop 24 2 ", 0), 0u);
-    EXPECT_EQ(world_->localStats->CountItem(24, 2), 0);
+    EXPECT_EQ(world_->LocalStats()->CountItem(24, 2), 0);
 }
 
 TEST_F(LocalPlayer, LeavingWithMoneyOnTheCursorPutsItBackIntoTheRecordFirst) {
     for (int toMenu = 0; toMenu < 2; ++toMenu) {
         SCOPED_TRACE(toMenu);
         EnterWithPlayer();
-        world_->localStats->Set(stats_id::kMoney, 400);  // 100 of 500 taken for the drag
+        world_->LocalStats()->Set(stats_id::kMoney, 400);  // 100 of 500 taken for the drag
         held_.icon = 999;
         held_.money = 100;
         int moneyWhenDropped = -1;
-        held_.onDrop = [&] { moneyWhenDropped = world_->localStats ? world_->localStats->GetMoney() : -2; };
+        held_.onDrop = [&] {
+            moneyWhenDropped = world_->LocalStats() ? world_->LocalStats()->GetMoney() : -2;
+        };
         if (toMenu)
             world_->ReturnToMenu();
         else
@@ -369,7 +371,7 @@ TEST_F(LocalPlayer, LeavingWithMoneyOnTheCursorPutsItBackIntoTheRecordFirst) {
         EXPECT_EQ(moneyWhenDropped, 500);
         EXPECT_EQ(Sent().front(), "setattr 0 327 1 100") << "the server hears it too";
         EXPECT_EQ(held_.icon, 0);
-        EXPECT_FALSE(world_->stage);
+        EXPECT_FALSE(world_->CurrentStage());
         held_.onDrop = nullptr;
     }
 }
@@ -379,12 +381,12 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
     world_->CreateGameMode(13);
     world_->Session().SetVersus(true);
     world_->Session().SetRaceRunning(true);
-    ASSERT_EQ(world_->stage->SetCarrying(1), 1);
+    ASSERT_EQ(world_->CurrentStage()->SetCarrying(1), 1);
     world_->ReturnToMenu();
-    EXPECT_EQ(world_->gameMode->Running(), 0);
+    EXPECT_EQ(world_->CurrentGameMode()->Running(), 0);
     EXPECT_EQ(world_->Session().Versus(), 0);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
-    EXPECT_FALSE(world_->stage);
+    EXPECT_FALSE(world_->CurrentStage());
 }
 
 TEST_F(LocalPlayer, AChangeOfHealthFloatsOverThePlayer) {
@@ -426,13 +428,13 @@ TEST_F(LocalPlayer, ReturningToTheMenuClosesTheChatLineAndSilencesTheLevelsSound
 
 TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) {
     EnterWithPlayer();
-    world_->heldItems = nullptr;
+    world_->SetHeldItems(nullptr);
     PointerScreens screens;
     ItemIconTable& icons = *world_->Front()->icons;
     icons.SetScreens(&screens);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 80, 1), 1);
-    DroppedItem* item = world_->stage->DroppedItems()[0].get();
+    DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
 
     screens.held = icons.CreateItemIcon(3, 3, true, nullptr, nullptr, false, false);
     ASSERT_GT(screens.held, 0);
@@ -454,7 +456,7 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
 
     // Leaving with money on the pointer: the money goes back into the record
     // and the icon back to the inventory.
-    world_->localStats->Set(stats_id::kMoney, 400);
+    world_->LocalStats()->Set(stats_id::kMoney, 400);
     screens.held = 999;
     screens.money = 100;
     world_->LeaveLevel();
@@ -465,14 +467,14 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
 
 TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
     HudHooks& hooks = world_->Hud();
-    EXPECT_EQ(hooks.Root(), world_->rootHandle);
+    EXPECT_EQ(hooks.Root(), world_->ViewState().rootHandle);
     ASSERT_NE(world_->Database(), nullptr);
     ASSERT_NE(world_->Database()->GetString(8), nullptr);
     EXPECT_STREQ(hooks.GameString(8), world_->Database()->GetString(8)) << "the UI font name";
     EXPECT_STREQ(hooks.GameString(-1), "Error...");
     ASSERT_NE(world_->Input(), nullptr);
     EXPECT_NE(hooks.KeyboardState(), nullptr) << "the keys a wait box polls";
-    EXPECT_EQ(hooks.UiLayer(), world_->overlayLayer);
+    EXPECT_EQ(hooks.UiLayer(), world_->ViewState().overlayLayer);
 
     // The pointer follows the mouse and stays on the screen.
     world_->Interface().MovePointer(10, 20);
@@ -481,7 +483,7 @@ TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
     EXPECT_EQ(world_->Interface().MouseY(), 17);
     hooks.MoveCursor(-100, 100000);
     EXPECT_EQ(world_->Interface().MouseX(), 0);
-    EXPECT_EQ(world_->Interface().MouseY(), world_->height - 1);
+    EXPECT_EQ(world_->Interface().MouseY(), world_->ViewState().height - 1);
 
     world_->Close();
     // No panel reaches the closed world.
@@ -496,7 +498,7 @@ TEST_F(LocalPlayer, TheHeadUpPanelsReachTheOpenWorldAndLetGoWhenItCloses) {
 
 TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapons) {
     EnterWithPlayer();
-    ActorStats* own = world_->localStats;
+    ActorStats* own = world_->LocalStats();
     ASSERT_TRUE(own->IsClientSide());
     EXPECT_TRUE(own->IsLocalPlayerRecord());
 
@@ -505,7 +507,7 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 90, 1), 1);
     world_->PickUpDroppedItem(4, 90);
-    EXPECT_EQ(world_->localStats->CountItem(3, 3), 1);
+    EXPECT_EQ(world_->LocalStats()->CountItem(3, 3), 1);
     EXPECT_EQ(world_->Front()->icons->CountUsed(), before + 1);
 
     // Switching to a set with the sample sword shows it on the character.
@@ -514,12 +516,12 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     sword.id = 2;
     own->SetEquipment(1, 0, sword);
     own->SelectEquipmentSet(1);
-    EXPECT_EQ(world_->stage->Player()->WeaponType(0), 1);
-    EXPECT_EQ(world_->stage->Player()->WeaponId(0), 2);
+    EXPECT_EQ(world_->CurrentStage()->Player()->WeaponType(0), 1);
+    EXPECT_EQ(world_->CurrentStage()->Player()->WeaponId(0), 2);
 
     // Another player's switch shows on that player's character only.
     const float there[3] = {60, 0, 0};
-    Actor* remote = world_->stage->AddRemotePlayer(9, "", "m011.cha", there);
+    Actor* remote = world_->CurrentStage()->AddRemotePlayer(9, "", "m011.cha", there);
     ASSERT_NE(remote, nullptr);
     ActorStats* theirs = remote->Stats();
     ASSERT_NE(theirs, nullptr);
@@ -530,9 +532,9 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     EXPECT_EQ(remote->WeaponId(0), 2);
     theirs->SelectEquipmentSet(0);
     EXPECT_EQ(remote->WeaponType(0), 0);
-    EXPECT_EQ(world_->stage->Player()->WeaponType(0), 1);
+    EXPECT_EQ(world_->CurrentStage()->Player()->WeaponType(0), 1);
 
     // A record does not reach back into a character that is gone.
-    world_->stage->RemoveRemotePlayer(9);
+    world_->CurrentStage()->RemoveRemotePlayer(9);
     EXPECT_EQ(theirs->Owner(), nullptr);
 }

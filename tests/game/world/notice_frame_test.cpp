@@ -68,9 +68,8 @@ class NoticeFrameTest : public ::testing::Test {
         ResetNoticeDisplaySize();
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("notice frame", kWidth, kHeight, 1, hooks));
         world_ = std::make_unique<GameWorld>();
-        world_->width = kWidth;
-        world_->height = kHeight;
-        world_->SetDisplay(nullptr, world_->width, world_->height, 2);
+        world_->SetScreenSize(kWidth, kHeight);
+        world_->SetDisplay(nullptr, world_->ViewState().width, world_->ViewState().height, 2);
         g_world = world_.get();
         world_->Open(offscreen_.handle);
         ASSERT_EQ(world_->OpenError(), nullptr) << world_->OpenError();
@@ -94,11 +93,11 @@ class NoticeFrameTest : public ::testing::Test {
     // The world's menu picture (scene, then its main layer) read back, top
     // row first, without presenting it.
     std::vector<uint32_t> DrawMenuPicture() {
-        world_->Front()->RenderMenu(world_->mainView);
-        RenderView* view = LookupRenderView(world_->mainView);
+        world_->Front()->RenderMenu(world_->ViewState().mainView);
+        RenderView* view = LookupRenderView(world_->ViewState().mainView);
         EXPECT_NE(view, nullptr);
         if (view == nullptr) return {};
-        DrawLayerIntoView(view, LookupLayer2D(world_->mainLayer), 0);
+        DrawLayerIntoView(view, LookupLayer2D(world_->ViewState().mainLayer), 0);
         std::vector<uint32_t> pixels;
         EXPECT_EQ(offscreen_.device->device->ReadPixels(0, 0, kWidth, kHeight, &pixels),
                   plat::gfx::Result::Ok);

@@ -24,8 +24,8 @@ bool Near(const Vec3& p, float x, float y) {
 
 TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
     stats.ChangeAttr(stats_id::kHealth, 0, 80);
-    world->stage->PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
-    world->stage->PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
+    world->CurrentStage()->PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
+    world->CurrentStage()->PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
     struct Row {
         int mode;
         const char* command;
@@ -78,10 +78,10 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "RACEVAR_-1", 3, 0, "", nullptr},
         // markers: the block is sent first with the current region's number
         {A, "BLOCK_GATE", 1, 0, "setblock GATE 1 10",
-         [&] { return world->stage->TriggerObjects()[0]->blocks == 1; }},
+         [&] { return world->CurrentStage()->TriggerObjects()[0]->blocks == 1; }},
         {C, "BLOCK_GATE", 0, 1, "", nullptr},
         {A, "ENABLE_FAR", 0, 0, "",
-         [&] { return world->stage->Regions()[1]->triggerObjects[0]->enabled == 0; }},
+         [&] { return world->CurrentStage()->Regions()[1]->triggerObjects[0]->enabled == 0; }},
         {C, "ENABLE_FAR", 0, 0, "", nullptr},
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
@@ -100,12 +100,12 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->EmoteClip() == 3; }},
         {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->Node()), 100, 200); }},
         {X, "TELEALLPLAYER_FAR", 0, 0, "teleportall FAR -500 900 0",
-         [&] { return Near(Pos(world->stage->RemotePlayers()[1]->Node()), -500, 900); }},
+         [&] { return Near(Pos(world->CurrentStage()->RemotePlayers()[1]->Node()), -500, 900); }},
         {X, "TELEALLPLAYER_NOWHERE", 0, 0, "", nullptr},
         {X, "TELETEAMPLAYER_GATE", 0, 0, "teleportteam GATE 100 200 0 1",
          [&] {
-             return Near(Pos(world->stage->RemotePlayers()[0]->Node()), 100, 200) &&
-                    Near(Pos(world->stage->RemotePlayers()[1]->Node()), -500, 900);
+             return Near(Pos(world->CurrentStage()->RemotePlayers()[0]->Node()), 100, 200) &&
+                    Near(Pos(world->CurrentStage()->RemotePlayers()[1]->Node()), -500, 900);
          }},
         // region objects and traps: the object's own region number is sent
         {X, "HIDEOBJECT_RG0A_DOOR", 0, 0, "showobject RG0A_DOOR 0 10", [&] { return door->fade == 2; }},
@@ -135,11 +135,11 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
 TEST_F(ScriptActions, SetPlayerPositionLetsGoOnlyOfAHeldProp) {
     Run(X, "SETPLAYERPOSITION_GATE");
     EXPECT_EQ(Sent(), "") << "nothing held, nothing released";
-    world->heldProp = 0;
+    world->HoldProp(0);
     Run(X, "SETPLAYERPOSITION_NOWHERE");
     EXPECT_EQ(Sent(), "release 0") << "an unknown marker still lets go";
-    EXPECT_EQ(world->heldProp, -1);
-    world->heldProp = 0;
+    EXPECT_EQ(world->HeldProp(), -1);
+    world->HoldProp(0);
     link.sent.clear();
     Run(X, "HIDENPC_GUARD");
     EXPECT_EQ(Sent(), "shownpc GUARD 0 10; release 0") << "the held guard is let go of before it hides";
@@ -150,15 +150,15 @@ TEST_F(ScriptActions, ADeadLinkEndsTheWaitsAndChangesNothing) {
     link.monsters["WOLF"] = 2;
     EXPECT_EQ(Run(C, "MONSTER_WOLF"), 0);
     EXPECT_EQ(Run(C, "ITEMGROUP_5"), 0);
-    Region* before = world->stage->CurrentRegion();
+    Region* before = world->CurrentStage()->CurrentRegion();
     Run(X, "CHANGESCENE_RG0B");
-    EXPECT_EQ(world->stage->CurrentRegion(), before) << "the server never confirmed the switch";
+    EXPECT_EQ(world->CurrentStage()->CurrentRegion(), before) << "the server never confirmed the switch";
     EXPECT_EQ(link.syncs, 1);
 }
 
 TEST_F(ScriptActions, WithoutAStageConditionsYieldTheirDefaultsAndNothingIsSent) {
-    world->stage->Exit();
-    world->stage.reset();
+    world->CurrentStage()->Exit();
+    world->SetStage(nullptr);
     EXPECT_EQ(Run(C, "ATTR_311"), -1);
     EXPECT_EQ(Run(C, "MONEY"), -1);
     EXPECT_EQ(Run(C, "NPCSTATE_GUARD"), 0);
@@ -170,7 +170,7 @@ TEST_F(ScriptActions, WithoutAStageConditionsYieldTheirDefaultsAndNothingIsSent)
 }
 
 TEST_F(ScriptActions, RaceVariablesNeedAGameMode) {
-    world->gameMode.reset();
+    world->SetGameMode(nullptr);
     Run(A, "RACEVAR_8", 4);
     EXPECT_EQ(Run(C, "RACEVAR_8"), 0);
     EXPECT_EQ(Sent(), "");
@@ -193,7 +193,7 @@ namespace {
 // time, whatever the marker is: a switched-off volume, a ladder end or a
 // blocking object, in this region.
 TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
-    Stage& s = *world->stage;
+    Stage& s = *world->CurrentStage();
     const Vec3 p = Pos(Player()->Node());
     struct Case {
         int kind, enabled, blocks;
@@ -224,7 +224,7 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
 // The action key's talk: the prop turns to where the player stands, in the
 // stage's frame, and talks on.
 TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
-    Stage& s = *world->stage;
+    Stage& s = *world->CurrentStage();
     Actor* guard = GuardProp();
     const float at[3] = {0, 0, 0}, player[3] = {300, 200, 0};
     float away[3] = {0, -1, 0}, up[3] = {0, 0, 1};
@@ -249,7 +249,7 @@ TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
 // Teams in a team game: team mates are no targets; in capture the flag the
 // player's own team's flag is not marked for taking.
 TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
-    Stage& s = *world->stage;
+    Stage& s = *world->CurrentStage();
     s.Update(1.0f);
     StageEffects& fx = *s.Effects();
     Actor* mate = s.RemotePlayers()[0].get();

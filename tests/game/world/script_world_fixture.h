@@ -39,8 +39,8 @@ class ScriptWorldFixture : public StageFixture {
         world->Open(0);
         world->SetState(kStatePlay);
 
-        world->stage = std::make_unique<Stage>(services_, world->Actors());
-        Stage& s = *world->stage;
+        world->SetStage(std::make_unique<Stage>(services_, world->Actors()));
+        Stage& s = *world->CurrentStage();
         s.AddRegion(std::make_unique<Region>());
         s.Regions()[0]->Load("rg0A");
         s.AddRegion(std::make_unique<Region>());
@@ -62,7 +62,7 @@ class ScriptWorldFixture : public StageFixture {
 
         stats.Set(kTeamWord, 1);
         stats.SetName("Hero");
-        world->localStats = &stats;
+        world->SetLocalStats(&stats);
         s.Player()->SetStats(&stats);
         for (int i = 0; i < Stage::kRemotePlayers; ++i) {
             s.SetPartyRecord(i, std::make_unique<ActorStats>());
@@ -96,11 +96,11 @@ class ScriptWorldFixture : public StageFixture {
         trap = AddObject(&scene, 2, scene_->CreateGroupNode(0), "SPIKES");
         trap->flags = 1;
 
-        world->gameMode = std::make_unique<GameMode>(&world->GameModeView());
+        world->SetGameMode(std::make_unique<GameMode>(&world->GameModeView()));
         link.sent.clear();
     }
     void TearDown() override {
-        world->localStats = nullptr;
+        world->SetLocalStats(nullptr);
         world->Close();
         world.reset();
         g_world = nullptr;
@@ -134,8 +134,8 @@ class ScriptWorldFixture : public StageFixture {
         for (const std::string& s : link.sent) out += (out.empty() ? "" : "; ") + s;
         return out;
     }
-    Actor* Player() { return world->stage->Player(); }
-    Actor* GuardProp() { return world->stage->Props()[0].get(); }
+    Actor* Player() { return world->CurrentStage()->Player(); }
+    Actor* GuardProp() { return world->CurrentStage()->Props()[0].get(); }
 
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;

@@ -55,9 +55,9 @@ class ServicesTest : public ::testing::Test {
         world_->SetLink(&link_);
         g_world = world_.get();
         world_->Open(0);
-        world_->stage = world_->MakeStage();
-        world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
-        world_->playerRecord = std::make_unique<PlayerRecord>();
+        world_->SetStage(world_->MakeStage());
+        world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+        world_->SetLocalRecord(std::make_unique<PlayerRecord>());
         world_->SetState(kStatePlay);
     }
     std::string ReadEntry(int pack) {
@@ -80,7 +80,8 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     OpenWorld(true);
     ActorServices& s = world_->Actors();
-    EXPECT_EQ(&world_->stage->Player()->Services(), &s) << "the world's characters are handed its services";
+    EXPECT_EQ(&world_->CurrentStage()->Player()->Services(), &s)
+        << "the world's characters are handed its services";
     EXPECT_EQ(s.Database(), world_->Database());
     EXPECT_EQ(s.Packs(), world_.get());
     ProgramManagers programs;
@@ -88,7 +89,7 @@ TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     EXPECT_EQ(s.Combo(), programs.Combo()) << "the combo timer of the managers the world was handed";
     world_->SetProgramManagers(nullptr);
     EXPECT_EQ(s.Combo(), nullptr);
-    EXPECT_EQ(Shared().engineRoot, world_->rootHandle);
+    EXPECT_EQ(Shared().engineRoot, world_->ViewState().rootHandle);
 
     CharDefinition def;
     def.bodyShape[0] = 6.0f;
@@ -157,10 +158,10 @@ TEST_F(ServicesTest, ShopsAndItemGroups) {
     world_->Interface().SetMouseLook(true);
     world_->OpenShop(3);
     EXPECT_EQ(world_->Interface().MouseLook(), 0);
-    EXPECT_EQ(world_->playerRecord->shopIndex, 2);
-    EXPECT_EQ(world_->playerRecord->exchangeState, PlayerRecord::kShop);
+    EXPECT_EQ(world_->LocalRecord()->shopIndex, 2);
+    EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kShop);
     world_->CancelShop();
-    EXPECT_EQ(world_->playerRecord->exchangeState, PlayerRecord::kNone);
+    EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kNone);
     world_->SetItemGroup(4, 9);
     EXPECT_EQ(world_->QueryItemGroup(4), 9);
     EXPECT_EQ(link_.sent, (std::vector<std::string>{"setitemgroup 4 9", "queryitemgroup 4"}));
@@ -192,7 +193,7 @@ TEST_F(ServicesTest, RacesStartAndEndOnce) {
 
 TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     OpenWorld(false);
-    Stage& stage = *world_->stage;
+    Stage& stage = *world_->CurrentStage();
     stage.SetObjectNumber(4, 77);
     stage.SetObjectNumber(9, 77);
     link_.objects[4] = 3;
@@ -243,11 +244,12 @@ TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
                           {"moonlanternss", 0},
                           {"", 0}};
     for (const Case& c : cases) {
-        world_->appearance[1][5] = world_->appearance[2][5] = 0;
+        world_->SetAppearanceEnabled(1, 5, false);
+        world_->SetAppearanceEnabled(2, 5, false);
         world_->Interface().SetTypedLine(c.line);
         EXPECT_EQ(world_->CheckUnlockWord(), c.unlocks) << c.line;
-        EXPECT_EQ(world_->appearance[1][5], c.unlocks) << c.line;
-        EXPECT_EQ(world_->appearance[2][5], c.unlocks) << c.line;
+        EXPECT_EQ(world_->LocalSide().appearance[1][5], c.unlocks) << c.line;
+        EXPECT_EQ(world_->LocalSide().appearance[2][5], c.unlocks) << c.line;
     }
     // A line longer than the line's room is cut and read safely.
     world_->Interface().SetTypedLine(std::string(300, 'M').c_str());
@@ -256,7 +258,7 @@ TEST_F(ServicesTest, TheUnlockWordIsTheFirstWordInAnyCase) {
 
 TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     OpenWorld(false);
-    Actor& actor = *world_->stage->Player();
+    Actor& actor = *world_->CurrentStage()->Player();
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->HasNotice());
@@ -272,7 +274,7 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
 
     world_->Revive();
     EXPECT_EQ(actor.RevivalCount(), 2);
-    EXPECT_EQ(world_->stage->RegionEntries(), 1);
+    EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
 
@@ -290,7 +292,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
         int magic, level;
         float delay;
     } magics[] = {{3, 1, 18.0f}, {22, 3, 28.0f}, {17, 2, -1.0f}, {6, 1, 0.0f}, {36, 1, 0.0f}, {3, 0, 0.0f}};
-    Actor& victim = *world_->stage->Player();
+    Actor& victim = *world_->CurrentStage()->Player();
     for (const auto& m : magics)
         EXPECT_FLOAT_EQ(s.StartMagicTargetEffect(victim, m.magic << 8 | m.level), m.delay)
             << m.magic << "_" << m.level;
@@ -318,14 +320,15 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->HasNotice());
 
-    const float* direction = world_->stage->DesiredDirection();
-    world_->stage->SetDesiredDirection(1.0f, -2.0f, direction[2]);
+    const float* direction = world_->CurrentStage()->DesiredDirection();
+    world_->CurrentStage()->SetDesiredDirection(1.0f, -2.0f, direction[2]);
     s.ClearWalkTo();
     EXPECT_EQ(direction[0], 0.0f) << "the player no longer turns back to where it was going";
     EXPECT_EQ(direction[1], 0.0f);
-    EXPECT_EQ(s.PlaceOnGround(world_->stage->Player()->Node()), 0) << "a stage without a scene has no ground";
+    EXPECT_EQ(s.PlaceOnGround(world_->CurrentStage()->Player()->Node()), 0)
+        << "a stage without a scene has no ground";
 
-    world_->stage.reset();
+    world_->SetStage(nullptr);
     s.ClearWalkTo();
     s.AddShadowCaster(5);
     s.RemoveShadowCaster(5);

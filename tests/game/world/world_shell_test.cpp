@@ -88,9 +88,9 @@ class WorldFixture : public ::testing::Test {
 TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->talkSession = std::make_unique<TalkSession>(world_->Talk());
-    world_->talkSession->running = 1;
-    world_->talkSession->host = std::make_unique<DialogueHost>(0, world_->Talk());
+    world_->SetCurrentTalk(std::make_unique<TalkSession>(world_->Talk()));
+    world_->CurrentTalk()->running = 1;
+    world_->CurrentTalk()->host = std::make_unique<DialogueHost>(0, world_->Talk());
 
     g_world = nullptr;  // a world's timers reach their own world, not the program's
     world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
@@ -102,16 +102,16 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     t->Update(1.0f);
     t->Update(1.0f);
     EXPECT_EQ(t->running, 0);
-    EXPECT_EQ(world_->talkSession->queued, std::deque<std::string>{"WAKE"});
+    EXPECT_EQ(world_->CurrentTalk()->queued, std::deque<std::string>{"WAKE"});
 
     // A zero duration expires on the first update after any time has passed;
     // without a dialogue host the expiry is silent.
-    world_->talkSession->host.reset();
+    world_->CurrentTalk()->host.reset();
     world_->StartTimer(4, 0.0f, "LATE", 0, 1);
     clock_.AdvanceTicks(1);
     world_->Timer(4)->Update(1.0f);
     EXPECT_EQ(world_->Timer(4)->running, 0);
-    EXPECT_EQ(world_->talkSession->queued.size(), 1u);
+    EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
 }
 
 TEST_F(WorldFixture, NetworkedAndLocalStartsAndStops) {
@@ -142,14 +142,14 @@ TEST_F(WorldFixture, NetworkedAndLocalStartsAndStops) {
 TEST_F(WorldFixture, TimerZeroDrivesTheTimeBar) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->SetDisplay(nullptr, world_->width, world_->height, 1);
+    world_->SetDisplay(nullptr, world_->ViewState().width, world_->ViewState().height, 1);
     world_->StartTimer(0, 20.0f, nullptr, 0, 1);
-    EXPECT_EQ(world_->timeBarShown, 1);
+    EXPECT_EQ(world_->ViewState().timeBarShown, 1);
     clock_.AdvanceSeconds(15.0);
     world_->UpdateTimeBar();
     EXPECT_EQ(world_->TimeBarWidth(), 47);  // 5 s left of 20 s
     world_->StopTimer(0);
-    EXPECT_EQ(world_->timeBarShown, 0);
+    EXPECT_EQ(world_->ViewState().timeBarShown, 0);
 
     // A zero-second timer drawn in the frame it starts has no width.
     world_->StartTimer(0, 0.0f, nullptr, 0, 1);
@@ -191,27 +191,27 @@ TEST_F(WorldFixture, FramePacingAndTheMovieEndingInTheMenu) {
 
     clock_.AdvanceSeconds(1.0);  // a stall
     world_->Frame();
-    EXPECT_FLOAT_EQ(world_->steps, 6.0f);
-    EXPECT_EQ(world_->menuFrames, 1);
+    EXPECT_FLOAT_EQ(world_->Steps(), 6.0f);
+    EXPECT_EQ(world_->MenuFrames(), 1);
 
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
-    EXPECT_FLOAT_EQ(world_->steps, 1.5f);
+    EXPECT_FLOAT_EQ(world_->Steps(), 1.5f);
 }
 
 TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     ScratchGameDir dir;
     OpenWorld();
     world_->EnterLevel(1);
-    ASSERT_TRUE(world_->stage);
-    Stage* stage = world_->stage.get();
-    TalkSession* talk = world_->talkSession.get();
+    ASSERT_TRUE(world_->CurrentStage());
+    Stage* stage = world_->CurrentStage();
+    TalkSession* talk = world_->CurrentTalk();
     EXPECT_EQ(stage->LevelFile(), "chapter1.lvl");
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
 
     world_->EnterLevel(2);
-    EXPECT_EQ(world_->stage.get(), stage) << "the stage object is reused";
-    EXPECT_EQ(world_->talkSession.get(), talk) << "the talk session object is reused";
+    EXPECT_EQ(world_->CurrentStage(), stage) << "the stage object is reused";
+    EXPECT_EQ(world_->CurrentTalk(), talk) << "the talk session object is reused";
     EXPECT_EQ(world_->Session().LevelNumber(), 2);
     EXPECT_EQ(stage->LevelFile(), "chapter2.lvl");
 
@@ -222,8 +222,8 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     world_->Session().RequestReturnToMenu();
     world_->Frame();
     EXPECT_EQ(world_->State(), kStateMenu);
-    EXPECT_FALSE(world_->stage);
-    EXPECT_FALSE(world_->talkSession);
+    EXPECT_FALSE(world_->CurrentStage());
+    EXPECT_FALSE(world_->CurrentTalk());
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 0);
 }
 
@@ -242,7 +242,7 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     world_->Frame();  // not due: no letters
 
     ActorStats stats;
-    world_->localStats = &stats;
+    world_->SetLocalStats(&stats);
     stats.Set(stats_id::kHealth, 0);
     world_->SetState(kStateDown);
     clock_.AdvanceSeconds(0.04);
@@ -252,7 +252,7 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     clock_.AdvanceSeconds(0.04);
     world_->Frame();
     EXPECT_EQ(world_->State(), kStatePlay);
-    world_->localStats = nullptr;
+    world_->SetLocalStats(nullptr);
 
     world_.reset();  // closes the trace
     g_world = nullptr;
@@ -363,8 +363,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
     ScratchGameDir dir;
     HudHooks& hooks = world_->Hud();
     const auto expectNoWorld = [&](const char* when) {
-        world_->rootHandle = 7;
-        world_->overlayLayer = 9;
+        world_->SetEngineHandles(7, 0, 9);
         world_->Interface().MovePointer(10, world_->Interface().MouseY());
         EXPECT_EQ(hooks.Root(), 0u) << when;
         EXPECT_EQ(hooks.UiLayer(), 0u) << when;
@@ -375,8 +374,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
         hooks.PollInput();
         hooks.MoveCursor(5, 0);
         EXPECT_EQ(world_->Interface().MouseX(), 10) << when;
-        world_->rootHandle = 0;
-        world_->overlayLayer = 0;
+        world_->SetEngineHandles(0, 0, 0);
     };
     ASSERT_FALSE(world_->IsOpen());
     expectNoWorld("before Open");
@@ -386,8 +384,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
         ASSERT_TRUE(world_->IsOpen()) << pass;
         ASSERT_NE(world_->Input(), nullptr) << pass;
         EXPECT_NE(hooks.KeyboardState(), nullptr) << pass;
-        world_->rootHandle = 7;
-        world_->overlayLayer = 9;
+        world_->SetEngineHandles(7, 0, 9);
         EXPECT_EQ(hooks.Root(), 7u) << pass;
         EXPECT_EQ(hooks.UiLayer(), 9u) << pass;
         world_->Interface().MovePointer(10, world_->Interface().MouseY());
@@ -395,8 +392,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
         EXPECT_EQ(world_->Interface().MouseX(), 15) << pass;
 
         // Open had no root: it made no layer either.
-        world_->rootHandle = 0;
-        world_->overlayLayer = 0;
+        world_->SetEngineHandles(0, 0, 0);
         world_->Close();
         ASSERT_FALSE(world_->IsOpen()) << pass;
         expectNoWorld(pass);
@@ -408,7 +404,8 @@ TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
     // No settings file: the display settings start at 800 x 600 (code 2).
     DisplaySettings display;
     EXPECT_EQ(ReadDisplaySettings("vhconfig.ini", &display), 0);
-    world_->SetDisplay(nullptr, world_->width, world_->height, display.resolutionCode);
+    world_->SetDisplay(nullptr, world_->ViewState().width, world_->ViewState().height,
+                       display.resolutionCode);
     OpenWorld();  // the sliders rewrite the file
     ASSERT_TRUE(fs::exists(dir.Path("bin/vhconfig.ini")));
     DisplaySettings next;
@@ -455,15 +452,15 @@ TEST_F(WorldFixture, SlidersApplyTheVolumesAndRewriteTheSettings) {
     ScratchGameDir dir;
     OpenWorld();
     world_->SetGammaAndVolumes(80, 30, 20);
-    EXPECT_FLOAT_EQ(world_->musicVolume, 1.0f) << "music 30 already plays at full volume";
-    EXPECT_FLOAT_EQ(world_->soundVolume, 0.2f);
+    EXPECT_FLOAT_EQ(world_->Levels().musicVolume, 1.0f) << "music 30 already plays at full volume";
+    EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.2f);
     GameSettings read{};
     ASSERT_EQ(LoadSettingsFile("vhconfig.ini", &read), 1);
     EXPECT_EQ(read.gamma, 80);
     EXPECT_EQ(read.bgm, 30);
     EXPECT_EQ(read.sound, 20);
     world_->SetGammaAndVolumes(50, 0, 50);
-    EXPECT_FLOAT_EQ(world_->musicVolume, 0.7f) << "music 0 still plays at 70 %";
+    EXPECT_FLOAT_EQ(world_->Levels().musicVolume, 0.7f) << "music 0 still plays at 70 %";
 }
 
 // ---------------------------------------------------------------- saved games
@@ -671,7 +668,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();
     live.Set(stats_id::kEquipSet, 2);
-    world_->localStats = &live;
+    world_->SetLocalStats(&live);
 
     world_->Session().SetLevelNumber(0);
     world_->SaveProgress(1);
@@ -700,13 +697,13 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_EQ(world_->NoticeText(), "saved");
 
     // Not allowed (an online account with no slot): told, nothing stored.
-    const auto allowed = world_->limits[0];
-    world_->limits[0] = 0;
+    const auto allowed = world_->Limits()[0];
+    world_->SetLimit(0, 0);
     world_->ShowNoticeString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(world_->NoticeText(), "versus");
     EXPECT_EQ(link_.lobbyStores, 2);
-    world_->limits[0] = allowed;
+    world_->SetLimit(0, allowed);
 
     world_->Session().SetVersus(true);
     world_->SaveProgress(1);
@@ -729,11 +726,11 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
 
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();
-    world_->localStats = &live;
+    world_->SetLocalStats(&live);
     world_->Session().SetLevelNumber(1);
     world_->SaveProgress(1);
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
-    world_->localStats = nullptr;
+    world_->SetLocalStats(nullptr);
     world_->Close();
     EXPECT_FALSE(GameSaveSlots().ReadOnly());
 

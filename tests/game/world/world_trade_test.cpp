@@ -133,32 +133,33 @@ class TradeWorld : public RecordingNetWorld {
     // without, the recording stand-ins.
     Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* p, float heading,
                               bool in) override {
-        if (!stage) return RecordingNetWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
+        if (!CurrentStage())
+            return RecordingNetWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
         return NetGameWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
     }
     void RemoveRemotePlayer(uint32_t id) override {
-        if (stage)
+        if (CurrentStage())
             NetGameWorld::RemoveRemotePlayer(id);
         else
             RecordingNetWorld::RemoveRemotePlayer(id);
     }
     void ShowRemotePlayer(uint32_t id, const float* p, float heading, const uint8_t* flags) override {
-        if (stage)
+        if (CurrentStage())
             NetGameWorld::ShowRemotePlayer(id, p, heading, flags);
         else
             RecordingNetWorld::ShowRemotePlayer(id, p, heading, flags);
     }
     void HideRemotePlayer(uint32_t id) override {
-        if (stage)
+        if (CurrentStage())
             NetGameWorld::HideRemotePlayer(id);
         else
             RecordingNetWorld::HideRemotePlayer(id);
     }
     ActorStats* FindPlayerStats(uint32_t id) override {
-        return stage ? NetGameWorld::FindPlayerStats(id) : RecordingNetWorld::FindPlayerStats(id);
+        return CurrentStage() ? NetGameWorld::FindPlayerStats(id) : RecordingNetWorld::FindPlayerStats(id);
     }
     ActorStats* PartyStats(int slot) override {
-        return stage ? NetGameWorld::PartyStats(slot) : RecordingNetWorld::PartyStats(slot);
+        return CurrentStage() ? NetGameWorld::PartyStats(slot) : RecordingNetWorld::PartyStats(slot);
     }
 };
 
@@ -231,8 +232,8 @@ struct Trader {
         world.record.reset();
         client.reset();
         // The stage's characters live in its scene graph.
-        if (world.stage) world.stage->Exit();
-        world.stage.reset();
+        if (world.CurrentStage()) world.CurrentStage()->Exit();
+        world.SetStage(nullptr);
         stageScene.reset();
     }
     // The client's stage, before it joins: the other players become its
@@ -240,9 +241,9 @@ struct Trader {
     void AttachStage() {
         stageScene = std::make_unique<StageScene>();
         stageServices.events = &world.StatsEvents();
-        world.stage = std::make_unique<Stage>(stageServices, world.Actors());
-        world.stage->Init(0, nullptr);
-        world.stage->SetScene(&stageScene->scene);
+        world.SetStage(std::make_unique<Stage>(stageServices, world.Actors()));
+        world.CurrentStage()->Init(0, nullptr);
+        world.CurrentStage()->SetScene(&stageScene->scene);
         world.UsePanels(&panels);
     }
     PlayerRecord& Record() { return *world.record; }
@@ -308,7 +309,7 @@ class WorldTradeTest : public ::testing::Test {
         while (plat::Milliseconds() - start < limitMs) {
             for (Trader* t : {a_.get(), b_.get()}) {
                 t->client->Update();
-                if (t->world.stage) t->world.ApplyRecordChanges(1.0f);
+                if (t->world.CurrentStage()) t->world.ApplyRecordChanges(1.0f);
             }
             if (done()) return true;
             plat::SleepMs(2);

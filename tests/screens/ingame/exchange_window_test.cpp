@@ -71,26 +71,26 @@ class ExchangeWindowTest : public ::testing::Test {
         g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
-        world_->stage = world_->MakeStage();
+        world_->SetStage(world_->MakeStage());
         stats_.SetName("Hero");
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
-        world_->localStats = &stats_;
+        world_->SetLocalStats(&stats_);
         world_->Front()->CreateGameScreens();
         services_ = std::make_unique<WorldExchangeServices>(*world_, &link_);
-        world_->playerRecord = std::make_unique<PlayerRecord>(services_.get());
+        world_->SetLocalRecord(std::make_unique<PlayerRecord>(services_.get()));
     }
     void TearDown() override {
         EndHeldDrag();
         world_->Front()->DestroyGameScreens();
-        world_->playerRecord.reset();
-        world_->localStats = nullptr;
+        world_->SetLocalRecord(nullptr);
+        world_->SetLocalStats(nullptr);
         world_->Close();
         g_world = nullptr;
         world_.reset();
         plat::SetClockSource(nullptr);
     }
 
-    PlayerRecord& Record() { return *world_->playerRecord; }
+    PlayerRecord& Record() { return *world_->LocalRecord(); }
     ItemIconTable& Icons() { return *world_->Front()->icons; }
     static GameScreenHandles& H() { return g_gameScreenHandles; }
     static int Money(const ActorStats& s) { return s.GetMoney(); }

@@ -28,7 +28,7 @@ class WorldSettingsContext : public ingame_test::FakeInGameContext {
         FakeInGameContext::SetGammaAndVolumes(g, m, s);
         g_world->SetGammaAndVolumes(g, m, s);
     }
-    float SoundVolume() override { return g_world->soundVolume; }
+    float SoundVolume() override { return g_world->Levels().soundVolume; }
 };
 
 class InGameSettingsWorldTest : public ::testing::Test {
@@ -81,8 +81,8 @@ class InGameSettingsWorldTest : public ::testing::Test {
 
 TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) {
     GameSettingsScreen::SetValues(40, 20, 60);  // the stored values, as a game starts
-    ASSERT_EQ(world_->gamma, 40);
-    EXPECT_FLOAT_EQ(world_->soundVolume, 0.6f);
+    ASSERT_EQ(world_->Levels().gamma, 40);
+    EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.6f);
 
     GameSettingsScreen::Open();
     Key(vk::kNumpad2);  // gamma
@@ -91,14 +91,14 @@ TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) 
     for (int i = 0; i < 10; ++i) Key(vk::kNumpad4);
     Key(vk::kNumpad2);  // sound
     Key(vk::kNumpad4);
-    EXPECT_EQ(world_->gamma, 40) << "keys move the sliders only";
+    EXPECT_EQ(world_->Levels().gamma, 40) << "keys move the sliders only";
 
     Click(UiFindChild(InGameW().settingsPanel, GameSettingsScreen::kApply));
-    EXPECT_EQ(world_->gamma, 43);
-    EXPECT_EQ(world_->music, 10);
-    EXPECT_EQ(world_->sound, 59);
-    EXPECT_FLOAT_EQ(world_->musicVolume, 0.8f) << "music 10 plays at 0.1 + 0.7";
-    EXPECT_FLOAT_EQ(world_->soundVolume, 0.59f);
+    EXPECT_EQ(world_->Levels().gamma, 43);
+    EXPECT_EQ(world_->Levels().music, 10);
+    EXPECT_EQ(world_->Levels().sound, 59);
+    EXPECT_FLOAT_EQ(world_->Levels().musicVolume, 0.8f) << "music 10 plays at 0.1 + 0.7";
+    EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.59f);
     EXPECT_EQ(world_->Settings().gamma, 43);
     const GameSettings stored = StoredSettings();
     EXPECT_EQ(stored.gamma, 43);
@@ -110,7 +110,7 @@ TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) 
     Key(vk::kNumpad8);  // gamma
     for (int i = 0; i < 20; ++i) Key(vk::kNumpad6);
     Key(vk::kEscape);
-    EXPECT_EQ(world_->gamma, 43);
+    EXPECT_EQ(world_->Levels().gamma, 43);
     EXPECT_EQ(StoredSettings().gamma, 43);
 }
 

@@ -93,12 +93,12 @@ class InventoryTest : public ::testing::Test {
         stats_.Set(stats_id::kLevel, 3);
         stats_.Set(327, 500);
         stats_.Set(stats_id::kKind, 1);
-        world_->localStats = &stats_;
+        world_->SetLocalStats(&stats_);
         world_->Session().SetLevelNumber(1);
-        world_->limits[0] = 1;
+        world_->SetLimit(0, 1);
     }
     void TearDown() override {
-        world_->localStats = nullptr;
+        world_->SetLocalStats(nullptr);
         g_world = nullptr;
         world_.reset();
         SetRulesDatabase(oldRules_);

@@ -96,24 +96,24 @@ class ShopChapterTest : public ::testing::Test {
         ASSERT_NE(world_->Database(), nullptr);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         world_->Session().SetLevelNumber(1);
-        world_->limits[0] = 1;
+        world_->SetLimit(0, 1);
         world_->SetState(kStatePlay);
-        world_->stage = world_->MakeStage();
+        world_->SetStage(world_->MakeStage());
         stats_.SetName("Hero");
         stats_.Set(stats_id::kKind, 1);
         stats_.Set(stats_id::kLevel, 20);
         for (int a : {317, 318, 319}) stats_.Set(a, 60);
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
-        world_->localStats = &stats_;
+        world_->SetLocalStats(&stats_);
         world_->Front()->CreateGameScreens();
         services_ = std::make_unique<NearbyPartner>(*world_, &link_);
-        world_->playerRecord = std::make_unique<PlayerRecord>(services_.get());
+        world_->SetLocalRecord(std::make_unique<PlayerRecord>(services_.get()));
     }
     void TearDown() override {
         if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
         world_->Front()->DestroyGameScreens();
-        world_->playerRecord.reset();
-        world_->localStats = nullptr;
+        world_->SetLocalRecord(nullptr);
+        world_->SetLocalStats(nullptr);
         world_->Close();
         g_world = nullptr;
         world_.reset();
@@ -121,7 +121,7 @@ class ShopChapterTest : public ::testing::Test {
         plat::SetClockSource(nullptr);
     }
 
-    PlayerRecord& Record() { return *world_->playerRecord; }
+    PlayerRecord& Record() { return *world_->LocalRecord(); }
     ItemIconTable& Icons() { return *world_->Front()->icons; }
     static GameScreenHandles& H() { return g_gameScreenHandles; }
     // The whole part of price x 0.7f, the single-precision share: 150 gives 104.
@@ -164,16 +164,16 @@ class ShopChapterTest : public ::testing::Test {
     // The villager's talk, taking option `choice` (-1 the last) at its
     // question, until it ends or opens the shop.
     void TalkWithTheVillager(int choice) {
-        world_->talkSession = std::make_unique<TalkSession>(world_->Talk());
+        world_->SetCurrentTalk(std::make_unique<TalkSession>(world_->Talk()));
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
-        ASSERT_TRUE(world_->talkSession->host);
+        ASSERT_TRUE(world_->CurrentTalk()->host);
         Actor villager(world_->Actors());
         villager.SetName("Villager");
         WorldActorServices(*world_).StartTalk(villager);
-        DialogueHost& host = *world_->talkSession->host;
+        DialogueHost& host = *world_->CurrentTalk()->host;
         for (int i = 0;
              i < 3000 && Record().exchangeState == PlayerRecord::kNone && host.state != kTalkFinished; ++i) {
-            world_->talkSession->Update(1.0f);
+            world_->CurrentTalk()->Update(1.0f);
             if (host.state == kTalkChoosing) {
                 const int last = host.currentNode != nullptr ? host.currentNode->enabledCount - 1 : 0;
                 if (host.highlightedChoice != (choice < 0 ? last : choice)) {
@@ -317,7 +317,7 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
 TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPutsIntoTheSecondSet) {
     stats_.SetClientSide(&world_->StatsEvents());  // gifts come with their bag icons
     TalkWithTheVillager(0);
-    ASSERT_EQ(world_->talkSession->host->state, kTalkFinished);
+    ASSERT_EQ(world_->CurrentTalk()->host->state, kTalkFinished);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
     ASSERT_EQ(InventoryCount(kStaffType, kStaffId), 1);
     int staff = 0;
@@ -394,17 +394,17 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
     ASSERT_TRUE(Shown(H().amountDialog));
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(world_->stage->InputBits(), 0u);
+    EXPECT_EQ(world_->CurrentStage()->InputBits(), 0u);
     Click(UiFindChild(H().amountPanel, TradeScreen::kCancel));
     ASSERT_FALSE(Shown(H().amountDialog));
     GameStep();
-    EXPECT_EQ(world_->stage->InputBits(), Actor::kMoveUp);
+    EXPECT_EQ(world_->CurrentStage()->InputBits(), Actor::kMoveUp);
 }
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
-    world_->stage->SetPartyRecord(0, std::make_unique<ActorStats>());
-    world_->stage->PartyRecords()[0]->SetName("Mira");
-    world_->stage->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
+    world_->CurrentStage()->SetPartyRecord(0, std::make_unique<ActorStats>());
+    world_->CurrentStage()->PartyRecords()[0]->SetName("Mira");
+    world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open();
     Click(UiFindChild(H().bagGrid, InventoryScreen::kTradeButton));
     const UiHandle listPanel = UiFindChild(H().tradeRequest, TradeScreen::kListPanel);
@@ -519,7 +519,7 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
 
 // An item given to a full bag lands at the player's feet with text 74.
 TEST_F(ShopChapterTest, AnItemForAFullBagIsDroppedAtThePlayersFeet) {
-    world_->stage->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     int given = 0;
     while (given < 60 && Give(kPotionType, kPotionId) > 0) ++given;
     ASSERT_LT(given, 60) << "the bag fills up";

@@ -61,18 +61,18 @@ class SystemMenuTest : public ::testing::Test {
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         ASSERT_TRUE(HostChapterGame(1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);
-        ASSERT_TRUE(world_->stage);
-        ASSERT_TRUE(world_->playerRecord);
+        ASSERT_TRUE(world_->CurrentStage());
+        ASSERT_TRUE(world_->LocalRecord());
         // Without the sample's regions no local character is made: the test
         // gives the world its player's record.
         stats_.SetName("Hero");
         stats_.Set(stats_id::kLevel, 3);
-        world_->localStats = &stats_;
+        world_->SetLocalStats(&stats_);
         world_->Session().SetLevelNumber(1);
-        world_->limits[0] = 1;
+        world_->SetLimit(0, 1);
     }
     void TearDown() override {
-        world_->localStats = nullptr;
+        world_->SetLocalStats(nullptr);
         g_world = nullptr;
         world_.reset();
         g_frontEndHandles = FrontEndHandles{};
@@ -132,7 +132,7 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     EXPECT_TRUE(AtCentreOf(MenuButton(50001)));
 
     // The next save writes what the character has now.
-    world_->localStats->Set(327, world_->localStats->GetMoney() + 250);
+    world_->LocalStats()->Set(327, world_->LocalStats()->GetMoney() + 250);
     Click(MenuButton(50001));
     Click(UiFindChild(h.quizPanel, 40004));
     const std::string second = SaveBytes();
@@ -140,7 +140,7 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
 
     // A save that cannot be written leaves the old one and tells the player.
     fs::permissions(dir_.Path("Save/Hero.sav"), fs::perms::owner_read | fs::perms::group_read);
-    world_->localStats->Set(327, world_->localStats->GetMoney() + 250);
+    world_->LocalStats()->Set(327, world_->LocalStats()->GetMoney() + 250);
     world_->ShowNoticeText("");
     Click(MenuButton(50001));
     Click(UiFindChild(h.quizPanel, 40004));
@@ -214,14 +214,14 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
 }
 
 TEST_F(SystemMenuTest, QuittingDuringAShopVisitRestoresTheMoneyOfTheVisit) {
-    PlayerRecord& record = *world_->playerRecord;
-    const int money = world_->localStats->GetMoney();
+    PlayerRecord& record = *world_->LocalRecord();
+    const int money = world_->LocalStats()->GetMoney();
     record.exchangeState = PlayerRecord::kShop;
     record.savedMoney = money;
-    world_->localStats->Set(327, money - 40);
+    world_->LocalStats()->Set(327, money - 40);
     QuitToMenu();
     EXPECT_EQ(record.exchangeState, PlayerRecord::kNone);
-    EXPECT_EQ(world_->localStats->GetMoney(), money);
+    EXPECT_EQ(world_->LocalStats()->GetMoney(), money);
 }
 
 TEST_F(SystemMenuTest, ThePadWorksTheSameMenu) {
@@ -369,13 +369,13 @@ TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu
     EXPECT_FALSE(Shown(h.systemMenuRoot));
     // Down to the gamma slider, two steps left, then apply by pad.
     Pad(vk::kNumpad2);
-    const int gamma = world_->gamma;
+    const int gamma = world_->Levels().gamma;
     const int position = ingame::SliderPosition(h.settingsSliders[0]);
     Pad(vk::kNumpad4);
     Pad(vk::kNumpad4);
     Click(UiFindChild(h.settingsPanel, 60006));
-    EXPECT_EQ(world_->gamma, position - 2);
-    EXPECT_NE(world_->gamma, gamma);
+    EXPECT_EQ(world_->Levels().gamma, position - 2);
+    EXPECT_NE(world_->Levels().gamma, gamma);
     EXPECT_EQ(world_->Settings().gamma, position - 2) << "kept for the settings file";
     // Escape brings the menu back.
     Pad(27);
@@ -397,14 +397,14 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     EXPECT_EQ(UiFindChild(h.partyPanels[0], 10041), 0u);
 
     // A remote player leaving takes its party panel along.
-    ASSERT_TRUE(world_->stage);
-    ActorStats* record = world_->stage->PartyRecords()[1].get();
+    ASSERT_TRUE(world_->CurrentStage());
+    ActorStats* record = world_->CurrentStage()->PartyRecords()[1].get();
     ASSERT_NE(record, nullptr);
     record->Set(stats_id::kOwnerId, 7);
     record->Set(stats_id::kHudSlot, 2);
     front.ShowPartyMember(2, "m11i00", 52, 52, "Ally", 5, 1.0f, 1.0f, 0.5f);
     EXPECT_TRUE(Shown(h.partyPanels[1]));
-    world_->stage->RemoveRemotePlayer(7);
+    world_->CurrentStage()->RemoveRemotePlayer(7);
     EXPECT_FALSE(Shown(h.partyPanels[1]));
     EXPECT_EQ(record->Word(stats_id::kOwnerId), -1);
 

@@ -122,7 +122,7 @@ bool MenuReady() {
            W().menuReady;
 }
 GameMode* Mode() {
-    return g_world != nullptr && g_world->State() == kStatePlay ? g_world->gameMode.get() : nullptr;
+    return g_world != nullptr && g_world->State() == kStatePlay ? g_world->CurrentGameMode() : nullptr;
 }
 bool InPhase(int phase) {
     const GameMode* m = Mode();
@@ -134,7 +134,7 @@ bool InPhase(int phase) {
 void ToTheLobby(UiDriver& d, const char* name) {
     d.Then(
         "the main menu is ready",
-        [] { return MenuReady() && g_world->menuFrames > 0 && UiDriver::Shown(W().mainMenuRoot); },
+        [] { return MenuReady() && g_world->MenuFrames() > 0 && UiDriver::Shown(W().mainMenuRoot); },
         [name] {
             // The character this player brings; the load screen lists it.
             SaveSlotList& slots = GameSaveSlots();
@@ -165,7 +165,7 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
 // the player sees it from the camera; lets go of them and answers true once
 // the player stands within `reach` of it on the ground.
 bool SteerOnto(const char* marker, float reach) {
-    if (g_world == nullptr || !g_world->stage) return false;
+    if (g_world == nullptr || !g_world->CurrentStage()) return false;
     const GameWorld::MarkerRef m = g_world->FindMarker(marker);
     float at[3] = {};
     if (!m || SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr) != 1) return false;
@@ -183,7 +183,10 @@ bool SteerOnto(const char* marker, float reach) {
 void PlayTheRound(UiDriver& d, bool host) {
     d.Then(
         "in the arena, its free-for-all waiting",
-        [] { return InPhase(GameMode::kWaiting) && g_world->stage && Mode()->Rules().number == kArenaLevel; },
+        [] {
+            return InPhase(GameMode::kWaiting) && g_world->CurrentStage() &&
+                   Mode()->Rules().number == kArenaLevel;
+        },
         {}, 60000);
     if (host) {
         d.Then(

@@ -64,18 +64,17 @@ bool ClientOverlay::Start(const std::string& imagePack, int width, int height, s
         *error = "cannot open " + imagePack;
         return false;
     }
-    world.rootHandle = root_;
-    world.mainView = root->GetMainView();
-    world.overlayLayer = root->CreateLayer();
-    world.width = width;
-    world.height = height;
-    LoadingBarPlace(width, &world.loadingBarX, &world.loadingBarY);
-    bar.x = world.loadingBarX;
-    bar.y = world.loadingBarY;
-    bar.Bind(LoadingTarget{root_, world.mainView, world.overlayLayer, width, height});
+    world.SetEngineHandles(root_, root->GetMainView(), root->CreateLayer());
+    world.SetScreenSize(width, height);
+    int barX = 0, barY = 0;
+    LoadingBarPlace(width, &barX, &barY);
+    world.SetLoadingBarPlace(barX, barY);
+    bar.x = world.ViewState().loadingBarX;
+    bar.y = world.ViewState().loadingBarY;
+    bar.Bind(LoadingTarget{root_, world.ViewState().mainView, world.ViewState().overlayLayer, width, height});
     // The cursor as the world makes it: 24 × 24, blue keyed, order (1, 1, 0).
     Layer2DHandle layer;
-    layer.Set(world.overlayLayer);
+    layer.Set(world.ViewState().overlayLayer);
     cursor = layer.CreateImage(0);
     Image2DHandle img;
     img.Set(cursor);
@@ -89,7 +88,7 @@ bool ClientOverlay::Start(const std::string& imagePack, int width, int height, s
 }
 
 void ClientOverlay::ShowLoading(int cursorX, int cursorY, int percent) {
-    ShowLoadingScreen(world);
+    world.ShowLoadingPicture();
     Image2DHandle img;
     img.Set(cursor);
     img.SetPosition(cursorX, cursorY);
@@ -106,16 +105,16 @@ std::vector<uint32_t> ClientOverlay::ReadFrame() {
     if (!d) return out;
     // Draw once more without presenting, so the back buffer holds the frame.
     RenderViewHandle view;
-    view.Set(world.mainView);
-    view.DrawLayer(world.overlayLayer, 1);
-    d->device->ReadPixels(0, 0, world.width, world.height, &out);
+    view.Set(world.ViewState().mainView);
+    view.DrawLayer(world.ViewState().overlayLayer, 1);
+    d->device->ReadPixels(0, 0, world.ViewState().width, world.ViewState().height, &out);
     return out;
 }
 
 void ClientOverlay::Stop() {
     bar.Hide();
-    if (world.screenImage) HideLoadingScreen(world);
-    world.overlayLayer = 0;
+    if (world.ViewState().screenImage) world.HideLoadingPicture();
+    world.SetEngineHandles(0, 0, 0);
     if (root_) DestroyEngineRoot(root_);
     root_ = 0;
     if (window_) plat::DestroyAppWindow(window_);
