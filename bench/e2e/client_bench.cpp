@@ -121,14 +121,15 @@ class TimedApp : public GameApp {
         if (playTrace_ != nullptr) std::fclose(playTrace_);
     }
     int OnFrame() override {
-        const void* regionBefore =
-            g_world != nullptr && g_world->stage != nullptr ? g_world->stage->CurrentRegion() : nullptr;
+        const void* regionBefore = g_world != nullptr && g_world->CurrentStage() != nullptr
+                                       ? g_world->CurrentStage()->CurrentRegion()
+                                       : nullptr;
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
         if (g_world == nullptr) return r;
         // The level visit starts the level on the first menu frame.
-        if (g_world->menuFrames > 0 && startup_ < 0) {
+        if (g_world->MenuFrames() > 0 && startup_ < 0) {
             startup_ = Ms(after - born_);
             menuAt_ = before;
         }
@@ -136,31 +137,33 @@ class TimedApp : public GameApp {
         if (loading) {
             if (trace_ != nullptr)
                 std::fprintf(trace_, "%s frame %8.1f %8.1f state %d stage %d steps %.1f\n",
-                             g_world->stage != nullptr ? "S" : "-", Ms(before - menuAt_), Ms(after - before),
-                             g_world->State(), g_world->stage != nullptr ? 1 : 0, g_world->steps);
+                             g_world->CurrentStage() != nullptr ? "S" : "-", Ms(before - menuAt_),
+                             Ms(after - before), g_world->State(), g_world->CurrentStage() != nullptr ? 1 : 0,
+                             g_world->Steps());
             loadWork_ += Ms(after - before);
             loadMaxFrame_ = std::max(loadMaxFrame_, Ms(after - before));
-            if (g_world->stage != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
+            if (g_world->CurrentStage() != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
             if (g_world->State() == kStateSlideShow && slidesIn_ < 0) slidesIn_ = Ms(after - menuAt_);
             if (g_world->State() != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
                 slidesOut_ = Ms(after - menuAt_);
         }
-        const bool playing =
-            g_world->State() == kStatePlay && g_world->stage && g_world->stage->CurrentRegion();
+        const bool playing = g_world->State() == kStatePlay && g_world->CurrentStage() &&
+                             g_world->CurrentStage()->CurrentRegion();
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
             perf_.Send("disable\n");
         }
         // A frame that was due renders; the others only look at the clock.
-        if (playing && g_world->steps >= 1.0f) {
+        if (playing && g_world->Steps() >= 1.0f) {
             const bool regionLoad =
-                regionBefore != nullptr && regionBefore != g_world->stage->CurrentRegion();
+                regionBefore != nullptr && regionBefore != g_world->CurrentStage()->CurrentRegion();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_, "%s %8.2f state %d loading %d fade %.2f black %d region %s\n",
                              regionLoad ? "L" : "P", Ms(after - before), g_world->State(),
-                             g_world->loadingScreenShown, g_world->loadingFade, g_world->blackScreenShown,
-                             g_world->stage->CurrentRegionName());
+                             g_world->ViewState().loadingScreenShown, g_world->ViewState().loadingFade,
+                             g_world->ViewState().blackScreenShown,
+                             g_world->CurrentStage()->CurrentRegionName());
         }
         return r;
     }
@@ -188,7 +191,7 @@ class TimedApp : public GameApp {
       public:
         Observer(TimedApp& app, LevelVisit& visit) : app_(app), visit_(visit) {}
         void AfterWorldFrame(GameApp& app, GameWorld& world) override {
-            if (!app_.perfOn_ && world.State() == kStateMenu && world.menuFrames >= 1) {
+            if (!app_.perfOn_ && world.State() == kStateMenu && world.MenuFrames() >= 1) {
                 app_.perf_.Send("enable\n");
                 app_.perfOn_ = true;
             }

@@ -38,7 +38,7 @@ inline int Fail(const char* who, const char* why) {
 }
 
 inline int StageNpcs() {
-    const Stage* stage = g_world != nullptr ? g_world->stage.get() : nullptr;
+    const Stage* stage = g_world != nullptr ? g_world->CurrentStage() : nullptr;
     int n = 0;
     if (stage != nullptr)
         for (const auto& a : stage->Npcs()) n += a ? 1 : 0;
@@ -46,8 +46,8 @@ inline int StageNpcs() {
 }
 
 inline bool Playing() {
-    return g_world != nullptr && g_world->State() == kStatePlay && g_world->stage &&
-           g_world->stage->Active() && g_world->stage->Player();
+    return g_world != nullptr && g_world->State() == kStatePlay && g_world->CurrentStage() &&
+           g_world->CurrentStage()->Active() && g_world->CurrentStage()->Player();
 }
 
 // Runs `change` on the server's state with its thread paused between two

@@ -184,7 +184,7 @@ void CmdScript(const Line& l) {
 
 void CmdRegion(const Line& l) {
     int n;
-    Stage* stage = l.world.stage.get();
+    Stage* stage = l.world.CurrentStage();
     if (!Ints(l.w, 1, &n) || stage == nullptr) return;
     if (n < 0 || n >= stage->RegionCount() || n >= Stage::kMaxRegions || !stage->Regions()[n]) {
         plat::DebugPrintf("Warning: /REGION %d: the level has no such region\n", n);
@@ -226,8 +226,9 @@ void CmdNetState(const Line& l) {
 void CmdNothing(const Line&) {}
 
 uint32_t CameraNode(GameWorld& world) {
-    return world.stage && world.stage->CurrentScene() != nullptr ? world.stage->CurrentScene()->cameraHandle
-                                                                 : 0;
+    return world.CurrentStage() && world.CurrentStage()->CurrentScene() != nullptr
+               ? world.CurrentStage()->CurrentScene()->cameraHandle
+               : 0;
 }
 
 void CmdCam(const Line& l) {
@@ -242,7 +243,7 @@ void CmdCam(const Line& l) {
 
 RenderViewHandle MainView(GameWorld& world) {
     RenderViewHandle view;
-    view.Set(world.mainView);
+    view.Set(world.ViewState().mainView);
     return view;
 }
 
@@ -262,41 +263,41 @@ void CmdFogDensity(const Line& l) {
 
 void CmdVision(const Line& l) {
     int v;
-    if (!Ints(l.w, 1, &v) || !l.world.stage) return;
+    if (!Ints(l.w, 1, &v) || !l.world.CurrentStage()) return;
     // The vision level picks the region's far plane, fog and weather.
     l.world.SetVisionLevel(v);
-    l.world.stage->ApplyRegionLook();
+    l.world.CurrentStage()->ApplyRegionLook();
 }
 
 void CmdResetSpeed(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v) && l.world.stage && l.world.stage->Camera())
-        l.world.stage->Camera()->resetSpeed = v;
+    if (Reals(l.w, 1, &v) && l.world.CurrentStage() && l.world.CurrentStage()->Camera())
+        l.world.CurrentStage()->Camera()->resetSpeed = v;
 }
 
 void CmdMouseCam(const Line& l) {
     InterfaceState& ui = l.world.Interface();
     ui.SetMouseLook(!ui.MouseLook());
-    world_engine::SetImageVisible(l.world.cursorImage, ui.MouseLook() ? 0 : 1);
+    world_engine::SetImageVisible(l.world.ViewState().cursorImage, ui.MouseLook() ? 0 : 1);
 }
 
 bool OnOff(const Line& l, int* on) {
-    return Ints(l.w, 1, on) && l.world.stage;
+    return Ints(l.w, 1, on) && l.world.CurrentStage();
 }
 
 void CmdSnow(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.stage->ShowSnow(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->ShowSnow(on);
 }
 void CmdRain(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.stage->ShowRain(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->ShowRain(on);
 }
 
 void CmdShowTerrain(const Line& l) {
     int on;
-    if (!OnOff(l, &on) || l.world.stage->CurrentScene() == nullptr) return;
-    for (const auto& g : l.world.stage->CurrentScene()->grounds) {
+    if (!OnOff(l, &on) || l.world.CurrentStage()->CurrentScene() == nullptr) return;
+    for (const auto& g : l.world.CurrentStage()->CurrentScene()->grounds) {
         SceneNodeHandle node(g->node);
         node.SetVisible(on);
         node.SetVertexMode(3);
@@ -306,7 +307,7 @@ void CmdShowTerrain(const Line& l) {
 void CmdShowTrigger(const Line& l) {
     int on;
     if (!OnOff(l, &on)) return;
-    for (const auto& t : l.world.stage->TriggerObjects()) {
+    for (const auto& t : l.world.CurrentStage()->TriggerObjects()) {
         if (t && t->node != 0) SceneNodeHandle(t->node).SetVisible(on);
     }
 }
@@ -314,14 +315,14 @@ void CmdShowTrigger(const Line& l) {
 template <int Kind>
 void CmdShowKind(const Line& l) {
     int on;
-    if (OnOff(l, &on) && l.world.stage->CurrentScene() != nullptr)
-        l.world.stage->CurrentScene()->ShowKind(Kind, on);
+    if (OnOff(l, &on) && l.world.CurrentStage()->CurrentScene() != nullptr)
+        l.world.CurrentStage()->CurrentScene()->ShowKind(Kind, on);
 }
 
 void CmdShowScene(const Line& l) {
     int on;
-    if (OnOff(l, &on) && l.world.stage->CurrentScene() != nullptr)
-        l.world.stage->CurrentScene()->ShowObjects(on);
+    if (OnOff(l, &on) && l.world.CurrentStage()->CurrentScene() != nullptr)
+        l.world.CurrentStage()->CurrentScene()->ShowObjects(on);
 }
 
 void CmdShowCollid(const Line& l) {
@@ -345,7 +346,7 @@ void CmdShowGroundNode(const Line& l) {
 
 void CmdShadow(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.stage->ShowShadows(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->ShowShadows(on);
 }
 
 void CmdTurnRate(const Line& l) {
@@ -354,7 +355,7 @@ void CmdTurnRate(const Line& l) {
 }
 void CmdStopTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v) && l.world.stage) l.world.stage->SetTurnFactor(v);
+    if (Reals(l.w, 1, &v) && l.world.CurrentStage()) l.world.CurrentStage()->SetTurnFactor(v);
 }
 void CmdSpeedUp(const Line& l) {
     float v;
@@ -386,14 +387,14 @@ void CmdProbe(const Line& l) {
 void CmdOnTerrain(const Line& l) {
     int on;
     Actor* p = Player(l.world);
-    if (!OnOff(l, &on) || p == nullptr || !on || l.world.stage->CurrentScene() == nullptr) return;
+    if (!OnOff(l, &on) || p == nullptr || !on || l.world.CurrentStage()->CurrentScene() == nullptr) return;
     SceneNodeHandle handle(p->Node());
     float at[3], front[3], up[3];
     if (handle.GetWorldPose(at, front, up) != 1) return;
     const float lifted[3] = {at[0], at[1], at[2] + 1000.0f};
     handle.SetWorldPose(lifted, front, up);
     SceneNode* node = LookupSceneNode(p->Node());
-    for (const auto& g : l.world.stage->CurrentScene()->grounds) {
+    for (const auto& g : l.world.CurrentStage()->CurrentScene()->grounds) {
         if (node != nullptr && node->DropOnto(g->node, 0.0f)) return;
     }
     handle.SetWorldPose(at, front, up);
@@ -422,9 +423,9 @@ void CmdPose(const Line& l) {
 void CmdTeam(const Line& l) {
     int n;
     // The team word: 0 red, 1 blue, 2 none.
-    if (Ints(l.w, 1, &n) && l.world.stage && l.world.localStats != nullptr) {
+    if (Ints(l.w, 1, &n) && l.world.CurrentStage() && l.world.LocalStats() != nullptr) {
         if (n < 0 || n > 2) return;
-        l.world.localStats->Set(110, n);
+        l.world.LocalStats()->Set(110, n);
     }
 }
 
@@ -440,8 +441,8 @@ bool ItemWords(const Line& l, int v[2]) {
 
 void CmdGetItem(const Line& l) {
     int v[2];
-    if (ItemWords(l, v) && l.world.stage && l.world.localStats != nullptr)
-        l.world.localStats->ChangeItemCountQuiet(v[0], v[1], kScriptAdd, 1);
+    if (ItemWords(l, v) && l.world.CurrentStage() && l.world.LocalStats() != nullptr)
+        l.world.LocalStats()->ChangeItemCountQuiet(v[0], v[1], kScriptAdd, 1);
 }
 
 void CmdDropItem(const Line& l) {
@@ -514,7 +515,7 @@ void CmdShopOk(const Line& l) {
 }
 void CmdExchange(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n) && l.world.playerRecord) l.world.playerRecord->RequestTrade(n);
+    if (Ints(l.w, 1, &n) && l.world.LocalRecord()) l.world.LocalRecord()->RequestTrade(n);
 }
 
 template <int Mana>
@@ -535,11 +536,12 @@ void CmdStatus(const Line& l) {
 
 // The versus game mode's commands; nothing without a game mode.
 void CmdRespawn(const Line& l) {
-    if (l.world.gameMode && l.world.gameMode->Running()) l.world.gameMode->Respawn();
+    if (l.world.CurrentGameMode() && l.world.CurrentGameMode()->Running())
+        l.world.CurrentGameMode()->Respawn();
 }
 void CmdResult(const Line& l) {
     int n;
-    GameMode* mode = l.world.gameMode.get();
+    GameMode* mode = l.world.CurrentGameMode();
     if (mode == nullptr || !Ints(l.w, 1, &n)) return;
     if (n == 0)
         mode->DestroyTeamBoard();
@@ -549,11 +551,13 @@ void CmdResult(const Line& l) {
 void CmdScoreXY(const Line& l) {
     int v[2];
     // On the screen only: a position off it would hide the display for good.
-    if (!Ints(l.w, 2, v) || v[0] < 0 || v[1] < 0 || v[0] >= l.world.width || v[1] >= l.world.height) return;
-    if (l.world.gameMode)
-        l.world.gameMode->SetScorePosition(v[0], v[1]);
+    if (!Ints(l.w, 2, v) || v[0] < 0 || v[1] < 0 || v[0] >= l.world.ViewState().width ||
+        v[1] >= l.world.ViewState().height)
+        return;
+    if (l.world.CurrentGameMode())
+        l.world.CurrentGameMode()->SetScorePosition(v[0], v[1]);
     else
-        l.world.GameModeView().Memory().SetScorePosition(l.world.width, {v[0], v[1]});
+        l.world.GameModeView().Memory().SetScorePosition(l.world.ViewState().width, {v[0], v[1]});
 }
 
 // ---- shadows, scene view, slides, trade screen, HUD and data reloads: the
@@ -577,12 +581,12 @@ bool Position(const Line& l, float v[3]) {
 
 // One real in [low, high] after the command, with a stage loaded.
 bool StageReal(const Line& l, float low, float high, float* v) {
-    return l.world.stage && Reals(l.w, 1, v) && InRange(*v, low, high);
+    return l.world.CurrentStage() && Reals(l.w, 1, v) && InRange(*v, low, high);
 }
 
 void CmdSunPos(const Line& l) {
     float v[3];
-    if (l.world.stage && Position(l, v)) l.commands.SetSunPosition(l.world, v);
+    if (l.world.CurrentStage() && Position(l, v)) l.commands.SetSunPosition(l.world, v);
 }
 void CmdShadowHeight(const Line& l) {
     float v;
@@ -608,7 +612,7 @@ void CmdShadowFov(const Line& l) {
 }
 void CmdShadowSun(const Line& l) {
     float v[3];
-    if (l.world.stage && Position(l, v)) l.commands.MoveShadowSun(l.world, v);
+    if (l.world.CurrentStage() && Position(l, v)) l.commands.MoveShadowSun(l.world, v);
 }
 
 void CmdViewDistance(const Line& l) {

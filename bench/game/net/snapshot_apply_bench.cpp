@@ -183,7 +183,7 @@ void OneWorldFrame() {
 
 void BM_SnapshotDecodeApply(benchmark::State& state) {
     auto* world = dynamic_cast<NetGameWorld*>(g_world);
-    if (world == nullptr || !world->stage) {
+    if (world == nullptr || !world->CurrentStage()) {
         state.SkipWithError("no networked world in play");
         return;
     }
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
             app_ = &app;
             RunUntil(
                 app, [] { return StageNpcs() == 0; }, 40000);
-            const Actor& me = *g_world->stage->Player();
+            const Actor& me = *g_world->CurrentStage()->Player();
             float where[3] = {};
             SceneNodeHandle(me.Node()).GetWorldPose(where, nullptr, nullptr);
             centreX = where[0];

@@ -212,9 +212,9 @@ TEST_F(ChatLine, TheCodesAreSettings) {
 #if VH_DEVELOPER_COMMANDS
 TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
     Developer();
-    const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
+    const uint32_t camera = world->CurrentStage()->CurrentScene()->cameraHandle;
     // The score display's place for this screen, kept by the world across matches.
-    auto ScoreAt = [&] { return world->GameModeView().Memory().ScorePositionFor(world->width); };
+    auto ScoreAt = [&] { return world->GameModeView().Memory().ScorePositionFor(world->ViewState().width); };
     struct Row {
         const char* line;
         const char* sent;
@@ -244,15 +244,15 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
          }},
         {"/CAM 10 50000 60", "",
          [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
-        {"/SNOW 1", "", [&] { return world->stage->SnowOn() == 1; }},
-        {"/RAIN 1", "", [&] { return world->stage->RainOn() == 1; }},
-        {"/SHADOW 0", "", [&] { return world->stage->ShadowsOn() == 0; }},
-        {"/SHOWSCENE 0", "", [&] { return world->stage->CurrentScene()->objectsShown == 0; }},
+        {"/SNOW 1", "", [&] { return world->CurrentStage()->SnowOn() == 1; }},
+        {"/RAIN 1", "", [&] { return world->CurrentStage()->RainOn() == 1; }},
+        {"/SHADOW 0", "", [&] { return world->CurrentStage()->ShadowsOn() == 0; }},
+        {"/SHOWSCENE 0", "", [&] { return world->CurrentStage()->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->TurnRate() == 2.5f; }},
-        {"/STOPTURNRATE 0.25", "", [&] { return world->stage->TurnFactor() == 0.25f; }},
+        {"/STOPTURNRATE 0.25", "", [&] { return world->CurrentStage()->TurnFactor() == 0.25f; }},
         {"/WALKSPEED 4", "", [&] { return Player()->WalkSpeed() == 4.0f; }},
         {"/JUMPSPEED 9", "", [&] { return Player()->JumpSpeed() == 9.0f; }},
-        {"/RESETSPEED 7", "", [&] { return world->stage->Camera()->resetSpeed == 7.0f; }},
+        {"/RESETSPEED 7", "", [&] { return world->CurrentStage()->Camera()->resetSpeed == 7.0f; }},
         {"/TEAM 0", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/TEAM 9", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/EXP 25", "setattr 0 310 1 25", [&] { return stats.GetAttr(310) == 25; }},
@@ -378,8 +378,8 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
         EXPECT_EQ(hooks.Take(), row.call) << row.line;
     }
     // The stage's commands do nothing without a stage.
-    world->stage->Exit();
-    world->stage.reset();
+    world->CurrentStage()->Exit();
+    world->SetStage(nullptr);
     for (const char* line :
          {"/SUNPOS 1 2 3", "/SHADOWH 5", "/PARALLELSHADOW 1", "/SHADOWRADIUS 9", "/VIEWDISTANCE 50"}) {
         Say(line);
@@ -392,7 +392,7 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
 TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     commands = &worldCommands;
     Developer();
-    Region& region = *world->stage->Regions()[0];
+    Region& region = *world->CurrentStage()->Regions()[0];
     region.shadows = std::make_unique<ShadowCasters>();
     ShadowCasters& shadows = *region.shadows;
     // Set up by hand: a projector with its own camera, released with the region.
@@ -401,8 +401,8 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     shadows.projector = new ShadowProjector;
     const uint32_t sun = Camera(0, 0, 0);
     shadows.projector->camera = sun;
-    world->stage->SetShadows(&shadows);
-    const uint32_t camera = world->stage->CurrentScene()->cameraHandle;
+    world->CurrentStage()->SetShadows(&shadows);
+    const uint32_t camera = world->CurrentStage()->CurrentScene()->cameraHandle;
 
     struct Row {
         const char* line;
@@ -439,7 +439,7 @@ TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
         EXPECT_TRUE(row.effect()) << row.line;
     }
     // A region without shadows ignores the shadow commands.
-    world->stage->SetShadows(nullptr);
+    world->CurrentStage()->SetShadows(nullptr);
     Say("/SHADOWRADIUS 77");
     EXPECT_EQ(shadows.projector->radius, 120.0f);
 }
