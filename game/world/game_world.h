@@ -546,7 +546,6 @@ class GameWorld : public PackEntrySource {
     // the game link hand their own), or back to none with null.
     void SetLocalStats(ActorStats* stats) { local_.localStats = stats; }
     PlayerRecord* LocalRecord() const { return local_.playerRecord.get(); }
-    ExchangeServices* Exchange() const { return local_.exchangeServices.get(); }
     int32_t HeldProp() const { return local_.heldProp; }
     // The local player takes hold of stage prop `slot` for push and pull.
     void HoldProp(int32_t slot) { local_.heldProp = slot; }
