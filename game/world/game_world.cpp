@@ -824,11 +824,26 @@ void GameWorld::FrameMenu() {
     // Frame presents once the overlays are drawn.
 }
 
+namespace {
+
+// The loading or black screen fills the view (it is scaled to the world's
+// size); while it is fully opaque, as in the frames right after a load, the
+// player sees nothing of the scene under it.
+bool ScreenImageHidesScene(const WorldViewState& view) {
+    return (view.loadingScreenShown || view.blackScreenShown) &&
+           world_engine::ImageIsOpaque(view.screenImage);
+}
+
+}  // namespace
+
 void GameWorld::RenderInGame(bool trace) {
+    // An unseen scene is not drawn: on a software rasterizer it costs as
+    // much as the picture over it.
+    const bool sceneShows = stage_ && !ScreenImageHidesScene(view_);
     if (trace) Trace('a');
-    if (stage_) stage_->PrepareScene();
+    if (sceneShows) stage_->PrepareScene();
     if (trace) Trace('b');
-    if (stage_) stage_->RenderScene(view_.mainView);
+    if (sceneShows) stage_->RenderScene(view_.mainView);
     if (trace) Trace('c');
     world_engine::DrawLayer(view_.mainView, view_.mainLayer);
     if (trace) Trace('d');
@@ -922,6 +937,11 @@ void GameWorld::FrameSlideShow() {
     PollInput();
     SlideShowInput(steps_);
     if (slideShow_) slideShow_->Update(steps_);
+    // The server's records reach the level during its slides and change the
+    // player's meshes (its equipment, face and body): their textures go to
+    // the device as they come, while the slides cover the view, so the first
+    // frame of play does not make them.
+    if (stage_) stage_->PrepareSceneTextures(view_.mainView);
     if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
         state_ = stage_ ? kStatePlay : kStateMenu;
