@@ -650,8 +650,11 @@ namespace {
 // setting anything again, gives the same pixels, and so does the one after
 // a present with nothing drawn between.
 TEST(GlWindowTest, AScaledPresentLeavesTheDeviceAsTheFrameSetIt) {
+    // A display's driver draws straight into the window (the test above).
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::strcmp(driver, "offscreen") != 0) GTEST_SKIP() << "needs the offscreen driver";
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (driver ? std::strcmp(driver, "offscreen") != 0 : display)
+        GTEST_SKIP() << "needs the offscreen driver";
     plat::ResetWindowBackend();
     plat::WindowDesc desc;
     desc.proc = Proc;
