@@ -86,7 +86,8 @@ class TickThread {
     explicit TickThread(gameserver::LocalGameServer& server) : server_(server) {
         if (SameThread()) return;
         thread_ = std::thread([this] { Loop(); });
-        const std::vector<int> cpus = AllowedCpus();
+        // Read once, before the first pinning narrows the main thread's set.
+        static const std::vector<int> cpus = AllowedCpus();
         if (cpus.size() >= 2) {
             PinTo(thread_.native_handle(), cpus[0]);
             PinTo(pthread_self(), cpus[1]);
