@@ -91,7 +91,7 @@ int BlownAwayControl::Update(float dt) {
                     owner->PoseClip(39, 0);
                     owner->PlayActionEffect(39, 0, 1);
                     state = 6;
-                    owner->Smoother().attachEnabled = 0;
+                    owner->AllowSmoothAttach(false);
                 }
                 timer -= dt;
             } else {
@@ -99,7 +99,7 @@ int BlownAwayControl::Update(float dt) {
                 owner->PlayActionEffect(36, 0, 1);
                 owner->DetachRoot();
                 state = 4;
-                owner->Smoother().attachEnabled = 0;
+                owner->AllowSmoothAttach(false);
                 timer -= dt;
             }
             break;
@@ -113,7 +113,7 @@ int BlownAwayControl::Update(float dt) {
         case 5:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->Smoother().attachEnabled = 1;
+                owner->AllowSmoothAttach(true);
                 result = 1;
             }
             break;
@@ -126,7 +126,7 @@ int BlownAwayControl::Update(float dt) {
         case 7:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->Smoother().attachEnabled = 1;
+                owner->AllowSmoothAttach(true);
                 result = 2;
             }
             break;

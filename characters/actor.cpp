@@ -1171,6 +1171,60 @@ void Actor::QueueHit(const PendingHit& hit, const float* position3, const float*
     }
 }
 
+bool Actor::QueueNotice(const PendingHit& hit, bool refuseRepeat) {
+    return hits_.AddUnique(hit, refuseRepeat);
+}
+
+void Actor::ClearHits() {
+    hits_.Clear();
+}
+
+void Actor::ResetSmoothing() {
+    smoother_.Reset();
+}
+
+void Actor::PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving) {
+    smoother_.PushSample(position3, heading, stamp, moving);
+}
+
+void Actor::PushMotionStop(const float* position3, float heading) {
+    smoother_.PushStop(position3, heading);
+}
+
+void Actor::SmoothAttachTo(uint32_t node, const float* point, int faceAttached) {
+    smoother_.AttachToNode(node, point, faceAttached);
+}
+
+void Actor::FollowSmoothAttachment() {
+    smoother_.UpdateAttached();
+}
+
+void Actor::AllowSmoothAttach(bool on) {
+    smoother_.attachEnabled = on ? 1 : 0;
+}
+
+void Actor::KeepShownWhenStale() {
+    smoother_.hideWhenStale = 0;
+}
+
+void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
+    effectLaunch_.partKind = partKind;
+    effectLaunch_.targets = std::move(targets);
+    action_ = kActLaunchEffects;
+}
+
+void Actor::ShowPlate(bool show, bool fade) {
+    plate_.Show(show, fade);
+}
+
+void Actor::MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above) {
+    sector_.Setup(owner, range, angle, below, above);
+}
+
+void Actor::PlaceReach() {
+    sector_.Update();
+}
+
 int Actor::ApplyDueHits(float dt) {
     hits_.Tick(dt);
     PendingHit h;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "characters/action_controllers.h"
 #include "characters/actor_services.h"
@@ -133,6 +134,21 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void PushNetPosition(ActorAction action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
+    // A queued notice (damage numbers, level-ups) that moves nothing; with
+    // `refuseRepeat`, one already queued is refused. False when refused.
+    bool QueueNotice(const PendingHit& hit, bool refuseRepeat);
+    void ClearHits();
+    // The smoothing of networked motion, see MotionSmoother.
+    void ResetSmoothing();
+    void PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving);
+    void PushMotionStop(const float* position3, float heading);
+    // Rides on `node` at `point`; `faceAttached` turns the character to it.
+    void SmoothAttachTo(uint32_t node, const float* point, int faceAttached);
+    void FollowSmoothAttachment();
+    // Off while a scripted motion moves the character by itself.
+    void AllowSmoothAttach(bool on);
+    // A character that stays shown when its samples go stale.
+    void KeepShownWhenStale();
     int ApplyDueHits(float dt);
     void TakeHit(ActorAction reaction, float startFrame, uint8_t play, int health, int damage,
                  int effectParam);
@@ -168,6 +184,17 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void LaunchProjectiles(int clip, float frame);
     void LaunchMagic(int clip, float frame);
     void FaceToward(const Actor* other);
+    // Plays the part effects of `partKind` on `targets` once the launch
+    // clip ends (action 20).
+    void LaunchPartEffects(int partKind, std::vector<Actor*> targets);
+    void ShowPlate(bool show, bool fade);
+
+    // ---- reach
+    // The reach measured on `owner`'s body rather than the character's own
+    // collision parts (a carried object, a stand-in body).
+    void MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above);
+    // Places the reach where its body stands now.
+    void PlaceReach();
 
     // ---- root motion (clips that move the character by themselves)
     void DetachRoot();
@@ -271,10 +298,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetControllable(int32_t v) { controllable_ = v; }
     uint8_t ActionSeq() const { return actionSeq_; }
     void SetActionSeq(uint8_t v) { actionSeq_ = v; }
-    PendingHitQueue& Hits() { return hits_; }
     const PendingHitQueue& Hits() const { return hits_; }
     int32_t TransitionReached() const { return transitionReached_; }
-    AttackSector& Sector() { return sector_; }
     const AttackSector& Sector() const { return sector_; }
     int32_t TargetCount() const { return targetCount_; }
     void SetTargetCount(int32_t v) { targetCount_ = v; }
@@ -297,13 +322,10 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t MayMove() const { return mayMove_; }
     void SetMayMove(int32_t v) { mayMove_ = v; }
     void SetArmed(int32_t v) { armed_ = v; }
-    EffectLaunchControl& EffectLaunch() { return effectLaunch_; }
     const EffectLaunchControl& EffectLaunch() const { return effectLaunch_; }
-    MotionSmoother& Smoother() { return smoother_; }
     const MotionSmoother& Smoother() const { return smoother_; }
     uint8_t Airborne() const { return airborne_; }
     void SetAirborne(uint8_t v) { airborne_ = v; }
-    BarPlate& Plate() { return plate_; }
     const BarPlate& Plate() const { return plate_; }
     CharDefinition* CharDef() const { return charDef_; }
     TrailSet* Trails() const { return trails_.get(); }
@@ -332,23 +354,16 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetTalkText(std::string v) { talkText_ = std::move(v); }
     int32_t Appeared() const { return appeared_; }
     void SetTargetable(int32_t v) { targetable_ = v; }
-    CollisionNodes& CollisionParts() { return collisionParts_; }
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
     int32_t LockFacing() const { return lockFacing_; }
     int32_t Armed() const { return armed_; }
-    BlownAwayControl& BlownAway() { return blownAway_; }
     const BlownAwayControl& BlownAway() const { return blownAway_; }
-    CoastControl& Coast() { return coast_; }
     const CoastControl& Coast() const { return coast_; }
-    EnterRiseControl& EnterRise() { return enterRise_; }
     const EnterRiseControl& EnterRise() const { return enterRise_; }
-    EnterDropControl& EnterDrop() { return enterDrop_; }
     const EnterDropControl& EnterDrop() const { return enterDrop_; }
-    StanceControl& Stance() { return stance_; }
     const StanceControl& Stance() const { return stance_; }
-    MagicAttackControl& MagicAttack() { return magicAttack_; }
     const MagicAttackControl& MagicAttack() const { return magicAttack_; }
     void SetMoving(uint8_t v) { moving_ = v; }
     void SetBusy(int32_t v) { busy_ = v; }

@@ -52,11 +52,8 @@ void TargetFinder::SingleSearch(Actor& player) {
     bool found = false;
     Actor* held = player.HeldTarget();
     if (held != nullptr) {
-        ViewCone& reach = const_cast<ViewCone&>(player.Sector().Reach());
-        reach.range += kHeldReachBonus;
         float best = kLargest;
-        const int part = player.Sector().TestActor(held->Sector(), &best);
-        reach.range -= kHeldReachBonus;
+        const int part = player.Sector().TestActor(held->Sector(), &best, kHeldReachBonus);
         if (part >= 0 && player.TargetCount() > 0 && part == player.TargetAt(0).hitPoint &&
             player.TargetAt(0).actor != nullptr) {
             result = {player.TargetAt(0).actor, player.TargetAt(0).hitPoint};
@@ -142,7 +139,7 @@ void TargetFinder::Search(float step) {
         default:
             break;
     }
-    for (const TargetEntry& e : targets_) e.character->Plate().Show(true, true);
+    for (const TargetEntry& e : targets_) e.character->ShowPlate(true, true);
 }
 
 void TargetFinder::Update(float step) {

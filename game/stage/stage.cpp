@@ -977,7 +977,7 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
         a.UpdateRemoteMotion(dt);
     } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
-        a.Smoother().UpdateAttached();
+        a.FollowSmoothAttachment();
     } else if (InSet(action, {kActTalking, kActStartTalk, kActEmote, kActAttack1, kActAttack2, kActAttack3,
                               kActTargetAttack1, kActTargetAttack2, kActTargetAttack3, kActKnockDown,
                               kActVanish, kActFadeOut, kActEnterDrop, kActEnterAppear, kActEnterRise,

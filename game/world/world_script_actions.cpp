@@ -317,7 +317,7 @@ void GameWorld::SetNpcPosition(const char* text) {
     Actor* npc = FindNpc(npcName.c_str());
     if (npc == nullptr) return;
     PlaceActor(npc, nullptr, nullptr, nullptr, marker.c_str());
-    npc->Smoother().Reset();
+    npc->ResetSmoothing();
 }
 
 void GameWorld::SetBlock(const char* name, int block) {

@@ -323,9 +323,9 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
     drop.SetAppeared(0);
-    drop.EnterDrop().owner = nullptr;
     drop.SetAction(kActEnterDrop, 0);
-    EXPECT_EQ(drop.EnterDrop().owner, nullptr);
+    EXPECT_EQ(drop.EnterDrop().state, 2) << "the finished drop is not restarted";
+    EXPECT_EQ(drop.Airborne(), 0);
 }
 
 TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
@@ -511,7 +511,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
     late.SetAppeared(1);
-    late.BlownAway().Start(&late, -5.0f);
+    late.StartBlownAway(-5.0f);
     EXPECT_EQ(late.BlownAway().state, 1);
     EXPECT_FLOAT_EQ(late.BlownAway().timer, 5.0f);
 }
@@ -761,7 +761,7 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
 
 TEST_F(ActorTest, EntryRisePeaksAndLands) {
     Actor& a = Make(3, "b007");
-    EnterRiseControl& rise = a.EnterRise();
+    EnterRiseControl rise;
     rise.Start(&a);
     float peak = -1000.0f;
     int frames = 0;
@@ -776,27 +776,29 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     // It lands on the first frame whose height falls below the frame time:
     // with frames of 2.5 that is at 0.96, above the ground line.
     Actor& b = Make(3, "b008");
-    b.EnterRise().Start(&b);
+    EnterRiseControl riseB;
+    riseB.Start(&b);
     float before = 0.0f;
-    for (int i = 0; i < 100 && b.EnterRise().state != 2; ++i) {
-        before = b.EnterRise().height;
-        b.EnterRise().Update(2.5f);
+    for (int i = 0; i < 100 && riseB.state != 2; ++i) {
+        before = riseB.height;
+        riseB.Update(2.5f);
     }
-    ASSERT_EQ(b.EnterRise().state, 2);
+    ASSERT_EQ(riseB.state, 2);
     EXPECT_GE(before, 2.5f);
-    EXPECT_NEAR(b.EnterRise().height, 0.96f, 0.01f);
+    EXPECT_NEAR(riseB.height, 0.96f, 0.01f);
 
     // The drop falls from 100 with no start speed: after n frames it is
     // 100 - 0.245 n^2 high, first below 1 at n = 21.
     Actor& c = Make(3, "b009");
-    c.EnterDrop().Start(&c);
+    EnterDropControl drop;
+    drop.Start(&c);
     int fell = 0;
-    while (c.EnterDrop().state != 2 && fell < 100) {
-        c.EnterDrop().Update(1.0f);
+    while (drop.state != 2 && fell < 100) {
+        drop.Update(1.0f);
         ++fell;
     }
     EXPECT_EQ(fell, 21);
-    EXPECT_NEAR(c.EnterDrop().height, 100.0f - 0.245f * 21 * 21, 0.01f);
+    EXPECT_NEAR(drop.height, 100.0f - 0.245f * 21 * 21, 0.01f);
     EXPECT_EQ(c.Airborne(), 0);
 }
 
@@ -834,9 +836,7 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     Actor& first = Make(1, "m012");
     auto leaving = std::make_unique<Actor>(services_);
     leaving->Create(graph.Get(), "m020", "m020", 1);
-    caster.EffectLaunch().partKind = 8;
-    caster.EffectLaunch().targets = {&first, leaving.get()};
-    caster.SetActionOnly(kActLaunchEffects);
+    caster.LaunchPartEffects(8, {&first, leaving.get()});
     leaving.reset();
     caster.Update(1.0f);
     EXPECT_TRUE(services_.launches.empty()) << "not before the clip ends";
@@ -850,16 +850,18 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
 
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     Actor& remote = Make(1, "m012");
-    remote.Coast().Start(&remote, 0);
-    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remote.Coast().Update(1.0f));
+    CoastControl remoteCoast;
+    remoteCoast.Start(&remote, 0);
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remoteCoast.Update(1.0f));
 
     // The local player's coast from frame 0 is one step of -walkSpeed along
     // its front, and ends on that first update.
     Actor& local = Make(0);
     local.SetWalkSpeed(4.0f);
     const Vec3 before = Pos(local);
-    local.Coast().Start(&local, 0);
-    EXPECT_TRUE(local.Coast().Update(1.0f));
+    CoastControl localCoast;
+    localCoast.Start(&local, 0);
+    EXPECT_TRUE(localCoast.Update(1.0f));
     EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 

@@ -577,7 +577,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
         if (s.inView) {
             world_->ShowRemotePlayer(2, at, 0.0f, s.flags);
         } else {
-            p->Hits().AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
+            p->QueueNotice(PendingHit::Make(29, 5.0f, 1, 100), false);
             world_->HideRemotePlayer(2);
             EXPECT_EQ(p->Hits().Size(), 0u) << "a hidden player's hits are dropped";
             EXPECT_EQ(p->Controllable(), 0);
@@ -767,7 +767,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     // The speaker walks across the view: the balloon goes along on screen.
     const float across[3] = {505, 160, 0};
     SceneNodeHandle(p->Node()).SetWorldPose(across, nullptr, nullptr);
-    p->Smoother().Reset();
+    p->ResetSmoothing();
     RunFrame();
     const Vec3 after = Place(b);
     EXPECT_GT(after.x, before.x + 50) << "the balloon follows its speaker";

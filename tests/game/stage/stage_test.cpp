@@ -604,24 +604,24 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     }
     for (const auto& [action, expected] : cases) {
         SCOPED_TRACE(action);
-        a->Smoother().Reset();
+        a->ResetSmoothing();
         const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
-        a->Smoother().PushSample(p0, 0.0f, 0, 1);
-        a->Smoother().PushSample(p1, 0.0f, 6, 1);
-        a->Smoother().sinceSample = 3.0f;
+        a->PushMotionSample(p0, 0.0f, 0, 1);
+        a->PushMotionSample(p1, 0.0f, 6, 1);
+        const float since = a->Smoother().sinceSample;
         a->SetActionOnly(action);
         a->SetVerticalSpeed(1.0f);  // rising: no landing here
         stage_.StepRemoteActor(*a, 1.0f);
         switch (expected) {
             case kFollow:
-                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 4.0f) << "the smoother stepped";
+                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, since + 1.0f) << "the smoother stepped";
                 break;
             case kLine:
                 EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 0.0f);
                 EXPECT_EQ(a->Smoother().newest, -1) << "the samples give way to the line";
                 break;
             case kNone:
-                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 3.0f) << "left alone";
+                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, since) << "left alone";
                 EXPECT_NE(a->Smoother().newest, -1);
                 break;
         }
@@ -643,13 +643,13 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
         a->SetAction(c.action, 0);
         a->SetVerticalSpeed(c.vertical);
         a->SetJumpHeight(c.height);
-        a->Smoother().sinceSample = 3.0f;
+        const float since = a->Smoother().sinceSample;
         stage_.StepRemoteActor(*a, 1.0f);
         EXPECT_EQ(a->Action(), c.landed ? 5 : c.action);
         if (c.landed) {
             EXPECT_FLOAT_EQ(a->JumpHeight(), 0.0f) << "the model stands on the ground";
         }
-        EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 4.0f);
+        EXPECT_FLOAT_EQ(a->Smoother().sinceSample, since + 1.0f);
     }
 }
 
