@@ -91,14 +91,15 @@ void Actor::ResetForCreate() {
     for (Target& t : targets_) t = Target{};
     target_ = hitSource_ = nullptr;
     motion_.lockFacing_ = 0;
-    presentation_.visible_ = targetable_ = controllable_ = motion_.mayMove_ = motion_.useTransitionPose_ =
-        canMelee_ = appeared_ = 1;
+    presentation_.ResetShown();
+    targetable_ = controllable_ = motion_.mayMove_ = motion_.useTransitionPose_ = canMelee_ = appeared_ = 1;
     motion_.transitionReached_ = motion_.transitionPassed_ = 0;
     motion_.jumpHeight_ = 0.0f;
     motion_.airborneControl_ = equipment_.armed_ = 0;
     motion_.moving_ = motion_.airborne_ = 0;
     motion_.stanceMode_ = 0;
-    presentation_.stanceEffectOn_[0] = presentation_.stanceEffectOn_[1] = 0;
+    presentation_.SetStanceEffectOn(0, false);
+    presentation_.SetStanceEffectOn(1, false);
     charDef_ = nullptr;
     hits_.Clear();
 }
@@ -177,7 +178,7 @@ void Actor::ReleaseModel() {
 
 void Actor::Release() {
     Services().ForgetCharacter(*this);
-    if (node_ == 0 && equipment_.model_ == 0 && charDef_ == nullptr && !presentation_.trails_) {
+    if (node_ == 0 && equipment_.model_ == 0 && charDef_ == nullptr && presentation_.Trails() == nullptr) {
         loaded_ = 0;
         return;
     }
@@ -328,7 +329,7 @@ const char* Actor::ModelName() const {
 
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
-    presentation_.plate_.SetOwner(this);
+    presentation_.BindPlate(this);
     const GameDatabase* db = s.Database();
     if (kind_ == 0 || kind_ == 1) {
         const char* modelName = ModelName();
@@ -731,8 +732,7 @@ const float* Actor::GetWeaponRotation(int32_t w) {
 // ---------------------------------------------------------------- look
 
 void Actor::SetVisible(int on) {
-    presentation_.visible_ = presentation_.drawn_ = on;
-    if (!on) presentation_.plate_.Show(false, false);
+    presentation_.SetShown(on);
     CharacterModelHandle(equipment_.model_).SetVisible(on);
     ActorServices& s = Services();
     for (uint32_t n : {node_, bodyNode_, headNode_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
@@ -747,8 +747,8 @@ void Actor::SetVisible(int on) {
 }
 
 void Actor::SetDrawn(int on) {
-    presentation_.drawn_ = on;
-    const int show = on && presentation_.visible_ ? 1 : 0;
+    presentation_.SetDrawn(on);
+    const int show = on && presentation_.Visible() ? 1 : 0;
     CharacterModelHandle(equipment_.model_).SetVisible(show);
     for (uint32_t n : {node_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
         if (n != 0) SceneNodeHandle(n).SetVisible(show);
@@ -763,7 +763,7 @@ void Actor::SetAlpha(float a) {
 }
 
 void Actor::SetHealthBar(int value) {
-    presentation_.plate_.SetValue(static_cast<float>(value & 255));
+    presentation_.SetPlateValue(static_cast<float>(value & 255));
     if (value == 0) health_ = 0;
 }
 
@@ -970,34 +970,29 @@ constexpr float kBalloonHeight = 40.0f;
 }  // namespace
 
 void Actor::CreateBalloon(int slot) {
-    presentation_.balloon_ = Services().Balloons().Create(slot);
+    presentation_.CreateBalloon(Services().Balloons(), slot);
 }
 
 void Actor::DestroyBalloon() {
-    if (presentation_.balloon_ < 0) return;
-    Services().Balloons().Destroy(presentation_.balloon_);
-    presentation_.balloon_ = -1;
-    presentation_.talkFlag_ = 0;
+    presentation_.DestroyBalloon(Services().Balloons());
 }
 
 void Actor::SetBalloonRow(int row) {
-    presentation_.balloonRow_ = row;
-    Services().Balloons().SetRow(presentation_.balloon_, row);
+    presentation_.SetBalloonRow(Services().Balloons(), row);
 }
 
 void Actor::ShowChatBalloon(const char* text) {
     Vec3 p = NodePosition(node_);
     const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
     const std::string title = stats_ != nullptr ? std::string(stats_->Name()) : std::string();
-    Services().Balloons().ShowChat(presentation_.balloon_, title.empty() ? nullptr : title.c_str(), text, at);
-    presentation_.talkFlag_ = 1;
+    presentation_.ShowChat(Services().Balloons(), title.empty() ? nullptr : title.c_str(), text, at);
 }
 
 void Actor::UpdateBalloon(float step) {
-    if (!presentation_.talkFlag_) return;
+    if (!presentation_.TalkFlag()) return;
     Vec3 p = NodePosition(node_);
     const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
-    if (Services().Balloons().Step(presentation_.balloon_, step, at) == 0) presentation_.talkFlag_ = 0;
+    presentation_.StepBalloon(Services().Balloons(), step, at);
 }
 
 // ---------------------------------------------------------------- effects
@@ -1006,20 +1001,20 @@ void Actor::PlayActionEffect(int number, float frame, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
     s.PlayActionEffect(*this, number, frame, keep);
-    presentation_.actionEffect_ = keep ? number : 0;
+    presentation_.SetActionEffect(keep ? number : 0);
     if (number == 24 && magicRecords_[2] != 0) s.StartMagicEffect(*this, magicRecords_[2], 2, 0);
 }
 
 void Actor::PlayMagicEffect(int stageIndex, int part, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
-    presentation_.magicEffectOn_ = 1;
+    presentation_.MarkMagicEffect();
     if (stageIndex >= 0 && stageIndex < 3) s.StartMagicEffect(*this, magicRecords_[stageIndex], part, keep);
 }
 
 void Actor::StopActionEffect() {
     Services().StopActionEffect(*this);
-    presentation_.actionEffect_ = 0;
+    presentation_.SetActionEffect(0);
 }
 
 void Actor::StartEffect(int id, int loop) {
@@ -1043,7 +1038,7 @@ void Actor::StartItemEffect(int itemType, int itemId) {
 }
 
 void Actor::BuildTrails() {
-    if (!presentation_.trails_) presentation_.trails_ = std::make_unique<TrailSet>();
+    TrailSet& trails = presentation_.MakeTrails();
     TrailStyle styles[2];
     int count = 0;
     auto style = [](const DbRecord& r) {
@@ -1065,14 +1060,14 @@ void Actor::BuildTrails() {
         count = 2;
     }
     if (count == 0)
-        presentation_.trails_->Clear();
+        trails.Clear();
     else
-        presentation_.trails_->Build(*this, styles, count);
+        trails.Build(*this, styles, count);
 }
 
 void Actor::ReleaseTrails() {
     if (kind_ == 2) return;
-    presentation_.trails_.reset();
+    presentation_.DropTrails();
     StopActionEffect();
     Services().RemoveCharacter(*this);
 }
@@ -1224,7 +1219,7 @@ void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
 }
 
 void Actor::ShowPlate(bool show, bool fade) {
-    presentation_.plate_.Show(show, fade);
+    presentation_.ShowPlate(show, fade);
 }
 
 void Actor::MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above) {
@@ -1247,7 +1242,7 @@ int Actor::ApplyDueHits(float dt) {
     ActorServices& s = Services();
     auto showDamage = [&](int damage) {
         if (kind_ != 3) return;
-        presentation_.plate_.SetValue(static_cast<float>(health_ & 255));
+        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     };
     switch (h.kind) {
@@ -1320,7 +1315,7 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
                                                     damage, static_cast<uint8_t>(newHealth));
                 later.source = hitSource_;
                 hits_.AddUnique(later, false);
-                if (presentation_.trails_) presentation_.trails_->FadeAll();
+                presentation_.FadeTrails();
                 return;
             }
             const int first = heavy ? 30 : rows[0].clip;
@@ -1350,10 +1345,10 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
     }
     health_ = newHealth;
     if (kind_ == 3 && damage != 0) {
-        presentation_.plate_.SetValue(static_cast<float>(health_ & 255));
+        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     }
-    if (presentation_.trails_) presentation_.trails_->FadeAll();
+    presentation_.FadeTrails();
 }
 
 void Actor::StartBlownAway(float startFrame) {

@@ -86,8 +86,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void EquipModel(int slot, int itemType, int itemId) override;
     void UnequipSlot(int slot) override;
     void UnequipAll();
-    void DestroyWeaponNodes();
-    void BackToBareHands();
 
     // ---- life cycle and model
     // (Re)initialises the actor in scene `sceneValue` from the character file.
@@ -106,7 +104,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void AttachSmoother();
     void ApplyCharacterData();
     void SetVisible(int on);
-    void SetDrawn(int on);
     void SetAlpha(float a);
     void SetHealthBar(int value);
     void SetJumpHeight(float h);
@@ -176,14 +173,11 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // ---- effects
     void PlayActionEffect(int number, float frame, uint8_t keep);
     void PlayMagicEffect(int stage, int part, uint8_t keep);
-    void StopActionEffect();
     void StartEffect(int id, int loop);
     void StopEffect(int id);
     void PlayItemEffect(int itemType, int itemId, uint8_t first);
     void StartItemEffect(int itemType, int itemId);
     void PlayItemAltEffect(int itemType, int itemId) { PlayItemEffect(itemType, itemId, 0); }
-    void BuildTrails();
-    void ReleaseTrails();
     void LaunchProjectiles(int clip, float frame);
     void LaunchMagic(int clip, float frame);
     void FaceToward(const Actor* other);
@@ -255,7 +249,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     uint32_t Scene() const { return scene_; }
     uint32_t ModelHandle() const { return equipment_.model_; }
     uint32_t Node() const { return node_; }
-    int32_t Visible() const { return presentation_.visible_; }
+    int32_t Visible() const { return presentation_.Visible(); }
     void SetLadderTop(const void* v) { motion_.ladderTop_ = v; }
     void SetLadderBottom(const void* v) { motion_.ladderBottom_ = v; }
     void SetLadderTopNode(uint32_t v) { motion_.ladderTopNode_ = v; }
@@ -274,8 +268,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t WeaponId(int i) const { return equipment_.weaponIds_[i]; }
     int32_t WeaponNumber() const { return equipment_.weaponNumber_; }
     int32_t Loaded() const { return loaded_; }
-    int32_t Drawn() const { return presentation_.drawn_; }
-    void SetTalkFlag(int32_t v) { presentation_.talkFlag_ = v; }
+    int32_t Drawn() const { return presentation_.Drawn(); }
+    void SetTalkFlag(int32_t v) { presentation_.SetTalkFlag(v); }
     int32_t CollisionCount() const { return collisionCount_; }
     float WalkSpeed() const { return motion_.walkSpeed_; }
     float RunSpeed() const { return motion_.runSpeed_; }
@@ -287,8 +281,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetHeldNode(uint32_t v) { equipment_.heldNode_ = v; }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
-    int32_t Balloon() const { return presentation_.balloon_; }
-    int32_t BalloonRow() const { return presentation_.balloonRow_; }
+    int32_t Balloon() const { return presentation_.Balloon(); }
+    int32_t BalloonRow() const { return presentation_.BalloonRow(); }
     const TemplateRef& Template() const { return templateRef_; }
     void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
     const std::string& FileName() const { return fileName_; }
@@ -329,9 +323,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const MotionSmoother& Smoother() const { return motion_.smoother_; }
     uint8_t Airborne() const { return motion_.airborne_; }
     void SetAirborne(uint8_t v) { motion_.airborne_ = v; }
-    const BarPlate& Plate() const { return presentation_.plate_; }
+    const BarPlate& Plate() const { return presentation_.Plate(); }
     CharDefinition* CharDef() const { return charDef_; }
-    TrailSet* Trails() const { return presentation_.trails_.get(); }
+    TrailSet* Trails() const { return presentation_.Trails(); }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
     int32_t CharNumber() const { return charNumber_; }
@@ -349,12 +343,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t PendingEquip() const { return equipment_.pendingEquip_; }
     int32_t PendingEquipMode() const { return equipment_.pendingEquipMode_; }
     void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
-    int32_t TalkFlag() const { return presentation_.talkFlag_; }
+    int32_t TalkFlag() const { return presentation_.TalkFlag(); }
     int32_t WeaponCount() const { return equipment_.weaponCount_; }
     void SetCollisionCount(int32_t v) { collisionCount_ = v; }
     void SetVerticalSpeed(float v) { motion_.verticalSpeed_ = v; }
     uint32_t HeldNode() const { return equipment_.heldNode_; }
-    void SetTalkText(std::string v) { presentation_.talkText_ = std::move(v); }
+    void SetTalkText(std::string v) { presentation_.SetTalkText(std::move(v)); }
     int32_t Appeared() const { return appeared_; }
     void SetTargetable(int32_t v) { targetable_ = v; }
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
@@ -363,8 +357,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t LockFacing() const { return motion_.lockFacing_; }
     int32_t Armed() const { return equipment_.armed_; }
     const BlownAwayControl& BlownAway() const { return motion_.blownAway_; }
-    const CoastControl& Coast() const { return motion_.coast_; }
-    const EnterRiseControl& EnterRise() const { return motion_.enterRise_; }
     const EnterDropControl& EnterDrop() const { return motion_.enterDrop_; }
     const StanceControl& Stance() const { return motion_.stance_; }
     const MagicAttackControl& MagicAttack() const { return motion_.magicAttack_; }
@@ -427,6 +419,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     ActorPresentation presentation_;
 
     void ResetForCreate();
+    void DestroyWeaponNodes();
+    void BackToBareHands();
+    void SetDrawn(int on);
+    void StopActionEffect();
+    void BuildTrails();
+    void ReleaseTrails();
     void CountWeapons();
     // The file part of LoadModelSet: a ".cha" file from the services' packs.
     int32_t LoadCharacterFile(const char* file);

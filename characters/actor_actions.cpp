@@ -79,18 +79,18 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     }
     if (motion_.stanceMode_ == 2) {
         for (int i = 0; i < 2; ++i) {
-            if (presentation_.stanceEffectOn_[i]) continue;
+            if (presentation_.StanceEffectOn(i)) continue;
             StartEffect(23 + i, 1);
-            presentation_.stanceEffectOn_[i] = 1;
+            presentation_.SetStanceEffectOn(i, true);
         }
     } else {
-        if (a != kActStanceChange && presentation_.stanceEffectOn_[0]) {
+        if (a != kActStanceChange && presentation_.StanceEffectOn(0)) {
             StopEffect(23);
-            presentation_.stanceEffectOn_[0] = 0;
+            presentation_.SetStanceEffectOn(0, false);
         }
         if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
-            if (presentation_.stanceEffectOn_[1]) StopEffect(24);
-            presentation_.stanceEffectOn_[1] = 0;
+            if (presentation_.StanceEffectOn(1)) StopEffect(24);
+            presentation_.SetStanceEffectOn(1, false);
             equipment_.armed_ = 0;
         }
     }
@@ -98,9 +98,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     auto clip = [this](int c) {
         if (CurrentClip() != c) PoseClip(c, 0);
     };
-    auto fadeTrails = [this] {
-        if (presentation_.trails_) presentation_.trails_->FadeAll();
-    };
+    auto fadeTrails = [this] { presentation_.FadeTrails(); };
     switch (a) {
         case kActIdle: {
             const int idleClip = equipment_.armed_ ? 20 : 1;
@@ -191,13 +189,13 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         case kActTalking:
             motion_.action_ = kActTalking;
             clip(1);
-            Services().Balloons().ShowTalkText(presentation_.talkText_.c_str());
+            Services().Balloons().ShowTalkText(presentation_.TalkText().c_str());
             motion_.smoother_.Reset();
             break;
         case kActStartTalk:
             motion_.action_ = kActStartTalk;
             Services().StartTalk(*this);
-            presentation_.talkFlag_ = 1;
+            presentation_.SetTalkFlag(1);
             clip(1);
             motion_.smoother_.Reset();
             break;
@@ -242,7 +240,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             break;
         case kActKnockDown:
             hits_.Clear();
-            presentation_.plate_.Show(false, true);
+            presentation_.ShowPlate(false, true);
             motion_.mayMove_ = controllable_ = targetable_ = 0;
             motion_.action_ = kActKnockDown;
             DetachRoot();
@@ -251,7 +249,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             break;
         case kActVanish:
             hits_.Clear();
-            presentation_.plate_.Show(false, true);
+            presentation_.ShowPlate(false, true);
             motion_.mayMove_ = controllable_ = targetable_ = 0;
             motion_.actionClock_ = 60.0f;
             motion_.action_ = kind_ == 3 ? kActFadeOut : kActDefeated;
@@ -358,7 +356,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
     motion_.mayMove_ = 0;
     if (magicRecords_[i] != 0 && (i < 2 || kind_ == 3)) {
         motion_.magicAttack_.Start(this, i);
-        if (presentation_.trails_) presentation_.trails_->FadeAll();
+        presentation_.FadeTrails();
         return;
     }
     const int attackClip = 22 + i;
@@ -372,8 +370,8 @@ void Actor::StartAttackClip(int i, float startFrame) {
         LaunchProjectiles(attackClip, startFrame);
     } else if (i == 2 && (equipment_.weaponTypes_[0] == 10 || equipment_.weaponTypes_[0] == 11)) {
         LaunchMagic(attackClip, startFrame);
-    } else if (presentation_.trails_) {
-        presentation_.trails_->StartAll();
+    } else {
+        presentation_.StartTrails();
     }
 }
 
@@ -391,7 +389,7 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
     }
     if (targetCount_ == 1) {
         if (target_ == nullptr) target_ = targets_[0].actor;
-        if (target_ != nullptr) target_->presentation_.plate_.Show(true, true);
+        if (target_ != nullptr) target_->ShowPlate(true, true);
         const Vec3 f = FrontOf(node_);
         motion_.frontAtLock_[0] = f.x;
         motion_.frontAtLock_[1] = f.y;
@@ -405,7 +403,7 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
     } else {
         target_ = nullptr;
         for (int i = 0; i < targetCount_; ++i) {
-            if (targets_[i].actor != nullptr) targets_[i].actor->presentation_.plate_.Show(true, true);
+            if (targets_[i].actor != nullptr) targets_[i].actor->ShowPlate(true, true);
         }
         motion_.lockFacing_ = 0;
     }
@@ -430,9 +428,10 @@ void Actor::ChangeStance(int mode) {
     if (mode == 2) {
         ComboTimer* combo = Services().Combo();
         if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) equipment_.armed_ = 1;
-        presentation_.stanceEffectOn_[0] = presentation_.stanceEffectOn_[1] = 1;
+        presentation_.SetStanceEffectOn(0, true);
+        presentation_.SetStanceEffectOn(1, true);
     }
-    if (mode >= 0) presentation_.stanceEffectOn_[0] = 1;
+    if (mode >= 0) presentation_.SetStanceEffectOn(0, true);
     SetAction(kActStanceChange, 0);
 }
 
@@ -460,8 +459,7 @@ void Actor::Update(float dt) {
     if (!StepAction(dt)) return;
     if (kind_ == 2) return;
     sector_.Update();
-    presentation_.plate_.Update(dt);
-    if (presentation_.trails_) presentation_.trails_->Update(dt);
+    presentation_.Step(dt);
 }
 
 void Actor::StepBallistic(float dt) {
@@ -636,7 +634,7 @@ bool Actor::StepAction(float dt) {
         case kActTalking:
             if (kind_ == 0 || kind_ == 1) UpdateBalloon(1.0f);
             AnimateLoop(dt);
-            if (!presentation_.talkFlag_ && s.TalkEnded()) {
+            if (!presentation_.TalkFlag() && s.TalkEnded()) {
                 s.EndTalk();
                 SetAction(kActIdle, 0);
             }
