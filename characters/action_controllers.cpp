@@ -156,7 +156,7 @@ bool CoastControl::Update(float dt) {
         done = true;
     }
     const Vec3 p = PositionOf(owner->Node());
-    if (SceneNodeHandle(owner->Node()).MoveForward(step * owner->WalkSpeed(), 1, 0.0f, 0, 1) != 0)
+    if (SceneNodeHandle(owner->Node()).MoveForward(step * owner->Motion().WalkSpeed(), 1, 0.0f, 0, 1) != 0)
         return true;
     const Vec3 q = PositionOf(owner->Node());
     if (std::fabs(q.z - p.z) > 20.0f || owner->IsBlocked()) {
@@ -264,7 +264,7 @@ void StanceControl::Start(int newMode) {
             break;
         default:
             if (state == 1) return;
-            a.BlendInto(20, a.TransitionReached());
+            a.BlendInto(20, a.Motion().TransitionReached());
             state = 1;
             break;
     }

@@ -226,7 +226,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetActionOnly(ActorAction a) { motion_.action_ = a; }
     uint32_t TopBone() const { return topBone_; }
     float TopHeight() const { return topHeight_; }
-    const float* WalkToPoint() const { return motion_.walkToPoint_; }
     void FaceTo(const float* point3) { std::copy(point3, point3 + 3, motion_.faceToPoint_); }
     void SetWalkToPoint(const float* point3) { std::copy(point3, point3 + 3, motion_.walkToPoint_); }
     void SetRunToPoint(const float* point3) { std::copy(point3, point3 + 3, motion_.runToPoint_); }
@@ -258,6 +257,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetName(std::string v) { name_ = std::move(v); }
     int32_t Kind() const { return kind_; }
     ActorAction Action() const { return motion_.action_; }
+    // The motion and action state as it stands: speeds, jump, smoothing and
+    // the scripted motions.
+    const ActorMotion& Motion() const { return motion_; }
     uint32_t BodyNode() const { return bodyNode_; }
     void SetBodyNode(uint32_t v) { bodyNode_ = v; }
     uint32_t HeadNode() const { return headNode_; }
@@ -271,12 +273,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t Drawn() const { return presentation_.Drawn(); }
     void SetTalkFlag(int32_t v) { presentation_.SetTalkFlag(v); }
     int32_t CollisionCount() const { return collisionCount_; }
-    float WalkSpeed() const { return motion_.walkSpeed_; }
-    float RunSpeed() const { return motion_.runSpeed_; }
-    float JumpSpeed() const { return motion_.jumpSpeed_; }
-    float VerticalSpeed() const { return motion_.verticalSpeed_; }
-    float MoveSpeed() const { return motion_.moveSpeed_; }
-    int32_t EmoteClip() const { return motion_.emoteClip_; }
     void SetEmoteClip(int32_t v) { motion_.emoteClip_ = v; }
     void SetHeldNode(uint32_t v) { equipment_.heldNode_ = v; }
     ActorStats* Stats() const { return stats_; }
@@ -293,10 +289,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t Targetable() const { return targetable_; }
     int32_t Controllable() const { return controllable_; }
     void SetControllable(int32_t v) { controllable_ = v; }
-    uint8_t ActionSeq() const { return motion_.actionSeq_; }
     void SetActionSeq(uint8_t v) { motion_.actionSeq_ = v; }
     const PendingHitQueue& Hits() const { return hits_; }
-    int32_t TransitionReached() const { return motion_.transitionReached_; }
     const AttackSector& Sector() const { return sector_; }
     int32_t TargetCount() const { return targetCount_; }
     void SetTargetCount(int32_t v) { targetCount_ = v; }
@@ -306,7 +300,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetHeldTarget(Actor* v) { target_ = v; }
     Actor* HitSource() const { return hitSource_; }
     void SetHitSource(Actor* v) { hitSource_ = v; }
-    int32_t StanceMode() const { return motion_.stanceMode_; }
     void SetStanceMode(int32_t v) { motion_.stanceMode_ = v; }
     int32_t CanMelee() const { return canMelee_; }
     void SetCanMelee(int32_t v) { canMelee_ = v; }
@@ -314,14 +307,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const DbRecord& AttackRecord(int i) const { return attackRecords_[i]; }
     int32_t MagicRecord(int i) const { return magicRecords_[i]; }
     void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
-    int32_t RootDetached() const { return motion_.rootDetached_; }
-    float JumpHeight() const { return motion_.jumpHeight_; }
-    int32_t MayMove() const { return motion_.mayMove_; }
     void SetMayMove(int32_t v) { motion_.mayMove_ = v; }
     void SetArmed(int32_t v) { equipment_.armed_ = v; }
-    const EffectLaunchControl& EffectLaunch() const { return motion_.effectLaunch_; }
-    const MotionSmoother& Smoother() const { return motion_.smoother_; }
-    uint8_t Airborne() const { return motion_.airborne_; }
     void SetAirborne(uint8_t v) { motion_.airborne_ = v; }
     const BarPlate& Plate() const { return presentation_.Plate(); }
     CharDefinition* CharDef() const { return charDef_; }
@@ -332,14 +319,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetCharNumber(int32_t v) { charNumber_ = v; }
     uint32_t CameraTarget() const { return cameraTarget_; }
     void SetCameraTarget(uint32_t v) { cameraTarget_ = v; }
-    int32_t Busy() const { return motion_.busy_; }
     void SetPendingHit(int32_t v) { pendingHit_ = v; }
     uint8_t RevivalCount() const { return revivalCount_; }
     int32_t MoveMode() const { return moveMode_; }
     void SetMoveMode(int32_t v) { moveMode_ = v; }
 
     void SetNode(uint32_t v) { node_ = v; }
-    const void* LadderBottom() const { return motion_.ladderBottom_; }
     int32_t PendingEquip() const { return equipment_.pendingEquip_; }
     int32_t PendingEquipMode() const { return equipment_.pendingEquipMode_; }
     void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
@@ -354,12 +339,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
-    int32_t LockFacing() const { return motion_.lockFacing_; }
     int32_t Armed() const { return equipment_.armed_; }
-    const BlownAwayControl& BlownAway() const { return motion_.blownAway_; }
-    const EnterDropControl& EnterDrop() const { return motion_.enterDrop_; }
-    const StanceControl& Stance() const { return motion_.stance_; }
-    const MagicAttackControl& MagicAttack() const { return motion_.magicAttack_; }
     void SetMoving(uint8_t v) { motion_.moving_ = v; }
     void SetBusy(int32_t v) { motion_.busy_ = v; }
     int32_t RevivalValue() const { return revivalValue_; }

@@ -13,6 +13,31 @@
 #include "gamedata/actor_action.h"
 
 class ActorMotion {
+  public:
+    float WalkSpeed() const { return walkSpeed_; }
+    float RunSpeed() const { return runSpeed_; }
+    float JumpSpeed() const { return jumpSpeed_; }
+    float VerticalSpeed() const { return verticalSpeed_; }
+    float MoveSpeed() const { return moveSpeed_; }
+    float JumpHeight() const { return jumpHeight_; }
+    uint8_t Airborne() const { return airborne_; }
+    int32_t RootDetached() const { return rootDetached_; }
+    int32_t LockFacing() const { return lockFacing_; }
+    const float* WalkToPoint() const { return walkToPoint_; }
+    int32_t EmoteClip() const { return emoteClip_; }
+    uint8_t ActionSeq() const { return actionSeq_; }
+    int32_t StanceMode() const { return stanceMode_; }
+    int32_t Busy() const { return busy_; }
+    int32_t MayMove() const { return mayMove_; }
+    int32_t TransitionReached() const { return transitionReached_; }
+    const void* LadderBottom() const { return ladderBottom_; }
+    const MotionSmoother& Smoother() const { return smoother_; }
+    const BlownAwayControl& BlownAway() const { return blownAway_; }
+    const EnterDropControl& EnterDrop() const { return enterDrop_; }
+    const StanceControl& Stance() const { return stance_; }
+    const MagicAttackControl& MagicAttack() const { return magicAttack_; }
+    const EffectLaunchControl& EffectLaunch() const { return effectLaunch_; }
+
   private:
     // The owner's bodies (actor.cpp, actor_actions.cpp) step this state.
     friend class Actor;

@@ -245,7 +245,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     const std::optional<ActorAction> action = RecordAction(r, "player");
     if (!action) return;
     const ActorAction act = *action;
-    if (!a->MayMove()) {
+    if (!a->Motion().MayMove()) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
         if (a->Action() == kActDefeated && HealthOf(a) > 0 && act != kActDefeated && act != kActKnockDown) {
@@ -267,7 +267,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     a->SetStanceMode(r.stance);
     if (r.stance == 2) a->SetArmed(1);
-    if (r.serial == a->ActionSeq()) return;
+    if (r.serial == a->Motion().ActionSeq()) return;
     a->SetActionSeq(r.serial);
     switch (act) {
         case kActIdle:
@@ -442,7 +442,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     const ActorAction act = *action;
     float front[3];
     FrontOf(r.heading, front);
-    if (!a->MayMove()) {
+    if (!a->Motion().MayMove()) {
         if (a->HitSource() != nullptr) {
             a->SmoothAttachTo(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
         }
@@ -450,7 +450,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
         return;
     }
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    if (IsNewerSerial(r.serial, a->ActionSeq())) {
+    if (IsNewerSerial(r.serial, a->Motion().ActionSeq())) {
         a->SetActionSeq(r.serial);
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
@@ -556,8 +556,8 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->weapon = static_cast<uint32_t>(p->WeaponNumber()) & 0xF;
     // The serial tells the server a new action from the same one reported
     // again: a new attack is paid for and resolved once, on a new serial.
-    head->serial = p->ActionSeq();
-    head->stance = static_cast<uint32_t>(p->StanceMode()) & 3;
+    head->serial = p->Motion().ActionSeq();
+    head->stance = static_cast<uint32_t>(p->Motion().StanceMode()) & 3;
     head->stance2 = head->stance;
     head->frame = LocalClipFrame(*p);
     ActorAction action = p->Action();
@@ -578,10 +578,10 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
         if (head->targets.empty()) action = AttackAction(action - kActTargetAttack1);
     }
     head->action = static_cast<uint32_t>(action);
-    head->verticalSpeed = p->VerticalSpeed();
-    head->jumpHeight = p->JumpHeight();
-    head->clip = static_cast<uint32_t>(p->EmoteClip()) & 0x7F;
-    head->effect = static_cast<uint32_t>(p->EffectLaunch().partKind) & 0xFF;
+    head->verticalSpeed = p->Motion().VerticalSpeed();
+    head->jumpHeight = p->Motion().JumpHeight();
+    head->clip = static_cast<uint32_t>(p->Motion().EmoteClip()) & 0x7F;
+    head->effect = static_cast<uint32_t>(p->Motion().EffectLaunch().partKind) & 0xFF;
     head->attacker = p->HitSource() != nullptr && p->HitSource()->NetId() >= 0
                          ? static_cast<uint32_t>(p->HitSource()->NetId()) & 0xFFFF
                          : kNobody;
@@ -722,7 +722,7 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
         *heading = h;
     }
     if (action != nullptr) *action = o->Action();
-    if (clip != nullptr) *clip = o->EmoteClip();
+    if (clip != nullptr) *clip = o->Motion().EmoteClip();
     return true;
 }
 

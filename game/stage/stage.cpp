@@ -71,11 +71,11 @@ bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
 // the ground: the model stands on its node again and the landing plays. The
 // in-air flag stays: the landing's own end clears it.
 void LandWhenDown(Actor& a) {
-    if (!InSet(a.Action(), {kActJump, kActLand, kActFall}) || a.VerticalSpeed() >= 0.0f ||
-        a.JumpHeight() > 0.0f)
+    if (!InSet(a.Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
+        a.Motion().JumpHeight() > 0.0f)
         return;
     a.ClearJumpHeight();
-    if (!a.RootDetached())
+    if (!a.Motion().RootDetached())
         SceneNodeHandle(CharacterModelHandle(a.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
     if (a.Action() != kActLand) a.SetAction(kActLand, 0);
 }
@@ -991,7 +991,7 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
 
 void Stage::MoveLocalPlayer(float dt) {
     Actor* p = player_.get();
-    if (p == nullptr || !p->MayMove() || scene_ == nullptr) return;
+    if (p == nullptr || !p->Motion().MayMove() || scene_ == nullptr) return;
     const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
     moving_ = 0;
@@ -1020,7 +1020,7 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
+    if (!p->Motion().Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1038,7 +1038,7 @@ void Stage::MoveLocalPlayer(float dt) {
         desiredDirection_[1] = dir.y;
         desiredDirection_[2] = 0.0f;
     }
-    const float distance = p->MoveSpeed() * dt;
+    const float distance = p->Motion().MoveSpeed() * dt;
     if (moving_ && p->Action() != kActTakeOff && p->Action() != kActLand) {
         const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
@@ -1101,7 +1101,7 @@ void Stage::MoveLocalPlayer(float dt) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving_ && !p->Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
+    if (!moving_ && !p->Motion().Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 

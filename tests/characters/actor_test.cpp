@@ -272,7 +272,7 @@ TEST_F(ActorTest, TransitionTable) {
             EXPECT_EQ(a.CurrentClip(), c.clip);
         }
         if (c.mayMove >= 0) {
-            EXPECT_EQ(a.MayMove(), c.mayMove);
+            EXPECT_EQ(a.Motion().MayMove(), c.mayMove);
         }
         if (c.controllable >= 0) {
             EXPECT_EQ(a.Controllable(), c.controllable);
@@ -286,12 +286,12 @@ TEST_F(ActorTest, TransitionTable) {
 
 TEST_F(ActorTest, CommonStepsAndEntries) {
     Actor& a = Make(0);
-    const uint8_t seq = a.ActionSeq();
+    const uint8_t seq = a.Motion().ActionSeq();
     a.SetAction(kActWalk, 0);
     a.SetAction(kActIdle, 0);
-    EXPECT_EQ(static_cast<uint8_t>(a.ActionSeq() - seq), 2) << "each local action counts";
+    EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "each local action counts";
     a.SetAction(kPastTable, 0);
-    EXPECT_EQ(static_cast<uint8_t>(a.ActionSeq() - seq), 2) << "an ignored id does not";
+    EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
     a.SetActionOnly(kActIdle);
@@ -324,8 +324,8 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     // A second entry does not run again.
     drop.SetAppeared(0);
     drop.SetAction(kActEnterDrop, 0);
-    EXPECT_EQ(drop.EnterDrop().state, 2) << "the finished drop is not restarted";
-    EXPECT_EQ(drop.Airborne(), 0);
+    EXPECT_EQ(drop.Motion().EnterDrop().state, 2) << "the finished drop is not restarted";
+    EXPECT_EQ(drop.Motion().Airborne(), 0);
 }
 
 TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
@@ -342,7 +342,7 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     for (const auto& t : table) {
         a.SetAction(kActIdle, 0);
         EXPECT_EQ(a.PlayEmote(t.line), 1) << t.line;
-        EXPECT_EQ(a.EmoteClip(), t.clip) << t.line;
+        EXPECT_EQ(a.Motion().EmoteClip(), t.clip) << t.line;
     }
     a.SetAction(kActIdle, 0);
     EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
@@ -402,7 +402,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     EXPECT_EQ(npc.Action(), kActHit1);
     EXPECT_EQ(npc.HitSource(), &attacker);
     EXPECT_EQ(npc.Health(), 60);
-    EXPECT_EQ(npc.MayMove(), 0);
+    EXPECT_EQ(npc.Motion().MayMove(), 0);
     ASSERT_FALSE(services_.numbers.empty());
     EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
     EXPECT_EQ(services_.hitEffects.front(), 29);
@@ -463,7 +463,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     npc.SetHitSource(&attacker);
     npc.SetAction(kActBlownAway, 0);
     EXPECT_EQ(npc.Action(), kActBlownAway);
-    EXPECT_EQ(npc.BlownAway().state, 2) << "t = 0 flies at once";
+    EXPECT_EQ(npc.Motion().BlownAway().state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
     EXPECT_EQ(npc.Targetable(), 0);
     const Vec3 start = Pos(npc);
@@ -472,18 +472,18 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     // character lies on the ground.
     std::map<int, int> inState;
     while (npc.Action() == kActBlownAway && frames < 200) {
-        const int state = npc.BlownAway().state;
+        const int state = npc.Motion().BlownAway().state;
         ++inState[state];
-        if (state == 5) EXPECT_EQ(npc.Smoother().attachEnabled, 0);
+        if (state == 5) EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 0);
         npc.SetMayMove(1);
         npc.Update(1.0f);
-        EXPECT_EQ(npc.MayMove(), 0);
+        EXPECT_EQ(npc.Motion().MayMove(), 0);
         ++frames;
     }
     EXPECT_EQ(npc.Action(), kActGetUpA);
     EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
     EXPECT_EQ(inState[5], 30) << "the last pose is held for 30 frames";
-    EXPECT_EQ(npc.Smoother().attachEnabled, 1);
+    EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 1);
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
@@ -499,21 +499,21 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     frames = 0;
     inState.clear();
     while (walled.Action() == kActBlownAway && frames < 200) {
-        ++inState[walled.BlownAway().state];
+        ++inState[walled.Motion().BlownAway().state];
         walled.Update(1.0f);
         ++frames;
     }
     EXPECT_GT(Pos(walled).y, -10.0f);
     EXPECT_EQ(walled.Action(), kActFadeOut) << "no health left: vanish";
     EXPECT_EQ(inState[7], 30) << "the hit-wall pose is held for 30 frames";
-    EXPECT_EQ(walled.Smoother().attachEnabled, 1);
+    EXPECT_EQ(walled.Motion().Smoother().attachEnabled, 1);
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
     late.SetAppeared(1);
     late.StartBlownAway(-5.0f);
-    EXPECT_EQ(late.BlownAway().state, 1);
-    EXPECT_FLOAT_EQ(late.BlownAway().timer, 5.0f);
+    EXPECT_EQ(late.Motion().BlownAway().state, 1);
+    EXPECT_FLOAT_EQ(late.Motion().BlownAway().timer, 5.0f);
 }
 
 TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
@@ -566,8 +566,8 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     remote.PushNetPosition(kActIdle, far, east, 3.0f);
     remote.UpdateRemoteMotion(1.0f);
     EXPECT_NEAR(Pos(remote).x, 500.0f, 1e-3f);
-    EXPECT_EQ(remote.Smoother().stopMode, 1);
-    EXPECT_NEAR(remote.Smoother().heading, 0.0f, 1e-4f);
+    EXPECT_EQ(remote.Motion().Smoother().stopMode, 1);
+    EXPECT_NEAR(remote.Motion().Smoother().heading, 0.0f, 1e-4f);
 }
 
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
@@ -580,7 +580,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     services_.finderTargets = {&target};
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Action(), kActTargetAttack1);
-    EXPECT_EQ(player.LockFacing(), 1);
+    EXPECT_EQ(player.Motion().LockFacing(), 1);
     EXPECT_NE(target.Plate().State(), BarPlate::kHidden);
     Frames(player, 5);
     Vec3 f{};
@@ -595,7 +595,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     player.StartAttack(kActAttack2);
     EXPECT_EQ(player.Action(), kActTargetAttack2);
     EXPECT_EQ(player.HeldTarget(), nullptr);
-    EXPECT_EQ(player.LockFacing(), 0);
+    EXPECT_EQ(player.Motion().LockFacing(), 0);
 
     // Carrying (no melee) refuses an attack without projectiles.
     player.SetAction(kActIdle, 0);
@@ -771,7 +771,7 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     }
     EXPECT_NEAR(peak + 60.0f, 98.8f, 1.0f) << "about 38.8 above the ground line from -60";
     EXPECT_LT(rise.height, 1.0f);
-    EXPECT_EQ(a.Airborne(), 0);
+    EXPECT_EQ(a.Motion().Airborne(), 0);
 
     // It lands on the first frame whose height falls below the frame time:
     // with frames of 2.5 that is at 0.96, above the ground line.
@@ -799,30 +799,30 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     }
     EXPECT_EQ(fell, 21);
     EXPECT_NEAR(drop.height, 100.0f - 0.245f * 21 * 21, 0.01f);
-    EXPECT_EQ(c.Airborne(), 0);
+    EXPECT_EQ(c.Motion().Airborne(), 0);
 }
 
 TEST_F(ActorTest, StanceAndMagicControllers) {
     Actor& a = Make(0);
     a.ChangeStance(2);
     EXPECT_EQ(a.Action(), kActStanceChange);
-    EXPECT_EQ(a.Stance().state, 4);
+    EXPECT_EQ(a.Motion().Stance().state, 4);
     EXPECT_NE(std::find(services_.effects.begin(), services_.effects.end(), 24), services_.effects.end());
     a.ChangeStance(7);
-    EXPECT_EQ(a.Stance().state, 1);
+    EXPECT_EQ(a.Motion().Stance().state, 1);
 
     // Each stage plays its own magic record and clip.
     a.SetAction(kActIdle, 0);
     a.SetMagicRecord(0, (3 << 8) | 1);
     a.SetMagicRecord(1, (4 << 8) | 2);
     a.SetAction(kActAttack2, 0);
-    EXPECT_TRUE(a.MagicAttack().Active());
-    EXPECT_EQ(a.MagicAttack().record, 1);
+    EXPECT_TRUE(a.Motion().MagicAttack().Active());
+    EXPECT_EQ(a.Motion().MagicAttack().record, 1);
     EXPECT_EQ(a.CurrentClip(), 23);
     ASSERT_FALSE(services_.magicEffects.empty());
     EXPECT_EQ(services_.magicEffects.back(), a.MagicRecord(1) * 10 + 1);
     Frames(a, 10);
-    EXPECT_FALSE(a.MagicAttack().Active());
+    EXPECT_FALSE(a.Motion().MagicAttack().Active());
     EXPECT_EQ(a.Action(), kActIdle);
     a.SetAction(kActAttack1, 0);
     EXPECT_EQ(a.CurrentClip(), 22);
@@ -844,7 +844,7 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     ASSERT_EQ(services_.launches.size(), 1u);
     EXPECT_EQ(services_.launches[0].first, 8);
     EXPECT_EQ(services_.launches[0].second, std::vector<Actor*>{&first});
-    EXPECT_EQ(caster.EffectLaunch().casterPartKind, 8);
+    EXPECT_EQ(caster.Motion().EffectLaunch().casterPartKind, 8);
     EXPECT_EQ(caster.Action(), kActIdle);
 }
 

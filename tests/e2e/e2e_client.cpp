@@ -243,7 +243,7 @@ class Driver {
         // pass in the frames a key press is held.
         if (const Actor* p = Player()) {
             SeeAction();
-            jumpTop_ = std::max(jumpTop_, p->JumpHeight());
+            jumpTop_ = std::max(jumpTop_, p->Motion().JumpHeight());
         }
         if (!queue_.empty()) return;
         Step& s = steps_[current_];
@@ -1213,7 +1213,8 @@ class Driver {
     }
     // Standing, free to take the next key.
     bool Standing(const Actor& p) const {
-        return !p.Airborne() && p.Controllable() && (p.Action() == kActIdle || p.Action() == kActArmedIdle);
+        return !p.Motion().Airborne() && p.Controllable() &&
+               (p.Action() == kActIdle || p.Action() == kActArmedIdle);
     }
 
     // Holding the way to open ground: the walk turns into a run.
@@ -1253,7 +1254,7 @@ class Driver {
         }
         // Down again: the landing seen, or (when a slow frame stepped past
         // it) a rise and feet on the ground.
-        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->Airborne() || !Standing(*p)) return false;
+        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->Motion().Airborne() || !Standing(*p)) return false;
         // The take-off is short: a slow frame of the world may step past it
         // and show the jump's flight only. The rise is what shows the jump.
         if ((!Seen(kActTakeOff) && !Seen(kActJump)) || jumpTop_ <= 0.0f) {
@@ -1613,13 +1614,13 @@ class Driver {
             if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) {
                 // A blow that lands while the player is down takes over from
                 // the knock-down, as any hit does: the next kick is waited for.
-                if (p->Action() != kActBlownAway && Standing(*p) && p->MayMove()) {
+                if (p->Action() != kActBlownAway && Standing(*p) && p->Motion().MayMove()) {
                     actionsSeen_ &= ~(uint64_t{1} << kActBlownAway);
                     memo_ = 1;
                 }
                 return false;
             }
-            if (!Standing(*p) || !p->MayMove()) return false;
+            if (!Standing(*p) || !p->Motion().MayMove()) return false;
             PlayerPosition(w, moveFrom_);
             memo_ = 3;
             return false;

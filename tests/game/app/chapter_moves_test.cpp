@@ -164,7 +164,7 @@ class ChapterOneMoves : public ::testing::Test {
                            static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
                     if (seen.empty() || seen.back() != p->Action()) seen.push_back(p->Action());
-                    highest_ = std::max(highest_, p->JumpHeight());
+                    highest_ = std::max(highest_, p->Motion().JumpHeight());
                 }
                 if (stop && stop()) break;
             }
@@ -185,7 +185,7 @@ class ChapterOneMoves : public ::testing::Test {
     // attack chain ends in.
     static bool Standing() {
         const Actor* p = Player();
-        return p != nullptr && !p->Airborne() && p->Controllable() &&
+        return p != nullptr && !p->Motion().Airborne() && p->Controllable() &&
                (p->Action() == kActIdle || p->Action() == kActStanceChange);
     }
 
@@ -234,14 +234,15 @@ TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
     for (int a : Frames(60, Standing))
         if (seen.back() != a) seen.push_back(a);
     EXPECT_TRUE(InOrder(seen, {kActWalk, kActRun, kActIdle})) << Text(seen);
-    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.WalkSpeed()) << "faster than a walk";
+    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.Motion().WalkSpeed())
+        << "faster than a walk";
 
     highest_ = 0.0f;
     seen = Press(GameWorld::kCmdJump, 120, Standing);
     EXPECT_TRUE(InOrder(seen, {kActTakeOff, kActJump, kActLand, kActIdle})) << Text(seen);
     EXPECT_GT(highest_, 5.0f) << "it rose";
     EXPECT_TRUE(Standing()) << "action " << me.Action();
-    EXPECT_EQ(me.JumpHeight(), 0.0f);
+    EXPECT_EQ(me.Motion().JumpHeight(), 0.0f);
 }
 
 // Each press of the change-equipment key wears the next set: the weapon's
@@ -301,7 +302,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
         Press(GameWorld::kCmdAction, 30, [&] { return !magic->projectiles.empty(); });
     ASSERT_EQ(magic->projectiles.size(), 1u) << "actions " << Text(seen);
     EXPECT_EQ(magic->projectiles[0].caster->EffectCharacter(), &me);
-    EXPECT_TRUE(me.MagicAttack().Active());
+    EXPECT_TRUE(me.Motion().MagicAttack().Active());
 
     // Out of its delay, it flies eight units a game step.
     Frames(60, [&] { return magic->projectiles.empty() || magic->projectiles[0].state == 2; });
@@ -337,7 +338,8 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     PlayerWalk walk;
     bool down = false, upAgain = false;
     size_t kick = 0;  // while down: where in `seen` the kick began
-    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.MayMove()); ++frame) {
+    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.Motion().MayMove());
+         ++frame) {
         MoveKeys keys;
         const uint32_t now = GameMs();
         if (down && !upAgain) {
@@ -367,7 +369,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // Once on its feet again: up from the kick, or a blow that landed
         // while it was down took over from the knock-down, as any hit does,
         // and the next kick is waited for.
-        if (Standing() && me.MayMove()) {
+        if (Standing() && me.Motion().MayMove()) {
             upAgain =
                 InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
             down = upAgain;

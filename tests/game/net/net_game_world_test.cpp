@@ -328,7 +328,7 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     SnapshotRecord stance = Record(2, 48, 8);
     stance.stance = 2;
     world_->ApplyPlayerState(stance);
-    EXPECT_EQ(p->StanceMode(), 2);
+    EXPECT_EQ(p->Motion().StanceMode(), 2);
     EXPECT_EQ(p->Armed(), 1);
     world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
 
@@ -337,7 +337,7 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     p->SetActionOnly(kActIdle);
     world_->ApplyPlayerState(Record(2, kActLast + 1, 9));
     EXPECT_EQ(p->Action(), kActIdle);
-    EXPECT_NE(p->ActionSeq(), 9);
+    EXPECT_NE(p->Motion().ActionSeq(), 9);
     world_->ApplyPlayerState(Record(2, kActWalk, 9));
     EXPECT_EQ(p->Action(), kActWalk);
 }
@@ -432,7 +432,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     ASSERT_TRUE(sent()) << "an update that cannot be written is never sent";
     EXPECT_EQ(head.action, 26u);
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001}));
-    EXPECT_EQ(head.serial, player.ActionSeq());
+    EXPECT_EQ(head.serial, player.Motion().ActionSeq());
     const uint32_t first = head.serial;
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.serial, first) << "the same swing reported again";
@@ -481,7 +481,7 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     gamelink::CameraRecord camera;
 
     world_->SetLocalActionSerial(255);
-    EXPECT_EQ(player.ActionSeq(), 255);
+    EXPECT_EQ(player.Motion().ActionSeq(), 255);
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
 
@@ -583,7 +583,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
             EXPECT_EQ(p->Controllable(), 0);
         }
         EXPECT_EQ(p->Visible(), s.visible);
-        EXPECT_EQ(p->MayMove(), s.mayMove);
+        EXPECT_EQ(p->Motion().MayMove(), s.mayMove);
     }
     world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
     world_->HideRemotePlayer(77);

@@ -150,7 +150,7 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
 TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     Say("/wave hi there");
     EXPECT_EQ(Player()->Action(), kActEmote);
-    EXPECT_EQ(Player()->EmoteClip(), 51);
+    EXPECT_EQ(Player()->Motion().EmoteClip(), 51);
     EXPECT_EQ(Sent(), "chat hi there");
     EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
     link.sent.clear();
@@ -250,8 +250,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/SHOWSCENE 0", "", [&] { return world->stage->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->TurnRate() == 2.5f; }},
         {"/STOPTURNRATE 0.25", "", [&] { return world->stage->TurnFactor() == 0.25f; }},
-        {"/WALKSPEED 4", "", [&] { return Player()->WalkSpeed() == 4.0f; }},
-        {"/JUMPSPEED 9", "", [&] { return Player()->JumpSpeed() == 9.0f; }},
+        {"/WALKSPEED 4", "", [&] { return Player()->Motion().WalkSpeed() == 4.0f; }},
+        {"/JUMPSPEED 9", "", [&] { return Player()->Motion().JumpSpeed() == 9.0f; }},
         {"/RESETSPEED 7", "", [&] { return world->stage->Camera()->resetSpeed == 7.0f; }},
         {"/TEAM 0", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/TEAM 9", "", [&] { return stats.Word(kTeamWord) == 0; }},
@@ -266,7 +266,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/DROPITEM 3 15", "drop 3 15 300 400 100 1", nullptr},
         {"/DROPITEM 3", "", nullptr},
         {"/WALKTO 0 0 0", "", [&] { return Player()->Action() == kActWalkTo; }},
-        {"/POSE 6", "", [&] { return Player()->EmoteClip() == 6 && Player()->Action() == kActEmote; }},
+        {"/POSE 6", "",
+         [&] { return Player()->Motion().EmoteClip() == 6 && Player()->Action() == kActEmote; }},
         {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0",
          [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
         {"/STOPTIMER 5", "stoptimer 5", nullptr},
@@ -277,7 +278,7 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/XY 900 10", "", [&] { return ScoreAt().x == 100; }},  // off the 800-wide screen
         {"/XY -5 10", "", [&] { return ScoreAt().x == 100; }},
         {"/R", "", nullptr},  // a match that is not running puts nobody anywhere
-        {"/wave hi", "chat hi", [&] { return Player()->EmoteClip() == 51; }},
+        {"/wave hi", "chat hi", [&] { return Player()->Motion().EmoteClip() == 51; }},
     };
     for (const Row& row : rows) {
         link.sent.clear();
