@@ -246,7 +246,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t NetId() const { return netId_; }
     void SetNetId(int32_t v) { netId_ = v; }
     uint32_t Scene() const { return scene_; }
-    uint32_t ModelHandle() const { return equipment_.model_; }
     uint32_t Node() const { return node_; }
     int32_t Visible() const { return presentation_.Visible(); }
     void SetLadderTop(const void* v) { motion_.ladderTop_ = v; }
@@ -260,25 +259,22 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // The motion and action state as it stands: speeds, jump, smoothing and
     // the scripted motions.
     const ActorMotion& Motion() const { return motion_; }
+    // What it wears and holds: the model, the weapons, a pending change.
+    const ActorEquipment& Equipment() const { return equipment_; }
+    // How it shows: drawn, plate, balloon, trails.
+    const ActorPresentation& Presentation() const { return presentation_; }
     uint32_t BodyNode() const { return bodyNode_; }
     void SetBodyNode(uint32_t v) { bodyNode_ = v; }
     uint32_t HeadNode() const { return headNode_; }
     void SetHeadNode(uint32_t v) { headNode_ = v; }
-    uint32_t WeaponNode(int i) const { return equipment_.weaponNodes_[i]; }
     uint32_t CollisionNode(int i) const { return collisionNodes_[i]; }
-    int32_t WeaponType(int i) const { return equipment_.weaponTypes_[i]; }
-    int32_t WeaponId(int i) const { return equipment_.weaponIds_[i]; }
-    int32_t WeaponNumber() const { return equipment_.weaponNumber_; }
     int32_t Loaded() const { return loaded_; }
-    int32_t Drawn() const { return presentation_.Drawn(); }
     void SetTalkFlag(int32_t v) { presentation_.SetTalkFlag(v); }
     int32_t CollisionCount() const { return collisionCount_; }
     void SetEmoteClip(int32_t v) { motion_.emoteClip_ = v; }
     void SetHeldNode(uint32_t v) { equipment_.heldNode_ = v; }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
-    int32_t Balloon() const { return presentation_.Balloon(); }
-    int32_t BalloonRow() const { return presentation_.BalloonRow(); }
     const TemplateRef& Template() const { return templateRef_; }
     void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
     const std::string& FileName() const { return fileName_; }
@@ -310,9 +306,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetMayMove(int32_t v) { motion_.mayMove_ = v; }
     void SetArmed(int32_t v) { equipment_.armed_ = v; }
     void SetAirborne(uint8_t v) { motion_.airborne_ = v; }
-    const BarPlate& Plate() const { return presentation_.Plate(); }
     CharDefinition* CharDef() const { return charDef_; }
-    TrailSet* Trails() const { return presentation_.Trails(); }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
     int32_t CharNumber() const { return charNumber_; }
@@ -325,25 +319,18 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetMoveMode(int32_t v) { moveMode_ = v; }
 
     void SetNode(uint32_t v) { node_ = v; }
-    int32_t PendingEquip() const { return equipment_.pendingEquip_; }
-    int32_t PendingEquipMode() const { return equipment_.pendingEquipMode_; }
     void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
-    int32_t TalkFlag() const { return presentation_.TalkFlag(); }
-    int32_t WeaponCount() const { return equipment_.weaponCount_; }
     void SetCollisionCount(int32_t v) { collisionCount_ = v; }
     void SetVerticalSpeed(float v) { motion_.verticalSpeed_ = v; }
-    uint32_t HeldNode() const { return equipment_.heldNode_; }
     void SetTalkText(std::string v) { presentation_.SetTalkText(std::move(v)); }
     int32_t Appeared() const { return appeared_; }
     void SetTargetable(int32_t v) { targetable_ = v; }
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
-    int32_t Armed() const { return equipment_.armed_; }
     void SetMoving(uint8_t v) { motion_.moving_ = v; }
     void SetBusy(int32_t v) { motion_.busy_ = v; }
     int32_t RevivalValue() const { return revivalValue_; }
-    const std::string& LastSkin() const { return equipment_.lastSkin_; }
 
   protected:
     // The engine objects of the model; the carrier node stays.

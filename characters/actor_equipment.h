@@ -9,6 +9,19 @@
 #include <string>
 
 class ActorEquipment {
+  public:
+    uint32_t ModelHandle() const { return model_; }
+    uint32_t WeaponNode(int i) const { return weaponNodes_[i]; }
+    int32_t WeaponType(int i) const { return weaponTypes_[i]; }
+    int32_t WeaponId(int i) const { return weaponIds_[i]; }
+    int32_t WeaponNumber() const { return weaponNumber_; }
+    int32_t PendingEquip() const { return pendingEquip_; }
+    int32_t PendingEquipMode() const { return pendingEquipMode_; }
+    int32_t WeaponCount() const { return weaponCount_; }
+    uint32_t HeldNode() const { return heldNode_; }
+    int32_t Armed() const { return armed_; }
+    const std::string& LastSkin() const { return lastSkin_; }
+
   private:
     // The owner's bodies (actor.cpp, actor_actions.cpp) step this state.
     friend class Actor;

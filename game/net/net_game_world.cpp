@@ -553,7 +553,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->scene = static_cast<uint32_t>(scene) & 0xFF;
     head->pos = {pos[0], pos[1], pos[2]};
     head->facing = Dir8(front[0], front[1]);
-    head->weapon = static_cast<uint32_t>(p->WeaponNumber()) & 0xF;
+    head->weapon = static_cast<uint32_t>(p->Equipment().WeaponNumber()) & 0xF;
     // The serial tells the server a new action from the same one reported
     // again: a new attack is paid for and resolved once, on a new serial.
     head->serial = p->Motion().ActionSeq();

@@ -76,13 +76,14 @@ void LandWhenDown(Actor& a) {
         return;
     a.ClearJumpHeight();
     if (!a.Motion().RootDetached())
-        SceneNodeHandle(CharacterModelHandle(a.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
+        SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
+            .Translate(0, 0, 0, 0);
     if (a.Action() != kActLand) a.SetAction(kActLand, 0);
 }
 
 // One mesh node of a character replaced by a freshly loaded one.
 uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
-    const CharacterModelHandle model(actor->ModelHandle());
+    const CharacterModelHandle model(actor->Equipment().ModelHandle());
     const SceneGraphHandle graph(actor->Scene());
     graph.SelectGroup(2);
     const uint32_t node = graph.CreateGroupNode(0);
@@ -116,7 +117,7 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
 }  // namespace
 
 void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
-    if (actor == nullptr || actor->ModelHandle() == 0) return;
+    if (actor == nullptr || actor->Equipment().ModelHandle() == 0) return;
     char file[48];
     std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
     actor->SetHeadNode(SwapMesh(stage, region, actor, actor->HeadNode(), file));
@@ -124,7 +125,7 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
     actor->SetBodyNode(SwapMesh(stage, region, actor, actor->BodyNode(), file));
     // The new meshes show as the character does.
     for (uint32_t n : {actor->HeadNode(), actor->BodyNode()})
-        SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Drawn());
+        SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Presentation().Drawn());
 }
 
 float& HazardClock() {
@@ -462,8 +463,9 @@ void Stage::EnterRegion(Region* region) {
     if (player_ && old != nullptr && old->player && player_->Stats() != nullptr) {
         bool equipped = false;
         for (int slot = 0; slot < 2; ++slot) {
-            if (old->player->WeaponType(slot) == 0) continue;
-            player_->EquipModel(slot, old->player->WeaponType(slot), old->player->WeaponId(slot));
+            if (old->player->Equipment().WeaponType(slot) == 0) continue;
+            player_->EquipModel(slot, old->player->Equipment().WeaponType(slot),
+                                old->player->Equipment().WeaponId(slot));
             equipped = true;
         }
         if (equipped) player_->SetAction(kActIdle, 0);
@@ -506,7 +508,8 @@ void Stage::EnterRegion(Region* region) {
         if (slash != std::string::npos) base = base.substr(slash + 1);
         const int id = r->NetId();
         ActorStats* stats = r->Stats();
-        const int32_t row = r->BalloonRow(), balloonSlot = r->Balloon() >= 0 ? r->Balloon() : slot;
+        const int32_t row = r->Presentation().BalloonRow(),
+                      balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
         r->Release();
         r = Actor::Create(actors_, scene_->graphHandle, r->Dir().c_str(), base.c_str(), 1, 0);
         if (r) {
@@ -854,8 +857,8 @@ void Stage::ShowShadows(int on) {
 
 void Stage::SetActorShadows(Actor* actor, int add) {
     if (actor == nullptr || shadows_ == nullptr) return;
-    const uint32_t nodes[4] = {actor->BodyNode(), actor->HeadNode(), actor->WeaponNode(0),
-                               actor->WeaponNode(1)};
+    const uint32_t nodes[4] = {actor->BodyNode(), actor->HeadNode(), actor->Equipment().WeaponNode(0),
+                               actor->Equipment().WeaponNode(1)};
     for (uint32_t n : nodes) {
         if (n == 0) continue;
         if (add)

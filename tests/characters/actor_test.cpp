@@ -557,7 +557,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
     EXPECT_EQ(monster.PlateCharacterNumber(), 7);
     monster.SetHealthBar(51);
-    EXPECT_FLOAT_EQ(monster.Plate().TargetValue(), 51.0f);
+    EXPECT_FLOAT_EQ(monster.Presentation().Plate().TargetValue(), 51.0f);
 
     // A far stop sample snaps the remote character there, facing its direction.
     Actor& remote = Make(1);
@@ -581,7 +581,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Action(), kActTargetAttack1);
     EXPECT_EQ(player.Motion().LockFacing(), 1);
-    EXPECT_NE(target.Plate().State(), BarPlate::kHidden);
+    EXPECT_NE(target.Presentation().Plate().State(), BarPlate::kHidden);
     Frames(player, 5);
     Vec3 f{};
     Node(player.Node())->GetWorldPose(nullptr, &f, nullptr);
@@ -665,30 +665,30 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     a.SetStats(&stats);
 
     a.EquipModel(0, 1, 5);  // the sword
-    EXPECT_EQ(a.WeaponCount(), 1);
-    EXPECT_EQ(a.WeaponNumber(), 3);
-    EXPECT_EQ(a.LastSkin(), "m011w03.lss");
+    EXPECT_EQ(a.Equipment().WeaponCount(), 1);
+    EXPECT_EQ(a.Equipment().WeaponNumber(), 3);
+    EXPECT_EQ(a.Equipment().LastSkin(), "m011w03.lss");
     EXPECT_EQ(a.Action(), kActIdle);
     a.EquipModel(1, 7, 3);  // a spear in the second hand
-    EXPECT_EQ(a.WeaponCount(), 2);
-    EXPECT_EQ(a.WeaponNumber(), 7);
-    EXPECT_EQ(a.LastSkin(), "m011w07.lss");
+    EXPECT_EQ(a.Equipment().WeaponCount(), 2);
+    EXPECT_EQ(a.Equipment().WeaponNumber(), 7);
+    EXPECT_EQ(a.Equipment().LastSkin(), "m011w07.lss");
 
     // Taking off the first of two moves the second onto the first slot next frame.
     a.UnequipSlot(0);
-    EXPECT_EQ(a.PendingEquip(), 1);
-    EXPECT_EQ(a.PendingEquipMode(), 1);
+    EXPECT_EQ(a.Equipment().PendingEquip(), 1);
+    EXPECT_EQ(a.Equipment().PendingEquipMode(), 1);
     EXPECT_EQ(services_.movedToFirst, 0);
     a.Update(1.0f);
     EXPECT_EQ(services_.movedToFirst, 1);
-    EXPECT_EQ(a.PendingEquip(), 0);
-    EXPECT_EQ(a.WeaponCount(), 0);
+    EXPECT_EQ(a.Equipment().PendingEquip(), 0);
+    EXPECT_EQ(a.Equipment().WeaponCount(), 0);
 
     // Taking off the second equips the first again in slot 0 next frame.
     a.EquipModel(0, 1, 5);
     a.EquipModel(1, 7, 3);
     a.UnequipSlot(1);
-    EXPECT_EQ(a.PendingEquipMode(), 0);
+    EXPECT_EQ(a.Equipment().PendingEquipMode(), 0);
     a.Update(1.0f);
     ASSERT_EQ(services_.equipped.size(), 1u);
     EXPECT_EQ(services_.equipped[0], (std::pair<int, int>{1, 5}));
@@ -696,9 +696,9 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     // The last weapon off: the unarmed skin and weapon number 1.
     a.EquipModel(0, 1, 5);
     a.UnequipAll();
-    EXPECT_EQ(a.WeaponCount(), 0);
-    EXPECT_EQ(a.WeaponNumber(), 1);
-    EXPECT_EQ(a.LastSkin(), "m011w01.lss");
+    EXPECT_EQ(a.Equipment().WeaponCount(), 0);
+    EXPECT_EQ(a.Equipment().WeaponNumber(), 1);
+    EXPECT_EQ(a.Equipment().LastSkin(), "m011w01.lss");
     EXPECT_EQ(a.AttackFlag(0), 1u);
     EXPECT_FLOAT_EQ(a.Sector().Reach().range, 25.0f);
 
@@ -707,11 +707,11 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     a.EquipModel(0, 1, 5);
     a.EquipModel(1, 7, 3);
     a.UnequipSlot(0);
-    EXPECT_EQ(a.PendingEquip(), 0);
+    EXPECT_EQ(a.Equipment().PendingEquip(), 0);
 
     // An item the database lacks changes nothing.
     a.EquipModel(0, 99, 99);
-    EXPECT_EQ(a.WeaponId(0), 0);
+    EXPECT_EQ(a.Equipment().WeaponId(0), 0);
     a.SetStats(nullptr);
 }
 

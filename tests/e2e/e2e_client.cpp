@@ -800,7 +800,7 @@ class Driver {
                     Settle(400);  // the balloon opens
                     return false;
                 }
-                const TextBalloon* b = TextBalloonManager::Instance().Get(player->Balloon());
+                const TextBalloon* b = TextBalloonManager::Instance().Get(player->Presentation().Balloon());
                 if (b == nullptr) {
                     Fail("the player has no chat balloon");
                     return false;
@@ -1287,10 +1287,10 @@ class Driver {
         WeaponLook l;
         if (p == nullptr || s == nullptr) return l;
         l.set = s->Word(stats_id::kEquipSet);
-        l.type = p->WeaponType(0);
-        l.skin = p->WeaponNumber();
+        l.type = p->Equipment().WeaponType(0);
+        l.skin = p->Equipment().WeaponNumber();
         l.attack = s->Word(stats_id::kAttack);
-        l.model = p->WeaponNode(0) != 0;
+        l.model = p->Equipment().WeaponNode(0) != 0;
         return l;
     }
 
@@ -1901,8 +1901,10 @@ class Driver {
     // pictured, for a look only: the fight never stands still.
     void WatchFightEffects(const Actor* bandit) {
         const Actor* player = g_world->stage->Player();
-        for (size_t i = 0; player != nullptr && player->Trails() && i < player->Trails()->Count(); ++i) {
-            const TrailRibbon* r = player->Trails()->At(i);
+        for (size_t i = 0; player != nullptr && player->Presentation().Trails() &&
+                           i < player->Presentation().Trails()->Count();
+             ++i) {
+            const TrailRibbon* r = player->Presentation().Trails()->At(i);
             if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr &&
                 r->Mesh()->Node() != 0) {
                 ++trailFrames_;

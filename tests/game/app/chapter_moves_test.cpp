@@ -253,9 +253,9 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
     Actor& me = *Player();
     const ActorStats& r = *g_world->localStats;
     ASSERT_EQ(r.Word(stats_id::kEquipSet), 0);
-    ASSERT_EQ(me.WeaponType(0), 1) << "the sword";
-    ASSERT_NE(me.WeaponNode(0), 0u);
-    ASSERT_EQ(me.WeaponNumber(), 2) << "the sword's skin";
+    ASSERT_EQ(me.Equipment().WeaponType(0), 1) << "the sword";
+    ASSERT_NE(me.Equipment().WeaponNode(0), 0u);
+    ASSERT_EQ(me.Equipment().WeaponNumber(), 2) << "the sword's skin";
     const int attack = r.Word(stats_id::kAttack);
     struct Worn {
         int set, type;
@@ -269,15 +269,15 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
     };
     for (const Worn& w : presses) {
         SCOPED_TRACE(w.set);
-        const uint32_t oldModel = me.WeaponNode(0);
+        const uint32_t oldModel = me.Equipment().WeaponNode(0);
         Press(GameWorld::kCmdChangeEquip, 10);
         EXPECT_EQ(r.Word(stats_id::kEquipSet), w.set);
-        EXPECT_EQ(me.WeaponType(0), w.type);
-        EXPECT_EQ(me.WeaponNode(0) != 0, w.model);
+        EXPECT_EQ(me.Equipment().WeaponType(0), w.type);
+        EXPECT_EQ(me.Equipment().WeaponNode(0) != 0, w.model);
         if (w.model) {
-            EXPECT_NE(me.WeaponNode(0), oldModel) << "a model of the new weapon";
+            EXPECT_NE(me.Equipment().WeaponNode(0), oldModel) << "a model of the new weapon";
         }
-        EXPECT_EQ(me.WeaponNumber(), w.skin);
+        EXPECT_EQ(me.Equipment().WeaponNumber(), w.skin);
         EXPECT_EQ(r.Word(stats_id::kAttack), w.attack);
         EXPECT_EQ(me.MagicRecord(0), w.magic);
         EXPECT_TRUE(Standing()) << "action " << me.Action();
@@ -290,7 +290,7 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
 TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     Actor& me = *Player();
     Press(GameWorld::kCmdChangeEquip, 10);
-    ASSERT_EQ(me.WeaponType(0), 3) << "the staff";
+    ASSERT_EQ(me.Equipment().WeaponType(0), 3) << "the staff";
     ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
     for (const auto& set : g_world->Programs().Effects()->MagicSets())

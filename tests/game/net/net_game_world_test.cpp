@@ -197,7 +197,9 @@ class NetWorldOnRoot : public NetWorld {
         clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
         world_->Frame();
     }
-    static TextBalloon* Balloon(const Actor& a) { return TextBalloonManager::Instance().Get(a.Balloon()); }
+    static TextBalloon* Balloon(const Actor& a) {
+        return TextBalloonManager::Instance().Get(a.Presentation().Balloon());
+    }
     static Vec3 Place(const TextBalloon& b) {
         int x = 0, y = 0;
         Image2DHandle bar;
@@ -329,7 +331,7 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     stance.stance = 2;
     world_->ApplyPlayerState(stance);
     EXPECT_EQ(p->Motion().StanceMode(), 2);
-    EXPECT_EQ(p->Armed(), 1);
+    EXPECT_EQ(p->Equipment().Armed(), 1);
     world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
 
     // A number that names no action is skipped whole: its serial is not
@@ -742,12 +744,13 @@ TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
 }
 
 TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime) {
-    ASSERT_EQ(stage_->Player()->Balloon(), 5) << "the local player's balloon slot";
+    ASSERT_EQ(stage_->Player()->Presentation().Balloon(), 5) << "the local player's balloon slot";
     ASSERT_NE(Balloon(*stage_->Player()), nullptr);
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->Balloon() >= 0 && p->Balloon() < 3) << "a remote player's balloon takes its record's slot";
+    ASSERT_TRUE(p->Presentation().Balloon() >= 0 && p->Presentation().Balloon() < 3)
+        << "a remote player's balloon takes its record's slot";
     ASSERT_NE(Balloon(*p), nullptr);
     p->Stats()->SetName("Rival");
     world_->SetState(kStatePlay);
@@ -758,7 +761,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_STREQ(b.title, "Rival") << "the speaker's name over the line";
     EXPECT_STREQ(b.text, "hello");
     EXPECT_EQ(b.tailEnabled, 1) << "the tail points at the speaker";
-    EXPECT_EQ(p->TalkFlag(), 1);
+    EXPECT_EQ(p->Presentation().TalkFlag(), 1);
     EXPECT_EQ(Balloon(*stage_->Player())->textLength, 0) << "only the speaker's balloon speaks";
 
     for (int i = 0; i < 10; ++i) RunFrame();
@@ -774,26 +777,26 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_GT(after.y, 20) << "over the speaker, not pushed to the top edge";
 
     int frames = 0;
-    while (p->TalkFlag() == 1 && frames < 1000) {
+    while (p->Presentation().TalkFlag() == 1 && frames < 1000) {
         RunFrame();
         ++frames;
     }
-    EXPECT_EQ(p->TalkFlag(), 0);
+    EXPECT_EQ(p->Presentation().TalkFlag(), 0);
     EXPECT_EQ(b.state, kBalloonHidden) << "closed after its time";
     EXPECT_GT(frames, 15 * 30 - 20) << "a chat line stays about 15 seconds";
     EXPECT_LT(frames, 15 * 30 + 40);
 
     // A new region sets the balloons up again: both players get theirs back.
-    const int slot = p->Balloon();
+    const int slot = p->Presentation().Balloon();
     world_->ChangeRegion("C1_02");
     ASSERT_TRUE(stage_->Player());
-    EXPECT_EQ(stage_->Player()->Balloon(), 5);
+    EXPECT_EQ(stage_->Player()->Presentation().Balloon(), 5);
     EXPECT_NE(Balloon(*stage_->Player()), nullptr);
     p = nullptr;
     for (auto& r : stage_->RemotePlayers())
         if (r && r->NetId() == 2) p = r.get();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Balloon(), slot);
+    EXPECT_EQ(p->Presentation().Balloon(), slot);
     EXPECT_NE(Balloon(*p), nullptr);
     // The player leaves: its balloon goes with it.
     world_->RemoveRemotePlayer(2);
@@ -913,14 +916,15 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
             },
             both))
             << "the guest's player appears here";
-        ASSERT_GE(rival->Balloon(), 0);
+        ASSERT_GE(rival->Presentation().Balloon(), 0);
 
         guest.SendChat("well met");
         const TextBalloon* b = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
                 b = Balloon(*rival);
-                return b != nullptr && rival->TalkFlag() == 1 && std::string(b->text) == "well met";
+                return b != nullptr && rival->Presentation().TalkFlag() == 1 &&
+                       std::string(b->text) == "well met";
             },
             both))
             << "the guest's line shows in its player's balloon";

@@ -98,10 +98,12 @@ class ChatLine : public ScriptWorldFixture {
                                                       images[1], -1),
                   1);
         Player()->CreateBalloon(5);
-        ASSERT_EQ(Player()->Balloon(), 5);
+        ASSERT_EQ(Player()->Presentation().Balloon(), 5);
     }
     // The player's chat balloon.
-    const TextBalloon& Balloon() { return *TextBalloonManager::Instance().Get(Player()->Balloon()); }
+    const TextBalloon& Balloon() {
+        return *TextBalloonManager::Instance().Get(Player()->Presentation().Balloon());
+    }
 
     test_support::NullRoot root_;
     // Types `line` into the world's chat line and runs it.
@@ -133,7 +135,7 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
     EXPECT_STREQ(Balloon().title, "Hero") << "the player's own line over it, under its name";
     EXPECT_STREQ(Balloon().text, "hello");
     EXPECT_EQ(Balloon().active, 1);
-    EXPECT_EQ(Player()->TalkFlag(), 1);
+    EXPECT_EQ(Player()->Presentation().TalkFlag(), 1);
     link.sent.clear();
     Say(std::string(80, 'a'));
     EXPECT_EQ(Sent(), "chat " + std::string(60, 'a'));

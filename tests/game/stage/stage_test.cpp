@@ -423,7 +423,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         stage_.Player()->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
         EXPECT_EQ(stage_.Player()->Action(), kActHoldObject);
-        EXPECT_EQ(stage_.Player()->HeldNode(), block.node);
+        EXPECT_EQ(stage_.Player()->Equipment().HeldNode(), block.node);
         Vec3 f{};
         Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
         EXPECT_NEAR(f.x, c.fx, 1e-3f);
