@@ -248,10 +248,14 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     uint32_t Scene() const { return scene_; }
     uint32_t Node() const { return node_; }
     int32_t Visible() const { return presentation_.Visible(); }
-    void SetLadderTop(const void* v) { motion_.ladderTop_ = v; }
-    void SetLadderBottom(const void* v) { motion_.ladderBottom_ = v; }
-    void SetLadderTopNode(uint32_t v) { motion_.ladderTopNode_ = v; }
-    void SetLadderBottomNode(uint32_t v) { motion_.ladderBottomNode_ = v; }
+    // The ladder being climbed: its two trigger objects and the nodes that
+    // bound the climb up and down.
+    void GrabLadder(const void* top, const void* bottom, uint32_t topNode, uint32_t bottomNode) {
+        motion_.ladderTop_ = top;
+        motion_.ladderBottom_ = bottom;
+        motion_.ladderTopNode_ = topNode;
+        motion_.ladderBottomNode_ = bottomNode;
+    }
     const std::string& Name() const { return name_; }
     void SetName(std::string v) { name_ = std::move(v); }
     int32_t Kind() const { return kind_; }
@@ -289,9 +293,15 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const PendingHitQueue& Hits() const { return hits_; }
     const AttackSector& Sector() const { return sector_; }
     int32_t TargetCount() const { return targetCount_; }
-    void SetTargetCount(int32_t v) { targetCount_ = v; }
     const Target& TargetAt(int i) const { return targets_[i]; }
-    void SetTargetAt(int i, Target v) { targets_[i] = v; }
+    void ClearTargets() {
+        targetCount_ = 0;
+        for (Target& t : targets_) t = Target{};
+    }
+    // Beyond kMaxTargets a target is dropped.
+    void AddTarget(Target t) {
+        if (targetCount_ < kMaxTargets) targets_[targetCount_++] = t;
+    }
     Actor* HeldTarget() const { return target_; }
     void SetHeldTarget(Actor* v) { target_ = v; }
     Actor* HitSource() const { return hitSource_; }
@@ -340,7 +350,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t netId_ = -1;
     uint32_t sceneValue_ = 0;
     uint32_t scene_ = 0;
-    uint32_t node_ = 0;   // the carrier node that moves the character
+    uint32_t node_ = 0;  // the carrier node that moves the character
     uint32_t footBone_ = 0;
     Region* region_ = nullptr;
     std::string name_;
@@ -375,7 +385,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
 
     // What the game world and the stage keep on the local player.
     uint32_t cameraTarget_ = 0;  // the group node the follow camera looks at
-    int32_t pendingHit_ = 0;  // cleared when a combo is reset after a miss
+    int32_t pendingHit_ = 0;     // cleared when a combo is reset after a miss
     uint8_t revivalCount_ = 0;
     int32_t revivalValue_ = 0;
     int32_t moveMode_ = 0;  // props: 1 or 2 when the action key may talk to them

@@ -151,12 +151,10 @@ void TargetFinder::FillCharacterTargets(Actor& character) {
     // The frame's Update already ran the markers: search only.
     Search(1.0f);
     const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
-    character.SetTargetCount(n);
-    for (int i = 0; i < Actor::kMaxTargets; ++i) {
-        character.SetTargetAt(i, Actor::Target{});
-        if (i < n)
-            character.SetTargetAt(i, Actor::Target{targets_[static_cast<size_t>(i)].character,
-                                                   targets_[static_cast<size_t>(i)].part});
+    character.ClearTargets();
+    for (int i = 0; i < n; ++i) {
+        character.AddTarget(
+            Actor::Target{targets_[static_cast<size_t>(i)].character, targets_[static_cast<size_t>(i)].part});
     }
 }
 

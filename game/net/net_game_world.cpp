@@ -223,11 +223,8 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
         if (t != nullptr && npcAttacker && (r.targets[i] & kNpcBit)) t = nullptr;
         if (t != nullptr) found[count++] = t;
     }
-    a->SetTargetCount(0);
-    for (int i = 0; i < count && i < Actor::kMaxTargets; ++i) {
-        a->SetTargetAt(i, Actor::Target{found[i], -1});
-        a->SetTargetCount(i + 1);
-    }
+    a->ClearTargets();
+    for (int i = 0; i < count; ++i) a->AddTarget(Actor::Target{found[i], -1});
     if (count == 0) {
         // Every target gone: the same swing without a target.
         a->SetAction(AttackAction(act - kActTargetAttack1), 0.0f);

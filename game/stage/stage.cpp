@@ -1423,10 +1423,9 @@ int Stage::PressAction() {
                                   plat::EscapeLogText(t->name).c_str(), plat::EscapeLogText(partner).c_str());
                 return 0;
             }
-            p->SetLadderTop(t->kind == 4 ? static_cast<const void*>(t) : other);
-            p->SetLadderBottom(t->kind == 4 ? static_cast<const void*>(other) : t);
-            p->SetLadderTopNode(t->kind == 4 ? t->node : other->node);
-            p->SetLadderBottomNode(t->kind == 4 ? other->node : t->node);
+            p->GrabLadder(t->kind == 4 ? static_cast<const void*>(t) : other,
+                          t->kind == 4 ? static_cast<const void*>(other) : t,
+                          t->kind == 4 ? t->node : other->node, t->kind == 4 ? other->node : t->node);
             // On the ladder the player faces along it and stands 5.0 back
             // from its end, its top end 20.0 lower.
             Vec3 q = PositionOf(t->node);

@@ -89,11 +89,8 @@ class FakeServices : public ActorServices {
     }
     std::vector<std::pair<int, std::vector<Actor*>>> launches;
     void FillTargets(Actor& a) override {
-        a.SetTargetCount(0);
-        for (Actor* t : finderTargets) {
-            a.SetTargetAt(a.TargetCount(), Actor::Target{t, 0});
-            a.SetTargetCount(a.TargetCount() + 1);
-        }
+        a.ClearTargets();
+        for (Actor* t : finderTargets) a.AddTarget(Actor::Target{t, 0});
     }
     void ShowFloatingNumber(Actor&, int kind, int value) override { numbers.emplace_back(kind, value); }
     void EquipItem(int type, int id, int, int) override { equipped.emplace_back(type, id); }
@@ -526,8 +523,7 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Action(), kActTargetAttack1);
     EXPECT_EQ(player.HeldTarget(), enemy.get());
-    watcher.SetTargetAt(0, Actor::Target{enemy.get(), 0});
-    watcher.SetTargetCount(1);
+    watcher.AddTarget(Actor::Target{enemy.get(), 0});
     watcher.SetHitSource(enemy.get());
     watcher.QueueHit(PendingHit::FromReaction(kActHit1, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr,
                      nullptr);

@@ -448,9 +448,9 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
     player.SetHeldTarget(nullptr);
-    player.SetTargetCount(2);
-    player.SetTargetAt(0, Actor::Target{bandit, 0});
-    player.SetTargetAt(1, Actor::Target{second, 0});
+    player.ClearTargets();
+    player.AddTarget(Actor::Target{bandit, 0});
+    player.AddTarget(Actor::Target{second, 0});
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001, 0x8002}));
 
@@ -523,9 +523,9 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     ProjectileList* const projectiles = &HandProjectileList();
     Actor& player = *stage_->Player();
 
-    player.SetTargetCount(2);
-    player.SetTargetAt(0, {bandit, 2});
-    player.SetTargetAt(1, {other, 0});
+    player.ClearTargets();
+    player.AddTarget({bandit, 2});
+    player.AddTarget({other, 0});
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 2u);
     EXPECT_EQ(projectiles->At(0)->target, bandit);
@@ -533,7 +533,7 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     EXPECT_EQ(projectiles->At(1)->target, other);
     EXPECT_EQ(projectiles->At(1)->targetPart, 0);
 
-    player.SetTargetCount(0);
+    player.ClearTargets();
     player.SetHeldTarget(bandit);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
