@@ -303,6 +303,7 @@ class GlDevice final : public DeviceBase {
         for (auto& [id, t] : textures_) NativeReleaseTexture(t);
         for (auto& [id, s] : shaders_) NativeDeleteShader(s);
         for (auto& [id, b] : buffers_) NativeReleaseBuffer(b);
+        if (spriteProgram_ != 0) glDeleteProgram(spriteProgram_);
         DestroyBackBuffer();
         SDL_GL_DeleteContext(context_);
     }
@@ -820,7 +821,91 @@ class GlDevice final : public DeviceBase {
             layout_ != arraysLayout_ ||
             renderStates_[static_cast<size_t>(RenderState::ColorVertex)] != arraysColorVertex_)
             SetArrays(vertices, buffer, stride);
+        const bool sprite = pretransformed && PlainSprite() && BindSpriteProgram();
         Issue(type, first, count, indexed, indices, indexCount, maxIndex);
+        if (sprite) glUseProgram(0);
+    }
+
+    // A screen-space draw of one texture times the vertex colour, with
+    // nothing else on: the 2-D layers' sprites.
+    bool PlainSprite() const {
+        auto state = [&](RenderState r) { return renderStates_[static_cast<size_t>(r)]; };
+        const uint32_t* st = stageStates_[0];
+        auto stage = [&](StageState s) { return st[static_cast<int>(s)]; };
+        const bool secondStage = caps_.maxSimultaneousTextures > 1 && stageDrawn_[1];
+        return stageDrawn_[0] && !secondStage && !(layout_ & kVertexSpecular) && (layout_ & kVertexTex1) &&
+               state(RenderState::FogEnable) == 0 && state(RenderState::AlphaTestEnable) == 0 &&
+               state(RenderState::ShadeMode) != kShadeFlat && stage(StageState::ColorOp) == kTexOpModulate &&
+               stage(StageState::ColorArg1) == kTexArgTexture &&
+               stage(StageState::ColorArg2) == kTexArgDiffuse &&
+               stage(StageState::AlphaOp) == kTexOpModulate &&
+               stage(StageState::AlphaArg1) == kTexArgTexture &&
+               stage(StageState::AlphaArg2) == kTexArgDiffuse &&
+               (stage(StageState::TexCoordIndex) & kTexCoordCameraSpaceNormal) == 0 &&
+               stage(StageState::TextureTransformFlags) == 0;
+    }
+
+    // The fixed-function program a software rasterizer builds for a sprite
+    // interpolates and divides in perspective what screen space never needs;
+    // this one draws the same pixels for a good part less of each pixel's
+    // work, and a full-screen picture fading over the scene costs that much
+    // less. Made on first use; where it cannot be, sprites stay fixed-function.
+    bool BindSpriteProgram() {
+        if (!spriteProgramTried_) {
+            spriteProgramTried_ = true;
+            spriteProgram_ = MakeSpriteProgram();
+        }
+        if (spriteProgram_ == 0) return false;
+        glUseProgram(spriteProgram_);
+        return true;
+    }
+
+    static GLuint MakeSpriteProgram() {
+        static const char* const kVertex =
+            "#version 130\n"
+            "noperspective out vec4 colour;\n"
+            "noperspective out vec2 uv;\n"
+            "void main() {\n"
+            "    gl_Position = ftransform();\n"
+            "    colour = gl_Color;\n"
+            "    uv = gl_MultiTexCoord0.xy;\n"
+            "}\n";
+        static const char* const kFragment =
+            "#version 130\n"
+            "uniform sampler2D picture;\n"
+            "noperspective in vec4 colour;\n"
+            "noperspective in vec2 uv;\n"
+            "void main() { gl_FragColor = texture(picture, uv) * colour; }\n";
+        auto compile = [](GLenum kind, const char* text) -> GLuint {
+            const GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            GLint ok = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+            if (ok) return shader;
+            glDeleteShader(shader);
+            return 0;
+        };
+        const GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
+        GLuint program = 0;
+        if (vs != 0 && fs != 0) {
+            program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glLinkProgram(program);
+            GLint ok = 0;
+            glGetProgramiv(program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                glDeleteProgram(program);
+                program = 0;
+            }
+        }
+        // The program keeps what it needs; the shaders go with it.
+        if (vs != 0) glDeleteShader(vs);
+        if (fs != 0) glDeleteShader(fs);
+        if (program == 0)
+            plat::DebugPrintf("GlDevice: no sprite program; sprites are drawn fixed-function\n");
+        return program;
     }
 
     // Addresses in memory, or offsets into the bound buffer, as GL takes them.
@@ -1382,6 +1467,8 @@ class GlDevice final : public DeviceBase {
     bool screenSpace_ = false;
     TextureId screenTarget_ = 0;
     bool arbLoaded_ = false;
+    GLuint spriteProgram_ = 0;
+    bool spriteProgramTried_ = false;
     static constexpr GLuint kNoBuffer = ~0u;  // no array pointers set yet
     uintptr_t arraysBase_ = 0;
     GLuint arraysBuffer_ = kNoBuffer;

@@ -299,6 +299,75 @@ TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
     }
 }
 
+// A screen-space sprite, a texture times its vertex colour blended over the
+// target (how a picture fades over the scene), shows each texel in its place
+// at the colour's weight; a draw of other stage states after it still shows
+// the texel as those states say.
+TEST_F(GlDeviceTest, ScreenSpritesModulateTheirTexelsAndBlendOverTheTarget) {
+    const uint32_t texels[4] = {0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};  // 2 x 2, rows
+    gfx::TextureId src = 0, tex = 0;
+    ASSERT_EQ(dev_->CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, false, &src), gfx::Result::Ok);
+    ASSERT_EQ(dev_->CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, true, &tex), gfx::Result::Ok);
+    gfx::LockedRect lock;
+    dev_->LockRect(src, 0, &lock, 0);
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch, texels + y * 2, 8);
+    dev_->UnlockRect(src, 0);
+    ASSERT_EQ(dev_->UpdateTexture(src, tex), gfx::Result::Ok);
+    dev_->SetTexture(0, tex);
+    for (auto [state, value] : {std::pair{gfx::StageState::ColorOp, uint32_t{gfx::kTexOpModulate}},
+                                {gfx::StageState::ColorArg1, gfx::kTexArgTexture},
+                                {gfx::StageState::ColorArg2, gfx::kTexArgDiffuse},
+                                {gfx::StageState::AlphaOp, gfx::kTexOpModulate},
+                                {gfx::StageState::AlphaArg1, gfx::kTexArgTexture},
+                                {gfx::StageState::AlphaArg2, gfx::kTexArgDiffuse},
+                                {gfx::StageState::MinFilter, gfx::kFilterPoint},
+                                {gfx::StageState::MagFilter, gfx::kFilterPoint}})
+        dev_->SetStageState(0, state, value);
+    dev_->SetStageState(1, gfx::StageState::ColorOp, gfx::kTexOpDisable);
+    dev_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    dev_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    dev_->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+    dev_->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+    dev_->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexTex1);
+    struct V {
+        float x, y, z, w;
+        uint32_t c;
+        float u, v;
+    };
+    const uint32_t half = 0x80FF8040u;  // alpha 0.5; red 1, green 0.5, blue 0.25
+    const V quad[4] = {{0, 0, 0, 1, half, 0, 0},
+                       {64, 0, 0, 1, half, 1, 0},
+                       {0, 64, 0, 1, half, 0, 1},
+                       {64, 64, 0, 1, half, 1, 1}};
+    const uint32_t under = 0xFF204060u;
+    dev_->BeginScene();
+    dev_->Clear(gfx::kClearTarget, under, 1.0f);
+    dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+    dev_->EndScene();
+    const float a = 128.0f / 255.0f, tint[3] = {64.0f / 255.0f, 128.0f / 255.0f, 1.0f};  // b, g, r
+    const int places[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t got = At(places[i][0], places[i][1]);
+        for (int c = 0; c < 3; ++c) {
+            const float texel = static_cast<float>(texels[i] >> (8 * c) & 0xFF);
+            const float want = texel * tint[c] * a + static_cast<float>(under >> (8 * c) & 0xFF) * (1.0f - a);
+            EXPECT_NEAR(static_cast<float>(got >> (8 * c) & 0xFF), want, 2.5f)
+                << "texel " << i << " channel " << c << std::hex << " pixel " << got;
+        }
+    }
+    // The texel alone, not blended: the same texture under other states.
+    dev_->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
+    dev_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+    dev_->BeginScene();
+    dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+    dev_->EndScene();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(At(places[i][0], places[i][1]), texels[i] & 0xFFFFFFu) << i;
+    dev_->SetTexture(0, 0);
+    dev_->ReleaseTexture(src);
+    dev_->ReleaseTexture(tex);
+}
+
 // Only the rectangle reaches the drawable copy, also for rows padded to 4
 // bytes (5 texels of 2 bytes) and a rectangle reaching past the edge.
 TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
