@@ -318,7 +318,7 @@ void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
     if (stage_) stage_->SetInputBits(commands.move);
     Actor* actor = stage_ ? stage_->Player() : nullptr;
     // Status effect 1, set by the game link, forbids attacking.
-    if (!commands.attack || actor == nullptr || actor->Busy() || local_.statusFlags[1] != 0) return;
+    if (!commands.attack || actor == nullptr || actor->Motion().Busy() || local_.statusFlags[1] != 0) return;
     ComboTimer* const combo = Programs().Combo();
     if (combo == nullptr) return;
     const int stageNumber = combo->Update(commands.action ? 1 : 0);
