@@ -183,9 +183,7 @@ void FrontEnd::InstallMenuServices() {
     GameSaveSlots().SetServices(saveServices_.get());
     saveSlots = &GameSaveSlots();
     g_frontEndHandles.context = context_.get();
-    g_frontEndScreenHooks.selectLoadSlot = LoadGameScreen::SelectSlot;
-    g_frontEndScreenHooks.setPreviewVisible = SetPreviewVisibleHook;
-    g_frontEndScreenHooks.showJobDescription = ShowJobDescriptionHook;
+    context_->Hooks() = {LoadGameScreen::SelectSlot, SetPreviewVisibleHook, ShowJobDescriptionHook};
 }
 
 void FrontEnd::Release() {
@@ -228,7 +226,8 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     if (active) InstallMenuServices();
     const DisplayMode mode = ModeForWidth(ScreenWidth());
     UiSetDisplayMode(mode);
-    TheFrontEndScreenSet().CreateAll(mode);
+    if (!screenSet_) screenSet_ = std::make_unique<FrontEndScreenSet>();
+    screenSet_->CreateAll(mode);
 
     const int resolution = world_.display != nullptr ? world_.display->Resolution() : 2;
     menuScene.reset();
@@ -335,7 +334,7 @@ void FrontEnd::CreateGameScreens() {
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
     if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
-    g_frontEndScreenHooks = FrontEndScreenHooks{};
+    context_->Hooks() = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;
 }
@@ -668,7 +667,7 @@ bool FrontEnd::ModalDialogOpen() const {
 }
 
 int FrontEnd::FocusedControl() const {
-    return g_frontEndFocus.Current();
+    return context_->Focus().Current();
 }
 
 void FrontEnd::SetChatLineEnabled(int flag) {

@@ -212,34 +212,32 @@ void FrontEndContext::ClickAtPointer() {
 }
 
 int FrontEndContext::FocusLeft() {
-    return g_frontEndFocus.Left();
+    return Focus().Left();
 }
 int FrontEndContext::FocusRight() {
-    return g_frontEndFocus.Right();
+    return Focus().Right();
 }
 int FrontEndContext::FocusUp() {
-    return g_frontEndFocus.Up();
+    return Focus().Up();
 }
 int FrontEndContext::FocusDown() {
-    return g_frontEndFocus.Down();
+    return Focus().Down();
 }
 int FrontEndContext::FocusRow() {
-    return g_frontEndFocus.row;
+    return Focus().row;
 }
 void FrontEndContext::SetFocusRow(int row) {
-    g_frontEndFocus.row = row;
+    Focus().row = row;
 }
 void FrontEndContext::SetFocusPosition(int row, int column) {
-    g_frontEndFocus.row = row;
-    g_frontEndFocus.column = column;
-    g_frontEndHandles.focusRow = row;
-    g_frontEndHandles.focusColumn = column;
+    Focus().row = row;
+    Focus().column = column;
 }
 int FrontEndContext::FocusControl() {
-    return g_frontEndFocus.Current();
+    return Focus().Current();
 }
 int FrontEndContext::FocusFirstControl() {
-    return g_frontEndFocus.FirstControl();
+    return Focus().FirstControl();
 }
 void FrontEndContext::FocusMainMenu() {
     ::FocusMainMenu();

@@ -17,7 +17,8 @@ FrontEnd* Front() {
 }
 
 void ShowJob() {
-    if (g_frontEndScreenHooks.showJobDescription) g_frontEndScreenHooks.showJobDescription();
+    FrontEndScreenContext* const c = FrontEndCtx();
+    if (c != nullptr && c->Hooks().showJobDescription) c->Hooks().showJobDescription();
 }
 
 }  // namespace

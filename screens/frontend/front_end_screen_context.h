@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/game_create_options.h"
 #include "screens/frontend/front_end_net_services.h"
@@ -49,6 +50,8 @@ struct FrontEndWords {
     UiHandle creationRoot = 0, creationBackground = 0, creationRows[4] = {}, namePanel = 0, nameBox = 0;
     int32_t loadRefreshCounter = 0, creationRefreshCounter = 0;
     uint8_t menuReady = 1;
+    // The timer call at which the lobby's status ticker last moved.
+    int32_t tickerLast = 0;
     uint8_t accountBoxEditing = 0, passwordBoxEditing = 0, nameBoxEditing = 0;
     // The lobby: the game-list row last chosen (a found-game key, -1 none),
     // and its keyboard states.
@@ -116,6 +119,37 @@ class FrontEndSaveSlots {
     virtual void SetPreviewVisible(int /*on*/) {}
 };
 
+// Keyboard and controller focus of the front-end screens: a grid of control
+// ids per screen. Keys never draw a focus frame; they move the pointer onto
+// the chosen control (and Enter clicks there).
+class FrontEndFocus {
+  public:
+    // Each returns the control id at the new position, or 0.
+    int Right();
+    int Left();
+    int Up();
+    int Down();
+    // The id at the current position, or 0.
+    int Current() const;
+    // Empties the grid and sets the rows and the start position.
+    void Set(std::vector<std::vector<int>> newRows, int row, int column);
+    // The first control of the first row (0 when empty): which set is active.
+    int FirstControl() const;
+
+    std::vector<std::vector<int>> rows;
+    int32_t row = -1;
+    int32_t column = 0;
+};
+
+// Calls into neighbours that other parts of the front end provide, kept in
+// the context. Each is empty (nothing happens) until the front end that
+// installs the context sets it.
+struct FrontEndScreenHooks {
+    void (*selectLoadSlot)(int slot) = nullptr;     // the load screen's slot choice (-1 none)
+    void (*setPreviewVisible)(int flag) = nullptr;  // shows or hides the preview character
+    void (*showJobDescription)() = nullptr;         // the creation screen's job text
+};
+
 class FrontEndScreenContext {
   public:
     virtual ~FrontEndScreenContext() = default;
@@ -123,6 +157,9 @@ class FrontEndScreenContext {
     // The screen set keeps these program-wide; by default the context holds its own.
     virtual FrontEndWords& Words() { return words_; }
     virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
+    FrontEndScreenHooks& Hooks() { return hooks_; }
+    // The focus grid of the screen showing now.
+    FrontEndFocus& Focus() { return focus_; }
 
     // ---- slides, pointer and keyboard focus
     virtual void Slide(UiHandle /*widget*/, FrontEndSlide /*kind*/) {}
@@ -219,6 +256,8 @@ class FrontEndScreenContext {
     virtual void SetChatLineEnabled(int /*on*/) {}
 
   private:
+    FrontEndScreenHooks hooks_;
+    FrontEndFocus focus_;
     FrontEndWords words_;
     FrontEndSaveSlots noSlots_;
     FrontEndNetServices noNet_;
@@ -230,7 +269,6 @@ class MessagePopup;
 // words the screens share, plus those of the screens built elsewhere, and the
 // context the front end installed (null while there is none).
 struct FrontEndHandles : FrontEndWords {
-    int32_t focusRow = 0, focusColumn = 0;
     MessagePopup* popup = nullptr;  // owned
     FrontEndScreenContext* context = nullptr;
 };

@@ -11,13 +11,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-StyleRecord FrontEndStyle{1, 0xFF0000};
-FrontEndScreenHooks g_frontEndScreenHooks;
-
-FrontEndScreenSet::FrontEndScreenSet() {
-    FrontEndStyle.kind = 1;
-    FrontEndStyle.value = 0xFF0000;
-}
+FrontEndScreenSet::FrontEndScreenSet() = default;
 
 FrontEndScreenSet::~FrontEndScreenSet() = default;
 
@@ -31,11 +25,6 @@ void FrontEndScreenSet::CreateAll(int displayMode) {
     CreateLobbyScreen(displayMode);
     CreateMenuSettings(displayMode);
     CreateGameOptions(displayMode);
-}
-
-FrontEndScreenSet& TheFrontEndScreenSet() {
-    static FrontEndScreenSet set;
-    return set;
 }
 
 int FeScale(int value) {
@@ -189,9 +178,15 @@ void ClickAtPointer() {
 // ---------------------------------------------------------------- preview and teardown
 
 namespace {
+// The context's hooks, or none while there is no context.
+FrontEndScreenHooks CurrentHooks() {
+    FrontEndScreenContext* const c = FrontEndCtx();
+    return c != nullptr ? c->Hooks() : FrontEndScreenHooks{};
+}
+
 void ShowPreviewCharacter(int flag) {
-    if (g_frontEndScreenHooks.setPreviewVisible) {
-        g_frontEndScreenHooks.setPreviewVisible(flag);
+    if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.setPreviewVisible) {
+        hooks.setPreviewVisible(flag);
         return;
     }
     g_frontEndHandles.previewShown = flag ? 1 : 0;
@@ -209,7 +204,8 @@ void SetMenuPreviewState(int screen, int flag) {
                 front->loadPreviewOn = 1;
                 front->loadPreviewCountdown = 30;
             }
-            if (g_frontEndScreenHooks.selectLoadSlot) g_frontEndScreenHooks.selectLoadSlot(-1);
+            if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.selectLoadSlot)
+                hooks.selectLoadSlot(-1);
         } else if (front) {
             front->loadPreviewOn = 0;
         }

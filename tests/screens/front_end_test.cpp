@@ -84,7 +84,7 @@ class FrontEndTest : public ::testing::Test {
         return p;
     }
     static UiHandle Root(ScreenHandler handler = nullptr) {
-        return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &FrontEndStyle);
+        return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &kFrontEndStyle);
     }
 
     ScratchGameDir dir_{"vh_front_end"};
@@ -111,7 +111,7 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
     const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40,
-                                      40, 0, 7, root, nullptr, &FrontEndStyle);
+                                      40, 0, 7, root, nullptr, &kFrontEndStyle);
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
     FeBeginTransition();
@@ -134,7 +134,7 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
 TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     const UiHandle root = Root();
     const UiHandle c =
-        UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &FrontEndStyle);
+        UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &kFrontEndStyle);
     FeSetTimer(root, 5, SlideUp);
     FeSetTimer(root, 0, HideAfterSlide);
     for (int tick = 0; tick < 11; ++tick) UiTick(1);
@@ -146,7 +146,7 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     EXPECT_EQ(Position(c).y, 200 - 1000) << "the slide was removed after ten moves";
 
     // A background shown after the slide-in: hidden until call 21.
-    const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &FrontEndStyle);
+    const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &kFrontEndStyle);
     UiSendMessage(bg, UiMsgShow, 0, 0);
     FeBeginTransition();
     UiSendMessage(bg, UiMsgSetTimer, reinterpret_cast<UiParam>(&ShowAfterSlide), 0);
@@ -163,7 +163,7 @@ TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
     g_frontEndHandles.mainMenuRoot = Root();
     g_frontEndHandles.chapterRoot = Root();
     const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, g_frontEndHandles.chapterRoot,
-                                      nullptr, &FrontEndStyle);
+                                      nullptr, &kFrontEndStyle);
     FeSetTimer(g_frontEndHandles.chapterRoot, 3, DelayedSlideDown);
     FeBeginTransition();
     world_->Front()->CloseMenu();
@@ -215,9 +215,9 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
     g_frontEndHandles.mainMenuRoot = root;
     for (int k = 0; k < 5; ++k) {
         const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k,
-                                              root, nullptr, &FrontEndStyle);
+                                              root, nullptr, &kFrontEndStyle);
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
-                       &FrontEndStyle);
+                       &kFrontEndStyle);
     }
     FocusMainMenu();
     EXPECT_EQ(Pointer().x, 512);
@@ -283,6 +283,8 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
 TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     world_->Front()->OpenMenu(0, nullptr);
     FrontEndHandles& h = g_frontEndHandles;
+    ASSERT_NE(FrontEndCtx(), nullptr);
+    FrontEndFocus& grid = FrontEndCtx()->Focus();
     const int mode = h.displayMode;
     using Rows = std::vector<std::vector<int>>;
     auto centreOf = [](UiHandle w) {
@@ -337,9 +339,9 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         SCOPED_TRACE(c.name);
         UiInjectMouseMove(1, 1);
         c.build();
-        EXPECT_EQ(g_frontEndFocus.rows, c.rows);
-        EXPECT_EQ(g_frontEndFocus.row, c.row);
-        EXPECT_EQ(g_frontEndFocus.column, c.column);
+        EXPECT_EQ(grid.rows, c.rows);
+        EXPECT_EQ(grid.row, c.row);
+        EXPECT_EQ(grid.column, c.column);
         const UiPoint want = c.pointAt ? centreOf(c.pointAt) : centre;
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
@@ -355,27 +357,27 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         SCOPED_TRACE(c.n);
         UiInjectMouseMove(1, 1);
         FocusGameOptions(c.n);
-        EXPECT_EQ(g_frontEndFocus.rows.size(), 10u);
-        EXPECT_EQ(g_frontEndFocus.row, c.row);
-        EXPECT_EQ(g_frontEndFocus.column, c.column);
+        EXPECT_EQ(grid.rows.size(), 10u);
+        EXPECT_EQ(grid.row, c.row);
+        EXPECT_EQ(grid.column, c.column);
         const UiPoint want = c.pointAt ? centreOf(UiFindChild(options, c.pointAt)) : centre;
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
     }
     // The level list takes the keys and the pointer.
     FocusGameOptionsList();
-    EXPECT_EQ(g_frontEndFocus.rows, (Rows{{61034}}));
+    EXPECT_EQ(grid.rows, (Rows{{61034}}));
     const UiHandle levels = UiFindChild(options, 61034);
     ASSERT_EQ(levels, h.gameOptions[1]);
     EXPECT_EQ(Pointer().x, centreOf(levels).x);
     EXPECT_EQ(Pointer().y, centreOf(levels).y);
     UiManager& ui = UiManager::Instance();
     EXPECT_EQ(ui.LookupWidget(options)->focusChild, ui.LookupWidget(levels)) << "the keys reach the list";
-    g_frontEndFocus.row = 4;
-    g_frontEndFocus.column = 3;
+    grid.row = 4;
+    grid.column = 3;
     FocusGameOptions(7);
-    EXPECT_EQ(g_frontEndFocus.row, 4);
-    EXPECT_EQ(g_frontEndFocus.column, 3);
+    EXPECT_EQ(grid.row, 4);
+    EXPECT_EQ(grid.column, 3);
 
     // The lobby set's five starts, each pointing at the control it starts on.
     const int lobbyStarts[5][3] = {{-1, 0, 0}, {0, 0, 40017}, {0, 1, 40018}, {2, 0, 40021}, {3, 0, 40022}};
@@ -383,9 +385,9 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         SCOPED_TRACE(n);
         UiInjectMouseMove(1, 1);
         FocusLobby(n);
-        EXPECT_EQ(g_frontEndFocus.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
-        EXPECT_EQ(g_frontEndFocus.row, lobbyStarts[n][0]);
-        EXPECT_EQ(g_frontEndFocus.column, lobbyStarts[n][1]);
+        EXPECT_EQ(grid.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
+        EXPECT_EQ(grid.row, lobbyStarts[n][0]);
+        EXPECT_EQ(grid.column, lobbyStarts[n][1]);
         const UiPoint want = n == 0 ? centre : centreOf(UiFindChild(h.lobbyRoot, lobbyStarts[n][2]));
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
@@ -393,7 +395,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
 
     // The chapter screen's back button is pointed at by position.
     FocusChapterBack();
-    EXPECT_EQ(g_frontEndFocus.rows, (Rows{{12004}}));
+    EXPECT_EQ(grid.rows, (Rows{{12004}}));
     EXPECT_EQ(Pointer().x, UiScale(176, mode));
     EXPECT_EQ(Pointer().y, UiScale(676, mode));
     world_->Front()->CloseMenu();
@@ -466,7 +468,7 @@ TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
 TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
     const UiHandle root = Root();
     g_frontEndHandles.nameBox =
-        UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &FrontEndStyle);
+        UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
     UiSendMessage(g_frontEndHandles.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"),
                   0);
     CopyNameToProfile();

@@ -105,12 +105,10 @@ class FakeFrontEnd : public FrontEndScreenContext {
     // product's focus sets find them; each fake starts it afresh.
     FakeFrontEnd() {
         g_frontEndHandles = FrontEndHandles{};
-        g_frontEndFocus = FrontEndFocus{};
         g_frontEndHandles.context = this;
     }
     ~FakeFrontEnd() override {
         if (g_frontEndHandles.context == this) g_frontEndHandles = FrontEndHandles{};
-        g_frontEndFocus = FrontEndFocus{};
     }
 
     FrontEndWords& Words() override { return g_frontEndHandles; }
