@@ -135,7 +135,7 @@ void ShowJobDescriptionHook() {
 
 FrontEnd::~FrontEnd() {
     if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, nullptr, ScreenWorld{});
-    if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
+    if (FrontEndCtx() == context_.get()) SetFrontEndCtx(nullptr);
     DestroyPreviewCharacter();
 }
 
@@ -182,7 +182,7 @@ void FrontEnd::Init(uint32_t mainLayer) {
 void FrontEnd::InstallMenuServices() {
     GameSaveSlots().SetServices(saveServices_.get());
     saveSlots = &GameSaveSlots();
-    g_frontEndHandles.context = context_.get();
+    SetFrontEndCtx(context_.get());
     context_->Hooks() = {LoadGameScreen::SelectSlot, SetPreviewVisibleHook, ShowJobDescriptionHook};
 }
 
@@ -284,7 +284,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
 
 void FrontEnd::CloseMenu() {
     SetChatLineEnabled(0);
-    DestroyFrontEndScreens();
+    DestroyFrontEndScreens(context_->Words());
     menuScene.reset();
     menuSceneLoaded = 0;
     if (!creationPreviewOn && !loadPreviewOn) camera = previewCamera;
@@ -333,7 +333,7 @@ void FrontEnd::CreateGameScreens() {
     }
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
-    if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
+    if (FrontEndCtx() == context_.get()) SetFrontEndCtx(nullptr);
     context_->Hooks() = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;
@@ -427,7 +427,7 @@ void FrontEnd::SetPreviewCharacter(int newJob, int newBodyType, int newFace, int
     LoadPreviewMesh(false, bodyIndex);
     LoadPreviewMesh(true, faceIndex);
     model->SetPose(1, 0, 1);
-    model->SetVisible(g_frontEndHandles.previewShown);
+    model->SetVisible(context_->Words().previewShown);
     FramePreviewCharacter();
 }
 
@@ -679,7 +679,7 @@ void FrontEnd::ApplyMenuSettingsSliders() {
 }
 
 void FrontEnd::UpdateMainMenuButtons() {
-    const UiHandle root = g_frontEndHandles.mainMenuRoot;
+    const UiHandle root = context_->Words().mainMenuRoot;
     if (!root || world_.play == nullptr) return;
     for (int k = 0; k < 3; ++k) {
         const UiHandle plate = UiFindChild(root, 10004 + k);

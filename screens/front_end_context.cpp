@@ -97,7 +97,8 @@ bool FrontEndSaveSlotAdapter::IsChapterOpen(int chapter) {
 }
 void FrontEndSaveSlotAdapter::SetPreviewVisible(int on) {
     GameSaveSlots().SetPreviewVisible(on != 0);
-    g_frontEndHandles.previewShown = on ? 1 : 0;
+    FrontEndHandles none;
+    FrontEndWordsOr(none).previewShown = on ? 1 : 0;
     if (FrontEnd* f = Front()) f->ShowPreview(on);
 }
 
@@ -154,10 +155,6 @@ std::vector<OnlineSaveEntry> FrontEndSaveSlotServices::OnlineSaves() {
 
 // ---------------------------------------------------------------- screen set
 
-FrontEndWords& FrontEndContext::Words() {
-    return g_frontEndHandles;
-}
-
 void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
     TimerCallback cb = nullptr;
     switch (kind) {
@@ -202,7 +199,7 @@ void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) 
     ::SetMenuPreviewState(screen == kPreviewLoad ? 1 : 0, on);
 }
 void FrontEndContext::CentrePointer() {
-    ::CentrePointer(g_frontEndHandles.displayMode);
+    ::CentrePointer(Words().displayMode);
 }
 void FrontEndContext::PointAtControl(UiHandle parent, int id) {
     ::PointAtControl(parent, id);
@@ -297,14 +294,18 @@ void FrontEndContext::ShowGameOptions() {
 void FrontEndContext::StartLanLobby() {
     ::StartLanLobby();
 }
+FrontEndContext::~FrontEndContext() {
+    DeleteFrontEndPopup(Words());
+}
+
 void FrontEndContext::ShowPopup(int stringId) {
-    ShowFrontEndPopup(stringId);
+    ShowFrontEndPopup(Words(), stringId);
 }
 bool FrontEndContext::HasPopup() {
-    return g_frontEndHandles.popup != nullptr;
+    return Words().popup != nullptr;
 }
 void FrontEndContext::DeletePopup() {
-    DeleteFrontEndPopup();
+    DeleteFrontEndPopup(Words());
 }
 
 // ---------------------------------------------------------------- preview and profile

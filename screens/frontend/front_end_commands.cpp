@@ -115,8 +115,10 @@ int PreviewBodyNext() {
 }
 
 void CopyNameToProfile() {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     FrontEnd* f = Front();
-    const UiHandle box = g_frontEndHandles.nameBox;
+    const UiHandle box = words.nameBox;
     if (f == nullptr || box == 0) return;
     char text[32] = {};
     UiSendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));

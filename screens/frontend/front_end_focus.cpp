@@ -83,19 +83,25 @@ void HideRange(UiHandle parent, int first, int last) {
 }
 
 void Centre() {
-    CentrePointer(g_frontEndHandles.displayMode);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    CentrePointer(words.displayMode);
 }
 
 }  // namespace
 
 UiHandle MenuSettingsScreen::FocusParent(int id) {
-    return id >= 50001 && id <= 50006 ? g_frontEndHandles.settingsPanel : g_frontEndHandles.settingsRoot;
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    return id >= 50001 && id <= 50006 ? words.settingsPanel : words.settingsRoot;
 }
 
 void FocusMainMenu() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.mainMenuRoot;
+    const UiHandle root = words.mainMenuRoot;
     grid.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
     Focus(root);
     Centre();
@@ -103,9 +109,11 @@ void FocusMainMenu() {
 }
 
 void FocusQuizDialog() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.quizRoot;
+    const UiHandle root = words.quizRoot;
     grid.Set({{20003, 20002}}, 0, 0);
     Focus(root);
     // The pointer rests on "no", where the keyboard starts: Enter right after
@@ -117,9 +125,11 @@ void FocusQuizDialog() {
 }
 
 void FocusCheckUser() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.accountRoot;
+    const UiHandle root = words.accountRoot;
     grid.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
     Focus(root);
     PointAtControl(root, 25001);
@@ -128,9 +138,11 @@ void FocusCheckUser() {
 }
 
 void FocusLoadGame() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.loadRoot;
+    const UiHandle root = words.loadRoot;
     grid.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
     Focus(root);
     Centre();
@@ -138,9 +150,11 @@ void FocusLoadGame() {
 }
 
 void FocusCharacterCreation() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.creationRoot;
+    const UiHandle root = words.creationRoot;
     grid.Set({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
              0, 0);
     Focus(root);
@@ -149,9 +163,11 @@ void FocusCharacterCreation() {
 }
 
 void FocusChapterList() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle list = g_frontEndHandles.chapterList;
+    const UiHandle list = words.chapterList;
     grid.Set({{12001}}, 0, 0);
     Focus(list);
     Centre();
@@ -161,9 +177,11 @@ void FocusChapterList() {
 }
 
 void FocusChapterBack() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const FrontEndHandles& h = g_frontEndHandles;
+    const FrontEndHandles& h = words;
     grid.Set({{12004}}, 0, 0);
     if (h.chapterList) UiSendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
     Focus(h.chapterRoot);
@@ -171,17 +189,21 @@ void FocusChapterBack() {
 }
 
 void FocusMenuSettings() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
     grid.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
-    Focus(g_frontEndHandles.settingsRoot);
+    Focus(words.settingsRoot);
     Centre();
 }
 
 void FocusGameOptions(int n) {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.gameOptions[0];
+    const UiHandle root = words.gameOptions[0];
     std::vector<std::vector<int>> rows = {{61003, 61033},
                                           {61005, 61006},
                                           {61009, 61010},
@@ -200,26 +222,30 @@ void FocusGameOptions(int n) {
     if (n < 1 || n > 3) return;
     Focus(root);
     // The options' controls lie on the panel inside the root's backdrop.
-    const UiHandle panel = g_frontEndHandles.gameOptions[4];
+    const UiHandle panel = words.gameOptions[4];
     if (n == 1) Centre();
     if (n == 2) PointAtControl(panel, 61033);
     if (n == 3) PointAtControl(panel, 61006);
 }
 
 void FocusGameOptionsList() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle panel = g_frontEndHandles.gameOptions[4];
+    const UiHandle panel = words.gameOptions[4];
     grid.Set({{61034}}, 0, 0);
     Focus(UiFindChild(panel, 61034));
     PointAtControl(panel, 61034);
 }
 
 void FocusLobby(int n) {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
     static const int kStart[5][2] = {{-1, 0}, {0, 0}, {0, 1}, {2, 0}, {3, 0}};
-    const UiHandle root = g_frontEndHandles.lobbyRoot;
+    const UiHandle root = words.lobbyRoot;
     const int i = n >= 0 && n <= 4 ? n : 0;
     grid.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
     Focus(root);
@@ -231,9 +257,11 @@ void FocusLobby(int n) {
 }
 
 void FocusLobbyList(int n) {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle list = g_frontEndHandles.lobbyList;
+    const UiHandle list = words.lobbyList;
     grid.Set({{40001}}, n == 0 ? 0 : grid.row, 0);
     if (n != 0 || !list) return;
     Focus(list);
@@ -252,18 +280,22 @@ void FocusLobbyList(int n) {
 }
 
 void FocusLobbyPanel() {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const UiHandle root = g_frontEndHandles.lobbyRoot;
+    const UiHandle root = words.lobbyRoot;
     grid.Set({{40006}, {40010, 40011}}, 0, 0);
     Focus(root);
     PointAtControl(UiFindChild(root, 40004), 40006);
 }
 
 void FocusLobbyScrollArrows(int n) {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(none);
-    const FrontEndHandles& h = g_frontEndHandles;
+    const FrontEndHandles& h = words;
     const UiHandle bar = h.lobbyInfoBar;
     grid.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
     if (h.lobbyList) UiSendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);

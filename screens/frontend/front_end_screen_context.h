@@ -150,12 +150,21 @@ struct FrontEndScreenHooks {
     void (*showJobDescription)() = nullptr;         // the creation screen's job text
 };
 
+class MessagePopup;
+
+// The words of the front-end screens (all 0 unless noted): the words the
+// screens share, plus those of the screens built elsewhere.
+struct FrontEndHandles : FrontEndWords {
+    MessagePopup* popup = nullptr;  // owned; the context that shows it deletes it
+};
+
 class FrontEndScreenContext {
   public:
-    virtual ~FrontEndScreenContext() = default;
+    // No longer installed once gone.
+    virtual ~FrontEndScreenContext();
 
     // The screen set keeps these program-wide; by default the context holds its own.
-    virtual FrontEndWords& Words() { return words_; }
+    FrontEndHandles& Words() { return words_; }
     virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
     FrontEndScreenHooks& Hooks() { return hooks_; }
     // The focus grid of the screen showing now.
@@ -258,26 +267,20 @@ class FrontEndScreenContext {
   private:
     FrontEndScreenHooks hooks_;
     FrontEndFocus focus_;
-    FrontEndWords words_;
+    FrontEndHandles words_;
     FrontEndSaveSlots noSlots_;
     FrontEndNetServices noNet_;
 };
 
-class MessagePopup;
-
-// The program-wide words of the front-end screens (all 0 unless noted): the
-// words the screens share, plus those of the screens built elsewhere, and the
-// context the front end installed (null while there is none).
-struct FrontEndHandles : FrontEndWords {
-    MessagePopup* popup = nullptr;  // owned
-    FrontEndScreenContext* context = nullptr;
-};
-extern FrontEndHandles g_frontEndHandles;
-
-// The installed context, or null while there is none.
-inline FrontEndScreenContext* FrontEndCtx() {
-    return g_frontEndHandles.context;
-}
+// The installed context, or null while there is none. The toolkit calls the
+// screens' handlers and timers as plain functions, so they find their
+// context here; the front end installs its own while its menu is up.
+FrontEndScreenContext* FrontEndCtx();
+// Installs `context`; null leaves none.
+void SetFrontEndCtx(FrontEndScreenContext* context);
+// The installed context's words, or `none` (a caller's own, all defaults)
+// while there is no context.
+FrontEndHandles& FrontEndWordsOr(FrontEndHandles& none);
 
 // The four front-end UI sounds.
 constexpr int kSoundPushButton = 15000, kSoundButtonMove = 15001, kSoundInterfaceMove = 15002,

@@ -28,11 +28,15 @@ void FrontEndScreenSet::CreateAll(int displayMode) {
 }
 
 int FeScale(int value) {
-    return UiScale(value, g_frontEndHandles.displayMode);
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    return UiScale(value, words.displayMode);
 }
 
 double FeScaleFactor() {
-    const int m = g_frontEndHandles.displayMode;
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    const int m = words.displayMode;
     return DisplayScale[m >= 1 && m <= 3 ? m : 1];
 }
 
@@ -55,9 +59,11 @@ int Slide(UiHandle w, int n, int dx, int dy) {
 }
 
 int DelayedSlide(UiHandle w, int n, int dx, int dy) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (n >= 11 && n <= 20) MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
     if (n == 22) {
-        g_frontEndHandles.menuReady = 1;
+        words.menuReady = 1;
         return 0;
     }
     return 1;
@@ -91,9 +97,11 @@ int DelayedSlideDown(UiHandle w, int n) {
 }
 
 int ShowAfterSlide(UiHandle w, int n) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
     if (n == 22) {
-        g_frontEndHandles.menuReady = 1;
+        words.menuReady = 1;
         return 0;
     }
     return 1;
@@ -105,9 +113,11 @@ int HideAfterSlide(UiHandle w, int n) {
 }
 
 int HideAfterDelay(UiHandle w, int n) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 0, 0);
     if (n == 22) {
-        g_frontEndHandles.menuReady = 1;
+        words.menuReady = 1;
         return 0;
     }
     return 1;
@@ -145,7 +155,9 @@ void UnloadFrontEndSounds() {
 }
 
 void FeBeginTransition() {
-    g_frontEndHandles.menuReady = 0;
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    words.menuReady = 0;
 }
 
 namespace {
@@ -185,18 +197,22 @@ FrontEndScreenHooks CurrentHooks() {
 }
 
 void ShowPreviewCharacter(int flag) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.setPreviewVisible) {
         hooks.setPreviewVisible(flag);
         return;
     }
-    g_frontEndHandles.previewShown = flag ? 1 : 0;
+    words.previewShown = flag ? 1 : 0;
     if (CurrentFrontEnd() != nullptr) CurrentFrontEnd()->ShowPreview(flag);
 }
 }  // namespace
 
 void SetMenuPreviewState(int screen, int flag) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     FrontEnd* front = CurrentFrontEnd();
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = words;
     if (screen == 1) {
         if (flag) {
             ShowPreviewCharacter(0);
@@ -227,8 +243,7 @@ void SetMenuPreviewState(int screen, int flag) {
     }
 }
 
-void DestroyFrontEndScreens() {
-    FrontEndHandles& h = g_frontEndHandles;
+void DestroyFrontEndScreens(FrontEndHandles& h) {
     UiHandle* const roots[9] = {&h.mainMenuRoot,   &h.loadRoot,    &h.quizRoot,
                                 &h.creationRoot,   &h.lobbyRoot,   &h.settingsRoot,
                                 &h.gameOptions[0], &h.chapterRoot, &h.accountRoot};
@@ -238,12 +253,12 @@ void DestroyFrontEndScreens() {
         // again must not destroy it.
         *r = 0;
     }
-    DeleteFrontEndPopup();
+    DeleteFrontEndPopup(h);
     UnloadFrontEndSounds();
 }
 
-void ShowFrontEndPopup(int stringId) {
-    DeleteFrontEndPopup();
+void ShowFrontEndPopup(FrontEndHandles& words, int stringId) {
+    DeleteFrontEndPopup(words);
     const ScreenDisplayView* world = WorldDisplay();
     if (world == nullptr || world->Database() == nullptr) return;
     const char* text = world->Database()->GetString(stringId);
@@ -254,10 +269,10 @@ void ShowFrontEndPopup(int stringId) {
     popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2,
                          0x7FFFFFFF - 11);
     popup->SetVisible(1);
-    g_frontEndHandles.popup = popup;
+    words.popup = popup;
 }
 
-void DeleteFrontEndPopup() {
-    delete g_frontEndHandles.popup;
-    g_frontEndHandles.popup = nullptr;
+void DeleteFrontEndPopup(FrontEndHandles& words) {
+    delete words.popup;
+    words.popup = nullptr;
 }

@@ -93,8 +93,8 @@ void ClickAtPointer();
 void SetMenuPreviewState(int screen, int flag);
 // Destroys the nine roots (their timers go with them), the pop-up, and
 // unloads the sounds.
-void DestroyFrontEndScreens();
+void DestroyFrontEndScreens(FrontEndHandles& words);
 // The message pop-up with string-table text `stringId`, centred on the screen
 // and replacing any; nothing when the string table has no such text.
-void ShowFrontEndPopup(int stringId);
-void DeleteFrontEndPopup();
+void ShowFrontEndPopup(FrontEndHandles& words, int stringId);
+void DeleteFrontEndPopup(FrontEndHandles& words);

@@ -24,6 +24,14 @@
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 class RecordingFrontEndLink : public FrontEndLinkHooks {
   public:
     bool Installed() const override { return true; }
@@ -56,7 +64,6 @@ class FrontEndTest : public ::testing::Test {
     void SetUp() override {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
-        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
@@ -64,7 +71,6 @@ class FrontEndTest : public ::testing::Test {
     void TearDown() override {
         g_world = nullptr;
         world_.reset();
-        g_frontEndHandles = FrontEndHandles{};
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);
     }
@@ -107,7 +113,7 @@ class FrontEndTest : public ::testing::Test {
 // ---------------------------------------------------------------- slides
 
 TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
-    g_frontEndHandles.displayMode = 2;
+    MenuWords().displayMode = 2;
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
     const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40,
@@ -121,14 +127,14 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
         UiTick(1);
         xs.push_back(Position(c).x);
         if (tick < 22) {
-            EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "tick " << tick;
+            EXPECT_EQ(MenuWords().menuReady, 0) << "tick " << tick;
         }
     }
     EXPECT_EQ(xs[10], 1410) << "waits while the old screen slides out";
     EXPECT_EQ(xs[11], 1310);
     EXPECT_EQ(xs[20], 410);
     EXPECT_EQ(xs[22], 410);
-    EXPECT_EQ(g_frontEndHandles.menuReady, 1);
+    EXPECT_EQ(MenuWords().menuReady, 1);
 }
 
 TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
@@ -154,24 +160,24 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     EXPECT_FALSE(Shown(bg));
     UiTick(1);
     EXPECT_TRUE(Shown(bg));
-    EXPECT_EQ(g_frontEndHandles.menuReady, 0);
+    EXPECT_EQ(MenuWords().menuReady, 0);
     UiTick(1);
-    EXPECT_EQ(g_frontEndHandles.menuReady, 1);
+    EXPECT_EQ(MenuWords().menuReady, 1);
 }
 
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
-    g_frontEndHandles.mainMenuRoot = Root();
-    g_frontEndHandles.chapterRoot = Root();
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, g_frontEndHandles.chapterRoot,
+    MenuWords().mainMenuRoot = Root();
+    MenuWords().chapterRoot = Root();
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, MenuWords().chapterRoot,
                                       nullptr, &kFrontEndStyle);
-    FeSetTimer(g_frontEndHandles.chapterRoot, 3, DelayedSlideDown);
+    FeSetTimer(MenuWords().chapterRoot, 3, DelayedSlideDown);
     FeBeginTransition();
     world_->Front()->CloseMenu();
-    EXPECT_EQ(g_frontEndHandles.mainMenuRoot, 0u);
-    EXPECT_EQ(g_frontEndHandles.chapterRoot, 0u);
+    EXPECT_EQ(MenuWords().mainMenuRoot, 0u);
+    EXPECT_EQ(MenuWords().chapterRoot, 0u);
     EXPECT_EQ(UiManager::Instance().LookupWidget(c), nullptr);
     for (int tick = 0; tick < 30; ++tick) UiTick(1);
-    EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "no timer of a destroyed screen runs";
+    EXPECT_EQ(MenuWords().menuReady, 0) << "no timer of a destroyed screen runs";
 }
 
 // ---------------------------------------------------------------- focus
@@ -210,9 +216,9 @@ int MenuRecorder(UiHandle, uint32_t message, UiParam wparam, UiParam) {
 }
 
 TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
-    g_frontEndHandles.displayMode = 1;
+    MenuWords().displayMode = 1;
     const UiHandle root = Root(MenuRecorder);
-    g_frontEndHandles.mainMenuRoot = root;
+    MenuWords().mainMenuRoot = root;
     for (int k = 0; k < 5; ++k) {
         const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k,
                                               root, nullptr, &kFrontEndStyle);
@@ -246,7 +252,7 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
 // Enter at once answers no and the menu comes back; Left then Enter quits.
 TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     world_->Front()->OpenMenu(0, nullptr);
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = MenuWords();
     ASSERT_NE(h.quizRoot, 0u);
     h.menuReady = 1;
     world_->Session().ClearQuit();  // a world opened without an engine asks to quit at once
@@ -282,7 +288,7 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
 // where the pointer goes (the screen's centre, or the centre of a control).
 TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     world_->Front()->OpenMenu(0, nullptr);
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = MenuWords();
     ASSERT_NE(FrontEndCtx(), nullptr);
     FrontEndFocus& grid = FrontEndCtx()->Focus();
     const int mode = h.displayMode;
@@ -467,10 +473,9 @@ TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
 
 TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
     const UiHandle root = Root();
-    g_frontEndHandles.nameBox =
+    MenuWords().nameBox =
         UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
-    UiSendMessage(g_frontEndHandles.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"),
-                  0);
+    UiSendMessage(MenuWords().nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
     CopyNameToProfile();
     EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
 }

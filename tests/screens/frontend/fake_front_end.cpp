@@ -113,7 +113,7 @@ void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
 }
 
 void FakeFrontEnd::CentrePointer() {
-    ::CentrePointer(g_frontEndHandles.displayMode);
+    ::CentrePointer(Words().displayMode);
 }
 void FakeFrontEnd::PointAtControl(UiHandle parent, int id) {
     ::PointAtControl(parent, id);
