@@ -2,7 +2,7 @@
 // need from around them: the words the front-end screens share, the slides,
 // the keyboard focus sets, the preview character, the saved characters and
 // the world. The screens reach all of it through the context the front end
-// (or a test's fake) puts in the program-wide record; while there is none
+// (or a test's fake) installs (FrontEndCtx); while there is none
 // (before the front end starts, and while a level runs) each screen call says
 // what it does without one. Main thread only.
 #pragma once
