@@ -16,7 +16,20 @@ constexpr int kMaxReadsPerStep = 512;
 
 }  // namespace
 
-TestGameServer::TestGameServer() = default;
+TestGameServer::TestGameServer()
+    : clients_(std::make_unique<std::optional<ServerClientRecord>[]>(kMaxClients + 1)) {}
+
+size_t AddressKeyHash::operator()(uint64_t key) const {
+    // A 64-bit finaliser over the seeded key: every bit of address and port
+    // reaches every bit of the bucket index.
+    uint64_t x = key ^ seed;
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return static_cast<size_t>(x);
+}
 
 TestGameServer::~TestGameServer() {
     Close();
@@ -31,6 +44,13 @@ bool TestGameServer::Open(uint16_t port) {
     challenges_.clear();
     lastCheckTime_ = 0;
     keyPair_.Generate();
+    {
+        AddressKeyHash hash;
+        randombytes_buf(&hash.seed, sizeof hash.seed);
+        std::lock_guard lock(clientsMutex_);
+        // Room for every client from the start: the table is never rebuilt in play.
+        byAddress_ = decltype(byAddress_)(kMaxClients, hash);
+    }
     if (!socket_.Create(NetSocket::kUdp) || !socket_.SetBroadcast(true) || !socket_.SetNonBlocking(true) ||
         !socket_.Bind(NetAddress(0, port)) || !socket_.GetLocalAddress(&localAddress_)) {
         plat::DebugPrintf("Error: TestGameServer::Open(), cannot open UDP port %u (errno %d)\n", port,
@@ -44,17 +64,17 @@ bool TestGameServer::Open(uint16_t port) {
 
 void TestGameServer::Close() {
     if (socket_.IsOpen()) {
-        for (auto& [id, rec] : clients_) {
-            if (rec->dead) continue;
+        ForEachClient([this](ServerClientRecord& rec) {
+            if (rec.dead) return;
             outgoing_.Reset();
             outgoing_.type = kPacketLeave;
             outgoing_.AppendU32(kReasonServerClosed);
-            SendSealed(outgoing_, rec->address, rec->channel);
-        }
+            SendSealed(outgoing_, rec.address, rec.channel);
+        });
     }
     {
         std::lock_guard lock(clientsMutex_);
-        clients_.clear();
+        for (int id = 1; id <= kMaxClients; ++id) clients_[id].reset();
         byAddress_.clear();
         clientCount_.store(0);
     }
@@ -130,7 +150,7 @@ bool TestGameServer::SendTo(int clientId, const void* data, size_t length, uint3
 }
 
 void TestGameServer::Broadcast(const void* data, size_t length, uint32_t sendOptions) {
-    for (auto& [id, rec] : clients_) SendTo(id, data, length, sendOptions);
+    ForEachClient([&](ServerClientRecord& rec) { SendTo(rec.id, data, length, sendOptions); });
 }
 
 void TestGameServer::SendInfoReply(const NetAddress& address, uint32_t stamp, const char* text) {
@@ -142,40 +162,48 @@ void TestGameServer::SendInfoReply(const NetAddress& address, uint32_t stamp, co
 }
 
 ServerClientRecord* TestGameServer::FindClient(int id) {
-    auto it = clients_.find(id);
-    return it == clients_.end() ? nullptr : it->second.get();
+    if (id < 1 || id > kMaxClients || !clients_[id]) return nullptr;
+    return &*clients_[id];
 }
 
 int TestGameServer::GetClientPing(int id) const {
     std::lock_guard lock(clientsMutex_);
-    auto it = clients_.find(id);
-    return it == clients_.end() ? 0 : it->second->ping;
+    if (id < 1 || id > kMaxClients || !clients_[id]) return 0;
+    return clients_[id]->ping;
 }
 
 ServerClientRecord* TestGameServer::FindByAddress(const NetAddress& sender) {
     // The real source address and port: the sender-port field of the header
-    // is whatever the sender chose to write.
-    // The first live one in id order, as a walk over the map finds it.
-    auto ids = byAddress_.find(AddressKey(sender));
-    if (ids == byAddress_.end()) return nullptr;
-    for (int id : ids->second) {
-        ServerClientRecord* rec = FindClient(id);
-        if (rec && !rec->dead && rec->address == sender) return rec;
-    }
-    return nullptr;
+    // is whatever the sender chose to write. Only a live record answers: one
+    // that has left keeps its entry only until a newcomer from its address
+    // takes it over or the record is freed.
+    auto it = byAddress_.find(AddressKey(sender));
+    if (it == byAddress_.end()) return nullptr;
+    ServerClientRecord* rec = FindClient(it->second);
+    return rec && !rec->dead && rec->address == sender ? rec : nullptr;
+}
+
+void TestGameServer::RemoveClient(ServerClientRecord& record) {
+    std::lock_guard lock(clientsMutex_);
+    // The entry may already name a newcomer from the same address and port.
+    auto it = byAddress_.find(AddressKey(record.address));
+    if (it != byAddress_.end() && it->second == record.id) byAddress_.erase(it);
+    clients_[record.id].reset();
+    clientCount_.fetch_sub(1);
 }
 
 int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& headerAddress) {
     if (!deciding_ || sender != decidingAddress_) return -1;
-    if (static_cast<int>(clients_.size()) >= kMaxClients) {
+    if (clientCount_.load() >= kMaxClients) {
         Kick(sender, kReasonServerFull);
         return -1;
     }
     if (ServerClientRecord* existing = FindByAddress(sender)) return existing->id;
     if (maxPerAddress_ > 0) {
         int fromAddress = 0;
-        for (const auto& [cid, rec] : clients_)
-            fromAddress += (!rec->dead && rec->address.address == sender.address);
+        ForEachClient([&](const ServerClientRecord& rec) {
+            fromAddress += (!rec.dead && rec.address.address == sender.address);
+        });
         if (fromAddress >= maxPerAddress_) {
             plat::DebugPrintf("TestGameServer: %s already holds %d clients, refused\n",
                               sender.ToText().c_str(), fromAddress);
@@ -183,12 +211,18 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
             return -1;
         }
     }
+    // The lowest free id (there is one: fewer than kMaxClients are held).
     int id = 1;
-    for (const auto& entry : clients_) {
-        if (entry.first != id) break;
-        ++id;
+    while (clients_[id]) ++id;
+    ServerClientRecord* rec = nullptr;
+    {
+        std::lock_guard lock(clientsMutex_);
+        rec = &clients_[id].emplace();
+        // A record that left from this address and port may still hold the
+        // entry until it is freed: the newcomer takes it over.
+        byAddress_[AddressKey(sender)] = id;
+        clientCount_.fetch_add(1);
     }
-    auto rec = std::make_unique<ServerClientRecord>();
     rec->address = sender;
     rec->headerAddress = headerAddress;
     rec->id = id;
@@ -199,16 +233,10 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
     std::copy(decidingPublicKey_, decidingPublicKey_ + kLinkPublicKeyBytes, rec->publicKey);
     rec->challengeKey = decidingKey_;
     rec->dead = false;
-    {
-        std::lock_guard lock(clientsMutex_);
-        byAddress_[AddressKey(sender)].insert(id);
-        clients_.emplace(id, std::move(rec));
-        clientCount_.fetch_add(1);
-    }
     outgoing_.Reset();
     outgoing_.type = kPacketAccept;
     outgoing_.AppendU32(static_cast<uint32_t>(id));
-    SendSealed(outgoing_, sender, clients_.at(id)->channel);
+    SendSealed(outgoing_, sender, rec->channel);
     OnClientAdded(id);
     return id;
 }
@@ -218,29 +246,17 @@ void TestGameServer::Update() {
     const uint32_t now = plat::Milliseconds();
     if (now - lastCheckTime_ > 200) {
         lastCheckTime_ = now;
-        for (auto it = clients_.begin(); it != clients_.end();) {
-            ServerClientRecord& rec = *it->second;
+        ForEachClient([&](ServerClientRecord& rec) {
             rec.channel.ResendPass(300);
             if (!rec.dead && now - rec.lastReceiveTime > GetLinkTimeout()) {
                 rec.dead = true;
                 rec.reason = kReasonSilence;
             }
             if (rec.dead) {
-                const int id = rec.id;
-                const int reason = rec.reason;
-                OnClientLeft(id, reason);
-                std::lock_guard lock(clientsMutex_);
-                auto ids = byAddress_.find(AddressKey(rec.address));
-                if (ids != byAddress_.end()) {
-                    ids->second.erase(id);
-                    if (ids->second.empty()) byAddress_.erase(ids);
-                }
-                it = clients_.erase(it);
-                clientCount_.fetch_sub(1);
-            } else {
-                ++it;
+                OnClientLeft(rec.id, rec.reason);
+                RemoveClient(rec);
             }
-        }
+        });
     }
     for (int reads = 0; reads < kMaxReadsPerStep && running_; ++reads) {
         NetAddress sender;

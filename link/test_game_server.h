@@ -7,11 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "link/link_packet.h"
@@ -34,6 +34,12 @@ struct ServerClientRecord {
     uint32_t challengeKey = 0;
     bool dead = true;
     int reason = 0;
+};
+
+// Hashes an address-and-port key under a seed.
+struct AddressKeyHash {
+    uint64_t seed = 0;
+    size_t operator()(uint64_t key) const;
 };
 
 class TestGameServer {
@@ -118,11 +124,23 @@ class TestGameServer {
     Challenge* FindChallenge(const NetAddress& sender, uint32_t now);
     uint32_t NewChallengeKey() const;
 
-    std::map<int, std::unique_ptr<ServerClientRecord>> clients_;
-    // The ids of clients_ by address and port, kept with the map: a packet's
-    // sender is looked up, not searched for among every client.
+    // The records by id (1..kMaxClients), in one block: a datagram's record
+    // is found by index, and neighbouring records share no allocation
+    // headers. Slot 0 stays empty.
+    std::unique_ptr<std::optional<ServerClientRecord>[]> clients_;
+    // The live record's id by address and port: one hashed look-up per
+    // datagram. The hash is keyed afresh at every open, so no sender can
+    // choose ports that pile into one bucket.
     static uint64_t AddressKey(const NetAddress& a) { return uint64_t{a.address} << 16 | a.port; }
-    std::map<uint64_t, std::set<int>> byAddress_;
+    std::unordered_map<uint64_t, int, AddressKeyHash> byAddress_;
+    // Calls `f(record)` for every record, in id order.
+    template <typename F>
+    void ForEachClient(F&& f) {
+        for (int id = 1; id <= kMaxClients; ++id)
+            if (clients_[id]) f(*clients_[id]);
+    }
+    // Frees a record's slot and its address entry (under the lock).
+    void RemoveClient(ServerClientRecord& record);
     // Guards changes of the map and of the pings against main-thread reads.
     mutable std::mutex clientsMutex_;
     std::atomic<int> clientCount_{0};

@@ -114,7 +114,7 @@ LocalGameServer::~LocalGameServer() {
     Stop();
     // Scenes reach into players: they go first.
     world_.Clear();
-    byClient_.clear();
+    std::fill(byClient_.begin(), byClient_.end(), nullptr);
     players_.clear();
     Close();
 }
@@ -313,14 +313,15 @@ void LocalGameServer::HandleLeave(int clientId) {
             if (q->opponent == it->get()) q->opponent = nullptr;
         }
         players_.erase(it);
-        byClient_.erase(clientId);
         // A client that entered twice keeps its other player.
+        ServerPlayer* other = nullptr;
         for (auto& q : players_) {
             if (q->Id() == clientId) {
-                byClient_.emplace(clientId, q.get());
+                other = q.get();
                 break;
             }
         }
+        if (clientId > 0 && clientId <= kMaxClients) byClient_[static_cast<size_t>(clientId)] = other;
     }
     // Events about the leaver must not land on a later client given its id.
     for (auto& p : players_) p->events.ForgetPlayer(static_cast<uint16_t>(clientId));
@@ -334,8 +335,8 @@ void LocalGameServer::HandleLeave(int clientId) {
 // Every message looks its sender up: a scan of the players per message grew
 // with the square of a crowd over a tick.
 ServerPlayer* LocalGameServer::FindPlayer(int clientId) {
-    const auto it = byClient_.find(clientId);
-    return it == byClient_.end() ? nullptr : it->second;
+    if (clientId < 1 || clientId > kMaxClients) return nullptr;
+    return byClient_[static_cast<size_t>(clientId)];
 }
 
 bool LocalGameServer::InTrade(int a, int b) const {
@@ -624,7 +625,9 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     for (size_t i = 1; i < players_.size(); ++i) {
         if (writeEnter(*players_[i])) SendToClient(clientId);
     }
-    byClient_.emplace(clientId, player.get());  // the first player of a client stays the one found
+    // The first player of a client stays the one found.
+    if (clientId > 0 && clientId <= kMaxClients && !byClient_[static_cast<size_t>(clientId)])
+        byClient_[static_cast<size_t>(clientId)] = player.get();
     players_.push_back(std::move(player));
     PublishGameInfo();
     SendSceneStates(clientId, p.sceneNumber);

@@ -218,7 +218,10 @@ class LocalGameServer : public gamelink::TestGameServer,
     uint32_t lastUpdateMs_ = 0;
     std::string gameInfo_ = "----";
     std::vector<std::unique_ptr<ServerPlayer>> players_;
-    std::unordered_map<int, ServerPlayer*> byClient_;  // players_ by client id, the first of each
+    // players_ by client id (the first of each), indexed by the id: every
+    // message looks its sender up, and a table of pointers stays in cache
+    // where a hashed node per player does not.
+    std::vector<ServerPlayer*> byClient_ = std::vector<ServerPlayer*>(kMaxClients + 1, nullptr);
     WorldContent content_;
     int homeScene_ = 1;
     ServerWorld world_;

@@ -32,8 +32,9 @@
 // start and length in ms, the world's state, whether the stage exists).
 // With VH_PLAY_TRACE naming a file, the chapter runs append each frame after
 // the load: "P" (play) or "L" (region load), its length in ms, the world's
-// state, the loading screen's shown flag and fade, the black screen's flag
-// and the region's name: the trace that names the spikes of play.
+// state, the loading screen's shown flag and fade, the black screen's flag,
+// the region's name and the processor time of all the process's threads in
+// the frame: the trace that names the spikes of play.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,15 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Processor time of every thread of the process (the software rasterizer's
+// too), in ms: steadier than the wall clock on a busy machine.
+double ProcessCpuMs() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -123,9 +133,11 @@ class TimedApp : public GameApp {
     int OnFrame() override {
         const void* regionBefore =
             g_world != nullptr && g_world->stage != nullptr ? g_world->stage->CurrentRegion() : nullptr;
+        const double cpuBefore = playTrace_ != nullptr ? ProcessCpuMs() : 0.0;
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
+        const double cpuMs = playTrace_ != nullptr ? ProcessCpuMs() - cpuBefore : 0.0;
         if (g_world == nullptr) return r;
         // The level visit starts the level on the first menu frame.
         if (g_world->menuFrames > 0 && startup_ < 0) {
@@ -157,10 +169,11 @@ class TimedApp : public GameApp {
                 regionBefore != nullptr && regionBefore != g_world->stage->CurrentRegion();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
-                std::fprintf(playTrace_, "%s %8.2f state %d loading %d fade %.2f black %d region %s\n",
+                std::fprintf(playTrace_,
+                             "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f\n",
                              regionLoad ? "L" : "P", Ms(after - before), g_world->State(),
                              g_world->loadingScreenShown, g_world->loadingFade, g_world->blackScreenShown,
-                             g_world->stage->CurrentRegionName());
+                             g_world->stage->CurrentRegionName(), cpuMs);
         }
         return r;
     }

@@ -1,21 +1,33 @@
 // The cost of one whole server tick (messages in, the world's update on 15 of
 // 20 ticks, snapshots and sends out) with 64, 128 and 256 connected bots, each
-// sending its periodic update 15 times a second over loopback UDP. The bots
-// run on the benchmark's thread between ticks; only the tick is timed, from
-// when every entry message has been acknowledged ("resends" counts the
-// reliable resends during the timed ticks). The
-// server loop ticks every 50 ms (20 times a second), so the tick time times 20
-// is the server's share of one core; printed at the end with how the tick
-// grows as the bots double.
+// sending its periodic update 15 times a second over loopback UDP. As in the
+// product, the server ticks on a thread of its own; the bots run on the
+// benchmark's thread between ticks, on another processor where the process
+// has two, so their work does not empty the server's caches as remote
+// clients could not. Only the tick is timed, from when every entry message
+// has been acknowledged ("resends" counts the reliable resends during the
+// timed ticks). The server loop ticks every 50 ms (20 times a second), so the
+// tick time times 20 is the server's share of one core; printed at the end
+// with how the tick grows as the bots double. With
+// VH_TICK_BENCH_SAME_THREAD=1 the bots and the server share one thread, for
+// comparison.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/local_game_server.h"
@@ -37,6 +49,100 @@ class LoadServer : public gameserver::LocalGameServer {
     int AdmissionLimit() const override { return kMostBots; }
 };
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The processors this process may run on, in order.
+std::vector<int> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+void PinTo(pthread_t thread, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(thread, sizeof set, &set);
+}
+
+bool SameThread() {
+    const char* v = std::getenv("VH_TICK_BENCH_SAME_THREAD");
+    return v && *v == '1';
+}
+
+// The server's thread: runs one tick at a time when asked and reports its
+// wall-clock and processor seconds. Every tick of the server, the set-up's
+// too, runs here; the bots read the server only while it waits.
+class TickThread {
+  public:
+    explicit TickThread(gameserver::LocalGameServer& server) : server_(server) {
+        if (SameThread()) return;
+        thread_ = std::thread([this] { Loop(); });
+        // Read once, before the first pinning narrows the main thread's set.
+        static const std::vector<int> cpus = AllowedCpus();
+        if (cpus.size() >= 2) {
+            PinTo(thread_.native_handle(), cpus[0]);
+            PinTo(pthread_self(), cpus[1]);
+        }
+    }
+    ~TickThread() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    TickThread(const TickThread&) = delete;
+    TickThread& operator=(const TickThread&) = delete;
+
+    // One tick; wall-clock and processor seconds.
+    std::pair<double, double> Tick() {
+        if (!thread_.joinable()) return Timed();
+        std::unique_lock lock(mutex_);
+        pending_ = true;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return !pending_; });
+        return last_;
+    }
+
+  private:
+    std::pair<double, double> Timed() {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuSeconds();
+        server_.Tick();
+        const double c1 = ThreadCpuSeconds();
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), c1 - c0};
+    }
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || stop_; });
+            if (stop_) return;
+            last_ = Timed();
+            pending_ = false;
+            wake_.notify_all();
+        }
+    }
+
+    gameserver::LocalGameServer& server_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    bool stop_ = false;
+    std::pair<double, double> last_;
+    std::thread thread_;
+};
+
 void BM_ServerTick(benchmark::State& state) {
     const int botCount = static_cast<int>(state.range(0));
     SetLinkTimeout(60000);
@@ -47,10 +153,11 @@ void BM_ServerTick(benchmark::State& state) {
         return;
     }
     const uint16_t port = server.GetLocalAddress().port;
+    TickThread ticks(server);
     std::vector<std::unique_ptr<BotClient>> bots;
     auto settle = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 4000 && !done(); ++i) {
-            server.Tick();
+            ticks.Tick();
             for (auto& b : bots) b->Update();
         }
         return done();
@@ -87,7 +194,6 @@ void BM_ServerTick(benchmark::State& state) {
         }
         return std::make_pair(queued, sent);
     };
-    using Clock = std::chrono::steady_clock;
     uint32_t lastUpdate = 0;
     // One tick of play: ticks come every kTickMs (50 ms), updates every
     // 1/15 s: on average 0.75 updates per bot per tick. The updates carry
@@ -99,12 +205,8 @@ void BM_ServerTick(benchmark::State& state) {
             lastUpdate = now;
             for (auto& b : bots) b->SendUpdate(1);
         }
-        const auto t0 = Clock::now();
-        const std::clock_t c0 = std::clock();
-        server.Tick();
-        const std::clock_t c1 = std::clock();
-        timeTick(std::chrono::duration<double>(Clock::now() - t0).count(),
-                 static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
+        const auto [seconds, cpu] = ticks.Tick();
+        timeTick(seconds, cpu);
         for (auto& b : bots) {
             b->Update();
             b->received.clear();
@@ -124,8 +226,9 @@ void BM_ServerTick(benchmark::State& state) {
         });
     }
     state.counters["clients"] = static_cast<double>(server.GetClientCount());
-    // The processor time of the tick, which other work on a shared machine
-    // does not stretch as it stretches the wall clock.
+    // The processor time of the server's thread in the tick, which other
+    // work on a shared machine does not stretch as it stretches the wall
+    // clock.
     state.counters["cpu_us"] = cpuSeconds * 1e6 / static_cast<double>(state.iterations());
     state.counters["resends"] = static_cast<double>(resends().second - resentBefore);
 }

@@ -152,6 +152,12 @@ int Image2DHandle::SetOpacity(float opacity) {
     return 1;
 }
 
+int Image2DHandle::IsOpaque() {
+    VH_IMAGE_OR(0);
+    const bool shown = (image->flags & kImageVisible) != 0 && image->surfaceCount > 0;
+    return shown && !(image->flags & kImageColorKeyOn) && image->opacity >= 1.0f ? 1 : 0;
+}
+
 int Image2DHandle::DrawText(int surface, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b,
                             const char* face, int cellWidth, int cellHeight) {
     VH_IMAGE_OR(0);

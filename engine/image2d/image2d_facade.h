@@ -38,6 +38,10 @@ class Image2DHandle : public EngineHandle {
     int SetColorKey(uint8_t r, uint8_t g, uint8_t b, int on);
     int SetVisible(int visible);
     int SetOpacity(float opacity);
+    // 1 when drawing the image sets every pixel of its screen rectangle to
+    // its own: shown, with pictures, no colour key and fully opaque. The
+    // alpha a picture file may carry is not looked at.
+    int IsOpaque();
     int DrawText(int surface, int x, int y, const char* text, uint8_t r, uint8_t g, uint8_t b,
                  const char* face, int cellWidth, int cellHeight);
     uint32_t Clone();

@@ -820,11 +820,25 @@ void GameWorld::FrameMenu() {
     // Frame presents once the overlays are drawn.
 }
 
+namespace {
+
+// The loading or black screen fills the view (it is scaled to the world's
+// size); while it is fully opaque, as in the frames right after a load, the
+// player sees nothing of the scene under it.
+bool ScreenImageHidesScene(const GameWorld& w) {
+    return (w.loadingScreenShown || w.blackScreenShown) && world_engine::ImageIsOpaque(w.screenImage);
+}
+
+}  // namespace
+
 void GameWorld::RenderInGame(bool trace) {
+    // An unseen scene is not drawn: on a software rasterizer it costs as
+    // much as the picture over it.
+    const bool sceneShows = stage && !ScreenImageHidesScene(*this);
     if (trace) Trace('a');
-    if (stage) stage->PrepareScene();
+    if (sceneShows) stage->PrepareScene();
     if (trace) Trace('b');
-    if (stage) stage->RenderScene(mainView);
+    if (sceneShows) stage->RenderScene(mainView);
     if (trace) Trace('c');
     world_engine::DrawLayer(mainView, mainLayer);
     if (trace) Trace('d');
@@ -918,6 +932,11 @@ void GameWorld::FrameSlideShow() {
     PollInput();
     SlideShowInput(steps);
     if (slideShow_) slideShow_->Update(steps);
+    // The server's records reach the level during its slides and change the
+    // player's meshes (its equipment, face and body): their textures go to
+    // the device as they come, while the slides cover the view, so the first
+    // frame of play does not make them.
+    if (stage) stage->PrepareSceneTextures(mainView);
     if (!slideShow_ || !slideShow_->running) {
         if (slideShow_) slideShow_->HideAndRelease();
         state_ = stage ? kStatePlay : kStateMenu;

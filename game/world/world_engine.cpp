@@ -115,6 +115,10 @@ void SetImageOpacity(uint32_t image, float opacity) {
     Image(image).SetOpacity(opacity);
 }
 
+bool ImageIsOpaque(uint32_t image) {
+    return Image(image).IsOpaque() != 0;
+}
+
 uint32_t HitTest(uint32_t layer, int x, int y) {
     Layer2DHandle l;
     l.Set(layer);

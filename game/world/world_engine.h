@@ -37,6 +37,8 @@ void SetImageVisible(uint32_t image, int on);
 // Pixels of this colour become transparent.
 void SetImageColorKey(uint32_t image, int r, int g, int b);
 void SetImageOpacity(uint32_t image, float opacity);
+// The image hides what lies under its rectangle (Image2DHandle::IsOpaque).
+bool ImageIsOpaque(uint32_t image);
 uint32_t HitTest(uint32_t layer, int x, int y);
 // Text into frame 0 of the image in the layer's font, cells size x size; 1 drawn.
 int DrawImageText(uint32_t image, int x, int y, const char* text, int r, int g, int b, int size);

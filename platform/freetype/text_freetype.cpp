@@ -90,6 +90,10 @@ struct Shared {
     // drawing text; the menu's fonts ask it for the same few characters again
     // and again.
     std::map<std::pair<std::string, uint32_t>, std::pair<std::string, int>> fallbackFiles;
+    // Family → the file and face index fontconfig matched for it (file empty:
+    // none). The screens open a font for every text they draw, in a few
+    // families: one match per family, not per font.
+    std::map<std::string, std::pair<std::string, int>> familyFiles;
     // Text drawn with a named face opens a font for each call, as the game's
     // screens do: what those fonts draw and measure is kept here, for all of them.
     std::map<GlyphKey, CachedGlyph> glyphs;
@@ -429,13 +433,19 @@ class FreeTypeTextSystem final : public TextSystem {
             return nullptr;
         }
         const std::string family = ResolveFamily(face);
-        std::string file;
-        int index = 0;
-        if (!MatchFont(family, &file, &index)) {
+        auto matched = shared_->familyFiles.find(family);
+        if (matched == shared_->familyFiles.end()) {
+            std::string file;
+            int index = 0;
+            if (!MatchFont(family, &file, &index)) file.clear();
+            matched = shared_->familyFiles.emplace(family, std::make_pair(file, index)).first;
+        }
+        const std::string& file = matched->second.first;
+        if (file.empty()) {
             DebugPrintf("text: no font for face \"%s\"\n", plat::EscapeLogText(family).c_str());
             return nullptr;
         }
-        FT_Face ftFace = OpenSizedFace(shared_->library, file, index, height);
+        FT_Face ftFace = OpenSizedFace(shared_->library, file, matched->second.second, height);
         if (ftFace == nullptr) return nullptr;
         return std::make_unique<FreeTypeFont>(shared_, ftFace, face, family, height);
     }
@@ -471,6 +481,7 @@ std::unique_ptr<TextSystem> CreateFreeTypeTextSystem() {
         DebugOutput("text: fontconfig finds no fonts\n");
         return nullptr;
     }
+    shared->familyFiles.emplace(kLatinFamily, std::make_pair(file, index));
     return std::make_unique<FreeTypeTextSystem>(std::move(shared));
 }
 

@@ -303,6 +303,7 @@ class GlDevice final : public DeviceBase {
         for (auto& [id, t] : textures_) NativeReleaseTexture(t);
         for (auto& [id, s] : shaders_) NativeDeleteShader(s);
         for (auto& [id, b] : buffers_) NativeReleaseBuffer(b);
+        if (spriteProgram_ != 0) glDeleteProgram(spriteProgram_);
         DestroyBackBuffer();
         SDL_GL_DeleteContext(context_);
     }
@@ -535,8 +536,11 @@ class GlDevice final : public DeviceBase {
             }
             const Placement& o = placed_;
             const int bw = params_.backBufferWidth, bh = params_.backBufferHeight;
-            glBlitFramebuffer(0, 0, bw, bh, o.x, o.y + o.h, o.x + o.w, o.y, GL_COLOR_BUFFER_BIT,
-                              o.w == bw && o.h == bh ? GL_NEAREST : GL_LINEAR);
+            if (o.w == bw && o.h == bh)
+                glBlitFramebuffer(0, 0, bw, bh, o.x, o.y + o.h, o.x + o.w, o.y, GL_COLOR_BUFFER_BIT,
+                                  GL_NEAREST);
+            else
+                DrawBackBufferScaled();
             SDL_GL_SwapWindow(window_);
             glBindFramebuffer(GL_FRAMEBUFFER, CurrentFbo());
             glEnable(GL_SCISSOR_TEST);
@@ -820,7 +824,91 @@ class GlDevice final : public DeviceBase {
             layout_ != arraysLayout_ ||
             renderStates_[static_cast<size_t>(RenderState::ColorVertex)] != arraysColorVertex_)
             SetArrays(vertices, buffer, stride);
+        const bool sprite = pretransformed && PlainSprite() && BindSpriteProgram();
         Issue(type, first, count, indexed, indices, indexCount, maxIndex);
+        if (sprite) glUseProgram(0);
+    }
+
+    // A screen-space draw of one texture times the vertex colour, with
+    // nothing else on: the 2-D layers' sprites.
+    bool PlainSprite() const {
+        auto state = [&](RenderState r) { return renderStates_[static_cast<size_t>(r)]; };
+        const uint32_t* st = stageStates_[0];
+        auto stage = [&](StageState s) { return st[static_cast<int>(s)]; };
+        const bool secondStage = caps_.maxSimultaneousTextures > 1 && stageDrawn_[1];
+        return stageDrawn_[0] && !secondStage && !(layout_ & kVertexSpecular) && (layout_ & kVertexTex1) &&
+               state(RenderState::FogEnable) == 0 && state(RenderState::AlphaTestEnable) == 0 &&
+               state(RenderState::ShadeMode) != kShadeFlat && stage(StageState::ColorOp) == kTexOpModulate &&
+               stage(StageState::ColorArg1) == kTexArgTexture &&
+               stage(StageState::ColorArg2) == kTexArgDiffuse &&
+               stage(StageState::AlphaOp) == kTexOpModulate &&
+               stage(StageState::AlphaArg1) == kTexArgTexture &&
+               stage(StageState::AlphaArg2) == kTexArgDiffuse &&
+               (stage(StageState::TexCoordIndex) & kTexCoordCameraSpaceNormal) == 0 &&
+               stage(StageState::TextureTransformFlags) == 0;
+    }
+
+    // The fixed-function program a software rasterizer builds for a sprite
+    // interpolates and divides in perspective what screen space never needs;
+    // this one draws the same pixels for a good part less of each pixel's
+    // work, and a full-screen picture fading over the scene costs that much
+    // less. Made on first use; where it cannot be, sprites stay fixed-function.
+    bool BindSpriteProgram() {
+        if (!spriteProgramTried_) {
+            spriteProgramTried_ = true;
+            spriteProgram_ = MakeSpriteProgram();
+        }
+        if (spriteProgram_ == 0) return false;
+        glUseProgram(spriteProgram_);
+        return true;
+    }
+
+    static GLuint MakeSpriteProgram() {
+        static const char* const kVertex =
+            "#version 130\n"
+            "noperspective out vec4 colour;\n"
+            "noperspective out vec2 uv;\n"
+            "void main() {\n"
+            "    gl_Position = ftransform();\n"
+            "    colour = gl_Color;\n"
+            "    uv = gl_MultiTexCoord0.xy;\n"
+            "}\n";
+        static const char* const kFragment =
+            "#version 130\n"
+            "uniform sampler2D picture;\n"
+            "noperspective in vec4 colour;\n"
+            "noperspective in vec2 uv;\n"
+            "void main() { gl_FragColor = texture(picture, uv) * colour; }\n";
+        auto compile = [](GLenum kind, const char* text) -> GLuint {
+            const GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            GLint ok = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+            if (ok) return shader;
+            glDeleteShader(shader);
+            return 0;
+        };
+        const GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
+        GLuint program = 0;
+        if (vs != 0 && fs != 0) {
+            program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glLinkProgram(program);
+            GLint ok = 0;
+            glGetProgramiv(program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                glDeleteProgram(program);
+                program = 0;
+            }
+        }
+        // The program keeps what it needs; the shaders go with it.
+        if (vs != 0) glDeleteShader(vs);
+        if (fs != 0) glDeleteShader(fs);
+        if (program == 0)
+            plat::DebugPrintf("GlDevice: no sprite program; sprites are drawn fixed-function\n");
+        return program;
     }
 
     // Addresses in memory, or offsets into the bound buffer, as GL takes them.
@@ -1119,15 +1207,82 @@ class GlDevice final : public DeviceBase {
         return true;
     }
 
+    // The back buffer's colour is a texture, so a scaled present can draw it
+    // as a textured quad (see DrawBackBufferScaled).
     bool CreateBackBuffer() {
-        return CreateColourDepthFramebuffer(params_.backBufferWidth, params_.backBufferHeight, &backFbo_,
-                                            &backColor_, &backDepth_);
+        const int w = params_.backBufferWidth, h = params_.backBufferHeight;
+        glGenFramebuffers(1, &backFbo_);
+        glGenTextures(1, &backColor_);
+        glGenRenderbuffers(1, &backDepth_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, backColor_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        RebindStages();
+        glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColor_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // Shows the back buffer scaled into its place in the window (bound for
+    // drawing) as one textured quad of the fixed pipeline. A scaled blit
+    // would do the same, but the software driver builds the shader of its
+    // blits anew in every process, a large part of the time to the first
+    // frame; the quad's shader is one the driver keeps between runs. The
+    // device's GL state is saved around the quad and comes back whole.
+    void DrawBackBufferScaled() {
+        const Placement& o = placed_;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glViewport(o.x, o.y, o.w, o.h);
+        for (GLenum cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST,
+                           GL_CULL_FACE, GL_SCISSOR_TEST, GL_COLOR_SUM, GL_COLOR_LOGIC_OP})
+            glDisable(cap);
+        if (arbLoaded_) glDisable(GL_VERTEX_PROGRAM_ARB);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        for (int unit = caps_.maxSimultaneousTextures - 1; unit >= 0; --unit) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            glDisable(GL_TEXTURE_2D);
+        }
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, backColor_);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        const GLenum modes[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+        for (GLenum m : modes) {
+            glMatrixMode(m);
+            glPushMatrix();
+            glLoadIdentity();
+        }
+        // The stored picture is top row first: its first row goes to the
+        // window's top, where GL's rows end.
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, -1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, -1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, 1);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, 1);
+        glEnd();
+        for (GLenum m : modes) {
+            glMatrixMode(m);
+            glPopMatrix();
+        }
+        glPopAttrib();
     }
 
     void DestroyBackBuffer() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (backFbo_) glDeleteFramebuffers(1, &backFbo_);
-        if (backColor_) glDeleteRenderbuffers(1, &backColor_);
+        if (backColor_) glDeleteTextures(1, &backColor_);
         if (backDepth_) glDeleteRenderbuffers(1, &backDepth_);
         backFbo_ = backColor_ = backDepth_ = 0;
     }
@@ -1382,6 +1537,8 @@ class GlDevice final : public DeviceBase {
     bool screenSpace_ = false;
     TextureId screenTarget_ = 0;
     bool arbLoaded_ = false;
+    GLuint spriteProgram_ = 0;
+    bool spriteProgramTried_ = false;
     static constexpr GLuint kNoBuffer = ~0u;  // no array pointers set yet
     uintptr_t arraysBase_ = 0;
     GLuint arraysBuffer_ = kNoBuffer;

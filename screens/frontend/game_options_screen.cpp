@@ -311,13 +311,29 @@ void ResetGameOptions() {
 }
 
 void GameOptionsScreen::Create(int mode) {
+    CreateRoot(mode);
+    BuildControls(mode);
+}
+
+void GameOptionsScreen::CreateRoot(int /*mode*/) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    // The slots of an earlier menu name destroyed controls.
+    UiHandle(&slots)[6] = fe->Words().gameOptions;
+    for (UiHandle& slot : slots) slot = 0;
+    const UiHandle root =
+        UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
+    slots[kRoot] = root;
+    frontend::Show(root, false);
+}
+
+void GameOptionsScreen::BuildControls(int mode) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
-    const UiHandle root =
-        UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
-    w.gameOptions[kRoot] = root;
+    const UiHandle root = w.gameOptions[kRoot];
+    if (root == 0 || w.gameOptions[kPanel] != 0) return;  // no root, or built already
     const UiHandle backdrop =
         Picture(UiTypeImage, "chosbg", Scaled(171, mode), Scaled(84, mode), 0, root, mode);
     w.gameOptions[kBackdrop] = backdrop;
@@ -412,6 +428,9 @@ void GameOptionsScreen::Show() {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    // The menu opens with the screen's root alone; its controls are built
+    // the first time a player comes here.
+    BuildControls(w.displayMode);
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;

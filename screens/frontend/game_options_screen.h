@@ -36,7 +36,13 @@ class GameOptionsScreen {
     // Slots of FrontEndWords::gameOptions.
     enum Handle : int { kRoot = 0, kList = 1, kName = 2, kPassword = 3, kPanel = 4, kBackdrop = 5 };
 
+    // The whole screen, hidden.
     static void Create(int displayMode);
+    // Only the screen's root, hidden, in its place among the menu's screens:
+    // the menu's first frame does not show the controls, which Show builds
+    // when the screen is first opened (BuildControls), as Create would have.
+    static void CreateRoot(int displayMode);
+    static void BuildControls(int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show();
     static void Hide();

@@ -7,5 +7,5 @@ void FrontEndScreenSet::CreateMenuSettings(int displayMode) {
     MenuSettingsScreen::Create(displayMode);
 }
 void FrontEndScreenSet::CreateGameOptions(int displayMode) {
-    GameOptionsScreen::Create(displayMode);
+    GameOptionsScreen::CreateRoot(displayMode);
 }

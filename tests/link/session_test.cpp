@@ -405,6 +405,68 @@ TEST_F(SessionTest, RepeatedHelloGetsTheSameAcceptAndNoSecondRecord) {
     EXPECT_EQ(c.GetState(), kSessionConnected);
 }
 
+// A client that leaves and comes back from the same address and port (as
+// through a NAT) before its old record is freed: the newcomer gets its own
+// record, and freeing the old one later does not cut the newcomer off.
+TEST_F(SessionTest, ANewcomerOnALeftClientsPortKeepsItsTrafficWhenTheOldRecordIsFreed) {
+    NetSocket raw;
+    NetAddress rawAt;
+    ASSERT_TRUE(raw.Create(NetSocket::kUdp));
+    ASSERT_TRUE(raw.Bind(NetAddress(NetAddress::kLoopback, 0)));
+    ASSERT_TRUE(raw.GetLocalAddress(&rawAt));
+    ASSERT_TRUE(raw.SetReceiveTimeout(2000));
+    auto exchange = [&](LinkPacket out) {
+        raw.SendTo(out.Datagram(), out.Size(), serverAddress);
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        if (r <= 0 || !in.ParseReceived(static_cast<size_t>(r))) in.type = kPacketUntyped;
+        return in;
+    };
+    // The whole handshake from `raw`: the id admitted and the session keys.
+    auto join = [&](LinkSessionKeys* keys) -> uint32_t {
+        LinkKeyPair own;
+        own.Generate();
+        LinkPacket challenge = exchange(HelloPacket(rawAt.port, 0));
+        ChallengeSeen seen;
+        if (!ReadChallenge(challenge, &seen) || !DeriveClientKeys(own, seen.serverPublic, keys)) return 0;
+        LinkPacket accept = exchange(HelloPacket(rawAt.port, seen.key, &own));
+        uint32_t number = 0, id = 0;
+        if (accept.type != kPacketAccept || !accept.Open(keys->receive, &number) || !accept.ReadU32(&id))
+            return 0;
+        return id;
+    };
+    auto sealed = [&](uint8_t type, const LinkSessionKeys& keys, uint32_t number, const char* text) {
+        LinkPacket p;
+        p.type = type;
+        p.senderPort = rawAt.port;
+        if (type == kPacketUserData) p.sequence = static_cast<uint16_t>(number);
+        if (type == kPacketLeave) p.AppendU32(kReasonClientLeft);
+        if (text) p.Append(text, std::strlen(text));
+        EXPECT_TRUE(p.Seal(keys.send, number));
+        raw.SendTo(p.Datagram(), p.Size(), serverAddress);
+    };
+
+    LinkSessionKeys first, second;
+    ASSERT_EQ(join(&first), 1u);
+    sealed(kPacketLeave, first, 1, nullptr);
+    // The clock stands still, so the record that left is not freed yet: the
+    // newcomer from the same port is admitted beside it.
+    ASSERT_EQ(join(&second), 2u);
+    ASSERT_TRUE(PumpUntil({}, [&] { return !server.Left().empty(); }));
+    EXPECT_EQ(server.Left()[0], std::make_pair(1, static_cast<int>(kReasonClientLeft)));
+    sealed(kPacketUserData, second, 1, "after");
+    ASSERT_TRUE(PumpUntil({}, [&] { return !server.Messages().empty(); }));
+    EXPECT_EQ(server.Messages()[0], "after");
+    thread->Call([&] {
+        EXPECT_EQ(server.GetClientCount(), 1);
+        EXPECT_EQ(server.FindClient(1), nullptr);
+        ASSERT_NE(server.FindClient(2), nullptr);
+        // Ids outside the table are nobody's.
+        for (int id : {-1, 0, TestGameServer::kMaxClients + 1}) EXPECT_EQ(server.FindClient(id), nullptr);
+    });
+}
+
 // Client-only behaviour against a bare socket standing in for a server.
 TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     linkrig::VirtualClock clock;

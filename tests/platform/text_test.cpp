@@ -317,6 +317,20 @@ TEST_F(FreeTypeText, LatinFacesKeepTheirWidths) {
     EXPECT_EQ(Width(*mono, "iiii"), Width(*mono, "WWWW"));
 }
 
+// Each family's file is found once and kept: fonts of two families opened
+// in turns, at other heights and again, keep their own faces.
+TEST_F(FreeTypeText, FamiliesOpenedInTurnsKeepTheirOwnFaces) {
+    for (int height : {32, 20, 32}) {
+        SCOPED_TRACE(height);
+        auto sans = system_->OpenFont("Arial", height);
+        auto mono = system_->OpenFont("Courier New", height);
+        ASSERT_NE(sans, nullptr);
+        ASSERT_NE(mono, nullptr);
+        EXPECT_LT(Width(*sans, "iiii"), Width(*sans, "WWWW"));
+        EXPECT_EQ(Width(*mono, "iiii"), Width(*mono, "WWWW"));
+    }
+}
+
 TEST(TextSystem, ChainHonoursTheNullChoice) {
     setenv("VH_TEXT", "null", 1);
     auto forced = plat::CreateTextSystem();

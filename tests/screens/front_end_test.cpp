@@ -16,6 +16,7 @@
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/game_options_screen.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
@@ -163,6 +164,51 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     EXPECT_EQ(MenuWords().menuReady, 0);
     UiTick(1);
     EXPECT_EQ(MenuWords().menuReady, 1);
+}
+
+// The menu opens with the game options screen's root alone, hidden, in its
+// place among the menu's screens; the host's way there builds its controls
+// and shows them, once per menu. A menu opened again builds them again.
+TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
+    FrontEndHandles& h = MenuWords();
+    UiManager& ui = UiManager::Instance();
+    auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
+    auto checked = [](UiHandle w) {
+        int32_t on = 0;
+        UiSendMessage(w, UiMsgGetCheck, reinterpret_cast<UiParam>(&on), 0);
+        return on;
+    };
+    for (int menu = 0; menu < 2; ++menu) {
+        SCOPED_TRACE(menu == 0 ? "first menu" : "menu opened again");
+        world_->Front()->OpenMenu(0, nullptr);
+        const UiHandle root = h.gameOptions[GameOptionsScreen::kRoot];
+        ASSERT_NE(place(root), 0);
+        EXPECT_EQ(place(root), place(h.settingsRoot) + 1) << "drawn over the settings, as before";
+        EXPECT_FALSE(Shown(root));
+        EXPECT_EQ(h.gameOptions[GameOptionsScreen::kPanel], 0u) << "no controls before it is opened";
+
+        FrontEndCtx()->ShowGameOptions();
+        const UiHandle panel = h.gameOptions[GameOptionsScreen::kPanel];
+        ASSERT_NE(ui.LookupWidget(panel), nullptr);
+        EXPECT_TRUE(Shown(root));
+        EXPECT_EQ(place(root), place(h.settingsRoot) + 1);
+        int32_t rows = 0;
+        UiSendMessage(h.gameOptions[GameOptionsScreen::kList], UiMsgListGetCount,
+                      reinterpret_cast<UiParam>(&rows), 0);
+        EXPECT_EQ(rows, 9) << "the nine levels a host may choose";
+        EXPECT_FALSE(Shown(h.gameOptions[GameOptionsScreen::kList])) << "the list opens on its button";
+        // The record's first choices are checked: no password, the switch off, four players.
+        for (int id :
+             {GameOptionsScreen::kPasswordOff, GameOptionsScreen::kSwitchOff, GameOptionsScreen::kPlayers4})
+            EXPECT_EQ(checked(UiFindChild(panel, id)), 1) << id;
+        EXPECT_EQ(checked(UiFindChild(panel, GameOptionsScreen::kPasswordOn)), 0);
+        // Opened again in the same menu: the same controls.
+        GameOptionsScreen::Hide();
+        FrontEndCtx()->ShowGameOptions();
+        EXPECT_EQ(h.gameOptions[GameOptionsScreen::kPanel], panel);
+        world_->Front()->CloseMenu();
+        EXPECT_EQ(ui.LookupWidget(panel), nullptr);
+    }
 }
 
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
@@ -353,7 +399,9 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         EXPECT_EQ(Pointer().y, want.y);
     }
 
-    // The game options set starts by its argument; other arguments keep the place.
+    // The game options set starts by its argument; other arguments keep the
+    // place. The screen's controls are built when it is first shown.
+    GameOptionsScreen::Show();
     const UiHandle options = h.gameOptions[4];  // the panel that holds the options
     const struct {
         int n, row, column;

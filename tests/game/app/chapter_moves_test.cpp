@@ -25,10 +25,14 @@
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
 #include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
 #include "engine/image2d/image_pages.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_tables.h"
 #include "game/app/game_app.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/world_engine.h"
 #include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
@@ -123,8 +127,11 @@ class ChapterOneMoves : public ::testing::Test {
             [&] {
                 if (g_world->State() == kStateSlideShow)
                     Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                return g_world->State() == kStatePlay && g_world->stage && g_world->stage->Active() &&
-                       Player() != nullptr;
+                const bool playing = g_world->State() == kStatePlay && g_world->stage &&
+                                     g_world->stage->Active() && Player() != nullptr;
+                // The slides have just ended; no frame of play has run yet.
+                if (playing) leftForFirstPlayFrame_ = TexturesLeftToMake();
+                return playing;
             },
             kJoinMs))
             << "chapter 1 did not start on the in-process server";
@@ -138,6 +145,21 @@ class ChapterOneMoves : public ::testing::Test {
         netConfig_.reset();
         if (!workingDir_.empty()) fs::current_path(workingDir_);
         game_.reset();
+    }
+
+    // Makes the textures of the stage's scene not yet on the device: how many.
+    static int TexturesLeftToMake() {
+        RenderViewHandle view;
+        view.Set(g_world->mainView);
+        return view.PrepareTextures(g_world->stage->CurrentScene()->cameraHandle);
+    }
+    // Primitives the next world frame draws.
+    uint32_t PrimitivesOfNextFrame() {
+        RenderDevice* d = LookupRenderDevice(LookupEngineRoot(g_world->rootHandle)->Device());
+        if (d == nullptr) return 0;
+        d->framePrimitives = 0;
+        Frames(1);
+        return d->framePrimitives;
     }
 
     static void Key(int command, bool down) {
@@ -194,6 +216,7 @@ class ChapterOneMoves : public ::testing::Test {
     fs::path workingDir_;
     std::unique_ptr<GameApp> app_;
     float highest_ = 0.0f;
+    int leftForFirstPlayFrame_ = -1;
     float steps_ = 0.0f;   // game steps the world frames ran (a busy machine runs more a frame)
     double gameMs_ = 0.0;  // the world's own time over the whole test, for the walks' clocks
     uint32_t GameMs() const { return static_cast<uint32_t>(gameMs_); }
@@ -214,9 +237,36 @@ TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFram
     view.Set(g_world->mainView);
     EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)
         << "none was left for the first frames";
-    Frames(1);
-    EXPECT_EQ(g_world->loadingScreenShown, 1);
-    EXPECT_LT(g_world->loadingFade, 1.0f) << "the picture fades from the first frame of play";
+    // The picture is drawn fully opaque until the first fade step has set
+    // its opacity below 1; the scene it hides is not drawn meanwhile, and
+    // the fade keeps its pace of 0.02 a step from 1.0.
+    const float stepsBefore = steps_;
+    int hidden = 0;
+    uint32_t drawnHidden = 0, drawnSeen = 0;
+    for (int frame = 0; frame < 5 && g_world->loadingScreenShown; ++frame) {
+        const bool opaque = world_engine::ImageIsOpaque(g_world->screenImage);
+        const uint32_t drawn = PrimitivesOfNextFrame();
+        if (opaque) {
+            ++hidden;
+            drawnHidden = std::max(drawnHidden, drawn);
+        } else {
+            drawnSeen = std::max(drawnSeen, drawn);
+        }
+    }
+    EXPECT_GE(hidden, 1) << "the first frame of play shows the picture at full opacity";
+    EXPECT_GT(drawnSeen, 10 * drawnHidden)
+        << "no scene under the opaque picture; the scene once the picture lets it show";
+    if (g_world->loadingScreenShown) {
+        EXPECT_NEAR(g_world->loadingFade, 1.0f - 0.02f * (steps_ - stepsBefore), 1e-4f);
+    }
+}
+
+// The server's record reaches the client during the opening slides and
+// changes the character's meshes (its equipment, face and body): their
+// textures are on the device when the slides end, before the first frame of
+// play, which then only draws.
+TEST_F(ChapterOneMoves, TheSlidesLeaveNoTextureForTheFirstFrameOfPlay) {
+    EXPECT_EQ(leftForFirstPlayFrame_, 0);
 }
 
 // Held forward, the walk turns into a run (there is no run key: the walk

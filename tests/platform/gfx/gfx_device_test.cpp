@@ -299,6 +299,75 @@ TEST_F(GlDeviceTest, SixteenBitTexturesUploadInTheirLayouts) {
     }
 }
 
+// A screen-space sprite, a texture times its vertex colour blended over the
+// target (how a picture fades over the scene), shows each texel in its place
+// at the colour's weight; a draw of other stage states after it still shows
+// the texel as those states say.
+TEST_F(GlDeviceTest, ScreenSpritesModulateTheirTexelsAndBlendOverTheTarget) {
+    const uint32_t texels[4] = {0xFFFFFFFFu, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};  // 2 x 2, rows
+    gfx::TextureId src = 0, tex = 0;
+    ASSERT_EQ(dev_->CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, false, &src), gfx::Result::Ok);
+    ASSERT_EQ(dev_->CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, true, &tex), gfx::Result::Ok);
+    gfx::LockedRect lock;
+    dev_->LockRect(src, 0, &lock, 0);
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(lock.bits) + y * lock.pitch, texels + y * 2, 8);
+    dev_->UnlockRect(src, 0);
+    ASSERT_EQ(dev_->UpdateTexture(src, tex), gfx::Result::Ok);
+    dev_->SetTexture(0, tex);
+    for (auto [state, value] : {std::pair{gfx::StageState::ColorOp, uint32_t{gfx::kTexOpModulate}},
+                                {gfx::StageState::ColorArg1, gfx::kTexArgTexture},
+                                {gfx::StageState::ColorArg2, gfx::kTexArgDiffuse},
+                                {gfx::StageState::AlphaOp, gfx::kTexOpModulate},
+                                {gfx::StageState::AlphaArg1, gfx::kTexArgTexture},
+                                {gfx::StageState::AlphaArg2, gfx::kTexArgDiffuse},
+                                {gfx::StageState::MinFilter, gfx::kFilterPoint},
+                                {gfx::StageState::MagFilter, gfx::kFilterPoint}})
+        dev_->SetStageState(0, state, value);
+    dev_->SetStageState(1, gfx::StageState::ColorOp, gfx::kTexOpDisable);
+    dev_->SetRenderState(gfx::RenderState::ZEnable, 0);
+    dev_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    dev_->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+    dev_->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+    dev_->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexDiffuse | gfx::kVertexTex1);
+    struct V {
+        float x, y, z, w;
+        uint32_t c;
+        float u, v;
+    };
+    const uint32_t half = 0x80FF8040u;  // alpha 0.5; red 1, green 0.5, blue 0.25
+    const V quad[4] = {{0, 0, 0, 1, half, 0, 0},
+                       {64, 0, 0, 1, half, 1, 0},
+                       {0, 64, 0, 1, half, 0, 1},
+                       {64, 64, 0, 1, half, 1, 1}};
+    const uint32_t under = 0xFF204060u;
+    dev_->BeginScene();
+    dev_->Clear(gfx::kClearTarget, under, 1.0f);
+    dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+    dev_->EndScene();
+    const float a = 128.0f / 255.0f, tint[3] = {64.0f / 255.0f, 128.0f / 255.0f, 1.0f};  // b, g, r
+    const int places[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t got = At(places[i][0], places[i][1]);
+        for (int c = 0; c < 3; ++c) {
+            const float texel = static_cast<float>(texels[i] >> (8 * c) & 0xFF);
+            const float want = texel * tint[c] * a + static_cast<float>(under >> (8 * c) & 0xFF) * (1.0f - a);
+            EXPECT_NEAR(static_cast<float>(got >> (8 * c) & 0xFF), want, 2.5f)
+                << "texel " << i << " channel " << c << std::hex << " pixel " << got;
+        }
+    }
+    // The texel alone, not blended: the same texture under other states.
+    dev_->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
+    dev_->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+    dev_->BeginScene();
+    dev_->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, quad, sizeof(V));
+    dev_->EndScene();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(At(places[i][0], places[i][1]), texels[i] & 0xFFFFFFu) << i;
+    dev_->SetTexture(0, 0);
+    dev_->ReleaseTexture(src);
+    dev_->ReleaseTexture(tex);
+}
+
 // Only the rectangle reaches the drawable copy, also for rows padded to 4
 // bytes (5 texels of 2 bytes) and a rectangle reaching past the edge.
 TEST_F(GlDeviceTest, RectangleUpdateUploadsOnlyItsTexels) {
@@ -641,3 +710,116 @@ TEST(GlWindowTest, PictureDrawnStraightIntoTheWindowReadsBackAsOffScreen) {
     }
     plat::ResetWindowBackend();
 }
+
+namespace {
+
+// Off screen, a full-screen window is the desktop's size and the picture is
+// scaled into it at every present. The states, matrices, stage texture and
+// target the frame set stay as they were: the next frame, drawn without
+// setting anything again, gives the same pixels, and so does the one after
+// a present with nothing drawn between.
+TEST(GlWindowTest, AScaledPresentLeavesTheDeviceAsTheFrameSetIt) {
+    // A display's driver draws straight into the window (the test above).
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (driver ? std::strcmp(driver, "offscreen") != 0 : display)
+        GTEST_SKIP() << "needs the offscreen driver";
+    plat::ResetWindowBackend();
+    plat::WindowDesc desc;
+    desc.proc = Proc;
+    desc.width = 160;
+    desc.height = 100;
+    desc.fullScreen = true;
+    plat::WindowHandle window = plat::CreateAppWindow(desc);
+    ASSERT_NE(window, nullptr);
+    gfx::PresentParams p = Params(160, 100);
+    p.window = window;
+    p.windowed = false;
+    auto dev = gfx::GetSystem()->CreateDevice(0, gfx::DeviceType::Hal, window, 0, p, nullptr);
+    ASSERT_NE(dev, nullptr);
+
+    gfx::TextureId src = 0, tex = 0;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, gfx::Format::A8R8G8B8, false, &src), gfx::Result::Ok);
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, gfx::Format::A8R8G8B8, true, &tex), gfx::Result::Ok);
+    gfx::LockedRect lock;
+    dev->LockRect(src, 0, &lock, 0);
+    const uint32_t texels[2] = {0xFF00FF00u, 0xFF0000FFu};
+    std::memcpy(lock.bits, texels, sizeof texels);
+    dev->UnlockRect(src, 0);
+    dev->UpdateTexture(src, tex);
+
+    // Set once: a 3-D projection, culling, a point-filtered stage texture
+    // and half-transparent blending.
+    gfx::Matrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+    dev->SetTransform(gfx::TransformKind::Projection, identity);
+    dev->SetTransform(gfx::TransformKind::World, identity);
+    dev->SetRenderState(gfx::RenderState::ZEnable, 0);
+    dev->SetRenderState(gfx::RenderState::CullMode, gfx::kCullCcw);
+    dev->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+    dev->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+    dev->SetStageState(0, gfx::StageState::ColorOp, gfx::kTexOpSelectArg1);
+    dev->SetStageState(0, gfx::StageState::ColorArg1, gfx::kTexArgTexture);
+    dev->SetStageState(0, gfx::StageState::MagFilter, gfx::kFilterPoint);
+    dev->SetStageState(0, gfx::StageState::AddressU, gfx::kAddressClamp);
+    dev->SetStageState(0, gfx::StageState::AddressV, gfx::kAddressClamp);
+    dev->SetViewport(gfx::Viewport{0, 0, 160, 100, 0, 1});
+    struct Tex {
+        float x, y, z, w, u, v;
+    };
+    struct Lit {
+        float x, y, z;
+        uint32_t c;
+    };
+    // The left texel over the left half, the right one over the right.
+    const Tex textured[4] = {
+        {0, 0, 0, 1, 0, 0}, {160, 0, 0, 1, 1, 0}, {0, 100, 0, 1, 0, 1}, {160, 100, 0, 1, 1, 1}};
+    // Clockwise on screen over the top-left half: drawn, half red.
+    const Lit cw[3] = {{-1, 1, 0.5f, 0x80FF0000u}, {1, 1, 0.5f, 0x80FF0000u}, {-1, -1, 0.5f, 0x80FF0000u}};
+    const Lit ccw[3] = {{1, -1, 0.5f, 0x80FFFFFFu}, {1, 1, 0.5f, 0x80FFFFFFu}, {-1, -1, 0.5f, 0x80FFFFFFu}};
+    auto frame = [&] {
+        dev->BeginScene();
+        dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+        dev->SetTexture(0, tex);
+        dev->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+        dev->SetVertexLayout(gfx::kVertexXyzRhw | gfx::kVertexTex1);
+        dev->DrawPrimitiveUP(gfx::Primitive::TriangleStrip, 2, textured, sizeof(Tex));
+        dev->SetTexture(0, 0);
+        dev->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+        dev->SetVertexLayout(gfx::kVertexXyz | gfx::kVertexDiffuse);
+        dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, cw, sizeof(Lit));
+        dev->DrawPrimitiveUP(gfx::Primitive::TriangleList, 1, ccw, sizeof(Lit));
+        dev->EndScene();
+    };
+    auto picture = [&] {
+        std::vector<uint32_t> px;
+        EXPECT_EQ(dev->ReadPixels(0, 0, 160, 100, &px), gfx::Result::Ok);
+        for (uint32_t& v : px) v &= 0xFFFFFFu;
+        return px;
+    };
+    frame();
+    const std::vector<uint32_t> first = picture();
+    ASSERT_EQ(first.size(), 160u * 100u);
+    auto at = [&](int x, int y) { return first[static_cast<size_t>(y) * 160 + static_cast<size_t>(x)]; };
+    // The blended red over green, the right texel alone where the culled
+    // triangle would be.
+    const uint32_t topLeft = at(10, 10);
+    EXPECT_GT(topLeft >> 16 & 0xFF, 0x60u);
+    EXPECT_GT(topLeft >> 8 & 0xFF, 0x60u);
+    EXPECT_EQ(at(150, 90), 0x0000FFu);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "after a present" : "after two presents, one with nothing drawn");
+        EXPECT_EQ(dev->Present(), gfx::Result::Ok);
+        if (round == 1) {
+            EXPECT_EQ(dev->Present(), gfx::Result::Ok);
+        }
+        frame();
+        EXPECT_EQ(picture(), first);
+    }
+    for (gfx::TextureId t : {src, tex}) dev->ReleaseTexture(t);
+    dev.reset();
+    plat::DestroyAppWindow(window);
+    plat::ResetWindowBackend();
+}
+
+}  // namespace
