@@ -91,7 +91,7 @@ int BlownAwayControl::Update(float dt) {
                     owner->PoseClip(39, 0);
                     owner->PlayActionEffect(39, 0, 1);
                     state = 6;
-                    owner->Smoother().attachEnabled = 0;
+                    owner->AllowSmoothAttach(false);
                 }
                 timer -= dt;
             } else {
@@ -99,7 +99,7 @@ int BlownAwayControl::Update(float dt) {
                 owner->PlayActionEffect(36, 0, 1);
                 owner->DetachRoot();
                 state = 4;
-                owner->Smoother().attachEnabled = 0;
+                owner->AllowSmoothAttach(false);
                 timer -= dt;
             }
             break;
@@ -113,7 +113,7 @@ int BlownAwayControl::Update(float dt) {
         case 5:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->Smoother().attachEnabled = 1;
+                owner->AllowSmoothAttach(true);
                 result = 1;
             }
             break;
@@ -126,7 +126,7 @@ int BlownAwayControl::Update(float dt) {
         case 7:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->Smoother().attachEnabled = 1;
+                owner->AllowSmoothAttach(true);
                 result = 2;
             }
             break;
@@ -156,7 +156,7 @@ bool CoastControl::Update(float dt) {
         done = true;
     }
     const Vec3 p = PositionOf(owner->Node());
-    if (SceneNodeHandle(owner->Node()).MoveForward(step * owner->WalkSpeed(), 1, 0.0f, 0, 1) != 0)
+    if (SceneNodeHandle(owner->Node()).MoveForward(step * owner->Motion().WalkSpeed(), 1, 0.0f, 0, 1) != 0)
         return true;
     const Vec3 q = PositionOf(owner->Node());
     if (std::fabs(q.z - p.z) > 20.0f || owner->IsBlocked()) {
@@ -264,7 +264,7 @@ void StanceControl::Start(int newMode) {
             break;
         default:
             if (state == 1) return;
-            a.BlendInto(20, a.TransitionReached());
+            a.BlendInto(20, a.Motion().TransitionReached());
             state = 1;
             break;
     }

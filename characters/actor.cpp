@@ -69,7 +69,7 @@ bool IsValidModelName(const char* name) {
 
 Actor::Actor(ActorServices& services) : services_(services) {
     LiveActors().push_back(this);
-    useTransitionPose_ = 0;
+    motion_.useTransitionPose_ = 0;
 }
 
 Actor::~Actor() {
@@ -83,21 +83,23 @@ Actor::~Actor() {
 }
 
 CharacterModel* Actor::Model() const {
-    return LookupCharacterModel(model_);
+    return LookupCharacterModel(equipment_.model_);
 }
 
 void Actor::ResetForCreate() {
     targetCount_ = 0;
     for (Target& t : targets_) t = Target{};
     target_ = hitSource_ = nullptr;
-    lockFacing_ = 0;
-    visible_ = targetable_ = controllable_ = mayMove_ = useTransitionPose_ = canMelee_ = appeared_ = 1;
-    transitionReached_ = transitionPassed_ = 0;
-    jumpHeight_ = 0.0f;
-    airborneControl_ = armed_ = 0;
-    moving_ = airborne_ = 0;
-    stanceMode_ = 0;
-    stanceEffectOn_[0] = stanceEffectOn_[1] = 0;
+    motion_.lockFacing_ = 0;
+    presentation_.ResetShown();
+    targetable_ = controllable_ = motion_.mayMove_ = motion_.useTransitionPose_ = canMelee_ = appeared_ = 1;
+    motion_.transitionReached_ = motion_.transitionPassed_ = 0;
+    motion_.jumpHeight_ = 0.0f;
+    motion_.airborneControl_ = equipment_.armed_ = 0;
+    motion_.moving_ = motion_.airborne_ = 0;
+    motion_.stanceMode_ = 0;
+    presentation_.SetStanceEffectOn(0, false);
+    presentation_.SetStanceEffectOn(1, false);
     charDef_ = nullptr;
     hits_.Clear();
 }
@@ -105,21 +107,22 @@ void Actor::ResetForCreate() {
 int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName, int actorKind) {
     if (loaded_) Release();
     ResetForCreate();
-    walkSpeed_ = 2.0f;
-    runSpeed_ = 3.7f;
-    verticalSpeed_ = 0.0f;
-    jumpSpeed_ = 7.0f;
-    moveSpeed_ = rampSpeed_ = 0.0f;
-    action_ = kActIdle;
+    motion_.walkSpeed_ = 2.0f;
+    motion_.runSpeed_ = 3.7f;
+    motion_.verticalSpeed_ = 0.0f;
+    motion_.jumpSpeed_ = 7.0f;
+    motion_.moveSpeed_ = motion_.rampSpeed_ = 0.0f;
+    motion_.action_ = kActIdle;
     sceneValue_ = scene_ = sceneHandle;
     if (actorName != nullptr) name_ = actorName;
     if (file != nullptr) fileName_ = file;
     loaded_ = LoadModelSet(file) ? 1 : 0;
     PoseClip(1, 0);
-    ladderTop_ = ladderBottom_ = nullptr;
+    motion_.ladderTop_ = motion_.ladderBottom_ = nullptr;
     kind_ = actorKind;
     if (kind_ == 0 || kind_ == 1) ApplyCharacterData();
-    for (int i = 0; i < 3; ++i) faceToPoint_[i] = walkToPoint_[i] = runToPoint_[i] = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        motion_.faceToPoint_[i] = motion_.walkToPoint_[i] = motion_.runToPoint_[i] = 0.0f;
     SetLocomotionClips();
     return loaded_;
 }
@@ -134,7 +137,7 @@ std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, co
 }
 
 void Actor::SetLocomotionClips() {
-    const MotionDataHandle m(CharacterModelHandle(model_).GetMotionData());
+    const MotionDataHandle m(CharacterModelHandle(equipment_.model_).GetMotionData());
     for (int clip : {1, 20, 2, 3, 21}) {
         int first = 0, last = 0, loopStart = 0, loopEnd = 0, ease = 0;
         float speed = 1.0f;
@@ -149,11 +152,11 @@ void Actor::SetLocomotionClips() {
 void Actor::ReleaseModel() {
     SceneGraph* g = LookupSceneGraph(scene_);
     ActorServices& s = Services();
-    for (uint32_t n : {bodyNode_, headNode_, weaponNodes_[0], weaponNodes_[1]}) {
+    for (uint32_t n : {bodyNode_, headNode_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
         if (n != 0) s.RemoveShadowCaster(n);
     }
     if (g != nullptr) {
-        for (uint32_t& w : weaponNodes_) {
+        for (uint32_t& w : equipment_.weaponNodes_) {
             if (w != 0) g->DestroyNode(w);
             w = 0;
         }
@@ -161,20 +164,21 @@ void Actor::ReleaseModel() {
             if (collisionNodes_[i] != 0 && collisionNodes_[i] != node_) g->DestroyNode(collisionNodes_[i]);
             collisionNodes_[i] = 0;
         }
-        if (model_ != 0 && LookupCharacterModel(model_) != nullptr) g->DestroyCharacter(model_);
+        if (equipment_.model_ != 0 && LookupCharacterModel(equipment_.model_) != nullptr)
+            g->DestroyCharacter(equipment_.model_);
         if (cameraTarget_ != 0) g->DestroyNode(cameraTarget_);
         if (node_ != 0) g->DestroyNode(node_);
     }
-    model_ = characterHandle_ = 0;
+    equipment_.model_ = equipment_.characterHandle_ = 0;
     node_ = cameraTarget_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
-    weaponBones_[0] = weaponBones_[1] = 0;
-    collisionCount_ = weaponCount_ = 0;
-    rootDetached_ = 0;
+    equipment_.weaponBones_[0] = equipment_.weaponBones_[1] = 0;
+    collisionCount_ = equipment_.weaponCount_ = 0;
+    motion_.rootDetached_ = 0;
 }
 
 void Actor::Release() {
     Services().ForgetCharacter(*this);
-    if (node_ == 0 && model_ == 0 && charDef_ == nullptr && !trails_) {
+    if (node_ == 0 && equipment_.model_ == 0 && charDef_ == nullptr && presentation_.Trails() == nullptr) {
         loaded_ = 0;
         return;
     }
@@ -200,7 +204,8 @@ void Actor::CloneModel(Actor* prototype) {
     if (slash != std::string::npos) base.erase(0, slash + 1);
     if (HasChaExtension(base)) base.resize(base.size() - 4);
     ActorModelParts parts;
-    if (LoadActorAttachments(scene_, Services().Packs(), prototype->characterHandle_, base.c_str(), &parts)) {
+    if (LoadActorAttachments(scene_, Services().Packs(), prototype->equipment_.characterHandle_, base.c_str(),
+                             &parts)) {
         TakeParts(parts);
         if (CharacterModel* m = Model()) footBone_ = m->FindSegment("b_L_Foot");
     }
@@ -216,28 +221,28 @@ void Actor::CloneModel(Actor* prototype) {
 void Actor::UseCharacter(uint32_t character) {
     CharacterModel* m = LookupCharacterModel(character);
     if (m == nullptr || m->Scene() != LookupSceneGraph(scene_)) return;
-    if (model_ != 0 && model_ != character) {
-        if (SceneGraph* g = LookupSceneGraph(scene_)) g->DestroyCharacter(model_);
+    if (equipment_.model_ != 0 && equipment_.model_ != character) {
+        if (SceneGraph* g = LookupSceneGraph(scene_)) g->DestroyCharacter(equipment_.model_);
     }
-    characterHandle_ = model_ = character;
+    equipment_.characterHandle_ = equipment_.model_ = character;
     topBone_ = m->FindSegment("b_Head");
     for (int i = 0; i < 2; ++i) {
         char bone[32];
         std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
-        weaponBones_[i] = m->FindSegment(bone);
+        equipment_.weaponBones_[i] = m->FindSegment(bone);
     }
     footBone_ = m->FindSegment("b_L_Foot");
     if (m->Root() != nullptr) {
         m->Root()->SetParent(node_);
         m->Root()->Translate(0, 0, 0, 0);
     }
-    rootDetached_ = 0;
+    motion_.rootDetached_ = 0;
     PoseClip(1, 0);
     SetLocomotionClips();
 }
 
 void Actor::AttachSmoother() {
-    smoother_.Bind(this);
+    motion_.smoother_.Bind(this);
 }
 
 void Actor::SetupSector(float range, float angle, float below, float above) {
@@ -270,16 +275,16 @@ bool Actor::PlateAnchor(Vec3* out) const {
 }
 
 uint32_t Actor::GetWeapon(int i) const {
-    return i >= 0 && i < 2 ? weaponNodes_[i] : 0;
+    return i >= 0 && i < 2 ? equipment_.weaponNodes_[i] : 0;
 }
 
 Vec3 Actor::GetWeaponOffset(int i) const {
-    const float* v = weaponOffset_[i >= 0 && i < 2 ? i : 0];
+    const float* v = equipment_.weaponOffset_[i >= 0 && i < 2 ? i : 0];
     return Vec3{v[0], v[1], v[2]};
 }
 
 Vec3 Actor::GetWeaponRotation(int i) const {
-    const float* v = weaponRotation_[i >= 0 && i < 2 ? i : 0];
+    const float* v = equipment_.weaponRotation_[i >= 0 && i < 2 ? i : 0];
     return Vec3{v[0], v[1], v[2]};
 }
 
@@ -324,7 +329,7 @@ const char* Actor::ModelName() const {
 
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
-    plate_.SetOwner(this);
+    presentation_.BindPlate(this);
     const GameDatabase* db = s.Database();
     if (kind_ == 0 || kind_ == 1) {
         const char* modelName = ModelName();
@@ -332,7 +337,7 @@ void Actor::ApplyCharacterData() {
             if (charNumber_ < 0) charNumber_ = std::atoi(modelName + 1);
             char code[16];
             std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2],
-                          modelName[3], std::clamp(weaponNumber_, 0, 99));
+                          modelName[3], std::clamp(equipment_.weaponNumber_, 0, 99));
             const HitFrameRecord row = FindHitFrameRecord(db, code);
             CharDefinition* old = charDef_;
             char base[5] = {modelName[0], modelName[1], modelName[2], modelName[3], 0};
@@ -346,12 +351,13 @@ void Actor::ApplyCharacterData() {
                 }
             }
         }
-        attackRecords_[0] = GetItemRecord(db, weaponTypes_[0], weaponIds_[0]);
-        attackRecords_[1] =
-            weaponTypes_[1] > 0 ? GetItemRecord(db, weaponTypes_[1], weaponIds_[1]) : DbRecord();
+        attackRecords_[0] = GetItemRecord(db, equipment_.weaponTypes_[0], equipment_.weaponIds_[0]);
+        attackRecords_[1] = equipment_.weaponTypes_[1] > 0
+                                ? GetItemRecord(db, equipment_.weaponTypes_[1], equipment_.weaponIds_[1])
+                                : DbRecord();
         attackRecords_[2] = DbRecord();
         int value = 1;
-        if (weaponTypes_[0] < 1) {
+        if (equipment_.weaponTypes_[0] < 1) {
             SetupSector(25, 50, 10, 50);
         } else {
             float v[4] = {0, 0, 0, 0};
@@ -364,7 +370,7 @@ void Actor::ApplyCharacterData() {
             SetupSector(v[0], v[1], v[2], v[3]);
             const DbRecord& first = attackRecords_[0];
             const int use = first.Num(22);
-            if (weaponTypes_[0] == 9 || (first && LaunchesProjectiles(first))) {
+            if (equipment_.weaponTypes_[0] == 9 || (first && LaunchesProjectiles(first))) {
                 switch (use) {
                     case 1:
                         value = 256;
@@ -406,25 +412,25 @@ void Actor::ApplyCharacterData() {
         }
         for (uint32_t& f : attackFlags_) f = static_cast<uint32_t>(value);
         const int cls = charNumber_ / 10;
-        const int firstType = weaponTypes_[0];
+        const int firstType = equipment_.weaponTypes_[0];
         const bool ranged = firstType == 10 || firstType == 11;
         if (cls >= 1 && cls <= 4) {
-            useTransitionPose_ = 1;
+            motion_.useTransitionPose_ = 1;
             int chain = 1, charge = 1, code = 22;
             if (cls == 2 || cls == 3) charge = 0;
             if ((cls == 2 || cls == 4) && ranged) {
                 chain = 0;
                 code = 24;
-                useTransitionPose_ = 0;
+                motion_.useTransitionPose_ = 0;
             }
             if (kind_ == 0) {
                 if (ComboTimer* combo = s.Combo())
                     combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
             }
         }
-        stance_.Bind(this, ranged);
+        motion_.stance_.Bind(this, ranged);
     } else if (kind_ == 3) {
-        useTransitionPose_ = 0;
+        motion_.useTransitionPose_ = 0;
         if (charNumber_ < 0 && name_.size() > 1) charNumber_ = std::atoi(name_.c_str() + 1);
         const NpcRecord row = FindNpcRecord(db, charNumber_);
         const KongFuRecord* k[3] = {nullptr, nullptr, nullptr};
@@ -453,14 +459,14 @@ void Actor::ApplyCharacterData() {
     if (kind_ != 2) {
         BuildTrails();
         s.AddCharacter(*this);
-        effectLaunch_.owner = this;
+        motion_.effectLaunch_.owner = this;
     }
 }
 
 // ---------------------------------------------------------------- the model
 
 void Actor::TakeParts(const ActorModelParts& parts) {
-    characterHandle_ = model_ = parts.character;
+    equipment_.characterHandle_ = equipment_.model_ = parts.character;
     bodyNode_ = parts.bodyMesh;
     headNode_ = parts.headMesh;
     topBone_ = parts.topBone;
@@ -468,15 +474,15 @@ void Actor::TakeParts(const ActorModelParts& parts) {
     topOffset_[1] = parts.topB;
     topHeight_ = parts.topHeight;
     collisionCount_ = std::clamp(parts.collisionCount, 0, 2);
-    weaponCount_ = std::clamp(parts.weaponCount, 0, 2);
+    equipment_.weaponCount_ = std::clamp(parts.weaponCount, 0, 2);
     for (int i = 0; i < 2; ++i) {
         collisionNodes_[i] = parts.collision[i].node;
         collisionFlags_[i] = parts.collision[i].flag;
-        weaponNodes_[i] = parts.weapons[i].node;
-        weaponBones_[i] = parts.weaponBones[i];
+        equipment_.weaponNodes_[i] = parts.weapons[i].node;
+        equipment_.weaponBones_[i] = parts.weaponBones[i];
         for (int k = 0; k < 3; ++k) {
-            weaponOffset_[i][k] = parts.weapons[i].offset[k];
-            weaponRotation_[i][k] = parts.weapons[i].rotation[k];
+            equipment_.weaponOffset_[i][k] = parts.weapons[i].offset[k];
+            equipment_.weaponRotation_[i][k] = parts.weapons[i].rotation[k];
         }
     }
     node_ = parts.node;
@@ -508,14 +514,14 @@ int32_t Actor::LoadModelSet(const char* file) {
         result = 0;
     }
     // A model set up by the caller (or none) gets its carrier and a box body.
-    CharacterModel* m = LookupCharacterModel(characterHandle_);
-    model_ = m != nullptr ? characterHandle_ : 0;
+    CharacterModel* m = LookupCharacterModel(equipment_.characterHandle_);
+    equipment_.model_ = m != nullptr ? equipment_.characterHandle_ : 0;
     if (m != nullptr) {
         if (topBone_ == 0) topBone_ = m->FindSegment("b_Head");
         for (int i = 0; i < 2; ++i) {
             char bone[32];
             std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
-            weaponBones_[i] = m->FindSegment(bone);
+            equipment_.weaponBones_[i] = m->FindSegment(bone);
         }
         footBone_ = m->FindSegment("b_L_Foot");
     }
@@ -547,30 +553,31 @@ int32_t Actor::LoadModelSet(const char* file) {
 }
 
 void Actor::PoseClip(int clip, float frame) {
-    CharacterModelHandle(model_).SetPose(clip, static_cast<int>(frame), 1);
+    CharacterModelHandle(equipment_.model_).SetPose(clip, static_cast<int>(frame), 1);
 }
 
 void Actor::PoseTransition(int clipA, int clipB, float frame) {
-    CharacterModelHandle(model_).SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
+    CharacterModelHandle(equipment_.model_)
+        .SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
 }
 
 // A character without the clip (no model, or a model file short of clips)
 // counts its once-played clips as ended, so no action waits for them forever.
 float Actor::AnimateOnce(float dt) {
-    const float r = CharacterModelHandle(model_).Animate(dt, 1, 1);
+    const float r = CharacterModelHandle(equipment_.model_).Animate(dt, 1, 1);
     return r == -1.0f ? -3.0f : r;
 }
 
 float Actor::AnimateLoop(float dt) {
-    return CharacterModelHandle(model_).Animate(dt, 2, 1);
+    return CharacterModelHandle(equipment_.model_).Animate(dt, 2, 1);
 }
 
 int Actor::CurrentClip() const {
-    return CharacterModelHandle(model_).GetClip();
+    return CharacterModelHandle(equipment_.model_).GetClip();
 }
 
 void Actor::BlendInto(int clip, int reached) {
-    const CharacterModelHandle m(model_);
+    const CharacterModelHandle m(equipment_.model_);
     if (m.GetSegmentCount() < 0) return;
     if (reached) {
         m.SetNextClip(clip);
@@ -586,10 +593,10 @@ void Actor::BlendInto(int clip, int reached) {
 }
 
 void Actor::DetachRoot() {
-    if (rootDetached_) return;
+    if (motion_.rootDetached_) return;
     CharacterModel* m = Model();
     SceneNode* root = m != nullptr ? m->Root() : nullptr;
-    rootDetached_ = 1;
+    motion_.rootDetached_ = 1;
     if (root == nullptr) return;
     Vec3 p, f, u;
     root->GetWorldPose(&p, &f, &u);
@@ -599,18 +606,19 @@ void Actor::DetachRoot() {
 }
 
 void Actor::AttachRoot() {
-    const SceneNodeHandle root(CharacterModelHandle(model_).GetRootNode());
+    const SceneNodeHandle root(CharacterModelHandle(equipment_.model_).GetRootNode());
     root.SetParent(node_);
     root.Translate(0, 0, 0, 0);
-    rootDetached_ = 0;
-    smoother_.Reset();
+    motion_.rootDetached_ = 0;
+    motion_.smoother_.Reset();
 }
 
 void Actor::ResetLanding() {
-    if (!rootDetached_) SceneNodeHandle(CharacterModelHandle(model_).GetRootNode()).Translate(0, 0, 0, 0);
-    jumpHeight_ = 0.0f;
-    airborne_ = 0;
-    airborneControl_ = 0;
+    if (!motion_.rootDetached_)
+        SceneNodeHandle(CharacterModelHandle(equipment_.model_).GetRootNode()).Translate(0, 0, 0, 0);
+    motion_.jumpHeight_ = 0.0f;
+    motion_.airborne_ = 0;
+    motion_.airborneControl_ = 0;
 }
 
 float Actor::PlayRootMotion(float dt) {
@@ -622,7 +630,7 @@ float Actor::PlayRootMotion(float dt) {
     if (root != nullptr) root->GetWorldPose(&before, nullptr, nullptr);
     float r = m->Animate(dt, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0);
     if (r == -1.0f) r = -3.0f;
-    if (root != nullptr && carrier != nullptr && rootDetached_) {
+    if (root != nullptr && carrier != nullptr && motion_.rootDetached_) {
         Vec3 after{};
         root->GetWorldPose(&after, nullptr, nullptr);
         const Vec3 front = NodeFront(node_);
@@ -652,11 +660,11 @@ float Actor::PlayRootMotion(float dt) {
         }
     }
     const float next = m->PredictFrame(dt, 1, nullptr);
-    if (next < 0.0f && transitionReached_) {
-        transitionPassed_ = 1;
+    if (next < 0.0f && motion_.transitionReached_) {
+        motion_.transitionPassed_ = 1;
     } else if (next == -2.0f) {
-        transitionReached_ = 1;
-        if (kind_ == 1) mayMove_ = 1;
+        motion_.transitionReached_ = 1;
+        if (kind_ == 1) motion_.mayMove_ = 1;
     }
     return r;
 }
@@ -679,7 +687,7 @@ int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
 }
 
 uint32_t Actor::GetSegment(int32_t index) {
-    return CharacterModelHandle(model_).GetSegment(index);
+    return CharacterModelHandle(equipment_.model_).GetSegment(index);
 }
 
 float Actor::GetElapsedTime() {
@@ -706,29 +714,28 @@ void Actor::SetClipTime(float seconds) {
 }
 
 int32_t Actor::GetWeaponCount() {
-    return std::clamp(weaponCount_, 0, 2);
+    return std::clamp(equipment_.weaponCount_, 0, 2);
 }
 uint32_t Actor::GetRootNode() {
-    return CharacterModelHandle(model_).GetRootNode();
+    return CharacterModelHandle(equipment_.model_).GetRootNode();
 }
 uint32_t Actor::GetWeapon(int32_t w) {
-    return w >= 0 && w < 2 ? weaponNodes_[w] : 0;
+    return w >= 0 && w < 2 ? equipment_.weaponNodes_[w] : 0;
 }
 const float* Actor::GetWeaponOffset(int32_t w) {
-    return weaponOffset_[w >= 0 && w < 2 ? w : 0];
+    return equipment_.weaponOffset_[w >= 0 && w < 2 ? w : 0];
 }
 const float* Actor::GetWeaponRotation(int32_t w) {
-    return weaponRotation_[w >= 0 && w < 2 ? w : 0];
+    return equipment_.weaponRotation_[w >= 0 && w < 2 ? w : 0];
 }
 
 // ---------------------------------------------------------------- look
 
 void Actor::SetVisible(int on) {
-    visible_ = drawn_ = on;
-    if (!on) plate_.Show(false, false);
-    CharacterModelHandle(model_).SetVisible(on);
+    presentation_.SetShown(on);
+    CharacterModelHandle(equipment_.model_).SetVisible(on);
     ActorServices& s = Services();
-    for (uint32_t n : {node_, bodyNode_, headNode_, weaponNodes_[0], weaponNodes_[1]}) {
+    for (uint32_t n : {node_, bodyNode_, headNode_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
         if (n == 0) continue;
         SceneNodeHandle(n).SetVisible(on);
         if (n == node_) continue;
@@ -740,53 +747,54 @@ void Actor::SetVisible(int on) {
 }
 
 void Actor::SetDrawn(int on) {
-    drawn_ = on;
-    const int show = on && visible_ ? 1 : 0;
-    CharacterModelHandle(model_).SetVisible(show);
-    for (uint32_t n : {node_, weaponNodes_[0], weaponNodes_[1]}) {
+    presentation_.SetDrawn(on);
+    const int show = on && presentation_.Visible() ? 1 : 0;
+    CharacterModelHandle(equipment_.model_).SetVisible(show);
+    for (uint32_t n : {node_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
         if (n != 0) SceneNodeHandle(n).SetVisible(show);
     }
 }
 
 void Actor::SetAlpha(float a) {
-    CharacterModelHandle(model_).SetAlpha(a);
-    for (uint32_t n : {node_, weaponNodes_[0], weaponNodes_[1]}) {
+    CharacterModelHandle(equipment_.model_).SetAlpha(a);
+    for (uint32_t n : {node_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
         if (n != 0) SceneNodeHandle(n).SetAlpha(a);
     }
 }
 
 void Actor::SetHealthBar(int value) {
-    plate_.SetValue(static_cast<float>(value & 255));
+    presentation_.SetPlateValue(static_cast<float>(value & 255));
     if (value == 0) health_ = 0;
 }
 
 void Actor::SetJumpHeight(float h) {
-    jumpHeight_ = h;
-    jumpSpeed_ = h >= 40.0f ? 7.0f : 6.2f;
+    motion_.jumpHeight_ = h;
+    motion_.jumpSpeed_ = h >= 40.0f ? 7.0f : 6.2f;
 }
 
 void Actor::SetRunSpeed(float s) {
-    runSpeed_ = s;
-    if (action_ == kActRun) moveSpeed_ = s;
+    motion_.runSpeed_ = s;
+    if (motion_.action_ == kActRun) motion_.moveSpeed_ = s;
 }
 
 void Actor::ApplyRecordMovement(const ActorStats& record) {
     const int run = record.Word(stats_id::kRunSpeed), walk = record.Word(stats_id::kWalkSpeed),
               jump = record.Word(stats_id::kJumpHeight);
-    if (run > 0) runSpeed_ = static_cast<float>(run) * 0.1f;
-    if (walk > 0) walkSpeed_ = static_cast<float>(walk) * 0.1f;
+    if (run > 0) motion_.runSpeed_ = static_cast<float>(run) * 0.1f;
+    if (walk > 0) motion_.walkSpeed_ = static_cast<float>(walk) * 0.1f;
     if (jump > 0) SetJumpHeight(static_cast<float>(jump));
 }
 
 // ---------------------------------------------------------------- weapons
 
 void Actor::CountWeapons() {
-    weaponCount_ = (weaponIds_[0] != 0 ? 1 : 0) + (weaponIds_[1] != 0 ? 1 : 0);
+    equipment_.weaponCount_ =
+        (equipment_.weaponIds_[0] != 0 ? 1 : 0) + (equipment_.weaponIds_[1] != 0 ? 1 : 0);
 }
 
 void Actor::LoadSkin(const char* skin) {
-    CharacterModelHandle(model_).LoadMotion(skin, 0);
-    lastSkin_ = skin;
+    CharacterModelHandle(equipment_.model_).LoadMotion(skin, 0);
+    equipment_.lastSkin_ = skin;
 }
 
 void Actor::EquipModel(int slot, int itemType, int itemId) {
@@ -806,43 +814,43 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
     }
     if (slot < 0 || slot > 1) return;
     SceneGraph* g = LookupSceneGraph(scene_);
-    if (weaponNodes_[slot] != 0) {
-        s.RemoveShadowCaster(weaponNodes_[slot]);
-        if (g != nullptr) g->DestroyNode(weaponNodes_[slot]);
-        weaponNodes_[slot] = 0;
+    if (equipment_.weaponNodes_[slot] != 0) {
+        s.RemoveShadowCaster(equipment_.weaponNodes_[slot]);
+        if (g != nullptr) g->DestroyNode(equipment_.weaponNodes_[slot]);
+        equipment_.weaponNodes_[slot] = 0;
     }
     std::string meshName = item.Text(kItemModelCell);
     for (char& c : meshName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (g != nullptr && !meshName.empty() && meshName != "-" && meshName != "0") {
-        const uint32_t bone = weaponBones_[itemType == 7 ? 1 : slot];
+        const uint32_t bone = equipment_.weaponBones_[itemType == 7 ? 1 : slot];
         const uint32_t w = g->CreateModel(nullptr, -1);
         if (w != 0) {
             SceneNodeHandle(w).LoadModel((meshName + ".lb3").c_str());
             s.AddShadowCaster(w);
             if (slot == 1) SceneNodeHandle(w).Rotate(1, 180.0f, 1);
             if (bone != 0) SceneNodeHandle(w).SetParent(bone);
-            weaponNodes_[slot] = w;
+            equipment_.weaponNodes_[slot] = w;
         }
     }
-    weaponTypes_[slot] = itemType;
-    weaponIds_[slot] = itemId;
+    equipment_.weaponTypes_[slot] = itemType;
+    equipment_.weaponIds_[slot] = itemId;
     CountWeapons();
     // The weapon pair picks the character's skin.
     auto pairType = [](int t) { return t < 0 || t > 11 ? 0 : t; };
-    const int t0 = pairType(weaponTypes_[0]);
-    int t1 = pairType(weaponTypes_[1]);
+    const int t0 = pairType(equipment_.weaponTypes_[0]);
+    int t1 = pairType(equipment_.weaponTypes_[1]);
     if ((t0 >= 4 && t0 <= 9) || t0 == 11) t1 = t0;
     const char* modelName = ModelName();
     const std::string skin = modelName != nullptr ? s.WeaponSkin(modelName, t0, t1) : std::string();
     if (skin.size() >= 7 && std::isdigit(static_cast<unsigned char>(skin[5])) &&
         std::isdigit(static_cast<unsigned char>(skin[6]))) {
-        weaponNumber_ = (skin[5] - '0') * 10 + (skin[6] - '0');
+        equipment_.weaponNumber_ = (skin[5] - '0') * 10 + (skin[6] - '0');
         LoadSkin((skin + ".lss").c_str());
         if (const GameDatabase* db = s.Database()) {
             const GameDatabase::AttachPoints& p = db->WeaponAttach(itemType);
             for (int i = 0; i < 3; ++i) {
-                weaponOffset_[slot][i] = p.first[i];
-                weaponRotation_[slot][i] = p.second[i];
+                equipment_.weaponOffset_[slot][i] = p.first[i];
+                equipment_.weaponRotation_[slot][i] = p.second[i];
             }
         }
         PoseClip(1, 0);
@@ -855,18 +863,18 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
 void Actor::UnequipSlot(int slot) {
     if (slot < 0 || slot > 1) return;
     DestroyWeaponNodes();
-    weaponIds_[slot] = 0;
+    equipment_.weaponIds_[slot] = 0;
     CountWeapons();
-    if (weaponCount_ == 0) {
+    if (equipment_.weaponCount_ == 0) {
         BackToBareHands();
     } else if (kind_ == 0 && stats_ != nullptr && stats_->GetAttr(stats_id::kKind) == 1 &&
-               weaponCount_ == 1) {
+               equipment_.weaponCount_ == 1) {
         // One weapon left: the next frame puts it back on properly.
         const int other = 1 - slot;
-        pendingEquip_ = 1;
-        pendingEquipType_ = weaponTypes_[other];
-        pendingEquipId_ = weaponIds_[other];
-        pendingEquipMode_ = slot == 0 ? 1 : 0;
+        equipment_.pendingEquip_ = 1;
+        equipment_.pendingEquipType_ = equipment_.weaponTypes_[other];
+        equipment_.pendingEquipId_ = equipment_.weaponIds_[other];
+        equipment_.pendingEquipMode_ = slot == 0 ? 1 : 0;
     }
     SetLocomotionClips();
 }
@@ -875,7 +883,7 @@ void Actor::UnequipSlot(int slot) {
 void Actor::DestroyWeaponNodes() {
     ActorServices& s = Services();
     SceneGraph* g = LookupSceneGraph(scene_);
-    for (uint32_t& w : weaponNodes_) {
+    for (uint32_t& w : equipment_.weaponNodes_) {
         if (w == 0) continue;
         s.RemoveShadowCaster(w);
         if (g != nullptr) g->DestroyNode(w);
@@ -886,21 +894,21 @@ void Actor::DestroyWeaponNodes() {
 // With no weapon left: the bare-handed skin, the standing pose and the
 // character data of the empty hands.
 void Actor::BackToBareHands() {
-    weaponNumber_ = 1;
+    equipment_.weaponNumber_ = 1;
     if (const char* m = ModelName()) {
         char skin[32];
         std::snprintf(skin, sizeof skin, "%c%c%c%cw%02d.lss", m[0], m[1], m[2], m[3], 1);
         LoadSkin(skin);
     }
     PoseClip(1, 0);
-    weaponTypes_[0] = weaponTypes_[1] = 0;
+    equipment_.weaponTypes_[0] = equipment_.weaponTypes_[1] = 0;
     SetAction(kActIdle, 0);
     ApplyCharacterData();
 }
 
 void Actor::UnequipAll() {
     DestroyWeaponNodes();
-    weaponIds_[0] = weaponIds_[1] = 0;
+    equipment_.weaponIds_[0] = equipment_.weaponIds_[1] = 0;
     CountWeapons();
     BackToBareHands();
     SetLocomotionClips();
@@ -922,14 +930,15 @@ void Actor::ApplyEquipmentSet(ActorStats* s) {
 }
 
 void Actor::ApplyPendingEquip() {
-    if (!pendingEquip_) return;
-    weaponTypes_[0] = weaponTypes_[1] = weaponIds_[0] = weaponIds_[1] = 0;
-    weaponCount_ = 0;
-    if (pendingEquipMode_ == 1)
+    if (!equipment_.pendingEquip_) return;
+    equipment_.weaponTypes_[0] = equipment_.weaponTypes_[1] = equipment_.weaponIds_[0] =
+        equipment_.weaponIds_[1] = 0;
+    equipment_.weaponCount_ = 0;
+    if (equipment_.pendingEquipMode_ == 1)
         Services().MoveWeaponToFirstSlot();
     else
-        Services().EquipItem(pendingEquipType_, pendingEquipId_, 1, 0);
-    pendingEquip_ = 0;
+        Services().EquipItem(equipment_.pendingEquipType_, equipment_.pendingEquipId_, 1, 0);
+    equipment_.pendingEquip_ = 0;
 }
 
 // ---------------------------------------------------------------- collision
@@ -961,34 +970,29 @@ constexpr float kBalloonHeight = 40.0f;
 }  // namespace
 
 void Actor::CreateBalloon(int slot) {
-    balloon_ = Services().Balloons().Create(slot);
+    presentation_.CreateBalloon(Services().Balloons(), slot);
 }
 
 void Actor::DestroyBalloon() {
-    if (balloon_ < 0) return;
-    Services().Balloons().Destroy(balloon_);
-    balloon_ = -1;
-    talkFlag_ = 0;
+    presentation_.DestroyBalloon(Services().Balloons());
 }
 
 void Actor::SetBalloonRow(int row) {
-    balloonRow_ = row;
-    Services().Balloons().SetRow(balloon_, row);
+    presentation_.SetBalloonRow(Services().Balloons(), row);
 }
 
 void Actor::ShowChatBalloon(const char* text) {
     Vec3 p = NodePosition(node_);
     const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
     const std::string title = stats_ != nullptr ? std::string(stats_->Name()) : std::string();
-    Services().Balloons().ShowChat(balloon_, title.empty() ? nullptr : title.c_str(), text, at);
-    talkFlag_ = 1;
+    presentation_.ShowChat(Services().Balloons(), title.empty() ? nullptr : title.c_str(), text, at);
 }
 
 void Actor::UpdateBalloon(float step) {
-    if (!talkFlag_) return;
+    if (!presentation_.TalkFlag()) return;
     Vec3 p = NodePosition(node_);
     const float at[3] = {p.x, p.y, p.z + kBalloonHeight};
-    if (Services().Balloons().Step(balloon_, step, at) == 0) talkFlag_ = 0;
+    presentation_.StepBalloon(Services().Balloons(), step, at);
 }
 
 // ---------------------------------------------------------------- effects
@@ -997,20 +1001,20 @@ void Actor::PlayActionEffect(int number, float frame, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
     s.PlayActionEffect(*this, number, frame, keep);
-    actionEffect_ = keep ? number : 0;
+    presentation_.SetActionEffect(keep ? number : 0);
     if (number == 24 && magicRecords_[2] != 0) s.StartMagicEffect(*this, magicRecords_[2], 2, 0);
 }
 
 void Actor::PlayMagicEffect(int stageIndex, int part, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
-    magicEffectOn_ = 1;
+    presentation_.MarkMagicEffect();
     if (stageIndex >= 0 && stageIndex < 3) s.StartMagicEffect(*this, magicRecords_[stageIndex], part, keep);
 }
 
 void Actor::StopActionEffect() {
     Services().StopActionEffect(*this);
-    actionEffect_ = 0;
+    presentation_.SetActionEffect(0);
 }
 
 void Actor::StartEffect(int id, int loop) {
@@ -1034,7 +1038,7 @@ void Actor::StartItemEffect(int itemType, int itemId) {
 }
 
 void Actor::BuildTrails() {
-    if (!trails_) trails_ = std::make_unique<TrailSet>();
+    TrailSet& trails = presentation_.MakeTrails();
     TrailStyle styles[2];
     int count = 0;
     auto style = [](const DbRecord& r) {
@@ -1056,14 +1060,14 @@ void Actor::BuildTrails() {
         count = 2;
     }
     if (count == 0)
-        trails_->Clear();
+        trails.Clear();
     else
-        trails_->Build(*this, styles, count);
+        trails.Build(*this, styles, count);
 }
 
 void Actor::ReleaseTrails() {
     if (kind_ == 2) return;
-    trails_.reset();
+    presentation_.DropTrails();
     StopActionEffect();
     Services().RemoveCharacter(*this);
 }
@@ -1111,9 +1115,9 @@ void Actor::LaunchProjectiles(int clip, float frame) {
         s.SpawnProjectile(*this, modelText, effectText, from, ahead, nullptr, 0, delay);
         return;
     }
-    const float aim[3] = {aimOrigin_[0] + 1000.0f * aimDirection_[0],
-                          aimOrigin_[1] + 1000.0f * aimDirection_[1],
-                          aimOrigin_[2] + 1000.0f * aimDirection_[2]};
+    const float aim[3] = {motion_.aimOrigin_[0] + 1000.0f * motion_.aimDirection_[0],
+                          motion_.aimOrigin_[1] + 1000.0f * motion_.aimDirection_[1],
+                          motion_.aimOrigin_[2] + 1000.0f * motion_.aimDirection_[2]};
     s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, 0, delay);
 }
 
@@ -1153,13 +1157,14 @@ void Actor::ForgetActor(const Actor* gone) {
     const bool emptied = targetCount_ > 0 && n == 0;
     for (int i = n; i < kMaxTargets; ++i) targets_[i] = Target{};
     targetCount_ = n;
-    if (emptied && IsTargetAttack(action_)) action_ = AttackAction(action_ - kActTargetAttack1);
+    if (emptied && IsTargetAttack(motion_.action_))
+        motion_.action_ = AttackAction(motion_.action_ - kActTargetAttack1);
     if (hitSource_ == gone) {
-        action_ = kActIdle;
+        motion_.action_ = kActIdle;
         hitSource_ = nullptr;
     }
     hits_.DropSource(gone);
-    effectLaunch_.Forget(gone);
+    motion_.effectLaunch_.Forget(gone);
 }
 
 void Actor::QueueHit(const PendingHit& hit, const float* position3, const float* front3) {
@@ -1171,19 +1176,73 @@ void Actor::QueueHit(const PendingHit& hit, const float* position3, const float*
     }
 }
 
+bool Actor::QueueNotice(const PendingHit& hit, bool refuseRepeat) {
+    return hits_.AddUnique(hit, refuseRepeat);
+}
+
+void Actor::ClearHits() {
+    hits_.Clear();
+}
+
+void Actor::ResetSmoothing() {
+    motion_.smoother_.Reset();
+}
+
+void Actor::PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving) {
+    motion_.smoother_.PushSample(position3, heading, stamp, moving);
+}
+
+void Actor::PushMotionStop(const float* position3, float heading) {
+    motion_.smoother_.PushStop(position3, heading);
+}
+
+void Actor::SmoothAttachTo(uint32_t node, const float* point, int faceAttached) {
+    motion_.smoother_.AttachToNode(node, point, faceAttached);
+}
+
+void Actor::FollowSmoothAttachment() {
+    motion_.smoother_.UpdateAttached();
+}
+
+void Actor::AllowSmoothAttach(bool on) {
+    motion_.smoother_.attachEnabled = on ? 1 : 0;
+}
+
+void Actor::KeepShownWhenStale() {
+    motion_.smoother_.hideWhenStale = 0;
+}
+
+void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
+    motion_.effectLaunch_.partKind = partKind;
+    motion_.effectLaunch_.targets = std::move(targets);
+    motion_.action_ = kActLaunchEffects;
+}
+
+void Actor::ShowPlate(bool show, bool fade) {
+    presentation_.ShowPlate(show, fade);
+}
+
+void Actor::MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above) {
+    sector_.Setup(owner, range, angle, below, above);
+}
+
+void Actor::PlaceReach() {
+    sector_.Update();
+}
+
 int Actor::ApplyDueHits(float dt) {
     hits_.Tick(dt);
     PendingHit h;
     if (!hits_.TakeDue(h)) return 0;
     if (h.play && kind_ != 0) {
-        action_ = h.action;
-        actionSeq_ = static_cast<uint8_t>(h.seq + 1);
+        motion_.action_ = h.action;
+        motion_.actionSeq_ = static_cast<uint8_t>(h.seq + 1);
     }
     const float startFrame = -h.delay;  // how long the record is overdue
     ActorServices& s = Services();
     auto showDamage = [&](int damage) {
         if (kind_ != 3) return;
-        plate_.SetValue(static_cast<float>(health_ & 255));
+        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     };
     switch (h.kind) {
@@ -1214,8 +1273,8 @@ int Actor::ApplyDueHits(float dt) {
             return 0;
         case 7:
         case 8:
-            action_ = h.kind == 7 ? kActHit1 : kActHeavyHit1;
-            actionClock_ = 0.0f;
+            motion_.action_ = h.kind == 7 ? kActHit1 : kActHeavyHit1;
+            motion_.actionClock_ = 0.0f;
             PoseClip(h.kind == 7 ? 29 : 30, 0);
             DetachRoot();
             health_ = h.health;
@@ -1233,9 +1292,9 @@ int Actor::ApplyDueHits(float dt) {
 void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int newHealth, int damage,
                     int /*effectParam*/) {
     ActorServices& s = Services();
-    stanceMode_ = 0;
-    transitionReached_ = transitionPassed_ = 0;
-    actionClock_ = 0.0f;
+    motion_.stanceMode_ = 0;
+    motion_.transitionReached_ = motion_.transitionPassed_ = 0;
+    motion_.actionClock_ = 0.0f;
     if (hitSource_ != nullptr && play) {
         const bool heavy = reaction >= kActHeavyHit1;
         const int stageIndex = std::clamp(heavy ? reaction - kActHeavyHit1 : reaction - kActHit1, 0, 2);
@@ -1245,18 +1304,18 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
         // An attacker without hit rows for the stage: the hit is ignored.
         if (count <= 0) return;
         {
-            mayMove_ = controllable_ = 0;
-            action_ = reaction;
+            motion_.mayMove_ = controllable_ = 0;
+            motion_.action_ = reaction;
             target_ = nullptr;
             if (!heavy && kind_ == 0) FaceToward(hitSource_);
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.
-                action_ = kActArmedWalk;
+                motion_.action_ = kActArmedWalk;
                 PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.StartMagicTargetEffect(*this, magic),
                                                     damage, static_cast<uint8_t>(newHealth));
                 later.source = hitSource_;
                 hits_.AddUnique(later, false);
-                if (trails_) trails_->FadeAll();
+                presentation_.FadeTrails();
                 return;
             }
             const int first = heavy ? 30 : rows[0].clip;
@@ -1286,16 +1345,16 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
     }
     health_ = newHealth;
     if (kind_ == 3 && damage != 0) {
-        plate_.SetValue(static_cast<float>(health_ & 255));
+        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     }
-    if (trails_) trails_->FadeAll();
+    presentation_.FadeTrails();
 }
 
 void Actor::StartBlownAway(float startFrame) {
     ActorServices& s = Services();
-    mayMove_ = 0;
-    action_ = kActBlownAway;
+    motion_.mayMove_ = 0;
+    motion_.action_ = kActBlownAway;
     float remaining = startFrame;
     ActorHitRow rows[2];
     const int count = hitSource_ != nullptr ? s.BlownAwayRows(hitSource_->charDef_, rows) : 0;
@@ -1310,5 +1369,5 @@ void Actor::StartBlownAway(float startFrame) {
         }
         DetachRoot();
     }
-    blownAway_.Start(this, remaining);
+    motion_.blownAway_.Start(this, remaining);
 }

@@ -16,8 +16,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "characters/action_controllers.h"
+#include "characters/actor_equipment.h"
+#include "characters/actor_motion.h"
+#include "characters/actor_presentation.h"
 #include "characters/actor_services.h"
 #include "characters/actor_template_cache.h"
 #include "characters/attack_sector.h"
@@ -82,8 +86,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void EquipModel(int slot, int itemType, int itemId) override;
     void UnequipSlot(int slot) override;
     void UnequipAll();
-    void DestroyWeaponNodes();
-    void BackToBareHands();
 
     // ---- life cycle and model
     // (Re)initialises the actor in scene `sceneValue` from the character file.
@@ -102,12 +104,11 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void AttachSmoother();
     void ApplyCharacterData();
     void SetVisible(int on);
-    void SetDrawn(int on);
     void SetAlpha(float a);
     void SetHealthBar(int value);
     void SetJumpHeight(float h);
-    void SetWalkSpeed(float s) { walkSpeed_ = s; }
-    void SetJumpSpeed(float s) { jumpSpeed_ = s; }
+    void SetWalkSpeed(float s) { motion_.walkSpeed_ = s; }
+    void SetJumpSpeed(float s) { motion_.jumpSpeed_ = s; }
     void SetRunSpeed(float s);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
@@ -133,6 +134,21 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void PushNetPosition(ActorAction action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
+    // A queued notice (damage numbers, level-ups) that moves nothing; with
+    // `refuseRepeat`, one already queued is refused. False when refused.
+    bool QueueNotice(const PendingHit& hit, bool refuseRepeat);
+    void ClearHits();
+    // The smoothing of networked motion, see MotionSmoother.
+    void ResetSmoothing();
+    void PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving);
+    void PushMotionStop(const float* position3, float heading);
+    // Rides on `node` at `point`; `faceAttached` turns the character to it.
+    void SmoothAttachTo(uint32_t node, const float* point, int faceAttached);
+    void FollowSmoothAttachment();
+    // Off while a scripted motion moves the character by itself.
+    void AllowSmoothAttach(bool on);
+    // A character that stays shown when its samples go stale.
+    void KeepShownWhenStale();
     int ApplyDueHits(float dt);
     void TakeHit(ActorAction reaction, float startFrame, uint8_t play, int health, int damage,
                  int effectParam);
@@ -157,17 +173,25 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // ---- effects
     void PlayActionEffect(int number, float frame, uint8_t keep);
     void PlayMagicEffect(int stage, int part, uint8_t keep);
-    void StopActionEffect();
     void StartEffect(int id, int loop);
     void StopEffect(int id);
     void PlayItemEffect(int itemType, int itemId, uint8_t first);
     void StartItemEffect(int itemType, int itemId);
     void PlayItemAltEffect(int itemType, int itemId) { PlayItemEffect(itemType, itemId, 0); }
-    void BuildTrails();
-    void ReleaseTrails();
     void LaunchProjectiles(int clip, float frame);
     void LaunchMagic(int clip, float frame);
     void FaceToward(const Actor* other);
+    // Plays the part effects of `partKind` on `targets` once the launch
+    // clip ends (action 20).
+    void LaunchPartEffects(int partKind, std::vector<Actor*> targets);
+    void ShowPlate(bool show, bool fade);
+
+    // ---- reach
+    // The reach measured on `owner`'s body rather than the character's own
+    // collision parts (a carried object, a stand-in body).
+    void MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above);
+    // Places the reach where its body stands now.
+    void PlaceReach();
 
     // ---- root motion (clips that move the character by themselves)
     void DetachRoot();
@@ -199,66 +223,62 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // ---- state
     // The action alone, with nothing started: the state a character is left
     // in until its next step.
-    void SetActionOnly(ActorAction a) { action_ = a; }
+    void SetActionOnly(ActorAction a) { motion_.action_ = a; }
     uint32_t TopBone() const { return topBone_; }
     float TopHeight() const { return topHeight_; }
-    const float* WalkToPoint() const { return walkToPoint_; }
-    void FaceTo(const float* point3) { std::copy(point3, point3 + 3, faceToPoint_); }
-    void SetWalkToPoint(const float* point3) { std::copy(point3, point3 + 3, walkToPoint_); }
-    void SetRunToPoint(const float* point3) { std::copy(point3, point3 + 3, runToPoint_); }
+    void FaceTo(const float* point3) { std::copy(point3, point3 + 3, motion_.faceToPoint_); }
+    void SetWalkToPoint(const float* point3) { std::copy(point3, point3 + 3, motion_.walkToPoint_); }
+    void SetRunToPoint(const float* point3) { std::copy(point3, point3 + 3, motion_.runToPoint_); }
     // The line a carried view aims along.
     void SetAim(const float* origin3, const float* direction3) {
-        std::copy(origin3, origin3 + 3, aimOrigin_);
-        std::copy(direction3, direction3 + 3, aimDirection_);
+        std::copy(origin3, origin3 + 3, motion_.aimOrigin_);
+        std::copy(direction3, direction3 + 3, motion_.aimDirection_);
     }
     // Back on its feet after a defeat: idle, one revival more, its value full.
     void Revive() {
-        action_ = kActIdle;
+        motion_.action_ = kActIdle;
         ++revivalCount_;
         revivalValue_ = 100;
     }
-    void AddFallDistance(float d) { fallDistance_ += d; }
+    void AddFallDistance(float d) { motion_.fallDistance_ += d; }
     // Down from a jump: the height only, the jump speed stays.
-    void ClearJumpHeight() { jumpHeight_ = 0.0f; }
+    void ClearJumpHeight() { motion_.jumpHeight_ = 0.0f; }
     int32_t NetId() const { return netId_; }
     void SetNetId(int32_t v) { netId_ = v; }
     uint32_t Scene() const { return scene_; }
-    uint32_t ModelHandle() const { return model_; }
     uint32_t Node() const { return node_; }
-    int32_t Visible() const { return visible_; }
-    void SetLadderTop(const void* v) { ladderTop_ = v; }
-    void SetLadderBottom(const void* v) { ladderBottom_ = v; }
-    void SetLadderTopNode(uint32_t v) { ladderTopNode_ = v; }
-    void SetLadderBottomNode(uint32_t v) { ladderBottomNode_ = v; }
+    int32_t Visible() const { return presentation_.Visible(); }
+    // The ladder being climbed: its two trigger objects and the nodes that
+    // bound the climb up and down.
+    void GrabLadder(const void* top, const void* bottom, uint32_t topNode, uint32_t bottomNode) {
+        motion_.ladderTop_ = top;
+        motion_.ladderBottom_ = bottom;
+        motion_.ladderTopNode_ = topNode;
+        motion_.ladderBottomNode_ = bottomNode;
+    }
     const std::string& Name() const { return name_; }
     void SetName(std::string v) { name_ = std::move(v); }
     int32_t Kind() const { return kind_; }
-    ActorAction Action() const { return action_; }
+    ActorAction Action() const { return motion_.action_; }
+    // The motion and action state as it stands: speeds, jump, smoothing and
+    // the scripted motions.
+    const ActorMotion& Motion() const { return motion_; }
+    // What it wears and holds: the model, the weapons, a pending change.
+    const ActorEquipment& Equipment() const { return equipment_; }
+    // How it shows: drawn, plate, balloon, trails.
+    const ActorPresentation& Presentation() const { return presentation_; }
     uint32_t BodyNode() const { return bodyNode_; }
     void SetBodyNode(uint32_t v) { bodyNode_ = v; }
     uint32_t HeadNode() const { return headNode_; }
     void SetHeadNode(uint32_t v) { headNode_ = v; }
-    uint32_t WeaponNode(int i) const { return weaponNodes_[i]; }
     uint32_t CollisionNode(int i) const { return collisionNodes_[i]; }
-    int32_t WeaponType(int i) const { return weaponTypes_[i]; }
-    int32_t WeaponId(int i) const { return weaponIds_[i]; }
-    int32_t WeaponNumber() const { return weaponNumber_; }
     int32_t Loaded() const { return loaded_; }
-    int32_t Drawn() const { return drawn_; }
-    void SetTalkFlag(int32_t v) { talkFlag_ = v; }
+    void SetTalkFlag(int32_t v) { presentation_.SetTalkFlag(v); }
     int32_t CollisionCount() const { return collisionCount_; }
-    float WalkSpeed() const { return walkSpeed_; }
-    float RunSpeed() const { return runSpeed_; }
-    float JumpSpeed() const { return jumpSpeed_; }
-    float VerticalSpeed() const { return verticalSpeed_; }
-    float MoveSpeed() const { return moveSpeed_; }
-    int32_t EmoteClip() const { return emoteClip_; }
-    void SetEmoteClip(int32_t v) { emoteClip_ = v; }
-    void SetHeldNode(uint32_t v) { heldNode_ = v; }
+    void SetEmoteClip(int32_t v) { motion_.emoteClip_ = v; }
+    void SetHeldNode(uint32_t v) { equipment_.heldNode_ = v; }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
-    int32_t Balloon() const { return balloon_; }
-    int32_t BalloonRow() const { return balloonRow_; }
     const TemplateRef& Template() const { return templateRef_; }
     void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
     const std::string& FileName() const { return fileName_; }
@@ -269,91 +289,58 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t Targetable() const { return targetable_; }
     int32_t Controllable() const { return controllable_; }
     void SetControllable(int32_t v) { controllable_ = v; }
-    uint8_t ActionSeq() const { return actionSeq_; }
-    void SetActionSeq(uint8_t v) { actionSeq_ = v; }
-    PendingHitQueue& Hits() { return hits_; }
+    void SetActionSeq(uint8_t v) { motion_.actionSeq_ = v; }
     const PendingHitQueue& Hits() const { return hits_; }
-    int32_t TransitionReached() const { return transitionReached_; }
-    AttackSector& Sector() { return sector_; }
     const AttackSector& Sector() const { return sector_; }
     int32_t TargetCount() const { return targetCount_; }
-    void SetTargetCount(int32_t v) { targetCount_ = v; }
     const Target& TargetAt(int i) const { return targets_[i]; }
-    void SetTargetAt(int i, Target v) { targets_[i] = v; }
+    void ClearTargets() {
+        targetCount_ = 0;
+        for (Target& t : targets_) t = Target{};
+    }
+    // Beyond kMaxTargets a target is dropped.
+    void AddTarget(Target t) {
+        if (targetCount_ < kMaxTargets) targets_[targetCount_++] = t;
+    }
     Actor* HeldTarget() const { return target_; }
     void SetHeldTarget(Actor* v) { target_ = v; }
     Actor* HitSource() const { return hitSource_; }
     void SetHitSource(Actor* v) { hitSource_ = v; }
-    int32_t StanceMode() const { return stanceMode_; }
-    void SetStanceMode(int32_t v) { stanceMode_ = v; }
+    void SetStanceMode(int32_t v) { motion_.stanceMode_ = v; }
     int32_t CanMelee() const { return canMelee_; }
     void SetCanMelee(int32_t v) { canMelee_ = v; }
     uint32_t AttackFlag(int i) const { return attackFlags_[i]; }
     const DbRecord& AttackRecord(int i) const { return attackRecords_[i]; }
     int32_t MagicRecord(int i) const { return magicRecords_[i]; }
     void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
-    int32_t RootDetached() const { return rootDetached_; }
-    float JumpHeight() const { return jumpHeight_; }
-    int32_t MayMove() const { return mayMove_; }
-    void SetMayMove(int32_t v) { mayMove_ = v; }
-    void SetArmed(int32_t v) { armed_ = v; }
-    EffectLaunchControl& EffectLaunch() { return effectLaunch_; }
-    const EffectLaunchControl& EffectLaunch() const { return effectLaunch_; }
-    MotionSmoother& Smoother() { return smoother_; }
-    const MotionSmoother& Smoother() const { return smoother_; }
-    uint8_t Airborne() const { return airborne_; }
-    void SetAirborne(uint8_t v) { airborne_ = v; }
-    BarPlate& Plate() { return plate_; }
-    const BarPlate& Plate() const { return plate_; }
+    void SetMayMove(int32_t v) { motion_.mayMove_ = v; }
+    void SetArmed(int32_t v) { equipment_.armed_ = v; }
+    void SetAirborne(uint8_t v) { motion_.airborne_ = v; }
     CharDefinition* CharDef() const { return charDef_; }
-    TrailSet* Trails() const { return trails_.get(); }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
     int32_t CharNumber() const { return charNumber_; }
     void SetCharNumber(int32_t v) { charNumber_ = v; }
     uint32_t CameraTarget() const { return cameraTarget_; }
     void SetCameraTarget(uint32_t v) { cameraTarget_ = v; }
-    int32_t Busy() const { return busy_; }
     void SetPendingHit(int32_t v) { pendingHit_ = v; }
     uint8_t RevivalCount() const { return revivalCount_; }
     int32_t MoveMode() const { return moveMode_; }
     void SetMoveMode(int32_t v) { moveMode_ = v; }
 
     void SetNode(uint32_t v) { node_ = v; }
-    const void* LadderBottom() const { return ladderBottom_; }
-    int32_t PendingEquip() const { return pendingEquip_; }
-    int32_t PendingEquipMode() const { return pendingEquipMode_; }
     void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
-    int32_t TalkFlag() const { return talkFlag_; }
-    int32_t WeaponCount() const { return weaponCount_; }
     void SetCollisionCount(int32_t v) { collisionCount_ = v; }
-    void SetVerticalSpeed(float v) { verticalSpeed_ = v; }
-    uint32_t HeldNode() const { return heldNode_; }
-    void SetTalkText(std::string v) { talkText_ = std::move(v); }
+    void SetVerticalSpeed(float v) { motion_.verticalSpeed_ = v; }
+    void SetTalkText(std::string v) { presentation_.SetTalkText(std::move(v)); }
     int32_t Appeared() const { return appeared_; }
     void SetTargetable(int32_t v) { targetable_ = v; }
-    CollisionNodes& CollisionParts() { return collisionParts_; }
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
-    int32_t LockFacing() const { return lockFacing_; }
-    int32_t Armed() const { return armed_; }
-    BlownAwayControl& BlownAway() { return blownAway_; }
-    const BlownAwayControl& BlownAway() const { return blownAway_; }
-    CoastControl& Coast() { return coast_; }
-    const CoastControl& Coast() const { return coast_; }
-    EnterRiseControl& EnterRise() { return enterRise_; }
-    const EnterRiseControl& EnterRise() const { return enterRise_; }
-    EnterDropControl& EnterDrop() { return enterDrop_; }
-    const EnterDropControl& EnterDrop() const { return enterDrop_; }
-    StanceControl& Stance() { return stance_; }
-    const StanceControl& Stance() const { return stance_; }
-    MagicAttackControl& MagicAttack() { return magicAttack_; }
-    const MagicAttackControl& MagicAttack() const { return magicAttack_; }
-    void SetMoving(uint8_t v) { moving_ = v; }
-    void SetBusy(int32_t v) { busy_ = v; }
+    void SetMoving(uint8_t v) { motion_.moving_ = v; }
+    void SetBusy(int32_t v) { motion_.busy_ = v; }
     int32_t RevivalValue() const { return revivalValue_; }
-    const std::string& LastSkin() const { return lastSkin_; }
 
   protected:
     // The engine objects of the model; the carrier node stays.
@@ -363,95 +350,58 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t netId_ = -1;
     uint32_t sceneValue_ = 0;
     uint32_t scene_ = 0;
-    uint32_t model_ = 0;  // the character model
-    uint32_t node_ = 0;   // the carrier node that moves the character
+    uint32_t node_ = 0;  // the carrier node that moves the character
     uint32_t footBone_ = 0;
     Region* region_ = nullptr;
-    int32_t visible_ = 1;
-    const void* ladderTop_ = nullptr;  // trigger objects of the ladder being climbed
-    const void* ladderBottom_ = nullptr;
-    uint32_t ladderTopNode_ = 0, ladderBottomNode_ = 0;  // their nodes bound climbing up and down
-    int32_t pendingEquip_ = 0, pendingEquipType_ = 0, pendingEquipId_ = 0, pendingEquipMode_ = 0;
     std::string name_;
     int32_t kind_ = 0;
-    ActorAction action_ = kActIdle;  // what the character does; the link carries its number
-    uint32_t characterHandle_ = 0;
     uint32_t bodyNode_ = 0, headNode_ = 0, topBone_ = 0;
-    uint32_t weaponNodes_[2] = {}, weaponBones_[2] = {}, collisionNodes_[2] = {};
-    int32_t weaponTypes_[2] = {}, weaponIds_[2] = {};
-    int32_t weaponNumber_ = 1;
-    int32_t loaded_ = 0, drawn_ = 1, talkFlag_ = 0;
+    uint32_t collisionNodes_[2] = {};
+    int32_t loaded_ = 0;
     int32_t collisionFlags_[2] = {};
-    int32_t weaponCount_ = 0, collisionCount_ = 0;
+    int32_t collisionCount_ = 0;
     float topOffset_[2] = {}, topHeight_ = 0.0f;
-    float weaponOffset_[2][3] = {}, weaponRotation_[2][3] = {};
-    float walkSpeed_ = 2.0f, runSpeed_ = 3.7f, verticalSpeed_ = 0.0f, jumpSpeed_ = 7.0f, moveSpeed_ = 0.0f,
-          rampSpeed_ = 0.0f;
-    float faceToPoint_[3] = {}, walkToPoint_[3] = {}, runToPoint_[3] = {};
-    int32_t emoteClip_ = 0;
-    uint32_t heldNode_ = 0;
     ActorStats* stats_ = nullptr;
-    int32_t balloon_ = -1;
-    int32_t balloonRow_ = 0;   // a remote player's: its seat
     TemplateRef templateRef_;  // the prototype a server character copied its model from
     std::string fileName_;
-    std::string dir_;       // the folder the stage names the file in
-    std::string talkText_;  // the line action 17 puts in the dialogue balloon
+    std::string dir_;  // the folder the stage names the file in
     int32_t appeared_ = 1;
     int32_t targetable_ = 1;
     int32_t controllable_ = 1;
-    uint8_t actionSeq_ = 0;
     PendingHitQueue hits_;
-    int32_t transitionReached_ = 0, transitionPassed_ = 0;
     CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
     AttackSector sector_;
     int32_t targetCount_ = 0;
     Target targets_[kMaxTargets];
     Actor* target_ = nullptr;
     Actor* hitSource_ = nullptr;
-    int32_t stanceMode_ = 0;
     int32_t canMelee_ = 1;
     uint32_t attackFlags_[3] = {};
     DbRecord attackRecords_[3];
     int32_t magicRecords_[3] = {};
-    float aimOrigin_[3] = {}, aimDirection_[3] = {0, 1, 0};
-    float frontAtLock_[3] = {0, 1, 0};
-    int32_t lockFacing_ = 0, rootDetached_ = 0;
-    float jumpHeight_ = 0.0f;
-    int32_t airborneControl_ = 0;
-    float actionClock_ = 0.0f;
-    int32_t mayMove_ = 1, useTransitionPose_ = 0, armed_ = 0;
-    BlownAwayControl blownAway_;
-    CoastControl coast_;
-    EnterRiseControl enterRise_;
-    EnterDropControl enterDrop_;
-    StanceControl stance_;
-    MagicAttackControl magicAttack_;
-    EffectLaunchControl effectLaunch_;
-    uint8_t moving_ = 0;
-    MotionSmoother smoother_;
-    uint8_t airborne_ = 0;
-    BarPlate plate_;
     CharDefinition* charDef_ = nullptr;
-    std::unique_ptr<TrailSet> trails_;
-    int32_t actionEffect_ = 0;  // the playing action effect's number, 0 none
-    int32_t magicEffectOn_ = 0;
     int32_t health_ = 100;
     int32_t charNumber_ = -1;
-    int32_t stanceEffectOn_[2] = {};
 
     // What the game world and the stage keep on the local player.
     uint32_t cameraTarget_ = 0;  // the group node the follow camera looks at
-    float fallDistance_ = 0.0f;
-    int32_t busy_ = 0;
-    int32_t pendingHit_ = 0;  // cleared when a combo is reset after a miss
+    int32_t pendingHit_ = 0;     // cleared when a combo is reset after a miss
     uint8_t revivalCount_ = 0;
     int32_t revivalValue_ = 0;
     int32_t moveMode_ = 0;  // props: 1 or 2 when the action key may talk to them
-    std::string lastSkin_;  // the skin file the weapons last switched to
     int32_t defeatReported_ = 0;
 
+    ActorMotion motion_;
+    ActorEquipment equipment_;
+    ActorPresentation presentation_;
+
     void ResetForCreate();
+    void DestroyWeaponNodes();
+    void BackToBareHands();
+    void SetDrawn(int on);
+    void StopActionEffect();
+    void BuildTrails();
+    void ReleaseTrails();
     void CountWeapons();
     // The file part of LoadModelSet: a ".cha" file from the services' packs.
     int32_t LoadCharacterFile(const char* file);

@@ -63,168 +63,166 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     // only other steps start, do nothing.
     if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
     // Refusals change nothing at all.
-    if (a == kActIdle && kind_ != 0 && action_ == kActIdle) return;
-    if (a == kActTakeOff && action_ == kActJump) return;
+    if (a == kActIdle && kind_ != 0 && motion_.action_ == kActIdle) return;
+    if (a == kActTakeOff && motion_.action_ == kActJump) return;
     if (IsEntryAction(a) && appeared_) return;
-    if (a == kActCoast && action_ == kActIdle) return;
+    if (a == kActCoast && motion_.action_ == kActIdle) return;
 
-    const int reached = transitionReached_;
-    transitionReached_ = transitionPassed_ = 0;
-    if (kind_ == 0) ++actionSeq_;
-    if (rootDetached_) AttachRoot();
-    if (!IsActionIn(a, kActJump, kActFall) && airborne_) ResetLanding();
+    const int reached = motion_.transitionReached_;
+    motion_.transitionReached_ = motion_.transitionPassed_ = 0;
+    if (kind_ == 0) ++motion_.actionSeq_;
+    if (motion_.rootDetached_) AttachRoot();
+    if (!IsActionIn(a, kActJump, kActFall) && motion_.airborne_) ResetLanding();
     if (!appeared_ && !IsEntryAction(a)) {
         appeared_ = 1;
         SetVisible(1);
     }
-    if (stanceMode_ == 2) {
+    if (motion_.stanceMode_ == 2) {
         for (int i = 0; i < 2; ++i) {
-            if (stanceEffectOn_[i]) continue;
+            if (presentation_.StanceEffectOn(i)) continue;
             StartEffect(23 + i, 1);
-            stanceEffectOn_[i] = 1;
+            presentation_.SetStanceEffectOn(i, true);
         }
     } else {
-        if (a != kActStanceChange && stanceEffectOn_[0]) {
+        if (a != kActStanceChange && presentation_.StanceEffectOn(0)) {
             StopEffect(23);
-            stanceEffectOn_[0] = 0;
+            presentation_.SetStanceEffectOn(0, false);
         }
         if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
-            if (stanceEffectOn_[1]) StopEffect(24);
-            stanceEffectOn_[1] = 0;
-            armed_ = 0;
+            if (presentation_.StanceEffectOn(1)) StopEffect(24);
+            presentation_.SetStanceEffectOn(1, false);
+            equipment_.armed_ = 0;
         }
     }
 
     auto clip = [this](int c) {
         if (CurrentClip() != c) PoseClip(c, 0);
     };
-    auto fadeTrails = [this] {
-        if (trails_) trails_->FadeAll();
-    };
+    auto fadeTrails = [this] { presentation_.FadeTrails(); };
     switch (a) {
         case kActIdle: {
-            const int idleClip = armed_ ? 20 : 1;
+            const int idleClip = equipment_.armed_ ? 20 : 1;
             if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
-            moveSpeed_ = rampSpeed_ = 0.0f;
-            moving_ = 0;
+            motion_.moveSpeed_ = motion_.rampSpeed_ = 0.0f;
+            motion_.moving_ = 0;
             targetCount_ = 0;
             for (Target& t : targets_) t = Target{};
             target_ = nullptr;
-            mayMove_ = controllable_ = targetable_ = 1;
+            motion_.mayMove_ = controllable_ = targetable_ = 1;
             fadeTrails();
             StopActionEffect();
-            action_ = kActIdle;
+            motion_.action_ = kActIdle;
             break;
         }
         case kActWalk:
-            moving_ = 1;
-            mayMove_ = 1;
-            if (!armed_) {
-                walkSpeed_ = 2.3f;
-                action_ = kActWalk;
+            motion_.moving_ = 1;
+            motion_.mayMove_ = 1;
+            if (!equipment_.armed_) {
+                motion_.walkSpeed_ = 2.3f;
+                motion_.action_ = kActWalk;
                 clip(2);
             } else {
-                walkSpeed_ = moveSpeed_ = 2.0f;
-                action_ = kActArmedWalk;
+                motion_.walkSpeed_ = motion_.moveSpeed_ = 2.0f;
+                motion_.action_ = kActArmedWalk;
                 clip(21);
             }
             break;
         case kActRun:
-            moving_ = 1;
-            action_ = kActRun;
+            motion_.moving_ = 1;
+            motion_.action_ = kActRun;
             clip(3);
-            mayMove_ = 1;
+            motion_.mayMove_ = 1;
             break;
         case kActJump:
         case kActFall:
-            action_ = a;
-            airborne_ = 1;
-            verticalSpeed_ = a == kActJump ? jumpSpeed_ : 0.0f;
+            motion_.action_ = a;
+            motion_.airborne_ = 1;
+            motion_.verticalSpeed_ = a == kActJump ? motion_.jumpSpeed_ : 0.0f;
             clip(7);
-            moveSpeed_ = std::max(moveSpeed_, walkSpeed_);
-            if (a == kActFall) stanceMode_ = 0;
+            motion_.moveSpeed_ = std::max(motion_.moveSpeed_, motion_.walkSpeed_);
+            if (a == kActFall) motion_.stanceMode_ = 0;
             break;
         case kActTakeOff:
-            action_ = kActTakeOff;
-            airborne_ = 1;
-            jumpHeight_ = 0.0f;
+            motion_.action_ = kActTakeOff;
+            motion_.airborne_ = 1;
+            motion_.jumpHeight_ = 0.0f;
             clip(6);
-            stanceMode_ = 0;
+            motion_.stanceMode_ = 0;
             break;
         case kActLand:
-            action_ = kActLand;
-            airborne_ = 1;
+            motion_.action_ = kActLand;
+            motion_.airborne_ = 1;
             clip(8);
             PlayActionEffect(8, 0, 1);
-            stanceMode_ = 0;
+            motion_.stanceMode_ = 0;
             break;
         case kActClimbUp:
         case kActClimbDown:
         case kActOnLadder:
-            action_ = a;
+            motion_.action_ = a;
             clip(a == kActClimbUp ? 17 : (a == kActClimbDown ? 18 : 16));
-            stanceMode_ = 0;
+            motion_.stanceMode_ = 0;
             break;
         case kActClimbOff:
-            action_ = kActClimbOff;
+            motion_.action_ = kActClimbOff;
             clip(19);
             if (kind_ == 0) DetachRoot();
-            stanceMode_ = 0;
+            motion_.stanceMode_ = 0;
             break;
         case kActHoldMoveA:
         case kActHoldMoveB:
         case kActHoldObject: {
             static constexpr int kClip[3] = {12, 13, 11};
-            action_ = a;
+            motion_.action_ = a;
             clip(kClip[a - kActHoldMoveA]);
             PlayActionEffect(kClip[a - kActHoldMoveA], 0, 1);
             break;
         }
         case kActFaceTo:
-            action_ = kActFaceTo;
+            motion_.action_ = kActFaceTo;
             break;
         case kActWalkTo:
         case kActRunTo:
-            action_ = a;
+            motion_.action_ = a;
             clip(a == kActWalkTo ? 2 : 3);
             break;
         case kActTalking:
-            action_ = kActTalking;
+            motion_.action_ = kActTalking;
             clip(1);
-            Services().Balloons().ShowTalkText(talkText_.c_str());
-            smoother_.Reset();
+            Services().Balloons().ShowTalkText(presentation_.TalkText().c_str());
+            motion_.smoother_.Reset();
             break;
         case kActStartTalk:
-            action_ = kActStartTalk;
+            motion_.action_ = kActStartTalk;
             Services().StartTalk(*this);
-            talkFlag_ = 1;
+            presentation_.SetTalkFlag(1);
             clip(1);
-            smoother_.Reset();
+            motion_.smoother_.Reset();
             break;
         case kActEmote:
-            action_ = kActEmote;
-            PoseClip(emoteClip_, 0);
-            stanceMode_ = 0;
+            motion_.action_ = kActEmote;
+            PoseClip(motion_.emoteClip_, 0);
+            motion_.stanceMode_ = 0;
             break;
         case kActArmedIdle:
-            moving_ = 0;
-            action_ = kActArmedIdle;
-            mayMove_ = controllable_ = targetable_ = 1;
+            motion_.moving_ = 0;
+            motion_.action_ = kActArmedIdle;
+            motion_.mayMove_ = controllable_ = targetable_ = 1;
             target_ = nullptr;
             if (CurrentClip() != 20) BlendInto(20, reached);
             break;
         case kActArmedWalk:
             clip(21);
-            moving_ = 1;
-            walkSpeed_ = 0.8f;
-            action_ = kActArmedWalk;
-            mayMove_ = controllable_ = targetable_ = 1;
+            motion_.moving_ = 1;
+            motion_.walkSpeed_ = 0.8f;
+            motion_.action_ = kActArmedWalk;
+            motion_.mayMove_ = controllable_ = targetable_ = 1;
             target_ = nullptr;
             break;
         case kActAttack1:
         case kActAttack2:
         case kActAttack3:
-            action_ = a;
+            motion_.action_ = a;
             StartAttackClip(a - kActAttack1, startFrame);
             break;
         case kActTargetAttack1:
@@ -234,56 +232,56 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             break;
         case kActGuard:
             controllable_ = 0;
-            action_ = kActGuard;
+            motion_.action_ = kActGuard;
             PoseClip(25, startFrame);
             PlayActionEffect(25, startFrame, 1);
             fadeTrails();
-            stanceMode_ = 0;
+            motion_.stanceMode_ = 0;
             break;
         case kActKnockDown:
             hits_.Clear();
-            plate_.Show(false, true);
-            mayMove_ = controllable_ = targetable_ = 0;
-            action_ = kActKnockDown;
+            presentation_.ShowPlate(false, true);
+            motion_.mayMove_ = controllable_ = targetable_ = 0;
+            motion_.action_ = kActKnockDown;
             DetachRoot();
             PoseClip(31, 0);
             PlayActionEffect(31, startFrame, 1);
             break;
         case kActVanish:
             hits_.Clear();
-            plate_.Show(false, true);
-            mayMove_ = controllable_ = targetable_ = 0;
-            actionClock_ = 60.0f;
-            action_ = kind_ == 3 ? kActFadeOut : kActDefeated;
+            presentation_.ShowPlate(false, true);
+            motion_.mayMove_ = controllable_ = targetable_ = 0;
+            motion_.actionClock_ = 60.0f;
+            motion_.action_ = kind_ == 3 ? kActFadeOut : kActDefeated;
             break;
         case kActFadeOut:
             hits_.Clear();
-            mayMove_ = targetable_ = 0;
-            actionClock_ = 60.0f;
-            action_ = kActFadeOut;
+            motion_.mayMove_ = targetable_ = 0;
+            motion_.actionClock_ = 60.0f;
+            motion_.action_ = kActFadeOut;
             break;
         case kActOneShot4:
         case kActOneShot5:
-            action_ = a;
+            motion_.action_ = a;
             PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
-            mayMove_ = targetable_ = 1;
+            motion_.mayMove_ = targetable_ = 1;
             break;
         case kActEnterDrop:
         case kActEnterAppear:
         case kActEnterRise:
-            mayMove_ = 1;
+            motion_.mayMove_ = 1;
             controllable_ = targetable_ = 0;
-            action_ = a;
+            motion_.action_ = a;
             SetVisible(1);
             if (a == kActEnterDrop) {
-                enterDrop_.Start(this);
+                motion_.enterDrop_.Start(this);
                 StartEffect(20, 0);
             } else if (a == kActEnterAppear) {
-                actionClock_ = 0.0f;
+                motion_.actionClock_ = 0.0f;
                 PoseClip(8, 0);
                 StartEffect(21, 0);
             } else {
-                enterRise_.Start(this);
+                motion_.enterRise_.Start(this);
                 StartEffect(22, 0);
             }
             break;
@@ -292,62 +290,62 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             StartBlownAway(startFrame);
             targetable_ = 0;
             fadeTrails();
-            stanceMode_ = 0;
+            motion_.stanceMode_ = 0;
             break;
         case kActGetUpA:
         case kActGetUpB:
             targetable_ = 1;
-            mayMove_ = 0;
-            action_ = a;
+            motion_.mayMove_ = 0;
+            motion_.action_ = a;
             PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
             break;
         case kActRevive:
             health_ = 100;
-            action_ = kActRevive;
+            motion_.action_ = kActRevive;
             StartEffect(21, 0);
             PoseClip(33, 0);
             break;
         case kActStanceChange:
-            action_ = kActStanceChange;
+            motion_.action_ = kActStanceChange;
             // Never ends by itself: a walk is the way out of it, so one that
             // cut a get-up short must not keep the get-up's hold.
-            mayMove_ = 1;
-            stance_.Start(stanceMode_);
+            motion_.mayMove_ = 1;
+            motion_.stance_.Start(motion_.stanceMode_);
             break;
         case kActCoast:
             targetable_ = 1;
-            if (!moving_ && kind_ != 1) {
+            if (!motion_.moving_ && kind_ != 1) {
                 SetAction(kActIdle, 0);
-            } else if (action_ != kActCoast) {
-                action_ = kActCoast;
-                coast_.Start(this, startFrame);
+            } else if (motion_.action_ != kActCoast) {
+                motion_.action_ = kActCoast;
+                motion_.coast_.Start(this, startFrame);
             }
             break;
         case kActArmedApproach:
             FaceToward(target_);
-            walkSpeed_ = 0.8f;
-            action_ = kActArmedApproach;
+            motion_.walkSpeed_ = 0.8f;
+            motion_.action_ = kActArmedApproach;
             clip(21);
             break;
         case kActRest:
             PoseClip(20, 0);
-            action_ = kActRest;
+            motion_.action_ = kActRest;
             StartEffect(27, 0);
             break;
         case kActKeepClip:
-            action_ = kActKeepClip;
+            motion_.action_ = kActKeepClip;
             break;
         case kActDefeated:
             hits_.Clear();
-            action_ = kActDefeated;
+            motion_.action_ = kActDefeated;
             defeatReported_ = 0;
             break;
         case kActItemWarp:
             hits_.Clear();
-            mayMove_ = controllable_ = 0;
-            action_ = kActItemWarp;
+            motion_.mayMove_ = controllable_ = 0;
+            motion_.action_ = kActItemWarp;
             StartEffect(30, 0);
-            actionClock_ = 0.0f;
+            motion_.actionClock_ = 0.0f;
             break;
         default:
             break;
@@ -355,14 +353,14 @@ void Actor::SetAction(ActorAction a, float startFrame) {
 }
 
 void Actor::StartAttackClip(int i, float startFrame) {
-    mayMove_ = 0;
+    motion_.mayMove_ = 0;
     if (magicRecords_[i] != 0 && (i < 2 || kind_ == 3)) {
-        magicAttack_.Start(this, i);
-        if (trails_) trails_->FadeAll();
+        motion_.magicAttack_.Start(this, i);
+        presentation_.FadeTrails();
         return;
     }
     const int attackClip = 22 + i;
-    if (i < 2 && useTransitionPose_)
+    if (i < 2 && motion_.useTransitionPose_)
         PoseTransition(attackClip, attackClip + 1, startFrame);
     else
         PoseClip(attackClip, startFrame);
@@ -370,10 +368,10 @@ void Actor::StartAttackClip(int i, float startFrame) {
     PlayActionEffect(attackClip, startFrame, 1);
     if (attackFlags_[i] & 0x100) {
         LaunchProjectiles(attackClip, startFrame);
-    } else if (i == 2 && (weaponTypes_[0] == 10 || weaponTypes_[0] == 11)) {
+    } else if (i == 2 && (equipment_.weaponTypes_[0] == 10 || equipment_.weaponTypes_[0] == 11)) {
         LaunchMagic(attackClip, startFrame);
-    } else if (trails_) {
-        trails_->StartAll();
+    } else {
+        presentation_.StartTrails();
     }
 }
 
@@ -391,13 +389,13 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
     }
     if (targetCount_ == 1) {
         if (target_ == nullptr) target_ = targets_[0].actor;
-        if (target_ != nullptr) target_->plate_.Show(true, true);
+        if (target_ != nullptr) target_->ShowPlate(true, true);
         const Vec3 f = FrontOf(node_);
-        frontAtLock_[0] = f.x;
-        frontAtLock_[1] = f.y;
-        frontAtLock_[2] = f.z;
-        actionClock_ = 0.0f;
-        lockFacing_ = 1;
+        motion_.frontAtLock_[0] = f.x;
+        motion_.frontAtLock_[1] = f.y;
+        motion_.frontAtLock_[2] = f.z;
+        motion_.actionClock_ = 0.0f;
+        motion_.lockFacing_ = 1;
         // A locked target lets the chain move on to the next stage; without
         // one a press in the window repeats the stage.
         ComboTimer* combo = s.Combo();
@@ -405,34 +403,35 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
     } else {
         target_ = nullptr;
         for (int i = 0; i < targetCount_; ++i) {
-            if (targets_[i].actor != nullptr) targets_[i].actor->plate_.Show(true, true);
+            if (targets_[i].actor != nullptr) targets_[i].actor->ShowPlate(true, true);
         }
-        lockFacing_ = 0;
+        motion_.lockFacing_ = 0;
     }
-    action_ = TargetAttackAction(stage);
+    motion_.action_ = TargetAttackAction(stage);
     SetAction(TargetAttackAction(stage), 0);
 }
 
 void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
     const Vec3 f = FrontOf(node_);
-    frontAtLock_[0] = f.x;
-    frontAtLock_[1] = f.y;
-    frontAtLock_[2] = f.z;
-    actionClock_ = 0.0f;
-    if (canMelee_) lockFacing_ = 1;
+    motion_.frontAtLock_[0] = f.x;
+    motion_.frontAtLock_[1] = f.y;
+    motion_.frontAtLock_[2] = f.z;
+    motion_.actionClock_ = 0.0f;
+    if (canMelee_) motion_.lockFacing_ = 1;
     target_ = t;
-    action_ = a;
+    motion_.action_ = a;
     SetAction(a, startFrame);
 }
 
 void Actor::ChangeStance(int mode) {
-    stanceMode_ = mode;
+    motion_.stanceMode_ = mode;
     if (mode == 2) {
         ComboTimer* combo = Services().Combo();
-        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) armed_ = 1;
-        stanceEffectOn_[0] = stanceEffectOn_[1] = 1;
+        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) equipment_.armed_ = 1;
+        presentation_.SetStanceEffectOn(0, true);
+        presentation_.SetStanceEffectOn(1, true);
     }
-    if (mode >= 0) stanceEffectOn_[0] = 1;
+    if (mode >= 0) presentation_.SetStanceEffectOn(0, true);
     SetAction(kActStanceChange, 0);
 }
 
@@ -445,7 +444,7 @@ int Actor::PlayEmote(const char* line) {
     for (const Emote& e : kEmotes) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
-            emoteClip_ = e.clip;
+            motion_.emoteClip_ = e.clip;
             SetAction(kActEmote, 0);
             return 1;
         }
@@ -460,26 +459,25 @@ void Actor::Update(float dt) {
     if (!StepAction(dt)) return;
     if (kind_ == 2) return;
     sector_.Update();
-    plate_.Update(dt);
-    if (trails_) trails_->Update(dt);
+    presentation_.Step(dt);
 }
 
 void Actor::StepBallistic(float dt) {
-    const float d = verticalSpeed_ * dt - 0.5f * kGravity * dt * dt;
-    const float before = verticalSpeed_;
-    verticalSpeed_ -= kGravity * dt;
+    const float d = motion_.verticalSpeed_ * dt - 0.5f * kGravity * dt * dt;
+    const float before = motion_.verticalSpeed_;
+    motion_.verticalSpeed_ -= kGravity * dt;
     CharacterModel* m = Model();
     SceneNode* root = m != nullptr ? m->Root() : nullptr;
-    jumpHeight_ += d;
-    if (root != nullptr && !rootDetached_) root->Translate(0, 0, jumpHeight_, 0);
+    motion_.jumpHeight_ += d;
+    if (root != nullptr && !motion_.rootDetached_) root->Translate(0, 0, motion_.jumpHeight_, 0);
     if (before > 0.0f && IsBlocked()) {
-        jumpHeight_ -= d;
-        if (root != nullptr && !rootDetached_) root->Translate(0, 0, jumpHeight_, 0);
+        motion_.jumpHeight_ -= d;
+        if (root != nullptr && !motion_.rootDetached_) root->Translate(0, 0, motion_.jumpHeight_, 0);
     }
 }
 
 void Actor::StepTargetedFacing(float /*dt*/) {
-    if (targetCount_ != 1 || target_ == nullptr || transitionReached_) return;
+    if (targetCount_ != 1 || target_ == nullptr || motion_.transitionReached_) return;
     const Vec3 p = PositionOf(node_);
     Vec3 tp = target_->sector_.CentrePoint();
     if (target_->sector_.Owner() == nullptr) tp = PositionOf(target_->node_);
@@ -488,58 +486,58 @@ void Actor::StepTargetedFacing(float /*dt*/) {
     if (len < 1e-6f) return;
     dx /= len;
     dy /= len;
-    if (actionClock_ < 10.0f) {
-        const float t = actionClock_;
-        Face(node_, frontAtLock_[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
-             frontAtLock_[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
+    if (motion_.actionClock_ < 10.0f) {
+        const float t = motion_.actionClock_;
+        Face(node_, motion_.frontAtLock_[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
+             motion_.frontAtLock_[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
     } else {
         Face(node_, dx, dy);
     }
 }
 
 bool Actor::StepAttack(float dt) {
-    if (magicAttack_.Active()) {
-        if (magicAttack_.Update(dt)) {
-            stanceMode_ = 0;
+    if (motion_.magicAttack_.Active()) {
+        if (motion_.magicAttack_.Update(dt)) {
+            motion_.stanceMode_ = 0;
             SetAction(kActIdle, 0);
         }
         return true;
     }
     const float r = PlayRootMotion(dt);
-    if (r == -3.0f || transitionPassed_) {
+    if (r == -3.0f || motion_.transitionPassed_) {
         AttachRoot();
-        stanceMode_ = 0;
+        motion_.stanceMode_ = 0;
         SetAction(kActIdle, 0);
     }
     return true;
 }
 
 void Actor::StepHitReaction(float dt) {
-    if (actionClock_ == 0.0f) {
+    if (motion_.actionClock_ == 0.0f) {
         if (PlayRootMotion(dt) != -3.0f) return;
         AttachRoot();
         if (health_ <= 0) {
             SetAction(kActKnockDown, 0);
             return;
         }
-        actionClock_ = std::max(dt, 1e-3f);
+        motion_.actionClock_ = std::max(dt, 1e-3f);
         return;
     }
-    actionClock_ += dt;
+    motion_.actionClock_ += dt;
     if (kind_ != 3)
         SetAction(kActIdle, 0);
-    else if (actionClock_ > 5.0f)
+    else if (motion_.actionClock_ > 5.0f)
         SetAction(kActArmedIdle, 0);
 }
 
 bool Actor::StepAction(float dt) {
     ActorServices& s = Services();
-    switch (action_) {
+    switch (motion_.action_) {
         case kActWalk:
             if (kind_ == 0) {
-                moveSpeed_ = walkSpeed_;
-                rampSpeed_ += s.AccelerationStep();
-                if (rampSpeed_ > walkSpeed_) {
+                motion_.moveSpeed_ = motion_.walkSpeed_;
+                motion_.rampSpeed_ += s.AccelerationStep();
+                if (motion_.rampSpeed_ > motion_.walkSpeed_) {
                     SetAction(kActRun, 0);
                     break;
                 }
@@ -547,8 +545,8 @@ bool Actor::StepAction(float dt) {
             AnimateLoop(dt);
             break;
         case kActRun:
-            moveSpeed_ = runSpeed_;
-            if (rampSpeed_ < runSpeed_) rampSpeed_ += s.AccelerationStep();
+            motion_.moveSpeed_ = motion_.runSpeed_;
+            if (motion_.rampSpeed_ < motion_.runSpeed_) motion_.rampSpeed_ += s.AccelerationStep();
             AnimateLoop(dt);
             break;
         case kActJump:
@@ -561,23 +559,25 @@ bool Actor::StepAction(float dt) {
             break;
         case kActLand:
             if (AnimateOnce(dt) == -3.0f) {
-                jumpHeight_ = 0.0f;
+                motion_.jumpHeight_ = 0.0f;
                 SetAction(kActIdle, 0);
             }
             break;
         case kActClimbUp:
             AnimateLoop(dt);
             if (kind_ != 0) break;
-            SceneNodeHandle(node_).MoveUp(dt * walkSpeed_, 0);
-            if (ladderTopNode_ != 0 && PositionOf(node_).z >= PositionOf(ladderTopNode_).z - 30.0f)
+            SceneNodeHandle(node_).MoveUp(dt * motion_.walkSpeed_, 0);
+            if (motion_.ladderTopNode_ != 0 &&
+                PositionOf(node_).z >= PositionOf(motion_.ladderTopNode_).z - 30.0f)
                 SetAction(kActClimbOff, 0);
             break;
         case kActClimbDown:
             AnimateLoop(dt);
             if (kind_ != 0) break;
-            SceneNodeHandle(node_).MoveUp(-dt * walkSpeed_, 0);
-            if (ladderBottomNode_ != 0 && PositionOf(node_).z <= PositionOf(ladderBottomNode_).z) {
-                const Vec3 b = PositionOf(ladderBottomNode_);
+            SceneNodeHandle(node_).MoveUp(-dt * motion_.walkSpeed_, 0);
+            if (motion_.ladderBottomNode_ != 0 &&
+                PositionOf(node_).z <= PositionOf(motion_.ladderBottomNode_).z) {
+                const Vec3 b = PositionOf(motion_.ladderBottomNode_);
                 const float at[3] = {b.x, b.y, b.z + 30.0f};
                 SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
                 SceneNodeHandle(node_).MoveForward(-10.0f, 0, 0.0f, 0, 0);
@@ -593,13 +593,13 @@ bool Actor::StepAction(float dt) {
                 SceneNodeHandle(node_).MoveUp(40.0f, 0);
                 s.PlaceOnGround(node_);
                 SetAction(kActIdle, 0);
-            } else if (rootDetached_) {
+            } else if (motion_.rootDetached_) {
                 AttachRoot();
             }
             break;
         case kActFaceTo: {
             const Vec3 p = PositionOf(node_), f = FrontOf(node_);
-            const float dx = faceToPoint_[0] - p.x, dy = faceToPoint_[1] - p.y;
+            const float dx = motion_.faceToPoint_[0] - p.x, dy = motion_.faceToPoint_[1] - p.y;
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
             if (std::fabs(angle) < 100.0f) {
@@ -613,9 +613,9 @@ bool Actor::StepAction(float dt) {
         }
         case kActWalkTo:
         case kActRunTo: {
-            const bool walk = action_ == kActWalkTo;
-            const float* goal = walk ? walkToPoint_ : runToPoint_;
-            const float stepLength = dt * (walk ? walkSpeed_ : runSpeed_);
+            const bool walk = motion_.action_ == kActWalkTo;
+            const float* goal = walk ? motion_.walkToPoint_ : motion_.runToPoint_;
+            const float stepLength = dt * (walk ? motion_.walkSpeed_ : motion_.runSpeed_);
             const Vec3 p = PositionOf(node_);
             const float dx = goal[0] - p.x, dy = goal[1] - p.y;
             const float distance = std::sqrt(dx * dx + dy * dy);
@@ -634,15 +634,15 @@ bool Actor::StepAction(float dt) {
         case kActTalking:
             if (kind_ == 0 || kind_ == 1) UpdateBalloon(1.0f);
             AnimateLoop(dt);
-            if (!talkFlag_ && s.TalkEnded()) {
+            if (!presentation_.TalkFlag() && s.TalkEnded()) {
                 s.EndTalk();
                 SetAction(kActIdle, 0);
             }
             break;
         case kActStartTalk: {
             const Vec3 p = PositionOf(node_);
-            Face(node_, faceToPoint_[0] - p.x, faceToPoint_[1] - p.y);
-            smoother_.Reset();
+            Face(node_, motion_.faceToPoint_[0] - p.x, motion_.faceToPoint_[1] - p.y);
+            motion_.smoother_.Reset();
             SetAction(kActTalking, 0);
             break;
         }
@@ -650,13 +650,13 @@ bool Actor::StepAction(float dt) {
             if (AnimateOnce(dt) != -3.0f) break;
             if (kind_ == 2) {
                 BlendInto(1, 0);
-                action_ = kActTalking;
+                motion_.action_ = kActTalking;
             } else {
                 SetAction(kActIdle, 0);
             }
             break;
         case kActLaunchEffects:
-            if (effectLaunch_.Update(dt)) SetAction(kActIdle, 0);
+            if (motion_.effectLaunch_.Update(dt)) SetAction(kActIdle, 0);
             break;
         case kActAttack1:
         case kActAttack2:
@@ -666,7 +666,7 @@ bool Actor::StepAction(float dt) {
         case kActTargetAttack1:
         case kActTargetAttack2:
         case kActTargetAttack3:
-            actionClock_ += dt;
+            motion_.actionClock_ += dt;
             StepTargetedFacing(dt);
             StepAttack(dt);
             break;
@@ -693,9 +693,9 @@ bool Actor::StepAction(float dt) {
             }
             break;
         case kActFadeOut:
-            actionClock_ -= dt;
-            if (actionClock_ > 0.0f) {
-                SetAlpha(actionClock_ / 60.0f);
+            motion_.actionClock_ -= dt;
+            if (motion_.actionClock_ > 0.0f) {
+                SetAlpha(motion_.actionClock_ / 60.0f);
             } else {
                 SetVisible(0);
                 SetAction(kActDefeated, 0);
@@ -703,14 +703,15 @@ bool Actor::StepAction(float dt) {
             break;
         case kActEnterDrop:
         case kActEnterRise:
-            if (action_ == kActEnterDrop ? enterDrop_.Update(dt) : enterRise_.Update(dt)) {
+            if (motion_.action_ == kActEnterDrop ? motion_.enterDrop_.Update(dt)
+                                                 : motion_.enterRise_.Update(dt)) {
                 appeared_ = 1;
                 SetAction(kActIdle, 0);
             }
             break;
         case kActEnterAppear:
-            actionClock_ += 1.2f * dt;
-            if (actionClock_ <= 60.0f) {
+            motion_.actionClock_ += 1.2f * dt;
+            if (motion_.actionClock_ <= 60.0f) {
                 AnimateOnce(dt);
             } else {
                 appeared_ = 1;
@@ -718,7 +719,7 @@ bool Actor::StepAction(float dt) {
             }
             break;
         case kActBlownAway: {
-            const int r = blownAway_.Update(dt);
+            const int r = motion_.blownAway_.Update(dt);
             if (r == 1)
                 SetAction(health_ > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == 2)
@@ -726,10 +727,10 @@ bool Actor::StepAction(float dt) {
             break;
         }
         case kActStanceChange:
-            stance_.Update(dt);
+            motion_.stance_.Update(dt);
             break;
         case kActCoast:
-            if (coast_.Update(dt))
+            if (motion_.coast_.Update(dt))
                 SetAction(kActIdle, 0);
             else
                 AnimateLoop(dt);
@@ -743,18 +744,18 @@ bool Actor::StepAction(float dt) {
             } else {
                 appeared_ = 0;
                 targetable_ = 0;
-                mayMove_ = 0;
+                motion_.mayMove_ = 0;
                 if (kind_ == 1 && !defeatReported_) s.OnRemotePlayerDefeated(netId_);
                 defeatReported_ = 1;
             }
             return false;
         case kActItemWarp:
-            actionClock_ += dt;
-            if (actionClock_ <= 40.0f) break;
-            mayMove_ = controllable_ = 1;
+            motion_.actionClock_ += dt;
+            if (motion_.actionClock_ <= 40.0f) break;
+            motion_.mayMove_ = controllable_ = 1;
             if (kind_ == 0) {
-                action_ = kActIdle;
-                ++actionSeq_;
+                motion_.action_ = kActIdle;
+                ++motion_.actionSeq_;
                 s.FinishItemWarp();
                 return false;
             }
@@ -771,48 +772,50 @@ bool Actor::StepAction(float dt) {
 
 void Actor::SetNetAction(ActorAction a, float vertical, float height, float startFrame) {
     SetAction(a, startFrame);
-    verticalSpeed_ = vertical;
-    jumpHeight_ = std::max(height, smoother_.SettleHeight());
+    motion_.verticalSpeed_ = vertical;
+    motion_.jumpHeight_ = std::max(height, motion_.smoother_.SettleHeight());
     CharacterModel* m = Model();
     if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
-        if (!rootDetached_) root->Translate(0, 0, jumpHeight_, 0);
+        if (!motion_.rootDetached_) root->Translate(0, 0, motion_.jumpHeight_, 0);
     }
 }
 
 void Actor::PushNetPosition(ActorAction a, const float* position3, const float* front3, float stamp) {
-    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : smoother_.heading;
+    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : motion_.smoother_.heading;
     if (a == kActIdle || a == kActLand || a == kActHoldObject || a == kActArmedIdle)
-        smoother_.PushStop(position3, h);
+        motion_.smoother_.PushStop(position3, h);
     else
-        smoother_.PushSample(position3, h, static_cast<uint32_t>(stamp),
-                             a != kActHoldMoveA && a != kActHoldMoveB);
+        motion_.smoother_.PushSample(position3, h, static_cast<uint32_t>(stamp),
+                                     a != kActHoldMoveA && a != kActHoldMoveB);
 }
 
 void Actor::UpdateRemoteMotion(float dt) {
     const Vec3 before = PositionOf(node_);
-    const int stopped = smoother_.Update(dt);
-    if (IsHoldAction(action_) && heldNode_ != 0) {
+    const int stopped = motion_.smoother_.Update(dt);
+    if (IsHoldAction(motion_.action_) && equipment_.heldNode_ != 0) {
         const Vec3 after = PositionOf(node_);
-        SceneNodeHandle(heldNode_).Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
+        SceneNodeHandle(equipment_.heldNode_)
+            .Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
     }
     if (stopped) {
-        if (!(kind_ == 3 && action_ == kActArmedIdle)) SetAction(kind_ == 3 ? kActArmedIdle : kActIdle, 0);
-        mayMove_ = 1;
+        if (!(kind_ == 3 && motion_.action_ == kActArmedIdle))
+            SetAction(kind_ == 3 ? kActArmedIdle : kActIdle, 0);
+        motion_.mayMove_ = 1;
         return;
     }
     auto walkFrom = [this](ActorAction from, int walkClip, ActorAction walkAction) {
-        if (action_ != from || CurrentClip() == walkClip) return;
+        if (motion_.action_ != from || CurrentClip() == walkClip) return;
         PoseClip(walkClip, 0);
-        action_ = walkAction;
-        mayMove_ = 1;
+        motion_.action_ = walkAction;
+        motion_.mayMove_ = 1;
     };
-    if (!smoother_.stopMode || !airborne_) {
+    if (!motion_.smoother_.stopMode || !motion_.airborne_) {
         walkFrom(kActIdle, 2, kActWalk);
         walkFrom(kActArmedIdle, 21, kActArmedWalk);
-    } else if (action_ == kActLand) {
+    } else if (motion_.action_ == kActLand) {
         PoseClip(3, 0);
-        action_ = kActRun;
+        motion_.action_ = kActRun;
         ResetLanding();
-        mayMove_ = 1;
+        motion_.mayMove_ = 1;
     }
 }

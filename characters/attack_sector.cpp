@@ -72,16 +72,18 @@ void AttackSector::Update() {
     }
 }
 
-int AttackSector::TestActor(const AttackSector& other, float* bestDistance) const {
+int AttackSector::TestActor(const AttackSector& other, float* bestDistance, float extraRange) const {
     // A sector that was never set up has never been placed either.
     if (owner_ == nullptr || other.owner_ == nullptr || bestDistance == nullptr) return -1;
+    ViewCone reach = reach_;
+    reach.range += extraRange;
     int result = -1;
     Cylinder cylinder;
     cylinder.base = other.body_.base;
     cylinder.radius = other.body_.radius;
     cylinder.height = other.body_.height;
     float d = 0.0f;
-    if (reach_.ContainsCylinder(cylinder, &d) && d < *bestDistance) {
+    if (reach.ContainsCylinder(cylinder, &d) && d < *bestDistance) {
         *bestDistance = d;
         result = 0;
     }
@@ -90,8 +92,8 @@ int AttackSector::TestActor(const AttackSector& other, float* bestDistance) cons
         if (!other.owner_->PartIsTarget(i)) continue;
         const BodySphere& s = other.parts_[static_cast<size_t>(i - 1)];
         const float sphere[4] = {s.centre[0], s.centre[1], s.centre[2], s.radius};
-        if (!reach_.ContainsSphere(sphere)) continue;
-        const float h = DistanceXY(reach_.position, Vec3{s.centre[0], s.centre[1], s.centre[2]});
+        if (!reach.ContainsSphere(sphere)) continue;
+        const float h = DistanceXY(reach.position, Vec3{s.centre[0], s.centre[1], s.centre[2]});
         if (h < *bestDistance) {
             *bestDistance = h;
             result = i;

@@ -61,7 +61,7 @@ class AttackSector {
     void ComputeBounds();
     // Per frame: places the reach and the volumes at the owner's body node.
     void Update();
-    int TestActor(const AttackSector& other, float* bestDistance) const;
+    int TestActor(const AttackSector& other, float* bestDistance, float extraRange = 0.0f) const;
     // A ray (unit direction) against this sector's own volumes.
     int TestSegment(const Vec3& origin, const Vec3& direction, float* bestDistance) const;
     // Switches the debug meshes of the volumes.

@@ -66,7 +66,7 @@ void PropCommandQueue::Run(TriggerProp& prop, float dt) {
                 started = 1;
             }
         }
-        node.MoveForward(prop.RunSpeed(), 1, 0.0f, 0, 1);
+        node.MoveForward(prop.Motion().RunSpeed(), 1, 0.0f, 0, 1);
     }
     bool ended;
     if (c.time < 0.0f) {

@@ -52,11 +52,8 @@ void TargetFinder::SingleSearch(Actor& player) {
     bool found = false;
     Actor* held = player.HeldTarget();
     if (held != nullptr) {
-        ViewCone& reach = const_cast<ViewCone&>(player.Sector().Reach());
-        reach.range += kHeldReachBonus;
         float best = kLargest;
-        const int part = player.Sector().TestActor(held->Sector(), &best);
-        reach.range -= kHeldReachBonus;
+        const int part = player.Sector().TestActor(held->Sector(), &best, kHeldReachBonus);
         if (part >= 0 && player.TargetCount() > 0 && part == player.TargetAt(0).hitPoint &&
             player.TargetAt(0).actor != nullptr) {
             result = {player.TargetAt(0).actor, player.TargetAt(0).hitPoint};
@@ -142,7 +139,7 @@ void TargetFinder::Search(float step) {
         default:
             break;
     }
-    for (const TargetEntry& e : targets_) e.character->Plate().Show(true, true);
+    for (const TargetEntry& e : targets_) e.character->ShowPlate(true, true);
 }
 
 void TargetFinder::Update(float step) {
@@ -154,12 +151,10 @@ void TargetFinder::FillCharacterTargets(Actor& character) {
     // The frame's Update already ran the markers: search only.
     Search(1.0f);
     const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
-    character.SetTargetCount(n);
-    for (int i = 0; i < Actor::kMaxTargets; ++i) {
-        character.SetTargetAt(i, Actor::Target{});
-        if (i < n)
-            character.SetTargetAt(i, Actor::Target{targets_[static_cast<size_t>(i)].character,
-                                                   targets_[static_cast<size_t>(i)].part});
+    character.ClearTargets();
+    for (int i = 0; i < n; ++i) {
+        character.AddTarget(
+            Actor::Target{targets_[static_cast<size_t>(i)].character, targets_[static_cast<size_t>(i)].part});
     }
 }
 

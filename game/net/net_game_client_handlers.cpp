@@ -386,7 +386,7 @@ void NetGameClient::OnRewardEvent(uint32_t playerId, int experience, int money) 
     const int levels = s->AddExperience(experience);
     s->ChangeMoney(kRecordAdd, money);
     if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, kNumberExperience);
-    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
+    if (levels > 0 && a) a->QueueNotice(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
 }
 
 void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
@@ -397,7 +397,7 @@ void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
     s->ChangeAttr(stats_id::kHealth, kRecordSubtract, amount);
     if (a && a->Visible())
-        a->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), true);
+        a->QueueNotice(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), true);
 }
 
 void NetGameClient::OnTallyEvent(uint32_t playerId, int first, int second) {

@@ -180,9 +180,9 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                 replica_.damage.sequence = static_cast<int>(t.sequence);
                 if (stats) stats->ChangeAttr(stats_id::kHealth, kRecordSubtract, static_cast<int>(t.amount));
                 if (actor) {
-                    actor->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(t.delay),
-                                                             static_cast<int>(t.amount), 0),
-                                            true);
+                    actor->QueueNotice(PendingHit::Make(kHitDamageNumber, static_cast<float>(t.delay),
+                                                        static_cast<int>(t.amount), 0),
+                                       true);
                 }
             }
             replica_.damage.received = true;
@@ -196,8 +196,7 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                     stats->ChangeMoney(kRecordAdd, static_cast<int>(t.money));
                 }
                 if (world_) world_->ShowFloatingNumber(actor, static_cast<int>(t.amount), kNumberExperience);
-                if (levels > 0 && actor)
-                    actor->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
+                if (levels > 0 && actor) actor->QueueNotice(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
             }
             replica_.reward.received = true;
             break;

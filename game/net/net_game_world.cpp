@@ -142,14 +142,14 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
         return nullptr;
     }
     a->SetName(name);
-    a->Smoother().Bind(a);
+    a->AttachSmoother();
     if (!placed) {
         a->SetVisible(0);
     } else {
         float front[3];
         FrontOf(heading, front);
         SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
-        a->Smoother().Reset();
+        a->ResetSmoothing();
     }
     return a;
 }
@@ -164,7 +164,7 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     SceneNodeHandle(a->Node()).SetWorldPose(above, front, nullptr);
     stage->PlaceOnGround(a->Node());
-    a->Smoother().Bind(a);
+    a->AttachSmoother();
     a->SetMayMove(1);
     a->SetControllable(1);
     for (int i = 0; i < kStatusEffects; ++i) {
@@ -177,7 +177,7 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     if (a == nullptr) return;
     a->SetVisible(0);
     a->SetControllable(0);
-    a->Hits().Clear();
+    a->ClearHits();
     a->SetStanceMode(0);
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
 }
@@ -210,7 +210,7 @@ void NetGameWorld::ShowChat(uint32_t id, const char* text) {
 
 void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, ActorAction action) {
     if (to == nullptr) return;
-    actor->Smoother().AttachToNode(to->Node(), point, FacesAttacker(action));
+    actor->SmoothAttachTo(to->Node(), point, FacesAttacker(action));
 }
 
 void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorAction act, bool npcAttacker) {
@@ -223,11 +223,8 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
         if (t != nullptr && npcAttacker && (r.targets[i] & kNpcBit)) t = nullptr;
         if (t != nullptr) found[count++] = t;
     }
-    a->SetTargetCount(0);
-    for (int i = 0; i < count && i < Actor::kMaxTargets; ++i) {
-        a->SetTargetAt(i, Actor::Target{found[i], -1});
-        a->SetTargetCount(i + 1);
-    }
+    a->ClearTargets();
+    for (int i = 0; i < count; ++i) a->AddTarget(Actor::Target{found[i], -1});
     if (count == 0) {
         // Every target gone: the same swing without a target.
         a->SetAction(AttackAction(act - kActTargetAttack1), 0.0f);
@@ -245,21 +242,21 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     const std::optional<ActorAction> action = RecordAction(r, "player");
     if (!action) return;
     const ActorAction act = *action;
-    if (!a->MayMove()) {
+    if (!a->Motion().MayMove()) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
         if (a->Action() == kActDefeated && HealthOf(a) > 0 && act != kActDefeated && act != kActKnockDown) {
             SceneNodeHandle(a->Node()).SetWorldPose(r.position, nullptr, nullptr);
             a->SetAction(kActEnterAppear, 0.0f);
-            a->Smoother().Reset();
+            a->ResetSmoothing();
             return;
         }
         if (act == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
             a->SetAction(kActKnockDown, r.frame);
         if (a->HitSource() != nullptr) {
-            a->Smoother().AttachToNode(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
+            a->SmoothAttachTo(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
         }
-        a->Smoother().Reset();
+        a->ResetSmoothing();
         return;
     }
     float front[3];
@@ -267,7 +264,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     a->SetStanceMode(r.stance);
     if (r.stance == 2) a->SetArmed(1);
-    if (r.serial == a->ActionSeq()) return;
+    if (r.serial == a->Motion().ActionSeq()) return;
     a->SetActionSeq(r.serial);
     switch (act) {
         case kActIdle:
@@ -350,7 +347,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         if (attacker == nullptr) continue;
         if (attach && !attached) {
-            target->Smoother().AttachToNode(attacker->Node(), r.position, FacesAttacker(*reaction));
+            target->SmoothAttachTo(attacker->Node(), r.position, FacesAttacker(*reaction));
             attached = true;
         }
         const PendingHit hit = PendingHit::FromReaction(*reaction, h.first, attacker, h.value, r.serial,
@@ -405,10 +402,10 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     float front[3];
     FrontOf(heading, front);
     SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
-    a->Smoother().Bind(a);
-    a->Smoother().Reset();
+    a->AttachSmoother();
+    a->ResetSmoothing();
     // The blown-away motion of the big characters stays off their attach point.
-    if (characterNumber > 600) a->Smoother().attachEnabled = 0;
+    if (characterNumber > 600) a->AllowSmoothAttach(false);
     // Only an entry plays as the character comes; anything else stands it.
     a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
@@ -442,15 +439,15 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     const ActorAction act = *action;
     float front[3];
     FrontOf(r.heading, front);
-    if (!a->MayMove()) {
+    if (!a->Motion().MayMove()) {
         if (a->HitSource() != nullptr) {
-            a->Smoother().AttachToNode(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
+            a->SmoothAttachTo(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
         }
-        a->Smoother().PushStop(r.position, r.heading);
+        a->PushMotionStop(r.position, r.heading);
         return;
     }
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    if (IsNewerSerial(r.serial, a->ActionSeq())) {
+    if (IsNewerSerial(r.serial, a->Motion().ActionSeq())) {
         a->SetActionSeq(r.serial);
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
@@ -553,11 +550,11 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->scene = static_cast<uint32_t>(scene) & 0xFF;
     head->pos = {pos[0], pos[1], pos[2]};
     head->facing = Dir8(front[0], front[1]);
-    head->weapon = static_cast<uint32_t>(p->WeaponNumber()) & 0xF;
+    head->weapon = static_cast<uint32_t>(p->Equipment().WeaponNumber()) & 0xF;
     // The serial tells the server a new action from the same one reported
     // again: a new attack is paid for and resolved once, on a new serial.
-    head->serial = p->ActionSeq();
-    head->stance = static_cast<uint32_t>(p->StanceMode()) & 3;
+    head->serial = p->Motion().ActionSeq();
+    head->stance = static_cast<uint32_t>(p->Motion().StanceMode()) & 3;
     head->stance2 = head->stance;
     head->frame = LocalClipFrame(*p);
     ActorAction action = p->Action();
@@ -578,10 +575,10 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
         if (head->targets.empty()) action = AttackAction(action - kActTargetAttack1);
     }
     head->action = static_cast<uint32_t>(action);
-    head->verticalSpeed = p->VerticalSpeed();
-    head->jumpHeight = p->JumpHeight();
-    head->clip = static_cast<uint32_t>(p->EmoteClip()) & 0x7F;
-    head->effect = static_cast<uint32_t>(p->EffectLaunch().partKind) & 0xFF;
+    head->verticalSpeed = p->Motion().VerticalSpeed();
+    head->jumpHeight = p->Motion().JumpHeight();
+    head->clip = static_cast<uint32_t>(p->Motion().EmoteClip()) & 0x7F;
+    head->effect = static_cast<uint32_t>(p->Motion().EffectLaunch().partKind) & 0xFF;
     head->attacker = p->HitSource() != nullptr && p->HitSource()->NetId() >= 0
                          ? static_cast<uint32_t>(p->HitSource()->NetId()) & 0xFFFF
                          : kNobody;
@@ -639,7 +636,7 @@ const char* NetGameWorld::CurrentRegionName() const {
 void NetGameWorld::ResetRemoteSmoothing() {
     if (!stage) return;
     for (auto& r : stage->RemotePlayers()) {
-        if (r) r->Smoother().Reset();
+        if (r) r->ResetSmoothing();
     }
 }
 
@@ -704,7 +701,7 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     Actor* npc = GameWorld::FindNpc(name.c_str());
     if (npc == nullptr) return;
     PlaceActor(npc, position, nullptr, nullptr, nullptr);
-    npc->Smoother().Reset();
+    npc->ResetSmoothing();
 }
 
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
@@ -722,7 +719,7 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
         *heading = h;
     }
     if (action != nullptr) *action = o->Action();
-    if (clip != nullptr) *clip = o->EmoteClip();
+    if (clip != nullptr) *clip = o->Motion().EmoteClip();
     return true;
 }
 
@@ -733,11 +730,11 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
     if (o == nullptr) return;
     o->SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
-    if (keepShown != 0) o->Smoother().hideWhenStale = 0;
+    if (keepShown != 0) o->KeepShownWhenStale();
     o->SetVisible(shown != 0 ? 1 : 0);
     if (shown != 0 && position != nullptr && o->Node() != 0) {
         SceneNodeHandle(o->Node()).SetWorldPose(position, nullptr, nullptr);
-        o->Smoother().Reset();
+        o->ResetSmoothing();
     }
 }
 

@@ -771,7 +771,7 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
         if (world.localStats != nullptr) p->SetName(std::string(world.localStats->Name()));
-        TextBalloonManager::Instance().HideMarker(p->Balloon(), kPlayerMarkerKind);
+        TextBalloonManager::Instance().HideMarker(p->Presentation().Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));
 }

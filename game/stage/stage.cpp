@@ -71,18 +71,19 @@ bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
 // the ground: the model stands on its node again and the landing plays. The
 // in-air flag stays: the landing's own end clears it.
 void LandWhenDown(Actor& a) {
-    if (!InSet(a.Action(), {kActJump, kActLand, kActFall}) || a.VerticalSpeed() >= 0.0f ||
-        a.JumpHeight() > 0.0f)
+    if (!InSet(a.Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
+        a.Motion().JumpHeight() > 0.0f)
         return;
     a.ClearJumpHeight();
-    if (!a.RootDetached())
-        SceneNodeHandle(CharacterModelHandle(a.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
+    if (!a.Motion().RootDetached())
+        SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
+            .Translate(0, 0, 0, 0);
     if (a.Action() != kActLand) a.SetAction(kActLand, 0);
 }
 
 // One mesh node of a character replaced by a freshly loaded one.
 uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
-    const CharacterModelHandle model(actor->ModelHandle());
+    const CharacterModelHandle model(actor->Equipment().ModelHandle());
     const SceneGraphHandle graph(actor->Scene());
     graph.SelectGroup(2);
     const uint32_t node = graph.CreateGroupNode(0);
@@ -116,7 +117,7 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
 }  // namespace
 
 void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
-    if (actor == nullptr || actor->ModelHandle() == 0) return;
+    if (actor == nullptr || actor->Equipment().ModelHandle() == 0) return;
     char file[48];
     std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
     actor->SetHeadNode(SwapMesh(stage, region, actor, actor->HeadNode(), file));
@@ -124,7 +125,7 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
     actor->SetBodyNode(SwapMesh(stage, region, actor, actor->BodyNode(), file));
     // The new meshes show as the character does.
     for (uint32_t n : {actor->HeadNode(), actor->BodyNode()})
-        SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Drawn());
+        SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Presentation().Drawn());
 }
 
 float& HazardClock() {
@@ -462,8 +463,9 @@ void Stage::EnterRegion(Region* region) {
     if (player_ && old != nullptr && old->player && player_->Stats() != nullptr) {
         bool equipped = false;
         for (int slot = 0; slot < 2; ++slot) {
-            if (old->player->WeaponType(slot) == 0) continue;
-            player_->EquipModel(slot, old->player->WeaponType(slot), old->player->WeaponId(slot));
+            if (old->player->Equipment().WeaponType(slot) == 0) continue;
+            player_->EquipModel(slot, old->player->Equipment().WeaponType(slot),
+                                old->player->Equipment().WeaponId(slot));
             equipped = true;
         }
         if (equipped) player_->SetAction(kActIdle, 0);
@@ -506,7 +508,8 @@ void Stage::EnterRegion(Region* region) {
         if (slash != std::string::npos) base = base.substr(slash + 1);
         const int id = r->NetId();
         ActorStats* stats = r->Stats();
-        const int32_t row = r->BalloonRow(), balloonSlot = r->Balloon() >= 0 ? r->Balloon() : slot;
+        const int32_t row = r->Presentation().BalloonRow(),
+                      balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
         r->Release();
         r = Actor::Create(actors_, scene_->graphHandle, r->Dir().c_str(), base.c_str(), 1, 0);
         if (r) {
@@ -854,8 +857,8 @@ void Stage::ShowShadows(int on) {
 
 void Stage::SetActorShadows(Actor* actor, int add) {
     if (actor == nullptr || shadows_ == nullptr) return;
-    const uint32_t nodes[4] = {actor->BodyNode(), actor->HeadNode(), actor->WeaponNode(0),
-                               actor->WeaponNode(1)};
+    const uint32_t nodes[4] = {actor->BodyNode(), actor->HeadNode(), actor->Equipment().WeaponNode(0),
+                               actor->Equipment().WeaponNode(1)};
     for (uint32_t n : nodes) {
         if (n == 0) continue;
         if (add)
@@ -977,7 +980,7 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
         a.UpdateRemoteMotion(dt);
     } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
-        a.Smoother().UpdateAttached();
+        a.FollowSmoothAttachment();
     } else if (InSet(action, {kActTalking, kActStartTalk, kActEmote, kActAttack1, kActAttack2, kActAttack3,
                               kActTargetAttack1, kActTargetAttack2, kActTargetAttack3, kActKnockDown,
                               kActVanish, kActFadeOut, kActEnterDrop, kActEnterAppear, kActEnterRise,
@@ -991,7 +994,7 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
 
 void Stage::MoveLocalPlayer(float dt) {
     Actor* p = player_.get();
-    if (p == nullptr || !p->MayMove() || scene_ == nullptr) return;
+    if (p == nullptr || !p->Motion().MayMove() || scene_ == nullptr) return;
     const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
     moving_ = 0;
@@ -1020,7 +1023,7 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
+    if (!p->Motion().Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1038,7 +1041,7 @@ void Stage::MoveLocalPlayer(float dt) {
         desiredDirection_[1] = dir.y;
         desiredDirection_[2] = 0.0f;
     }
-    const float distance = p->MoveSpeed() * dt;
+    const float distance = p->Motion().MoveSpeed() * dt;
     if (moving_ && p->Action() != kActTakeOff && p->Action() != kActLand) {
         const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
@@ -1101,7 +1104,7 @@ void Stage::MoveLocalPlayer(float dt) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving_ && !p->Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
+    if (!moving_ && !p->Motion().Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 
@@ -1420,10 +1423,9 @@ int Stage::PressAction() {
                                   plat::EscapeLogText(t->name).c_str(), plat::EscapeLogText(partner).c_str());
                 return 0;
             }
-            p->SetLadderTop(t->kind == 4 ? static_cast<const void*>(t) : other);
-            p->SetLadderBottom(t->kind == 4 ? static_cast<const void*>(other) : t);
-            p->SetLadderTopNode(t->kind == 4 ? t->node : other->node);
-            p->SetLadderBottomNode(t->kind == 4 ? other->node : t->node);
+            p->GrabLadder(t->kind == 4 ? static_cast<const void*>(t) : other,
+                          t->kind == 4 ? static_cast<const void*>(other) : t,
+                          t->kind == 4 ? t->node : other->node, t->kind == 4 ? other->node : t->node);
             // On the ladder the player faces along it and stands 5.0 back
             // from its end, its top end 20.0 lower.
             Vec3 q = PositionOf(t->node);

@@ -318,7 +318,7 @@ void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
     if (stage) stage->SetInputBits(commands.move);
     Actor* actor = stage ? stage->Player() : nullptr;
     // Status effect 1, set by the game link, forbids attacking.
-    if (!commands.attack || actor == nullptr || actor->Busy() || statusFlags[1] != 0) return;
+    if (!commands.attack || actor == nullptr || actor->Motion().Busy() || statusFlags[1] != 0) return;
     ComboTimer* const combo = Programs().Combo();
     if (combo == nullptr) return;
     const int stageNumber = combo->Update(commands.action ? 1 : 0);

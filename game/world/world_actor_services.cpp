@@ -122,7 +122,7 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
     Vec3 d{aim3[0] - start3[0], aim3[1] - start3[1], aim3[2] - start3[2]};
     Normalize(&d);
     const float direction[3] = {d.x, d.y, d.z};
-    projectiles->Spawn(owner.WeaponType(0), model, effect, start3, direction,
+    projectiles->Spawn(owner.Equipment().WeaponType(0), model, effect, start3, direction,
                        TargetEntry{target, target != nullptr ? std::max(targetPart, 0) : 0}, delay, &owner);
 }
 

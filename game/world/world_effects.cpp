@@ -36,10 +36,10 @@ int32_t ActorEffectView::EffectNumber() const {
     return actor_.CharNumber();
 }
 int32_t ActorEffectView::EffectWeaponItemType() const {
-    return actor_.WeaponType(0) > 0 ? actor_.WeaponType(0) : -1;
+    return actor_.Equipment().WeaponType(0) > 0 ? actor_.Equipment().WeaponType(0) : -1;
 }
 int32_t ActorEffectView::EffectMotionSet() const {
-    return actor_.WeaponNumber();
+    return actor_.Equipment().WeaponNumber();
 }
 
 const char* ActorEffectView::EffectText(int slot) const {

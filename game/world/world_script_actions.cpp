@@ -306,7 +306,7 @@ void GameWorld::SetNpcVisible(const char* name, int show) {
 void GameWorld::SetNpcWeaponVisible(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
-    for (uint32_t weapon : {npc->WeaponNode(0), npc->WeaponNode(1)}) {
+    for (uint32_t weapon : {npc->Equipment().WeaponNode(0), npc->Equipment().WeaponNode(1)}) {
         if (weapon != 0) SceneNodeHandle(weapon).SetVisible(show);
     }
 }
@@ -317,7 +317,7 @@ void GameWorld::SetNpcPosition(const char* text) {
     Actor* npc = FindNpc(npcName.c_str());
     if (npc == nullptr) return;
     PlaceActor(npc, nullptr, nullptr, nullptr, marker.c_str());
-    npc->Smoother().Reset();
+    npc->ResetSmoothing();
 }
 
 void GameWorld::SetBlock(const char* name, int block) {

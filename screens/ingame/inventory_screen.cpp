@@ -431,8 +431,9 @@ void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
     int position = SlotPosition(slotId);
     const int hand = position == 0 ? 0 : (position == 1 ? 1 : -1);
     const Actor* actor = PlayerActor();
-    if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->WeaponId(0) : 0,
-                             actor ? actor->WeaponType(0) : 0, actor ? actor->WeaponType(1) : 0))
+    if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->Equipment().WeaponId(0) : 0,
+                             actor ? actor->Equipment().WeaponType(0) : 0,
+                             actor ? actor->Equipment().WeaponType(1) : 0))
         mask = -1;
 
     const UiSize size = SizeOf(widget);

@@ -245,8 +245,8 @@ TEST_F(ActorSample, ActorLoadsItsCharacterFile) {
         EXPECT_EQ(LookupSceneNode(ch->GetRootHandle())->GetParentHandle(), bandit.Node());
         EXPECT_EQ(bandit.CollisionCount(), 1);
         EXPECT_EQ(LookupSceneNode(bandit.CollisionNode(0))->GetParentHandle(), ch->GetRootHandle());
-        EXPECT_EQ(bandit.WeaponCount(), 1);
-        EXPECT_NE(bandit.WeaponNode(0), 0u);
+        EXPECT_EQ(bandit.Equipment().WeaponCount(), 1);
+        EXPECT_NE(bandit.Equipment().WeaponNode(0), 0u);
         EXPECT_EQ(bandit.TopBone(), ch->FindSegment("head"));
         EXPECT_FLOAT_EQ(bandit.TopHeight(), 30.0f);
         bandit.ApplyCharacterData();

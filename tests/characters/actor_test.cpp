@@ -89,11 +89,8 @@ class FakeServices : public ActorServices {
     }
     std::vector<std::pair<int, std::vector<Actor*>>> launches;
     void FillTargets(Actor& a) override {
-        a.SetTargetCount(0);
-        for (Actor* t : finderTargets) {
-            a.SetTargetAt(a.TargetCount(), Actor::Target{t, 0});
-            a.SetTargetCount(a.TargetCount() + 1);
-        }
+        a.ClearTargets();
+        for (Actor* t : finderTargets) a.AddTarget(Actor::Target{t, 0});
     }
     void ShowFloatingNumber(Actor&, int kind, int value) override { numbers.emplace_back(kind, value); }
     void EquipItem(int type, int id, int, int) override { equipped.emplace_back(type, id); }
@@ -272,7 +269,7 @@ TEST_F(ActorTest, TransitionTable) {
             EXPECT_EQ(a.CurrentClip(), c.clip);
         }
         if (c.mayMove >= 0) {
-            EXPECT_EQ(a.MayMove(), c.mayMove);
+            EXPECT_EQ(a.Motion().MayMove(), c.mayMove);
         }
         if (c.controllable >= 0) {
             EXPECT_EQ(a.Controllable(), c.controllable);
@@ -286,12 +283,12 @@ TEST_F(ActorTest, TransitionTable) {
 
 TEST_F(ActorTest, CommonStepsAndEntries) {
     Actor& a = Make(0);
-    const uint8_t seq = a.ActionSeq();
+    const uint8_t seq = a.Motion().ActionSeq();
     a.SetAction(kActWalk, 0);
     a.SetAction(kActIdle, 0);
-    EXPECT_EQ(static_cast<uint8_t>(a.ActionSeq() - seq), 2) << "each local action counts";
+    EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "each local action counts";
     a.SetAction(kPastTable, 0);
-    EXPECT_EQ(static_cast<uint8_t>(a.ActionSeq() - seq), 2) << "an ignored id does not";
+    EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
     a.SetActionOnly(kActIdle);
@@ -323,9 +320,9 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
     drop.SetAppeared(0);
-    drop.EnterDrop().owner = nullptr;
     drop.SetAction(kActEnterDrop, 0);
-    EXPECT_EQ(drop.EnterDrop().owner, nullptr);
+    EXPECT_EQ(drop.Motion().EnterDrop().state, 2) << "the finished drop is not restarted";
+    EXPECT_EQ(drop.Motion().Airborne(), 0);
 }
 
 TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
@@ -342,7 +339,7 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     for (const auto& t : table) {
         a.SetAction(kActIdle, 0);
         EXPECT_EQ(a.PlayEmote(t.line), 1) << t.line;
-        EXPECT_EQ(a.EmoteClip(), t.clip) << t.line;
+        EXPECT_EQ(a.Motion().EmoteClip(), t.clip) << t.line;
     }
     a.SetAction(kActIdle, 0);
     EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
@@ -402,7 +399,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     EXPECT_EQ(npc.Action(), kActHit1);
     EXPECT_EQ(npc.HitSource(), &attacker);
     EXPECT_EQ(npc.Health(), 60);
-    EXPECT_EQ(npc.MayMove(), 0);
+    EXPECT_EQ(npc.Motion().MayMove(), 0);
     ASSERT_FALSE(services_.numbers.empty());
     EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
     EXPECT_EQ(services_.hitEffects.front(), 29);
@@ -463,7 +460,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     npc.SetHitSource(&attacker);
     npc.SetAction(kActBlownAway, 0);
     EXPECT_EQ(npc.Action(), kActBlownAway);
-    EXPECT_EQ(npc.BlownAway().state, 2) << "t = 0 flies at once";
+    EXPECT_EQ(npc.Motion().BlownAway().state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
     EXPECT_EQ(npc.Targetable(), 0);
     const Vec3 start = Pos(npc);
@@ -472,18 +469,18 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     // character lies on the ground.
     std::map<int, int> inState;
     while (npc.Action() == kActBlownAway && frames < 200) {
-        const int state = npc.BlownAway().state;
+        const int state = npc.Motion().BlownAway().state;
         ++inState[state];
-        if (state == 5) EXPECT_EQ(npc.Smoother().attachEnabled, 0);
+        if (state == 5) EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 0);
         npc.SetMayMove(1);
         npc.Update(1.0f);
-        EXPECT_EQ(npc.MayMove(), 0);
+        EXPECT_EQ(npc.Motion().MayMove(), 0);
         ++frames;
     }
     EXPECT_EQ(npc.Action(), kActGetUpA);
     EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
     EXPECT_EQ(inState[5], 30) << "the last pose is held for 30 frames";
-    EXPECT_EQ(npc.Smoother().attachEnabled, 1);
+    EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 1);
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
@@ -499,21 +496,21 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     frames = 0;
     inState.clear();
     while (walled.Action() == kActBlownAway && frames < 200) {
-        ++inState[walled.BlownAway().state];
+        ++inState[walled.Motion().BlownAway().state];
         walled.Update(1.0f);
         ++frames;
     }
     EXPECT_GT(Pos(walled).y, -10.0f);
     EXPECT_EQ(walled.Action(), kActFadeOut) << "no health left: vanish";
     EXPECT_EQ(inState[7], 30) << "the hit-wall pose is held for 30 frames";
-    EXPECT_EQ(walled.Smoother().attachEnabled, 1);
+    EXPECT_EQ(walled.Motion().Smoother().attachEnabled, 1);
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
     late.SetAppeared(1);
-    late.BlownAway().Start(&late, -5.0f);
-    EXPECT_EQ(late.BlownAway().state, 1);
-    EXPECT_FLOAT_EQ(late.BlownAway().timer, 5.0f);
+    late.StartBlownAway(-5.0f);
+    EXPECT_EQ(late.Motion().BlownAway().state, 1);
+    EXPECT_FLOAT_EQ(late.Motion().BlownAway().timer, 5.0f);
 }
 
 TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
@@ -526,8 +523,7 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Action(), kActTargetAttack1);
     EXPECT_EQ(player.HeldTarget(), enemy.get());
-    watcher.SetTargetAt(0, Actor::Target{enemy.get(), 0});
-    watcher.SetTargetCount(1);
+    watcher.AddTarget(Actor::Target{enemy.get(), 0});
     watcher.SetHitSource(enemy.get());
     watcher.QueueHit(PendingHit::FromReaction(kActHit1, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr,
                      nullptr);
@@ -557,7 +553,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
     EXPECT_EQ(monster.PlateCharacterNumber(), 7);
     monster.SetHealthBar(51);
-    EXPECT_FLOAT_EQ(monster.Plate().TargetValue(), 51.0f);
+    EXPECT_FLOAT_EQ(monster.Presentation().Plate().TargetValue(), 51.0f);
 
     // A far stop sample snaps the remote character there, facing its direction.
     Actor& remote = Make(1);
@@ -566,8 +562,8 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     remote.PushNetPosition(kActIdle, far, east, 3.0f);
     remote.UpdateRemoteMotion(1.0f);
     EXPECT_NEAR(Pos(remote).x, 500.0f, 1e-3f);
-    EXPECT_EQ(remote.Smoother().stopMode, 1);
-    EXPECT_NEAR(remote.Smoother().heading, 0.0f, 1e-4f);
+    EXPECT_EQ(remote.Motion().Smoother().stopMode, 1);
+    EXPECT_NEAR(remote.Motion().Smoother().heading, 0.0f, 1e-4f);
 }
 
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
@@ -580,8 +576,8 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     services_.finderTargets = {&target};
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Action(), kActTargetAttack1);
-    EXPECT_EQ(player.LockFacing(), 1);
-    EXPECT_NE(target.Plate().State(), BarPlate::kHidden);
+    EXPECT_EQ(player.Motion().LockFacing(), 1);
+    EXPECT_NE(target.Presentation().Plate().State(), BarPlate::kHidden);
     Frames(player, 5);
     Vec3 f{};
     Node(player.Node())->GetWorldPose(nullptr, &f, nullptr);
@@ -595,7 +591,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     player.StartAttack(kActAttack2);
     EXPECT_EQ(player.Action(), kActTargetAttack2);
     EXPECT_EQ(player.HeldTarget(), nullptr);
-    EXPECT_EQ(player.LockFacing(), 0);
+    EXPECT_EQ(player.Motion().LockFacing(), 0);
 
     // Carrying (no melee) refuses an attack without projectiles.
     player.SetAction(kActIdle, 0);
@@ -665,30 +661,30 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     a.SetStats(&stats);
 
     a.EquipModel(0, 1, 5);  // the sword
-    EXPECT_EQ(a.WeaponCount(), 1);
-    EXPECT_EQ(a.WeaponNumber(), 3);
-    EXPECT_EQ(a.LastSkin(), "m011w03.lss");
+    EXPECT_EQ(a.Equipment().WeaponCount(), 1);
+    EXPECT_EQ(a.Equipment().WeaponNumber(), 3);
+    EXPECT_EQ(a.Equipment().LastSkin(), "m011w03.lss");
     EXPECT_EQ(a.Action(), kActIdle);
     a.EquipModel(1, 7, 3);  // a spear in the second hand
-    EXPECT_EQ(a.WeaponCount(), 2);
-    EXPECT_EQ(a.WeaponNumber(), 7);
-    EXPECT_EQ(a.LastSkin(), "m011w07.lss");
+    EXPECT_EQ(a.Equipment().WeaponCount(), 2);
+    EXPECT_EQ(a.Equipment().WeaponNumber(), 7);
+    EXPECT_EQ(a.Equipment().LastSkin(), "m011w07.lss");
 
     // Taking off the first of two moves the second onto the first slot next frame.
     a.UnequipSlot(0);
-    EXPECT_EQ(a.PendingEquip(), 1);
-    EXPECT_EQ(a.PendingEquipMode(), 1);
+    EXPECT_EQ(a.Equipment().PendingEquip(), 1);
+    EXPECT_EQ(a.Equipment().PendingEquipMode(), 1);
     EXPECT_EQ(services_.movedToFirst, 0);
     a.Update(1.0f);
     EXPECT_EQ(services_.movedToFirst, 1);
-    EXPECT_EQ(a.PendingEquip(), 0);
-    EXPECT_EQ(a.WeaponCount(), 0);
+    EXPECT_EQ(a.Equipment().PendingEquip(), 0);
+    EXPECT_EQ(a.Equipment().WeaponCount(), 0);
 
     // Taking off the second equips the first again in slot 0 next frame.
     a.EquipModel(0, 1, 5);
     a.EquipModel(1, 7, 3);
     a.UnequipSlot(1);
-    EXPECT_EQ(a.PendingEquipMode(), 0);
+    EXPECT_EQ(a.Equipment().PendingEquipMode(), 0);
     a.Update(1.0f);
     ASSERT_EQ(services_.equipped.size(), 1u);
     EXPECT_EQ(services_.equipped[0], (std::pair<int, int>{1, 5}));
@@ -696,9 +692,9 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     // The last weapon off: the unarmed skin and weapon number 1.
     a.EquipModel(0, 1, 5);
     a.UnequipAll();
-    EXPECT_EQ(a.WeaponCount(), 0);
-    EXPECT_EQ(a.WeaponNumber(), 1);
-    EXPECT_EQ(a.LastSkin(), "m011w01.lss");
+    EXPECT_EQ(a.Equipment().WeaponCount(), 0);
+    EXPECT_EQ(a.Equipment().WeaponNumber(), 1);
+    EXPECT_EQ(a.Equipment().LastSkin(), "m011w01.lss");
     EXPECT_EQ(a.AttackFlag(0), 1u);
     EXPECT_FLOAT_EQ(a.Sector().Reach().range, 25.0f);
 
@@ -707,11 +703,11 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     a.EquipModel(0, 1, 5);
     a.EquipModel(1, 7, 3);
     a.UnequipSlot(0);
-    EXPECT_EQ(a.PendingEquip(), 0);
+    EXPECT_EQ(a.Equipment().PendingEquip(), 0);
 
     // An item the database lacks changes nothing.
     a.EquipModel(0, 99, 99);
-    EXPECT_EQ(a.WeaponId(0), 0);
+    EXPECT_EQ(a.Equipment().WeaponId(0), 0);
     a.SetStats(nullptr);
 }
 
@@ -761,7 +757,7 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
 
 TEST_F(ActorTest, EntryRisePeaksAndLands) {
     Actor& a = Make(3, "b007");
-    EnterRiseControl& rise = a.EnterRise();
+    EnterRiseControl rise;
     rise.Start(&a);
     float peak = -1000.0f;
     int frames = 0;
@@ -771,56 +767,58 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     }
     EXPECT_NEAR(peak + 60.0f, 98.8f, 1.0f) << "about 38.8 above the ground line from -60";
     EXPECT_LT(rise.height, 1.0f);
-    EXPECT_EQ(a.Airborne(), 0);
+    EXPECT_EQ(a.Motion().Airborne(), 0);
 
     // It lands on the first frame whose height falls below the frame time:
     // with frames of 2.5 that is at 0.96, above the ground line.
     Actor& b = Make(3, "b008");
-    b.EnterRise().Start(&b);
+    EnterRiseControl riseB;
+    riseB.Start(&b);
     float before = 0.0f;
-    for (int i = 0; i < 100 && b.EnterRise().state != 2; ++i) {
-        before = b.EnterRise().height;
-        b.EnterRise().Update(2.5f);
+    for (int i = 0; i < 100 && riseB.state != 2; ++i) {
+        before = riseB.height;
+        riseB.Update(2.5f);
     }
-    ASSERT_EQ(b.EnterRise().state, 2);
+    ASSERT_EQ(riseB.state, 2);
     EXPECT_GE(before, 2.5f);
-    EXPECT_NEAR(b.EnterRise().height, 0.96f, 0.01f);
+    EXPECT_NEAR(riseB.height, 0.96f, 0.01f);
 
     // The drop falls from 100 with no start speed: after n frames it is
     // 100 - 0.245 n^2 high, first below 1 at n = 21.
     Actor& c = Make(3, "b009");
-    c.EnterDrop().Start(&c);
+    EnterDropControl drop;
+    drop.Start(&c);
     int fell = 0;
-    while (c.EnterDrop().state != 2 && fell < 100) {
-        c.EnterDrop().Update(1.0f);
+    while (drop.state != 2 && fell < 100) {
+        drop.Update(1.0f);
         ++fell;
     }
     EXPECT_EQ(fell, 21);
-    EXPECT_NEAR(c.EnterDrop().height, 100.0f - 0.245f * 21 * 21, 0.01f);
-    EXPECT_EQ(c.Airborne(), 0);
+    EXPECT_NEAR(drop.height, 100.0f - 0.245f * 21 * 21, 0.01f);
+    EXPECT_EQ(c.Motion().Airborne(), 0);
 }
 
 TEST_F(ActorTest, StanceAndMagicControllers) {
     Actor& a = Make(0);
     a.ChangeStance(2);
     EXPECT_EQ(a.Action(), kActStanceChange);
-    EXPECT_EQ(a.Stance().state, 4);
+    EXPECT_EQ(a.Motion().Stance().state, 4);
     EXPECT_NE(std::find(services_.effects.begin(), services_.effects.end(), 24), services_.effects.end());
     a.ChangeStance(7);
-    EXPECT_EQ(a.Stance().state, 1);
+    EXPECT_EQ(a.Motion().Stance().state, 1);
 
     // Each stage plays its own magic record and clip.
     a.SetAction(kActIdle, 0);
     a.SetMagicRecord(0, (3 << 8) | 1);
     a.SetMagicRecord(1, (4 << 8) | 2);
     a.SetAction(kActAttack2, 0);
-    EXPECT_TRUE(a.MagicAttack().Active());
-    EXPECT_EQ(a.MagicAttack().record, 1);
+    EXPECT_TRUE(a.Motion().MagicAttack().Active());
+    EXPECT_EQ(a.Motion().MagicAttack().record, 1);
     EXPECT_EQ(a.CurrentClip(), 23);
     ASSERT_FALSE(services_.magicEffects.empty());
     EXPECT_EQ(services_.magicEffects.back(), a.MagicRecord(1) * 10 + 1);
     Frames(a, 10);
-    EXPECT_FALSE(a.MagicAttack().Active());
+    EXPECT_FALSE(a.Motion().MagicAttack().Active());
     EXPECT_EQ(a.Action(), kActIdle);
     a.SetAction(kActAttack1, 0);
     EXPECT_EQ(a.CurrentClip(), 22);
@@ -834,9 +832,7 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     Actor& first = Make(1, "m012");
     auto leaving = std::make_unique<Actor>(services_);
     leaving->Create(graph.Get(), "m020", "m020", 1);
-    caster.EffectLaunch().partKind = 8;
-    caster.EffectLaunch().targets = {&first, leaving.get()};
-    caster.SetActionOnly(kActLaunchEffects);
+    caster.LaunchPartEffects(8, {&first, leaving.get()});
     leaving.reset();
     caster.Update(1.0f);
     EXPECT_TRUE(services_.launches.empty()) << "not before the clip ends";
@@ -844,22 +840,24 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     ASSERT_EQ(services_.launches.size(), 1u);
     EXPECT_EQ(services_.launches[0].first, 8);
     EXPECT_EQ(services_.launches[0].second, std::vector<Actor*>{&first});
-    EXPECT_EQ(caster.EffectLaunch().casterPartKind, 8);
+    EXPECT_EQ(caster.Motion().EffectLaunch().casterPartKind, 8);
     EXPECT_EQ(caster.Action(), kActIdle);
 }
 
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     Actor& remote = Make(1, "m012");
-    remote.Coast().Start(&remote, 0);
-    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remote.Coast().Update(1.0f));
+    CoastControl remoteCoast;
+    remoteCoast.Start(&remote, 0);
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remoteCoast.Update(1.0f));
 
     // The local player's coast from frame 0 is one step of -walkSpeed along
     // its front, and ends on that first update.
     Actor& local = Make(0);
     local.SetWalkSpeed(4.0f);
     const Vec3 before = Pos(local);
-    local.Coast().Start(&local, 0);
-    EXPECT_TRUE(local.Coast().Update(1.0f));
+    CoastControl localCoast;
+    localCoast.Start(&local, 0);
+    EXPECT_TRUE(localCoast.Update(1.0f));
     EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 

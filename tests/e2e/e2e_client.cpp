@@ -251,7 +251,7 @@ class Driver {
         // pass in the frames a key press is held.
         if (const Actor* p = Player()) {
             SeeAction();
-            jumpTop_ = std::max(jumpTop_, p->JumpHeight());
+            jumpTop_ = std::max(jumpTop_, p->Motion().JumpHeight());
         }
         if (!queue_.empty()) return;
         Step& s = steps_[current_];
@@ -807,7 +807,7 @@ class Driver {
                     Settle(400);  // the balloon opens
                     return false;
                 }
-                const TextBalloon* b = TextBalloonManager::Instance().Get(player->Balloon());
+                const TextBalloon* b = TextBalloonManager::Instance().Get(player->Presentation().Balloon());
                 if (b == nullptr) {
                     Fail("the player has no chat balloon");
                     return false;
@@ -1220,7 +1220,8 @@ class Driver {
     }
     // Standing, free to take the next key.
     bool Standing(const Actor& p) const {
-        return !p.Airborne() && p.Controllable() && (p.Action() == kActIdle || p.Action() == kActArmedIdle);
+        return !p.Motion().Airborne() && p.Controllable() &&
+               (p.Action() == kActIdle || p.Action() == kActArmedIdle);
     }
 
     // Holding the way to open ground: the walk turns into a run.
@@ -1260,7 +1261,7 @@ class Driver {
         }
         // Down again: the landing seen, or (when a slow frame stepped past
         // it) a rise and feet on the ground.
-        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->Airborne() || !Standing(*p)) return false;
+        if ((!Seen(kActLand) && jumpTop_ <= 0.0f) || p->Motion().Airborne() || !Standing(*p)) return false;
         // The take-off is short: a slow frame of the world may step past it
         // and show the jump's flight only. The rise is what shows the jump.
         if ((!Seen(kActTakeOff) && !Seen(kActJump)) || jumpTop_ <= 0.0f) {
@@ -1293,10 +1294,10 @@ class Driver {
         WeaponLook l;
         if (p == nullptr || s == nullptr) return l;
         l.set = s->Word(stats_id::kEquipSet);
-        l.type = p->WeaponType(0);
-        l.skin = p->WeaponNumber();
+        l.type = p->Equipment().WeaponType(0);
+        l.skin = p->Equipment().WeaponNumber();
         l.attack = s->Word(stats_id::kAttack);
-        l.model = p->WeaponNode(0) != 0;
+        l.model = p->Equipment().WeaponNode(0) != 0;
         return l;
     }
 
@@ -1620,13 +1621,13 @@ class Driver {
             if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) {
                 // A blow that lands while the player is down takes over from
                 // the knock-down, as any hit does: the next kick is waited for.
-                if (p->Action() != kActBlownAway && Standing(*p) && p->MayMove()) {
+                if (p->Action() != kActBlownAway && Standing(*p) && p->Motion().MayMove()) {
                     actionsSeen_ &= ~(uint64_t{1} << kActBlownAway);
                     memo_ = 1;
                 }
                 return false;
             }
-            if (!Standing(*p) || !p->MayMove()) return false;
+            if (!Standing(*p) || !p->Motion().MayMove()) return false;
             PlayerPosition(w, moveFrom_);
             memo_ = 3;
             return false;
@@ -1907,8 +1908,10 @@ class Driver {
     // pictured, for a look only: the fight never stands still.
     void WatchFightEffects(const Actor* bandit) {
         const Actor* player = g_world->stage->Player();
-        for (size_t i = 0; player != nullptr && player->Trails() && i < player->Trails()->Count(); ++i) {
-            const TrailRibbon* r = player->Trails()->At(i);
+        for (size_t i = 0; player != nullptr && player->Presentation().Trails() &&
+                           i < player->Presentation().Trails()->Count();
+             ++i) {
+            const TrailRibbon* r = player->Presentation().Trails()->At(i);
             if (r != nullptr && r->State() != TrailRibbon::kOff && r->Mesh() != nullptr &&
                 r->Mesh()->Node() != 0) {
                 ++trailFrames_;

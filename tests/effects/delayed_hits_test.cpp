@@ -162,8 +162,8 @@ TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 0);
     me_.actor.SetHeldTarget(&held.actor);
-    me_.actor.SetTargetCount(1);
-    me_.actor.SetTargetAt(0, Actor::Target{&held.actor, 0});
+    me_.actor.ClearTargets();
+    me_.actor.AddTarget(Actor::Target{&held.actor, 0});
     finder_.Update(1.0f);
     const TargetEntry* e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 1);

@@ -397,7 +397,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     world.localStats != nullptr ? world.localStats->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Action(),
                     bandit->Health(), targets, attacks_, world.Controls().ActionTaken(),
-                    stage->Player()->Busy(), stage->Player()->CanMelee(),
+                    stage->Player()->Motion().Busy(), stage->Player()->CanMelee(),
                     stage->Player()->CharDef() != nullptr ? stage->Player()->CharDef()->Clip(22).frameCount
                                                           : -1,
                     world.statusFlags[1],
@@ -452,8 +452,9 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
                         "input %u, drop marked %d, detours %d\n",
-                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->Action(), me->MayMove(),
-                        stage->Moving(), stage->InputBits(), d->marked, walk_.Detours());
+                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->Action(),
+                        me->Motion().MayMove(), stage->Moving(), stage->InputBits(), d->marked,
+                        walk_.Detours());
                 }
                 float to[3] = {}, reach = 0.0f;
                 if (DropGoal(world, *d, to, &reach) && Approach(world, to, reach)) return;

@@ -339,7 +339,7 @@ Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, M
         walk_.Reset();
         return Steer::kArrived;
     }
-    const float* at = npc.Smoother().target;
+    const float* at = npc.Motion().Smoother().target;
     const float dx = at[0] - p[0], dy = at[1] - p[1], distance = std::hypot(dx, dy);
     walking_ =
         distance > kBlowsNear && (walking_ || (distance > kBlowsFar && nowMs - blowAt_ > kBlowsPatienceMs));

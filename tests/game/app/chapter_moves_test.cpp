@@ -186,7 +186,7 @@ class ChapterOneMoves : public ::testing::Test {
                            static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
                     if (seen.empty() || seen.back() != p->Action()) seen.push_back(p->Action());
-                    highest_ = std::max(highest_, p->JumpHeight());
+                    highest_ = std::max(highest_, p->Motion().JumpHeight());
                 }
                 if (stop && stop()) break;
             }
@@ -207,7 +207,7 @@ class ChapterOneMoves : public ::testing::Test {
     // attack chain ends in.
     static bool Standing() {
         const Actor* p = Player();
-        return p != nullptr && !p->Airborne() && p->Controllable() &&
+        return p != nullptr && !p->Motion().Airborne() && p->Controllable() &&
                (p->Action() == kActIdle || p->Action() == kActStanceChange);
     }
 
@@ -284,14 +284,15 @@ TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
     for (int a : Frames(60, Standing))
         if (seen.back() != a) seen.push_back(a);
     EXPECT_TRUE(InOrder(seen, {kActWalk, kActRun, kActIdle})) << Text(seen);
-    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.WalkSpeed()) << "faster than a walk";
+    EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.Motion().WalkSpeed())
+        << "faster than a walk";
 
     highest_ = 0.0f;
     seen = Press(GameWorld::kCmdJump, 120, Standing);
     EXPECT_TRUE(InOrder(seen, {kActTakeOff, kActJump, kActLand, kActIdle})) << Text(seen);
     EXPECT_GT(highest_, 5.0f) << "it rose";
     EXPECT_TRUE(Standing()) << "action " << me.Action();
-    EXPECT_EQ(me.JumpHeight(), 0.0f);
+    EXPECT_EQ(me.Motion().JumpHeight(), 0.0f);
 }
 
 // Each press of the change-equipment key wears the next set: the weapon's
@@ -302,9 +303,9 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
     Actor& me = *Player();
     const ActorStats& r = *g_world->localStats;
     ASSERT_EQ(r.Word(stats_id::kEquipSet), 0);
-    ASSERT_EQ(me.WeaponType(0), 1) << "the sword";
-    ASSERT_NE(me.WeaponNode(0), 0u);
-    ASSERT_EQ(me.WeaponNumber(), 2) << "the sword's skin";
+    ASSERT_EQ(me.Equipment().WeaponType(0), 1) << "the sword";
+    ASSERT_NE(me.Equipment().WeaponNode(0), 0u);
+    ASSERT_EQ(me.Equipment().WeaponNumber(), 2) << "the sword's skin";
     const int attack = r.Word(stats_id::kAttack);
     struct Worn {
         int set, type;
@@ -318,15 +319,15 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
     };
     for (const Worn& w : presses) {
         SCOPED_TRACE(w.set);
-        const uint32_t oldModel = me.WeaponNode(0);
+        const uint32_t oldModel = me.Equipment().WeaponNode(0);
         Press(GameWorld::kCmdChangeEquip, 10);
         EXPECT_EQ(r.Word(stats_id::kEquipSet), w.set);
-        EXPECT_EQ(me.WeaponType(0), w.type);
-        EXPECT_EQ(me.WeaponNode(0) != 0, w.model);
+        EXPECT_EQ(me.Equipment().WeaponType(0), w.type);
+        EXPECT_EQ(me.Equipment().WeaponNode(0) != 0, w.model);
         if (w.model) {
-            EXPECT_NE(me.WeaponNode(0), oldModel) << "a model of the new weapon";
+            EXPECT_NE(me.Equipment().WeaponNode(0), oldModel) << "a model of the new weapon";
         }
-        EXPECT_EQ(me.WeaponNumber(), w.skin);
+        EXPECT_EQ(me.Equipment().WeaponNumber(), w.skin);
         EXPECT_EQ(r.Word(stats_id::kAttack), w.attack);
         EXPECT_EQ(me.MagicRecord(0), w.magic);
         EXPECT_TRUE(Standing()) << "action " << me.Action();
@@ -339,7 +340,7 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
 TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     Actor& me = *Player();
     Press(GameWorld::kCmdChangeEquip, 10);
-    ASSERT_EQ(me.WeaponType(0), 3) << "the staff";
+    ASSERT_EQ(me.Equipment().WeaponType(0), 3) << "the staff";
     ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
     for (const auto& set : g_world->Programs().Effects()->MagicSets())
@@ -351,7 +352,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
         Press(GameWorld::kCmdAction, 30, [&] { return !magic->projectiles.empty(); });
     ASSERT_EQ(magic->projectiles.size(), 1u) << "actions " << Text(seen);
     EXPECT_EQ(magic->projectiles[0].caster->EffectCharacter(), &me);
-    EXPECT_TRUE(me.MagicAttack().Active());
+    EXPECT_TRUE(me.Motion().MagicAttack().Active());
 
     // Out of its delay, it flies eight units a game step.
     Frames(60, [&] { return magic->projectiles.empty() || magic->projectiles[0].state == 2; });
@@ -387,7 +388,8 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     PlayerWalk walk;
     bool down = false, upAgain = false;
     size_t kick = 0;  // while down: where in `seen` the kick began
-    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.MayMove()); ++frame) {
+    for (int frame = 0; frame < 120 * 30 && !(hit() && upAgain && Standing() && me.Motion().MayMove());
+         ++frame) {
         MoveKeys keys;
         const uint32_t now = GameMs();
         if (down && !upAgain) {
@@ -417,7 +419,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // Once on its feet again: up from the kick, or a blow that landed
         // while it was down took over from the knock-down, as any hit does,
         // and the next kick is waited for.
-        if (Standing() && me.MayMove()) {
+        if (Standing() && me.Motion().MayMove()) {
             upAgain =
                 InOrder(after, {kActBlownAway, kActGetUpA}) || InOrder(after, {kActBlownAway, kActGetUpB});
             down = upAgain;

@@ -197,7 +197,9 @@ class NetWorldOnRoot : public NetWorld {
         clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
         world_->Frame();
     }
-    static TextBalloon* Balloon(const Actor& a) { return TextBalloonManager::Instance().Get(a.Balloon()); }
+    static TextBalloon* Balloon(const Actor& a) {
+        return TextBalloonManager::Instance().Get(a.Presentation().Balloon());
+    }
     static Vec3 Place(const TextBalloon& b) {
         int x = 0, y = 0;
         Image2DHandle bar;
@@ -328,8 +330,8 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     SnapshotRecord stance = Record(2, 48, 8);
     stance.stance = 2;
     world_->ApplyPlayerState(stance);
-    EXPECT_EQ(p->StanceMode(), 2);
-    EXPECT_EQ(p->Armed(), 1);
+    EXPECT_EQ(p->Motion().StanceMode(), 2);
+    EXPECT_EQ(p->Equipment().Armed(), 1);
     world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
 
     // A number that names no action is skipped whole: its serial is not
@@ -337,7 +339,7 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     p->SetActionOnly(kActIdle);
     world_->ApplyPlayerState(Record(2, kActLast + 1, 9));
     EXPECT_EQ(p->Action(), kActIdle);
-    EXPECT_NE(p->ActionSeq(), 9);
+    EXPECT_NE(p->Motion().ActionSeq(), 9);
     world_->ApplyPlayerState(Record(2, kActWalk, 9));
     EXPECT_EQ(p->Action(), kActWalk);
 }
@@ -432,7 +434,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     ASSERT_TRUE(sent()) << "an update that cannot be written is never sent";
     EXPECT_EQ(head.action, 26u);
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001}));
-    EXPECT_EQ(head.serial, player.ActionSeq());
+    EXPECT_EQ(head.serial, player.Motion().ActionSeq());
     const uint32_t first = head.serial;
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.serial, first) << "the same swing reported again";
@@ -446,9 +448,9 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
     player.SetHeldTarget(nullptr);
-    player.SetTargetCount(2);
-    player.SetTargetAt(0, Actor::Target{bandit, 0});
-    player.SetTargetAt(1, Actor::Target{second, 0});
+    player.ClearTargets();
+    player.AddTarget(Actor::Target{bandit, 0});
+    player.AddTarget(Actor::Target{second, 0});
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001, 0x8002}));
 
@@ -481,7 +483,7 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     gamelink::CameraRecord camera;
 
     world_->SetLocalActionSerial(255);
-    EXPECT_EQ(player.ActionSeq(), 255);
+    EXPECT_EQ(player.Motion().ActionSeq(), 255);
     ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
 
@@ -521,9 +523,9 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     ProjectileList* const projectiles = &HandProjectileList();
     Actor& player = *stage_->Player();
 
-    player.SetTargetCount(2);
-    player.SetTargetAt(0, {bandit, 2});
-    player.SetTargetAt(1, {other, 0});
+    player.ClearTargets();
+    player.AddTarget({bandit, 2});
+    player.AddTarget({other, 0});
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 2u);
     EXPECT_EQ(projectiles->At(0)->target, bandit);
@@ -531,7 +533,7 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     EXPECT_EQ(projectiles->At(1)->target, other);
     EXPECT_EQ(projectiles->At(1)->targetPart, 0);
 
-    player.SetTargetCount(0);
+    player.ClearTargets();
     player.SetHeldTarget(bandit);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
@@ -577,13 +579,13 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
         if (s.inView) {
             world_->ShowRemotePlayer(2, at, 0.0f, s.flags);
         } else {
-            p->Hits().AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
+            p->QueueNotice(PendingHit::Make(29, 5.0f, 1, 100), false);
             world_->HideRemotePlayer(2);
             EXPECT_EQ(p->Hits().Size(), 0u) << "a hidden player's hits are dropped";
             EXPECT_EQ(p->Controllable(), 0);
         }
         EXPECT_EQ(p->Visible(), s.visible);
-        EXPECT_EQ(p->MayMove(), s.mayMove);
+        EXPECT_EQ(p->Motion().MayMove(), s.mayMove);
     }
     world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
     world_->HideRemotePlayer(77);
@@ -742,12 +744,13 @@ TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
 }
 
 TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime) {
-    ASSERT_EQ(stage_->Player()->Balloon(), 5) << "the local player's balloon slot";
+    ASSERT_EQ(stage_->Player()->Presentation().Balloon(), 5) << "the local player's balloon slot";
     ASSERT_NE(Balloon(*stage_->Player()), nullptr);
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->Balloon() >= 0 && p->Balloon() < 3) << "a remote player's balloon takes its record's slot";
+    ASSERT_TRUE(p->Presentation().Balloon() >= 0 && p->Presentation().Balloon() < 3)
+        << "a remote player's balloon takes its record's slot";
     ASSERT_NE(Balloon(*p), nullptr);
     p->Stats()->SetName("Rival");
     world_->SetState(kStatePlay);
@@ -758,7 +761,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_STREQ(b.title, "Rival") << "the speaker's name over the line";
     EXPECT_STREQ(b.text, "hello");
     EXPECT_EQ(b.tailEnabled, 1) << "the tail points at the speaker";
-    EXPECT_EQ(p->TalkFlag(), 1);
+    EXPECT_EQ(p->Presentation().TalkFlag(), 1);
     EXPECT_EQ(Balloon(*stage_->Player())->textLength, 0) << "only the speaker's balloon speaks";
 
     for (int i = 0; i < 10; ++i) RunFrame();
@@ -767,33 +770,33 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     // The speaker walks across the view: the balloon goes along on screen.
     const float across[3] = {505, 160, 0};
     SceneNodeHandle(p->Node()).SetWorldPose(across, nullptr, nullptr);
-    p->Smoother().Reset();
+    p->ResetSmoothing();
     RunFrame();
     const Vec3 after = Place(b);
     EXPECT_GT(after.x, before.x + 50) << "the balloon follows its speaker";
     EXPECT_GT(after.y, 20) << "over the speaker, not pushed to the top edge";
 
     int frames = 0;
-    while (p->TalkFlag() == 1 && frames < 1000) {
+    while (p->Presentation().TalkFlag() == 1 && frames < 1000) {
         RunFrame();
         ++frames;
     }
-    EXPECT_EQ(p->TalkFlag(), 0);
+    EXPECT_EQ(p->Presentation().TalkFlag(), 0);
     EXPECT_EQ(b.state, kBalloonHidden) << "closed after its time";
     EXPECT_GT(frames, 15 * 30 - 20) << "a chat line stays about 15 seconds";
     EXPECT_LT(frames, 15 * 30 + 40);
 
     // A new region sets the balloons up again: both players get theirs back.
-    const int slot = p->Balloon();
+    const int slot = p->Presentation().Balloon();
     world_->ChangeRegion("C1_02");
     ASSERT_TRUE(stage_->Player());
-    EXPECT_EQ(stage_->Player()->Balloon(), 5);
+    EXPECT_EQ(stage_->Player()->Presentation().Balloon(), 5);
     EXPECT_NE(Balloon(*stage_->Player()), nullptr);
     p = nullptr;
     for (auto& r : stage_->RemotePlayers())
         if (r && r->NetId() == 2) p = r.get();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Balloon(), slot);
+    EXPECT_EQ(p->Presentation().Balloon(), slot);
     EXPECT_NE(Balloon(*p), nullptr);
     // The player leaves: its balloon goes with it.
     world_->RemoveRemotePlayer(2);
@@ -913,14 +916,15 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
             },
             both))
             << "the guest's player appears here";
-        ASSERT_GE(rival->Balloon(), 0);
+        ASSERT_GE(rival->Presentation().Balloon(), 0);
 
         guest.SendChat("well met");
         const TextBalloon* b = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
                 b = Balloon(*rival);
-                return b != nullptr && rival->TalkFlag() == 1 && std::string(b->text) == "well met";
+                return b != nullptr && rival->Presentation().TalkFlag() == 1 &&
+                       std::string(b->text) == "well met";
             },
             both))
             << "the guest's line shows in its player's balloon";

@@ -98,10 +98,12 @@ class ChatLine : public ScriptWorldFixture {
                                                       images[1], -1),
                   1);
         Player()->CreateBalloon(5);
-        ASSERT_EQ(Player()->Balloon(), 5);
+        ASSERT_EQ(Player()->Presentation().Balloon(), 5);
     }
     // The player's chat balloon.
-    const TextBalloon& Balloon() { return *TextBalloonManager::Instance().Get(Player()->Balloon()); }
+    const TextBalloon& Balloon() {
+        return *TextBalloonManager::Instance().Get(Player()->Presentation().Balloon());
+    }
 
     test_support::NullRoot root_;
     // Types `line` into the world's chat line and runs it.
@@ -133,7 +135,7 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
     EXPECT_STREQ(Balloon().title, "Hero") << "the player's own line over it, under its name";
     EXPECT_STREQ(Balloon().text, "hello");
     EXPECT_EQ(Balloon().active, 1);
-    EXPECT_EQ(Player()->TalkFlag(), 1);
+    EXPECT_EQ(Player()->Presentation().TalkFlag(), 1);
     link.sent.clear();
     Say(std::string(80, 'a'));
     EXPECT_EQ(Sent(), "chat " + std::string(60, 'a'));
@@ -150,7 +152,7 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
 TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     Say("/wave hi there");
     EXPECT_EQ(Player()->Action(), kActEmote);
-    EXPECT_EQ(Player()->EmoteClip(), 51);
+    EXPECT_EQ(Player()->Motion().EmoteClip(), 51);
     EXPECT_EQ(Sent(), "chat hi there");
     EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
     link.sent.clear();
@@ -250,8 +252,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/SHOWSCENE 0", "", [&] { return world->stage->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->TurnRate() == 2.5f; }},
         {"/STOPTURNRATE 0.25", "", [&] { return world->stage->TurnFactor() == 0.25f; }},
-        {"/WALKSPEED 4", "", [&] { return Player()->WalkSpeed() == 4.0f; }},
-        {"/JUMPSPEED 9", "", [&] { return Player()->JumpSpeed() == 9.0f; }},
+        {"/WALKSPEED 4", "", [&] { return Player()->Motion().WalkSpeed() == 4.0f; }},
+        {"/JUMPSPEED 9", "", [&] { return Player()->Motion().JumpSpeed() == 9.0f; }},
         {"/RESETSPEED 7", "", [&] { return world->stage->Camera()->resetSpeed == 7.0f; }},
         {"/TEAM 0", "", [&] { return stats.Word(kTeamWord) == 0; }},
         {"/TEAM 9", "", [&] { return stats.Word(kTeamWord) == 0; }},
@@ -266,7 +268,8 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/DROPITEM 3 15", "drop 3 15 300 400 100 1", nullptr},
         {"/DROPITEM 3", "", nullptr},
         {"/WALKTO 0 0 0", "", [&] { return Player()->Action() == kActWalkTo; }},
-        {"/POSE 6", "", [&] { return Player()->EmoteClip() == 6 && Player()->Action() == kActEmote; }},
+        {"/POSE 6", "",
+         [&] { return Player()->Motion().EmoteClip() == 6 && Player()->Action() == kActEmote; }},
         {"/STARTTIMER 5_30_Tick", "settimer 5 30 Tick 0",
          [&] { return std::string(world->Timer(5)->label) == "Tick"; }},
         {"/STOPTIMER 5", "stoptimer 5", nullptr},
@@ -277,7 +280,7 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/XY 900 10", "", [&] { return ScoreAt().x == 100; }},  // off the 800-wide screen
         {"/XY -5 10", "", [&] { return ScoreAt().x == 100; }},
         {"/R", "", nullptr},  // a match that is not running puts nobody anywhere
-        {"/wave hi", "chat hi", [&] { return Player()->EmoteClip() == 51; }},
+        {"/wave hi", "chat hi", [&] { return Player()->Motion().EmoteClip() == 51; }},
     };
     for (const Row& row : rows) {
         link.sent.clear();

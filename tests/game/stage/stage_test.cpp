@@ -94,9 +94,11 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_EQ(stage_.Player()->Action(), kActWalk);
     Frames(1, Stage::kForward);
     EXPECT_EQ(stage_.Player()->Action(), kActRun);
-    EXPECT_NEAR(PlayerPos().y, -stage_.Player()->WalkSpeed(), 0.5f);
+    EXPECT_NEAR(PlayerPos().y, -stage_.Player()->Motion().WalkSpeed(), 0.5f);
     Frames(8, Stage::kForward);
-    EXPECT_NEAR(PlayerPos().y, -(2 * stage_.Player()->WalkSpeed() + 7 * stage_.Player()->RunSpeed()), 0.5f);
+    EXPECT_NEAR(PlayerPos().y,
+                -(2 * stage_.Player()->Motion().WalkSpeed() + 7 * stage_.Player()->Motion().RunSpeed()),
+                0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
     EXPECT_EQ(stage_.Player()->Action(), kActRun);
     EXPECT_EQ(stage_.Moving(), 1);
@@ -110,7 +112,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_EQ(stage_.Moving(), 0);
     EXPECT_EQ(stage_.Player()->Action(), kActIdle) << "standing";
     EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y),
-                stage_.Player()->WalkSpeed(), 0.5f);
+                stage_.Player()->Motion().WalkSpeed(), 0.5f);
 }
 
 TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
@@ -133,12 +135,12 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     std::vector<int> jump{p.Action()};
     for (int i = 0; i < 100 && p.Action() != kActIdle; ++i) {
         Frames(1, 0);
-        peak = std::max(peak, p.JumpHeight());
+        peak = std::max(peak, p.Motion().JumpHeight());
         if (jump.back() != p.Action()) jump.push_back(p.Action());
     }
     EXPECT_EQ(jump, (std::vector<int>{4, 3, 5, 0}));
     EXPECT_NEAR(peak, 50.0f, 4.0f);
-    EXPECT_EQ(p.Airborne(), 0);
+    EXPECT_EQ(p.Motion().Airborne(), 0);
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f);
 
     // The three attack stages play their own clips and end standing.
@@ -146,7 +148,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
         p.StartAttack(AttackAction(stage));
         EXPECT_EQ(p.Action(), 23 + stage);
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
-        EXPECT_EQ(p.MayMove(), 0) << "the attack holds the player";
+        EXPECT_EQ(p.Motion().MayMove(), 0) << "the attack holds the player";
         Frames(1, Stage::kForward);
         EXPECT_EQ(stage_.Moving(), 0) << "no walking during an attack";
         EXPECT_EQ(untilStanding(20).back(), 0);
@@ -242,7 +244,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
     EXPECT_EQ(p.Action(), kActEmote);
-    EXPECT_EQ(p.EmoteClip(), 29);
+    EXPECT_EQ(p.Motion().EmoteClip(), 29);
     EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), 29),
               definitions_.effects.end())
         << "action effect 29";
@@ -421,7 +423,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         stage_.Player()->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
         EXPECT_EQ(stage_.Player()->Action(), kActHoldObject);
-        EXPECT_EQ(stage_.Player()->HeldNode(), block.node);
+        EXPECT_EQ(stage_.Player()->Equipment().HeldNode(), block.node);
         Vec3 f{};
         Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
         EXPECT_NEAR(f.x, c.fx, 1e-3f);
@@ -481,7 +483,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     const Vec3 t = Pos(top.node);
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(stage_.Player()->Action(), kActOnLadder);
-    EXPECT_EQ(stage_.Player()->LadderBottom(), stage_.TriggerObjects()[1].get());
+    EXPECT_EQ(stage_.Player()->Motion().LadderBottom(), stage_.TriggerObjects()[1].get());
     Vec3 f{};
     Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
@@ -604,25 +606,25 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     }
     for (const auto& [action, expected] : cases) {
         SCOPED_TRACE(action);
-        a->Smoother().Reset();
+        a->ResetSmoothing();
         const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
-        a->Smoother().PushSample(p0, 0.0f, 0, 1);
-        a->Smoother().PushSample(p1, 0.0f, 6, 1);
-        a->Smoother().sinceSample = 3.0f;
+        a->PushMotionSample(p0, 0.0f, 0, 1);
+        a->PushMotionSample(p1, 0.0f, 6, 1);
+        const float since = a->Motion().Smoother().sinceSample;
         a->SetActionOnly(action);
         a->SetVerticalSpeed(1.0f);  // rising: no landing here
         stage_.StepRemoteActor(*a, 1.0f);
         switch (expected) {
             case kFollow:
-                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 4.0f) << "the smoother stepped";
+                EXPECT_FLOAT_EQ(a->Motion().Smoother().sinceSample, since + 1.0f) << "the smoother stepped";
                 break;
             case kLine:
-                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 0.0f);
-                EXPECT_EQ(a->Smoother().newest, -1) << "the samples give way to the line";
+                EXPECT_FLOAT_EQ(a->Motion().Smoother().sinceSample, 0.0f);
+                EXPECT_EQ(a->Motion().Smoother().newest, -1) << "the samples give way to the line";
                 break;
             case kNone:
-                EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 3.0f) << "left alone";
-                EXPECT_NE(a->Smoother().newest, -1);
+                EXPECT_FLOAT_EQ(a->Motion().Smoother().sinceSample, since) << "left alone";
+                EXPECT_NE(a->Motion().Smoother().newest, -1);
                 break;
         }
     }
@@ -643,13 +645,13 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
         a->SetAction(c.action, 0);
         a->SetVerticalSpeed(c.vertical);
         a->SetJumpHeight(c.height);
-        a->Smoother().sinceSample = 3.0f;
+        const float since = a->Motion().Smoother().sinceSample;
         stage_.StepRemoteActor(*a, 1.0f);
         EXPECT_EQ(a->Action(), c.landed ? 5 : c.action);
         if (c.landed) {
-            EXPECT_FLOAT_EQ(a->JumpHeight(), 0.0f) << "the model stands on the ground";
+            EXPECT_FLOAT_EQ(a->Motion().JumpHeight(), 0.0f) << "the model stands on the ground";
         }
-        EXPECT_FLOAT_EQ(a->Smoother().sinceSample, 4.0f);
+        EXPECT_FLOAT_EQ(a->Motion().Smoother().sinceSample, since + 1.0f);
     }
 }
 

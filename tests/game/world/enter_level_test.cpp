@@ -214,7 +214,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(world_->localStats->Filename(), "m012.cha");
     EXPECT_EQ(world_->localStats->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
     EXPECT_EQ(player->NetId(), -1);
-    EXPECT_EQ(player->Balloon(), -1) << "a world with no pictures makes no chat balloon";
+    EXPECT_EQ(player->Presentation().Balloon(), -1) << "a world with no pictures makes no chat balloon";
 
     EXPECT_EQ(shownPanels_.notesRefreshed, 1);
     ASSERT_EQ(shownPanels_.panels.size(), 1u);
@@ -388,7 +388,7 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(world_->stage->Player());
     world_->stage->Player()->EquipModel(0, 1, 2);  // the sample sword
-    ASSERT_EQ(world_->stage->Player()->WeaponType(0), 1);
+    ASSERT_EQ(world_->stage->Player()->Equipment().WeaponType(0), 1);
     world_->ChangeRegion("c1_02");
     Stage* stage = world_->stage.get();
     ASSERT_NE(stage->CurrentRegion(), nullptr);
@@ -396,8 +396,8 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
     ASSERT_TRUE(stage->Player());
     EXPECT_EQ(stage->Player()->Stats(), record);
-    EXPECT_EQ(stage->Player()->WeaponType(0), 1) << "the new region's player carries the sword";
-    EXPECT_EQ(stage->Player()->WeaponId(0), 2);
+    EXPECT_EQ(stage->Player()->Equipment().WeaponType(0), 1) << "the new region's player carries the sword";
+    EXPECT_EQ(stage->Player()->Equipment().WeaponId(0), 2);
     const Vec3 p = Pos(stage->Player()->Node());
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
     EXPECT_EQ(stage->RainOn(), 1);
@@ -428,9 +428,9 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
         Actor* prop = world_->FindNpc(c.prop);
         ASSERT_NE(prop, nullptr);
         EXPECT_EQ(prop->Loaded(), 1) << "its character file was read";
-        EXPECT_NE(LookupCharacterModel(prop->ModelHandle()), nullptr);
+        EXPECT_NE(LookupCharacterModel(prop->Equipment().ModelHandle()), nullptr);
         EXPECT_EQ(prop->MoveMode(), 1) << "the action key may talk to it";
-        EXPECT_EQ(prop->Smoother().actor, prop) << "its motion smoother follows it";
+        EXPECT_EQ(prop->Motion().Smoother().actor, prop) << "its motion smoother follows it";
         const Vec3 p = Pos(prop->Node());
         EXPECT_NEAR(p.x, c.x, 1e-2f);
         EXPECT_NEAR(p.y, c.y, 1e-2f);
@@ -452,7 +452,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     Stage* stage = world_->stage.get();
     ASSERT_TRUE(stage != nullptr && stage->Player());
     auto wears = [](const Actor& a, const char* face, const char* body) {
-        const CharacterModelHandle model(a.ModelHandle());
+        const CharacterModelHandle model(a.Equipment().ModelHandle());
         std::vector<uint32_t> attached;
         for (uint32_t n; (n = model.GetAttachedNode(static_cast<int>(attached.size()))) != 0;)
             attached.push_back(n);
@@ -466,7 +466,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
                 << "skinned to the character";
         }
     };
-    ASSERT_NE(stage->Player()->ModelHandle(), 0u);
+    ASSERT_NE(stage->Player()->Equipment().ModelHandle(), 0u);
     wears(*stage->Player(), "m012f1", "m012b3");
     EXPECT_EQ(world_->localStats->Word(stats_id::kHeadId), 1);
     EXPECT_EQ(world_->localStats->Word(stats_id::kBodyId), 3);
@@ -483,7 +483,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
     remote->Stats()->Set(stats_id::kBodyId, 6);
     stage->SetupRemotePlayer(remote, 2);
     wears(*remote, "m011f2", "m011b6");
-    EXPECT_EQ(remote->BalloonRow(), 2) << "its chat balloon keeps to its seat's row";
+    EXPECT_EQ(remote->Presentation().BalloonRow(), 2) << "its chat balloon keeps to its seat's row";
     // A face the content lacks leaves the one it wears.
     const uint32_t head = remote->HeadNode();
     SetActorFaceAndBody(stage, nullptr, remote, 1, 1, 5, 0);
@@ -511,7 +511,7 @@ TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
             const Actor& player = *stage->Player();
             EXPECT_EQ(player.FileName(), name + ".cha");
             EXPECT_EQ(player.Loaded(), 1) << "the character file was found";
-            EXPECT_NE(player.ModelHandle(), 0u) << "the character model was made";
+            EXPECT_NE(player.Equipment().ModelHandle(), 0u) << "the character model was made";
             EXPECT_STREQ(SceneNodeHandle(player.HeadNode()).GetName(), (name + "f0").c_str());
             EXPECT_STREQ(SceneNodeHandle(player.BodyNode()).GetName(), (name + "b0").c_str());
             ASSERT_NE(stage->CurrentScene(), nullptr);
@@ -569,21 +569,22 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     EXPECT_EQ(proto->Visible(), 0) << "the prototype is never shown";
     EXPECT_EQ(proto->NetId(), ActorTemplateCache::kTemplateNetId);
     for (Actor* c : {a, b}) {
-        ASSERT_NE(c->ModelHandle(), 0u);
-        EXPECT_NE(c->ModelHandle(), proto->ModelHandle()) << "each character has its own copy";
+        ASSERT_NE(c->Equipment().ModelHandle(), 0u);
+        EXPECT_NE(c->Equipment().ModelHandle(), proto->Equipment().ModelHandle())
+            << "each character has its own copy";
         EXPECT_EQ(c->Kind(), 3);
         EXPECT_EQ(c->Loaded(), 1);
         EXPECT_NE(c->BodyNode(), 0u) << "the copy wears the prototype's body";
-        const CharacterModel* mine = LookupCharacterModel(c->ModelHandle());
-        const CharacterModel* theirs = LookupCharacterModel(proto->ModelHandle());
+        const CharacterModel* mine = LookupCharacterModel(c->Equipment().ModelHandle());
+        const CharacterModel* theirs = LookupCharacterModel(proto->Equipment().ModelHandle());
         ASSERT_TRUE(mine != nullptr && theirs != nullptr);
         ASSERT_EQ(mine->SegmentCount(), theirs->SegmentCount());
         ASSERT_GT(mine->SegmentCount(), 0);
         for (int i = 0; i < mine->SegmentCount(); ++i)
             EXPECT_EQ(std::memcmp(&mine->InverseBind(i), &theirs->InverseBind(i), sizeof(Matrix44)), 0)
                 << "segment " << i << " skins from the prototype's bind pose";
-        EXPECT_EQ(CharacterModelHandle(c->ModelHandle()).GetMotionData(),
-                  CharacterModelHandle(proto->ModelHandle()).GetMotionData());
+        EXPECT_EQ(CharacterModelHandle(c->Equipment().ModelHandle()).GetMotionData(),
+                  CharacterModelHandle(proto->Equipment().ModelHandle()).GetMotionData());
     }
     const Vec3 pb = Pos(b->Node());
     EXPECT_NEAR(pb.x, 560.0f, 1e-3f) << "placed where it was spawned";
@@ -750,7 +751,8 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     EXPECT_EQ(talk->host->currentTalkName, "Villager");
     EXPECT_EQ(actorServices.TalkEnded(), 0);
     talk->Update(1.0f);
-    EXPECT_EQ(villager.TalkFlag(), 1) << "the update that places the balloon marks the partner";
+    EXPECT_EQ(villager.Presentation().TalkFlag(), 1)
+        << "the update that places the balloon marks the partner";
     EXPECT_EQ(world_->State(), kStateTalk);
     talk->Update(1.0f);
     EXPECT_EQ(world_->talkPartner, nullptr) << "and the next lets go of it";

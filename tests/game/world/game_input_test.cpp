@@ -407,10 +407,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     OpenWorld();
     ComboTimer& combo = UseComboTimer();
     Actor& actor = *world_->stage->Player();
-    uint8_t seq = actor.ActionSeq();
+    uint8_t seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_NE(actor.ActionSeq(), seq) << "the first attack stage started";
+    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the first attack stage started";
 
     // The stage takes the next press (a talk or an interaction): no attack.
     plat::NullInput().SetKey(plat::kKeyL, false);
@@ -420,10 +420,10 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     StageTrigger ladder;
     ladder.kind = 2;
     world_->stage->SetNearestTriggerObject(&ladder);
-    seq = actor.ActionSeq();
+    seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.ActionSeq(), seq);
+    EXPECT_EQ(actor.Motion().ActionSeq(), seq);
     EXPECT_TRUE(world_->Controls().ActionTaken());
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
@@ -433,26 +433,26 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
 
     // Status effect 1 from the game link forbids attacking until it goes.
     world_->SetStatusFlag(1, 1);
-    seq = actor.ActionSeq();
+    seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.ActionSeq(), seq) << "no attack under status effect 1";
+    EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "no attack under status effect 1";
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
     world_->SetStatusFlag(1, 0);
     combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_NE(actor.ActionSeq(), seq) << "the effect is over: the key attacks again";
+    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the effect is over: the key attacks again";
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
 
     // A busy character does not attack.
     actor.SetBusy(1);
-    seq = actor.ActionSeq();
+    seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.ActionSeq(), seq);
+    EXPECT_EQ(actor.Motion().ActionSeq(), seq);
 }
 
 TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
@@ -467,10 +467,10 @@ TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     combo.Advance(100.0f);
     GameStep();
     EXPECT_EQ(actor.CanMelee(), 1);
-    const uint8_t seq = actor.ActionSeq();
+    const uint8_t seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_NE(actor.ActionSeq(), seq) << "a new chain starts";
+    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "a new chain starts";
     EXPECT_GE(actor.Action(), 23);
 }
 
@@ -604,12 +604,12 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     frames(1);
     EXPECT_EQ(actor.Action(), kActRun);
     const Vec3 walked = pos(actor.Node());
-    EXPECT_NEAR(Distance(start, walked), actor.WalkSpeed(), 0.5f);
+    EXPECT_NEAR(Distance(start, walked), actor.Motion().WalkSpeed(), 0.5f);
     // Then run.
     frames(20);
     EXPECT_EQ(actor.Action(), kActRun);
     const Vec3 ran = pos(actor.Node());
-    EXPECT_GT(Distance(walked, ran), 19 * actor.RunSpeed());
+    EXPECT_GT(Distance(walked, ran), 19 * actor.Motion().RunSpeed());
     plat::NullInput().SetKey(plat::kKeyW, false);
 
     // Right walks to the camera's right: the player turns a quarter round.
@@ -660,12 +660,12 @@ TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
     ASSERT_TRUE(world_->IsOpen());
     UseComboTimer();
     Actor& actor = *world_->stage->Player();
-    const uint8_t seq = actor.ActionSeq();
+    const uint8_t seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_EQ(world_->stage->InputBits(), Actor::kMoveUp);
-    EXPECT_NE(actor.ActionSeq(), seq) << "the first attack stage started in the same step";
+    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the first attack stage started in the same step";
 
     plat::NullInput().SetKey(plat::kKeyEscape, true);
     HudHooks& hooks = world_->Hud();

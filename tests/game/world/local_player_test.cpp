@@ -514,8 +514,8 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     sword.id = 2;
     own->SetEquipment(1, 0, sword);
     own->SelectEquipmentSet(1);
-    EXPECT_EQ(world_->stage->Player()->WeaponType(0), 1);
-    EXPECT_EQ(world_->stage->Player()->WeaponId(0), 2);
+    EXPECT_EQ(world_->stage->Player()->Equipment().WeaponType(0), 1);
+    EXPECT_EQ(world_->stage->Player()->Equipment().WeaponId(0), 2);
 
     // Another player's switch shows on that player's character only.
     const float there[3] = {60, 0, 0};
@@ -526,11 +526,11 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     EXPECT_FALSE(theirs->IsLocalPlayerRecord());
     theirs->SetEquipment(2, 0, sword);
     theirs->SelectEquipmentSet(2);
-    EXPECT_EQ(remote->WeaponType(0), 1);
-    EXPECT_EQ(remote->WeaponId(0), 2);
+    EXPECT_EQ(remote->Equipment().WeaponType(0), 1);
+    EXPECT_EQ(remote->Equipment().WeaponId(0), 2);
     theirs->SelectEquipmentSet(0);
-    EXPECT_EQ(remote->WeaponType(0), 0);
-    EXPECT_EQ(world_->stage->Player()->WeaponType(0), 1);
+    EXPECT_EQ(remote->Equipment().WeaponType(0), 0);
+    EXPECT_EQ(world_->stage->Player()->Equipment().WeaponType(0), 1);
 
     // A record does not reach back into a character that is gone.
     world_->stage->RemoveRemotePlayer(9);
