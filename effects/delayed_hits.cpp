@@ -9,10 +9,11 @@
 #include "effects/effect_player.h"
 #include "scene/scene_facade.h"
 
-CharacterEffect::CharacterEffect(int action, Actor* c, float d, bool knockAway) : character(c) {
+CharacterEffect::CharacterEffect(EffectPlayer* player, int action, Actor* c, float d, bool knockAway)
+    : character(c), player_(player) {
     // A delay that is no number would never run out: it starts at once.
     delay = std::isnan(d) ? 0.0f : d;
-    if (EffectPlayer* p = InstalledEffectPlayer()) {
+    if (EffectPlayer* p = player_) {
         flashEffect = p->CreateEffect(knockAway ? kKnockAwayFlash : kHitFlash);
         if (character != nullptr) actionEffect = p->CreateActionEffect(*character, action);
     }
@@ -34,7 +35,7 @@ void CharacterEffect::Bind(Actor* c, int i) {
 }
 
 void CharacterEffect::StartAction() {
-    EffectPlayer* p = InstalledEffectPlayer();
+    EffectPlayer* p = player_;
     if (!actionEffect || p == nullptr || character == nullptr) {
         actionEffect.reset();
         return;
@@ -46,7 +47,7 @@ void CharacterEffect::StartAction() {
 }
 
 void CharacterEffect::StartFlash() {
-    EffectPlayer* p = InstalledEffectPlayer();
+    EffectPlayer* p = player_;
     if (!flashEffect || p == nullptr || character == nullptr) {
         flashEffect.reset();
         return;
@@ -82,7 +83,7 @@ bool CharacterEffect::Update(float step) {
 CharacterEffectList::~CharacterEffectList() = default;
 
 void CharacterEffectList::Add(int action, float delay, int knockAway, Actor* character, int index) {
-    auto e = std::make_unique<CharacterEffect>(action, character, delay, knockAway != 0);
+    auto e = std::make_unique<CharacterEffect>(player_, action, character, delay, knockAway != 0);
     e->Bind(character, index);
     effects_.push_back(std::move(e));
 }

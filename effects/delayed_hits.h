@@ -10,6 +10,7 @@
 #include <vector>
 
 class Actor;
+class EffectPlayer;
 class GameEffect;
 
 class CharacterEffect {
@@ -19,7 +20,8 @@ class CharacterEffect {
     // How far the flash sits in front of the body centre, towards the camera.
     static constexpr float kFlashPull = 20.0f;
 
-    CharacterEffect(int action, Actor* character, float delay, bool knockAway);
+    // `player` makes and plays the copies; none: nothing shows.
+    CharacterEffect(EffectPlayer* player, int action, Actor* character, float delay, bool knockAway);
     virtual ~CharacterEffect();
     CharacterEffect(const CharacterEffect&) = delete;
     CharacterEffect& operator=(const CharacterEffect&) = delete;
@@ -38,11 +40,13 @@ class CharacterEffect {
   private:
     void StartAction();
     void StartFlash();
+    EffectPlayer* player_;
 };
 
 class CharacterEffectList {
   public:
-    CharacterEffectList() { effects_.reserve(32); }
+    // Without a player the entries still run their delays, showing nothing.
+    explicit CharacterEffectList(EffectPlayer* player = nullptr) : player_(player) { effects_.reserve(32); }
     ~CharacterEffectList();
     CharacterEffectList(const CharacterEffectList&) = delete;
     CharacterEffectList& operator=(const CharacterEffectList&) = delete;
@@ -53,7 +57,11 @@ class CharacterEffectList {
     void Clear();
     void RemoveForCharacter(const Actor* character);
     size_t Count() const { return effects_.size(); }
+    // The player the next entries make their copies through (the effect
+    // manager's, once its owner made it).
+    void SetPlayer(EffectPlayer* player) { player_ = player; }
 
   private:
+    EffectPlayer* player_;
     std::vector<std::unique_ptr<CharacterEffect>> effects_;
 };

@@ -62,13 +62,10 @@ class ManagerEffectPlayer : public EffectPlayer {
     EffectManager& manager_;
 };
 
-// The world view of the manager that plays effects now (a manager installs
-// itself as the effect player), or the defaults while none does.
-const EffectWorldView& CurrentWorld() {
+// The world view of an instance's manager, or the defaults without one.
+const EffectWorldView& WorldOf(const EffectManager* manager) {
     static const EffectWorldView defaults;
-    if (auto* player = dynamic_cast<ManagerEffectPlayer*>(InstalledEffectPlayer()))
-        return player->Manager().World();
-    return defaults;
+    return manager != nullptr ? manager->World() : defaults;
 }
 
 }  // namespace
@@ -85,7 +82,7 @@ bool EffectInstance::SetName(const char* text) {
 }
 
 bool EffectInstance::LoadEffect() {
-    const EffectWorldView& w = CurrentWorld();
+    const EffectWorldView& w = WorldOf(manager_);
     const std::string path = w.databaseFolder + name + ".ef";
     EngineRootHandle root;
     root.Set(w.engineRoot);
@@ -166,8 +163,7 @@ int EffectInstance::Update() {
 
 void EffectInstance::AttachTo(Actor* character) {
     EffectActor* view = nullptr;
-    if (auto* player = dynamic_cast<ManagerEffectPlayer*>(InstalledEffectPlayer()); player && character)
-        view = player->Manager().FindCharacter(character);
+    if (manager_ != nullptr && character != nullptr) view = manager_->FindCharacter(character);
     AttachTo(view != nullptr ? view->EffectSource() : nullptr);
 }
 
@@ -177,13 +173,9 @@ EffectCharacterSource* EffectInstance::BoundSource() const {
 
 // ================================================================ manager life
 
-EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {
-    previousPlayer_ = InstalledEffectPlayer();
-    InstallEffectPlayer(player_.get());
-}
+EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {}
 
 EffectManager::~EffectManager() {
-    if (InstalledEffectPlayer() == player_.get()) InstallEffectPlayer(previousPlayer_);
     StopAll();
     for (EffectTemplate& t : templates_) t.UnloadEffect();
     magicSets_.clear();
@@ -220,6 +212,7 @@ void EffectManager::LoadIndexFromMemory(const uint8_t* data, size_t size, const 
     templates_ = std::vector<EffectTemplate>(index.records.size());
     for (size_t r = 0; r < index.records.size(); ++r) {
         templates_[r].name = index.records[r].name;
+        templates_[r].manager_ = this;
         tables_.Register(index.records[r], static_cast<int32_t>(r));
     }
 }
@@ -259,7 +252,7 @@ EffectInstance* EffectManager::CreateEffect(int32_t id) {
     if (!r->loaded) {
         if (r->perInstance) {
             SetContextToStage();
-            auto i = std::make_unique<EffectInstance>();
+            auto i = std::make_unique<EffectInstance>(this);
             i->SetName(r->name.c_str());
             SetContextToOwnScene();
             i->id = id;
@@ -276,7 +269,7 @@ EffectInstance* EffectManager::CreateEffect(int32_t id) {
 }
 
 EffectInstance* EffectManager::CloneEffect(const EffectInstance& source) {
-    auto i = std::make_unique<EffectInstance>();
+    auto i = std::make_unique<EffectInstance>(this);
     if (!i->CopyFrom(source)) return nullptr;
     return i.release();
 }
@@ -316,7 +309,7 @@ void EffectManager::Play(EffectInstance* instance, const EffectActor* character)
 void EffectManager::PlayEffectFile(const char* text, EffectActor* character) {
     if (text == nullptr) return;
     SetContextToStage();
-    auto i = std::make_unique<EffectInstance>();
+    auto i = std::make_unique<EffectInstance>(this);
     i->SetName(text);
     i->id = nextKey_++;
     i->AttachTo(character != nullptr ? character->EffectSource() : nullptr);
@@ -453,7 +446,7 @@ int EffectManager::AcquireItemEffect(const char* text, int32_t* outKey) {
         if (!ParseMagicText(text, &m, &l)) return 0;
         MagicEffectSet* set = FindMagicSet(m, l);
         if (set == nullptr) {
-            auto made = std::make_unique<MagicEffectSet>(m, l);
+            auto made = std::make_unique<MagicEffectSet>(*this, m, l);
             made->Load(m != 8 && m != 28);
             made->duration = MagicDuration(m, l);
             set = made.get();
@@ -470,7 +463,7 @@ int EffectManager::AcquireItemEffect(const char* text, int32_t* outKey) {
             break;
         }
     if (t == nullptr) {
-        auto made = std::make_unique<EffectTemplate>();
+        auto made = std::make_unique<EffectTemplate>(this);
         if (!made->SetName(text)) {
             // Items and skills come from packs and peers' records: escaped,
             // and a few lines however often they are used.
@@ -750,7 +743,7 @@ RegisteredEffect* EffectManager::FindRegisteredByName(const char* text) {
 
 void EffectManager::RegisterEffect(int32_t id, const char* text, bool preload, bool perInstance) {
     if (text == nullptr || FindRegisteredByName(text) != nullptr) return;
-    auto r = std::make_unique<RegisteredEffect>();
+    auto r = std::make_unique<RegisteredEffect>(this);
     r->loaded = 1;
     r->perInstance = 0;
     if (!preload) {

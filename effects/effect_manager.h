@@ -22,6 +22,7 @@
 
 class Actor;
 class EffectInstance;
+class EffectManager;
 
 // What the manager reads and writes on a game character. The character's
 // own object is its EffectCharacterSource; an EffectActor stays the same
@@ -70,7 +71,10 @@ struct EffectWorldView {
 // effect player hands out.
 class EffectInstance : public EffectNode, public GameEffect {
   public:
-    EffectInstance() = default;
+    // `manager` is the one whose world (folders, engine root) the effect
+    // loads in and whose characters it binds to; none: the defaults, and no
+    // character is found.
+    explicit EffectInstance(EffectManager* manager = nullptr) : manager_(manager) {}
     ~EffectInstance() override;
 
     // Stores the name, then loads it.
@@ -83,8 +87,8 @@ class EffectInstance : public EffectNode, public GameEffect {
     void AttachTo(EffectCharacterSource* character);
     int Update() override;
 
-    // GameEffect: the character is looked up among those the installed
-    // manager holds; one it does not hold moves the effect out of sight.
+    // GameEffect: the character is looked up among those its manager holds;
+    // one it does not hold moves the effect out of sight.
     void SetVisible(bool on) override { visible = on ? 1 : 0; }
     void AttachTo(Actor* character) override;
     void SetLocalMatrix(const EffectMatrix& m) override { EffectNode::SetLocalMatrix(m); }
@@ -98,10 +102,16 @@ class EffectInstance : public EffectNode, public GameEffect {
     int32_t id = 0;
     int32_t finished = 0;
     uint32_t creationScene = 0;
+
+  private:
+    // The manager sets its index templates' (made in one block) itself.
+    friend class EffectManager;
+    EffectManager* manager_ = nullptr;
 };
 
 class EffectTemplate : public EffectInstance {
   public:
+    using EffectInstance::EffectInstance;
     int32_t refCount = 0;
     // The load was tried and failed: the template plays nothing and is left
     // out of every lookup.
@@ -110,6 +120,7 @@ class EffectTemplate : public EffectInstance {
 
 class RegisteredEffect : public EffectInstance {
   public:
+    using EffectInstance::EffectInstance;
     uint8_t perInstance = 0;
     uint8_t loaded = 0;
 };
@@ -209,7 +220,8 @@ class EffectManager {
     size_t CharacterCount() const { return characters_.size(); }
     // The view of a character the manager holds, or null.
     EffectActor* FindCharacter(const Actor* character) const;
-    // The effect player this manager installs while it lives.
+    // The effect player that makes copies through this manager; its owner
+    // hands it to the lists that play delayed hits and projectiles.
     EffectPlayer& Player() { return *player_; }
     float LastStep() const { return lastStep_; }
 
@@ -251,7 +263,6 @@ class EffectManager {
     std::vector<EffectGroup> playGroups_;
     std::vector<CharacterRecord> characters_;
     std::unique_ptr<EffectPlayer> player_;
-    EffectPlayer* previousPlayer_ = nullptr;
     bool purgePending_ = false;
     uint32_t previousMs_ = 0;
     float lastStep_ = 0.0f;

@@ -1,9 +1,9 @@
 // What the game's effect classes (delayed hits, projectiles) need of the
 // effect manager: playing copies of effects made by id, by a character's
 // action or by name, handed to the manager to play and to delete one frame
-// after they finish. The manager implements EffectPlayer and installs itself;
-// with none installed nothing is made, as for an id without a registered
-// effect. Main thread only.
+// after they finish. The manager implements EffectPlayer and whoever owns the
+// manager hands its player to the lists that make copies; a list handed none
+// makes nothing, as for an id without a registered effect. Main thread only.
 #pragma once
 
 #include <memory>
@@ -35,8 +35,3 @@ class EffectPlayer {
     // loops; a caller that keeps it turns looping off to let it go.
     virtual GameEffect* Play(std::unique_ptr<GameEffect> effect, Actor* character) = 0;
 };
-
-// The installed player; null when none.
-EffectPlayer* InstalledEffectPlayer();
-// The caller keeps `player` alive while it is installed; null uninstalls.
-void InstallEffectPlayer(EffectPlayer* player);

@@ -142,7 +142,8 @@ bool MagicProjectile::Update(float dt) {
 
 // ---------------------------------------------------------------- sets
 
-MagicEffectSet::MagicEffectSet(int32_t m, int32_t l) : magic(m), level(l) {}
+MagicEffectSet::MagicEffectSet(EffectManager& manager, int32_t m, int32_t l)
+    : magic(m), level(l), manager_(&manager) {}
 
 MagicEffectSet::~MagicEffectSet() {
     running.clear();
@@ -152,7 +153,7 @@ MagicEffectSet::~MagicEffectSet() {
 
 void MagicEffectSet::Load(bool withProjectile) {
     auto load = [this](int part) {
-        auto i = std::make_unique<EffectInstance>();
+        auto i = std::make_unique<EffectInstance>(manager_);
         i->SetName(MagicFileName(magic, level, part).c_str());
         i->id = 0;
         i->visible = 0;

@@ -11,6 +11,7 @@
 
 class EffectActor;
 class EffectInstance;
+class EffectManager;
 
 // (magic << 8) | level.
 inline int32_t MagicKey(int32_t magic, int32_t level) {
@@ -54,7 +55,8 @@ struct MagicProjectile {
 
 class MagicEffectSet {
   public:
-    MagicEffectSet(int32_t magic, int32_t level);
+    // `manager` loads the set's parts in its world.
+    MagicEffectSet(EffectManager& manager, int32_t magic, int32_t level);
     ~MagicEffectSet();
     MagicEffectSet(const MagicEffectSet&) = delete;
     MagicEffectSet& operator=(const MagicEffectSet&) = delete;
@@ -76,4 +78,7 @@ class MagicEffectSet {
     float duration = 0.0f;
     std::vector<std::unique_ptr<EffectInstance>> running;
     std::vector<MagicProjectile> projectiles;
+
+  private:
+    EffectManager* manager_;
 };

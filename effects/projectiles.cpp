@@ -11,7 +11,8 @@
 #include "engine/core/engine_facade.h"
 #include "scene/scene_facade.h"
 
-Projectile::Projectile(const char* model, const char* effect, float s) {
+Projectile::Projectile(EffectPlayer* player, const char* model, const char* effect, float s)
+    : player_(player) {
     scene = SharedSceneGraph();
     node = SceneGraphHandle(scene).CreateGroupNode(0);
     if (model != nullptr && model[0] != '\0') {
@@ -22,7 +23,7 @@ Projectile::Projectile(const char* model, const char* effect, float s) {
         SceneNodeHandle(node).LoadModel(model);
     }
     if (effect != nullptr && effect[0] != '\0') {
-        if (EffectPlayer* p = InstalledEffectPlayer()) owned_ = p->CreateNamedEffect(effect);
+        if (player_ != nullptr) owned_ = player_->CreateNamedEffect(effect);
         if (owned_) owned_->SetVisible(false);
     }
     speed = s;
@@ -78,8 +79,7 @@ bool Projectile::Update(float dt) {
                 if (owned_) {
                     owned_->SetLooping(true);
                     owned_->SetVisible(true);
-                    EffectPlayer* p = InstalledEffectPlayer();
-                    played_ = p != nullptr ? p->Play(std::move(owned_), nullptr) : nullptr;
+                    played_ = player_ != nullptr ? player_->Play(std::move(owned_), nullptr) : nullptr;
                     owned_.reset();
                 }
             }
@@ -149,7 +149,7 @@ void ProjectileList::Spawn(int kind, const char* model, const char* effect, cons
                            const float direction[3], const TargetEntry& target, float delay,
                            const Actor* owner) {
     auto p = std::make_unique<Projectile>(
-        model, effect, kind == Projectile::kFastKind ? Projectile::kFastSpeed : Projectile::kSpeed);
+        player_, model, effect, kind == Projectile::kFastKind ? Projectile::kFastSpeed : Projectile::kSpeed);
     p->owner = owner;
     p->Launch(start, direction, target, delay);
     list_.push_back(std::move(p));

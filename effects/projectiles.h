@@ -12,6 +12,7 @@
 #include "effects/marker_effects.h"
 
 class Actor;
+class EffectPlayer;
 class GameEffect;
 
 class Projectile {
@@ -26,7 +27,8 @@ class Projectile {
     static constexpr float kHomingLimit = 300.0f;
     static constexpr float kFadeRate = 0.03f;
 
-    Projectile(const char* model, const char* effect, float speed);
+    // `player` makes and plays the effect; none: the projectile flies without.
+    Projectile(EffectPlayer* player, const char* model, const char* effect, float speed);
     virtual ~Projectile();
     Projectile(const Projectile&) = delete;
     Projectile& operator=(const Projectile&) = delete;
@@ -53,13 +55,14 @@ class Projectile {
   private:
     void LetEffectGo();
     void FlightStep(float dt);
+    EffectPlayer* player_;
     std::unique_ptr<GameEffect> owned_;  // before launch
     GameEffect* played_ = nullptr;       // the manager's, while it loops
 };
 
 class ProjectileList {
   public:
-    ProjectileList() { list_.reserve(20); }
+    explicit ProjectileList(EffectPlayer* player = nullptr) : player_(player) { list_.reserve(20); }
     ~ProjectileList();
     ProjectileList(const ProjectileList&) = delete;
     ProjectileList& operator=(const ProjectileList&) = delete;
@@ -74,7 +77,10 @@ class ProjectileList {
     void Clear();
     size_t Count() const { return list_.size(); }
     Projectile* At(size_t i) const { return list_[i].get(); }
+    // The player the next projectiles make their effects through.
+    void SetPlayer(EffectPlayer* player) { player_ = player; }
 
   private:
+    EffectPlayer* player_;
     std::vector<std::unique_ptr<Projectile>> list_;
 };

@@ -135,7 +135,7 @@ void ShowJobDescriptionHook() {
 
 FrontEnd::~FrontEnd() {
     if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, nullptr, ScreenWorld{});
-    if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
+    if (FrontEndCtx() == context_.get()) SetFrontEndCtx(nullptr);
     DestroyPreviewCharacter();
 }
 
@@ -182,10 +182,8 @@ void FrontEnd::Init(uint32_t mainLayer) {
 void FrontEnd::InstallMenuServices() {
     GameSaveSlots().SetServices(saveServices_.get());
     saveSlots = &GameSaveSlots();
-    g_frontEndHandles.context = context_.get();
-    g_frontEndScreenHooks.selectLoadSlot = LoadGameScreen::SelectSlot;
-    g_frontEndScreenHooks.setPreviewVisible = SetPreviewVisibleHook;
-    g_frontEndScreenHooks.showJobDescription = ShowJobDescriptionHook;
+    SetFrontEndCtx(context_.get());
+    context_->Hooks() = {LoadGameScreen::SelectSlot, SetPreviewVisibleHook, ShowJobDescriptionHook};
 }
 
 void FrontEnd::Release() {
@@ -228,7 +226,8 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     if (active) InstallMenuServices();
     const DisplayMode mode = ModeForWidth(ScreenWidth());
     UiSetDisplayMode(mode);
-    TheFrontEndScreenSet().CreateAll(mode);
+    if (!screenSet_) screenSet_ = std::make_unique<FrontEndScreenSet>();
+    screenSet_->CreateAll(mode);
 
     const int resolution = world_.display != nullptr ? world_.display->Resolution() : 2;
     menuScene.reset();
@@ -285,7 +284,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
 
 void FrontEnd::CloseMenu() {
     SetChatLineEnabled(0);
-    DestroyFrontEndScreens();
+    DestroyFrontEndScreens(context_->Words());
     menuScene.reset();
     menuSceneLoaded = 0;
     if (!creationPreviewOn && !loadPreviewOn) camera = previewCamera;
@@ -334,8 +333,8 @@ void FrontEnd::CreateGameScreens() {
     }
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
-    if (g_frontEndHandles.context == context_.get()) g_frontEndHandles.context = nullptr;
-    g_frontEndScreenHooks = FrontEndScreenHooks{};
+    if (FrontEndCtx() == context_.get()) SetFrontEndCtx(nullptr);
+    context_->Hooks() = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;
 }
@@ -428,7 +427,7 @@ void FrontEnd::SetPreviewCharacter(int newJob, int newBodyType, int newFace, int
     LoadPreviewMesh(false, bodyIndex);
     LoadPreviewMesh(true, faceIndex);
     model->SetPose(1, 0, 1);
-    model->SetVisible(g_frontEndHandles.previewShown);
+    model->SetVisible(context_->Words().previewShown);
     FramePreviewCharacter();
 }
 
@@ -668,7 +667,7 @@ bool FrontEnd::ModalDialogOpen() const {
 }
 
 int FrontEnd::FocusedControl() const {
-    return g_frontEndFocus.Current();
+    return context_->Focus().Current();
 }
 
 void FrontEnd::SetChatLineEnabled(int flag) {
@@ -680,7 +679,7 @@ void FrontEnd::ApplyMenuSettingsSliders() {
 }
 
 void FrontEnd::UpdateMainMenuButtons() {
-    const UiHandle root = g_frontEndHandles.mainMenuRoot;
+    const UiHandle root = context_->Words().mainMenuRoot;
     if (!root || world_.play == nullptr) return;
     for (int k = 0; k < 3; ++k) {
         const UiHandle plate = UiFindChild(root, 10004 + k);

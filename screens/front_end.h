@@ -192,6 +192,8 @@ class FrontEnd : public ScreenFrontEndData {
     ScreenWorld world_;
     MenuSceneLoader* menuSceneLoader_ = nullptr;
     std::unique_ptr<GameScreenSet> gameScreens_;
+    // The menu's screen set, made when the menu first opens.
+    std::unique_ptr<FrontEndScreenSet> screenSet_;
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;
     std::unique_ptr<FrontEndSaveSlotServices> saveServices_;

@@ -97,7 +97,8 @@ bool FrontEndSaveSlotAdapter::IsChapterOpen(int chapter) {
 }
 void FrontEndSaveSlotAdapter::SetPreviewVisible(int on) {
     GameSaveSlots().SetPreviewVisible(on != 0);
-    g_frontEndHandles.previewShown = on ? 1 : 0;
+    FrontEndHandles none;
+    FrontEndWordsOr(none).previewShown = on ? 1 : 0;
     if (FrontEnd* f = Front()) f->ShowPreview(on);
 }
 
@@ -154,10 +155,6 @@ std::vector<OnlineSaveEntry> FrontEndSaveSlotServices::OnlineSaves() {
 
 // ---------------------------------------------------------------- screen set
 
-FrontEndWords& FrontEndContext::Words() {
-    return g_frontEndHandles;
-}
-
 void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
     TimerCallback cb = nullptr;
     switch (kind) {
@@ -202,7 +199,7 @@ void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) 
     ::SetMenuPreviewState(screen == kPreviewLoad ? 1 : 0, on);
 }
 void FrontEndContext::CentrePointer() {
-    ::CentrePointer(g_frontEndHandles.displayMode);
+    ::CentrePointer(Words().displayMode);
 }
 void FrontEndContext::PointAtControl(UiHandle parent, int id) {
     ::PointAtControl(parent, id);
@@ -212,34 +209,32 @@ void FrontEndContext::ClickAtPointer() {
 }
 
 int FrontEndContext::FocusLeft() {
-    return g_frontEndFocus.Left();
+    return Focus().Left();
 }
 int FrontEndContext::FocusRight() {
-    return g_frontEndFocus.Right();
+    return Focus().Right();
 }
 int FrontEndContext::FocusUp() {
-    return g_frontEndFocus.Up();
+    return Focus().Up();
 }
 int FrontEndContext::FocusDown() {
-    return g_frontEndFocus.Down();
+    return Focus().Down();
 }
 int FrontEndContext::FocusRow() {
-    return g_frontEndFocus.row;
+    return Focus().row;
 }
 void FrontEndContext::SetFocusRow(int row) {
-    g_frontEndFocus.row = row;
+    Focus().row = row;
 }
 void FrontEndContext::SetFocusPosition(int row, int column) {
-    g_frontEndFocus.row = row;
-    g_frontEndFocus.column = column;
-    g_frontEndHandles.focusRow = row;
-    g_frontEndHandles.focusColumn = column;
+    Focus().row = row;
+    Focus().column = column;
 }
 int FrontEndContext::FocusControl() {
-    return g_frontEndFocus.Current();
+    return Focus().Current();
 }
 int FrontEndContext::FocusFirstControl() {
-    return g_frontEndFocus.FirstControl();
+    return Focus().FirstControl();
 }
 void FrontEndContext::FocusMainMenu() {
     ::FocusMainMenu();
@@ -299,14 +294,18 @@ void FrontEndContext::ShowGameOptions() {
 void FrontEndContext::StartLanLobby() {
     ::StartLanLobby();
 }
+FrontEndContext::~FrontEndContext() {
+    DeleteFrontEndPopup(Words());
+}
+
 void FrontEndContext::ShowPopup(int stringId) {
-    ShowFrontEndPopup(stringId);
+    ShowFrontEndPopup(Words(), stringId);
 }
 bool FrontEndContext::HasPopup() {
-    return g_frontEndHandles.popup != nullptr;
+    return Words().popup != nullptr;
 }
 void FrontEndContext::DeletePopup() {
-    DeleteFrontEndPopup();
+    DeleteFrontEndPopup(Words());
 }
 
 // ---------------------------------------------------------------- preview and profile

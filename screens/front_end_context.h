@@ -58,8 +58,9 @@ class FrontEndSaveSlotServices : public SaveSlotServices {
 class FrontEndContext : public FrontEndScreenContext {
   public:
     explicit FrontEndContext(FrontEnd* front) : front_(front) {}
+    // Deletes the message pop-up if it still shows.
+    ~FrontEndContext() override;
 
-    FrontEndWords& Words() override;
     FrontEndSaveSlots& SaveSlots() override { return slots_; }
 
     void Slide(UiHandle widget, FrontEndSlide kind) override;

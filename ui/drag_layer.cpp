@@ -5,8 +5,6 @@
 
 namespace {
 
-int g_blinkCounter = 0;
-
 // An image widget that is neither a root nor a child (pointer, dragged images, caret).
 Widget* NewLooseImage(const char* name, int x, int y, int w, int h, int id, const StyleRecord* style) {
     auto* img = new ImageWidget();
@@ -27,7 +25,7 @@ void FreeLoose(Widget* w) {
 }  // namespace
 
 void UiResetCaretBlink() {
-    g_blinkCounter = 0;
+    if (UiManager* m = UiManager::Existing()) m->ResetCaretBlink();
 }
 
 DragLayer::~DragLayer() {
@@ -131,9 +129,9 @@ UiPoint* UiGetDragLayerPosition(UiPoint* out) {
 }
 
 int CaretBlink(UiHandle caret, int) {
-    if (++g_blinkCounter >= 20) {
-        g_blinkCounter = 0;
-        if (Widget* w = UiManager::Instance().LookupWidget(caret)) w->SetVisible(!w->Visible());
+    UiManager& m = UiManager::Instance();
+    if (m.StepCaretBlink()) {
+        if (Widget* w = m.LookupWidget(caret)) w->SetVisible(!w->Visible());
     }
     return 1;
 }

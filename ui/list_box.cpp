@@ -6,9 +6,6 @@
 
 namespace {
 
-int g_keyLayout = 0;
-uint32_t g_lastKey = 0;
-bool g_anyKey = false;
 const int kKeys[2][5] = {{0x26, 0x28, 0x21, 0x22, 0x0D}, {0x68, 0x62, 0x21, 0x22, 0x65}};
 
 // The sort column, its flags and direction, read by the comparator.
@@ -39,14 +36,14 @@ bool RowBefore(const SortKey& key, const ListRow& a, const ListRow& b) {
 }  // namespace
 
 void UiSetListKeyLayout(int layout) {
-    g_keyLayout = layout == 1 ? 1 : 0;
+    UiManager::Instance().SetListKeyLayout(layout);
 }
 int UiListKeyLayout() {
-    return g_keyLayout;
+    const UiManager* m = UiManager::Existing();
+    return m != nullptr ? m->ListKeyLayout() : 0;
 }
 void UiResetListKeyTime() {
-    g_anyKey = false;
-    g_lastKey = 0;
+    if (UiManager* m = UiManager::Existing()) m->ResetListKeyTime();
 }
 
 UiHandle ListBox::Create(const char* name, int px, int py, int w, int h, int st, int id, Widget* parentWidget,
@@ -246,10 +243,9 @@ void ListBox::OnInput(uint32_t message, UiParam wparam, UiParam lparam) {
 
 void ListBox::OnKeyDown(int key) {
     const uint32_t now = UiNow();
-    if (g_anyKey && now - g_lastKey < kKeyRepeatMs) return;
-    g_anyKey = true;
-    g_lastKey = now;
-    const int* keys = kKeys[g_keyLayout];
+    UiManager& manager = UiManager::Instance();
+    if (!manager.TakeListKey(now, kKeyRepeatMs)) return;
+    const int* keys = kKeys[manager.ListKeyLayout()];
     const int k = key & 0xFF;
     const int h = HighlightPosition();
     if (k == keys[1]) {

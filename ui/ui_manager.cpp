@@ -62,6 +62,19 @@ int UiFont::MeasureText(const char* text) const {
 
 UiManager::UiManager() = default;
 
+bool UiManager::TakeListKey(uint32_t now, uint32_t repeatMs) {
+    if (listKeyTaken_ && now - lastListKey_ < repeatMs) return false;
+    listKeyTaken_ = true;
+    lastListKey_ = now;
+    return true;
+}
+
+bool UiManager::StepCaretBlink() {
+    if (++caretBlink_ < 20) return false;
+    caretBlink_ = 0;
+    return true;
+}
+
 UiInputHooks& UiToolkitInput() {
     return g_toolkitInput;
 }

@@ -61,6 +61,16 @@ class UiManager {
     // A widget emptied by UiMsgDestroy: kept until shutdown.
     void KeepShell(Widget* w);
 
+    // The list boxes' key layout (0 menu, 1 in game) and their key repeat:
+    // true when a key pressed at `now` is taken (none within the repeat time).
+    void SetListKeyLayout(int layout) { listKeyLayout_ = layout == 1 ? 1 : 0; }
+    int ListKeyLayout() const { return listKeyLayout_; }
+    bool TakeListKey(uint32_t now, uint32_t repeatMs);
+    void ResetListKeyTime() { listKeyTaken_ = false; }
+    // One caret blink step; true when the caret toggles (every 20th).
+    bool StepCaretBlink();
+    void ResetCaretBlink() { caretBlink_ = 0; }
+
     int objectCount = 0;
     int slotCursor = 0;
     UiObject* table[kUiTableSize] = {};
@@ -81,6 +91,10 @@ class UiManager {
     UiManager();
     std::unique_ptr<DragLayer> ownedDragLayer_;
     std::vector<std::unique_ptr<Widget>> shells_;
+    int listKeyLayout_ = 0;
+    bool listKeyTaken_ = false;
+    uint32_t lastListKey_ = 0;
+    int caretBlink_ = 0;
     friend UiHandle UiCreateDragLayer(const char*, int, int, const StyleRecord*);
     friend void UiDestroyDragLayer(UiHandle);
 };

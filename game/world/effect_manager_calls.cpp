@@ -15,3 +15,7 @@ void EffectManagerDelete::operator()(EffectManager* manager) const {
 void StopAllEffects(EffectManager& manager) {
     manager.StopAll();
 }
+
+EffectPlayer& EffectPlayerOf(EffectManager& manager) {
+    return manager.Player();
+}

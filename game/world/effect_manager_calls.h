@@ -4,6 +4,7 @@
 #pragma once
 
 class EffectManager;
+class EffectPlayer;
 
 // Makes the manager and reads the effect index into it.
 EffectManager* NewEffectManager();
@@ -13,3 +14,5 @@ struct EffectManagerDelete {
 };
 // Stops every effect the manager plays.
 void StopAllEffects(EffectManager& manager);
+// The player that makes copies through the manager.
+EffectPlayer& EffectPlayerOf(EffectManager& manager);

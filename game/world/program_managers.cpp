@@ -61,7 +61,13 @@ void ProgramManagers::Destroy(void (*onDeleted)(const char* name)) {
 }
 
 EffectManager* ProgramManagers::Effects() {
-    if (!effects_ && makesEffects_) effects_.reset(NewEffectManager());
+    if (!effects_ && makesEffects_) {
+        effects_.reset(NewEffectManager());
+        // The delayed hits and projectiles make their copies through it.
+        EffectPlayer* player = effects_ ? &EffectPlayerOf(*effects_) : nullptr;
+        if (characterEffects_) characterEffects_->SetPlayer(player);
+        if (projectiles_) projectiles_->SetPlayer(player);
+    }
     return effects_.get();
 }
 

@@ -17,7 +17,8 @@ FrontEnd* Front() {
 }
 
 void ShowJob() {
-    if (g_frontEndScreenHooks.showJobDescription) g_frontEndScreenHooks.showJobDescription();
+    FrontEndScreenContext* const c = FrontEndCtx();
+    if (c != nullptr && c->Hooks().showJobDescription) c->Hooks().showJobDescription();
 }
 
 }  // namespace
@@ -114,8 +115,10 @@ int PreviewBodyNext() {
 }
 
 void CopyNameToProfile() {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     FrontEnd* f = Front();
-    const UiHandle box = g_frontEndHandles.nameBox;
+    const UiHandle box = words.nameBox;
     if (f == nullptr || box == 0) return;
     char text[32] = {};
     UiSendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));

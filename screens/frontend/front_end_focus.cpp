@@ -5,17 +5,17 @@
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 
-FrontEndFocus g_frontEndFocus;
-
 namespace {
 
 int RowLength(const FrontEndFocus& f) {
     return f.row >= 0 && f.row < static_cast<int>(f.rows.size()) ? static_cast<int>(f.rows[f.row].size()) : 0;
 }
 
-void Publish(const FrontEndFocus& f) {
-    g_frontEndHandles.focusRow = f.row;
-    g_frontEndHandles.focusColumn = f.column;
+// The installed context's grid; without a context the builders work on an
+// empty one of the caller's, as if no screen had set one.
+FrontEndFocus& GridOr(FrontEndFocus& none) {
+    FrontEndScreenContext* const c = FrontEndCtx();
+    return c != nullptr ? c->Focus() : none;
 }
 
 }  // namespace
@@ -34,14 +34,12 @@ void FrontEndFocus::Set(std::vector<std::vector<int>> newRows, int startRow, int
     rows = std::move(newRows);
     row = startRow;
     column = startColumn;
-    Publish(*this);
 }
 
 int FrontEndFocus::Right() {
     const int length = RowLength(*this);
     if (length == 0) return 0;
     column = column < length - 1 ? column + 1 : 0;
-    Publish(*this);
     return Current();
 }
 
@@ -49,7 +47,6 @@ int FrontEndFocus::Left() {
     const int length = RowLength(*this);
     if (length == 0) return 0;
     column = column < 1 ? length - 1 : column - 1;
-    Publish(*this);
     return Current();
 }
 
@@ -60,7 +57,6 @@ int FrontEndFocus::Up() {
     const int length = RowLength(*this);
     if (column > length - 1) column = length - 1;
     if (column < 0) column = 0;
-    Publish(*this);
     return Current();
 }
 
@@ -71,7 +67,6 @@ int FrontEndFocus::Down() {
     const int length = RowLength(*this);
     if (column > length - 1) column = length - 1;
     if (column < 0) column = 0;
-    Publish(*this);
     return Current();
 }
 
@@ -88,26 +83,38 @@ void HideRange(UiHandle parent, int first, int last) {
 }
 
 void Centre() {
-    CentrePointer(g_frontEndHandles.displayMode);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    CentrePointer(words.displayMode);
 }
 
 }  // namespace
 
 UiHandle MenuSettingsScreen::FocusParent(int id) {
-    return id >= 50001 && id <= 50006 ? g_frontEndHandles.settingsPanel : g_frontEndHandles.settingsRoot;
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    return id >= 50001 && id <= 50006 ? words.settingsPanel : words.settingsRoot;
 }
 
 void FocusMainMenu() {
-    const UiHandle root = g_frontEndHandles.mainMenuRoot;
-    g_frontEndFocus.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.mainMenuRoot;
+    grid.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
     Focus(root);
     Centre();
     for (int k = 0; k < 5; ++k) FeShow(UiFindChild(root, 10004 + k), 10009 + k, 0);
 }
 
 void FocusQuizDialog() {
-    const UiHandle root = g_frontEndHandles.quizRoot;
-    g_frontEndFocus.Set({{20003, 20002}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.quizRoot;
+    grid.Set({{20003, 20002}}, 0, 0);
     Focus(root);
     // The pointer rests on "no", where the keyboard starts: Enter right after
     // the question opens answers no, never quits or deletes (the screen's
@@ -118,8 +125,12 @@ void FocusQuizDialog() {
 }
 
 void FocusCheckUser() {
-    const UiHandle root = g_frontEndHandles.accountRoot;
-    g_frontEndFocus.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.accountRoot;
+    grid.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
     Focus(root);
     PointAtControl(root, 25001);
     FeShow(root, 25009, 0);
@@ -127,26 +138,37 @@ void FocusCheckUser() {
 }
 
 void FocusLoadGame() {
-    const UiHandle root = g_frontEndHandles.loadRoot;
-    g_frontEndFocus.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.loadRoot;
+    grid.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
     Focus(root);
     Centre();
     HideRange(root, 30008, 30016);
 }
 
 void FocusCharacterCreation() {
-    const UiHandle root = g_frontEndHandles.creationRoot;
-    g_frontEndFocus.Set(
-        {{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}}, 0,
-        0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.creationRoot;
+    grid.Set({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
+             0, 0);
     Focus(root);
     Centre();
     HideRange(root, 60023, 60025);
 }
 
 void FocusChapterList() {
-    const UiHandle list = g_frontEndHandles.chapterList;
-    g_frontEndFocus.Set({{12001}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle list = words.chapterList;
+    grid.Set({{12001}}, 0, 0);
     Focus(list);
     Centre();
     int count = 0;
@@ -155,21 +177,33 @@ void FocusChapterList() {
 }
 
 void FocusChapterBack() {
-    const FrontEndHandles& h = g_frontEndHandles;
-    g_frontEndFocus.Set({{12004}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const FrontEndHandles& h = words;
+    grid.Set({{12004}}, 0, 0);
     if (h.chapterList) UiSendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
     Focus(h.chapterRoot);
     UiMoveCursorTo(UiMsgMouseMove, FeScale(176), FeScale(676));
 }
 
 void FocusMenuSettings() {
-    g_frontEndFocus.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
-    Focus(g_frontEndHandles.settingsRoot);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    grid.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
+    Focus(words.settingsRoot);
     Centre();
 }
 
 void FocusGameOptions(int n) {
-    const UiHandle root = g_frontEndHandles.gameOptions[0];
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.gameOptions[0];
     std::vector<std::vector<int>> rows = {{61003, 61033},
                                           {61005, 61006},
                                           {61009, 61010},
@@ -180,43 +214,55 @@ void FocusGameOptions(int n) {
                                           {61026, 61027, 61028, 61029, 61030},
                                           {61031, 61032},
                                           {61036, 61037}};
-    int row = g_frontEndFocus.row, column = g_frontEndFocus.column;
+    int row = grid.row, column = grid.column;
     if (n == 1) row = -1, column = 0;
     if (n == 2) row = 0, column = 1;
     if (n == 3) row = 1, column = 1;
-    g_frontEndFocus.Set(std::move(rows), row, column);
+    grid.Set(std::move(rows), row, column);
     if (n < 1 || n > 3) return;
     Focus(root);
     // The options' controls lie on the panel inside the root's backdrop.
-    const UiHandle panel = g_frontEndHandles.gameOptions[4];
+    const UiHandle panel = words.gameOptions[4];
     if (n == 1) Centre();
     if (n == 2) PointAtControl(panel, 61033);
     if (n == 3) PointAtControl(panel, 61006);
 }
 
 void FocusGameOptionsList() {
-    const UiHandle panel = g_frontEndHandles.gameOptions[4];
-    g_frontEndFocus.Set({{61034}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle panel = words.gameOptions[4];
+    grid.Set({{61034}}, 0, 0);
     Focus(UiFindChild(panel, 61034));
     PointAtControl(panel, 61034);
 }
 
 void FocusLobby(int n) {
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
     static const int kStart[5][2] = {{-1, 0}, {0, 0}, {0, 1}, {2, 0}, {3, 0}};
-    const UiHandle root = g_frontEndHandles.lobbyRoot;
+    const UiHandle root = words.lobbyRoot;
     const int i = n >= 0 && n <= 4 ? n : 0;
-    g_frontEndFocus.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
+    grid.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
     Focus(root);
     if (i == 0) {
         Centre();
     } else {
-        PointAtControl(root, g_frontEndFocus.Current());
+        PointAtControl(root, grid.Current());
     }
 }
 
 void FocusLobbyList(int n) {
-    const UiHandle list = g_frontEndHandles.lobbyList;
-    g_frontEndFocus.Set({{40001}}, n == 0 ? 0 : g_frontEndFocus.row, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle list = words.lobbyList;
+    grid.Set({{40001}}, n == 0 ? 0 : grid.row, 0);
     if (n != 0 || !list) return;
     Focus(list);
     std::vector<UiHandle> headers;
@@ -234,16 +280,24 @@ void FocusLobbyList(int n) {
 }
 
 void FocusLobbyPanel() {
-    const UiHandle root = g_frontEndHandles.lobbyRoot;
-    g_frontEndFocus.Set({{40006}, {40010, 40011}}, 0, 0);
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const UiHandle root = words.lobbyRoot;
+    grid.Set({{40006}, {40010, 40011}}, 0, 0);
     Focus(root);
     PointAtControl(UiFindChild(root, 40004), 40006);
 }
 
 void FocusLobbyScrollArrows(int n) {
-    const FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles noWords;
+    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
+    const FrontEndHandles& h = words;
     const UiHandle bar = h.lobbyInfoBar;
-    g_frontEndFocus.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
+    grid.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
     if (h.lobbyList) UiSendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);
     Focus(bar);
     PointAtControl(bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
@@ -252,6 +306,8 @@ void FocusLobbyScrollArrows(int n) {
 // ---------------------------------------------------------------- keys
 
 int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent) {
+    FrontEndFocus none;
+    FrontEndFocus& grid = GridOr(none);
     if (input == nullptr || input->message != UiMsgKeyDown) return 0;
     const int key = static_cast<int>(static_cast<intptr_t>(input->wparam)) & 0xFF;
     int id = 0;
@@ -261,12 +317,12 @@ int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent) {
             return 1;
         case vk::kLeft:
         case vk::kRight:
-            id = key == vk::kLeft ? g_frontEndFocus.Left() : g_frontEndFocus.Right();
+            id = key == vk::kLeft ? grid.Left() : grid.Right();
             if (id != 0 && parent != nullptr) PointAtControl(parent(id), id);
             return 1;
         case vk::kUp:
         case vk::kDown:
-            id = key == vk::kUp ? g_frontEndFocus.Up() : g_frontEndFocus.Down();
+            id = key == vk::kUp ? grid.Up() : grid.Down();
             if (id != 0 && parent != nullptr) PointAtControl(parent(id), id);
             return 0;
         default:

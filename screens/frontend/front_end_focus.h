@@ -11,26 +11,6 @@
 #include "screens/frontend/main_menu.h"
 #include "ui/ui_types.h"
 
-class FrontEndFocus {
-  public:
-    // Each returns the control id at the new position, or 0.
-    int Right();
-    int Left();
-    int Up();
-    int Down();
-    // The id at the current position, or 0.
-    int Current() const;
-    // Empties the grid and sets the rows and the start position.
-    void Set(std::vector<std::vector<int>> newRows, int row, int column);
-    // The first control of the first row (0 when empty): which set is active.
-    int FirstControl() const;
-
-    std::vector<std::vector<int>> rows;
-    int32_t row = -1;
-    int32_t column = 0;
-};
-extern FrontEndFocus g_frontEndFocus;
-
 // The parent in which control `id` of the current screen lies, for pointing.
 using FocusParentFn = UiHandle (*)(int id);
 

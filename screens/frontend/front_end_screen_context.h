@@ -2,7 +2,7 @@
 // need from around them: the words the front-end screens share, the slides,
 // the keyboard focus sets, the preview character, the saved characters and
 // the world. The screens reach all of it through the context the front end
-// (or a test's fake) puts in the program-wide record; while there is none
+// (or a test's fake) installs (FrontEndCtx); while there is none
 // (before the front end starts, and while a level runs) each screen call says
 // what it does without one. Main thread only.
 #pragma once
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/game_create_options.h"
 #include "screens/frontend/front_end_net_services.h"
@@ -49,6 +50,8 @@ struct FrontEndWords {
     UiHandle creationRoot = 0, creationBackground = 0, creationRows[4] = {}, namePanel = 0, nameBox = 0;
     int32_t loadRefreshCounter = 0, creationRefreshCounter = 0;
     uint8_t menuReady = 1;
+    // The timer call at which the lobby's status ticker last moved.
+    int32_t tickerLast = 0;
     uint8_t accountBoxEditing = 0, passwordBoxEditing = 0, nameBoxEditing = 0;
     // The lobby: the game-list row last chosen (a found-game key, -1 none),
     // and its keyboard states.
@@ -116,13 +119,56 @@ class FrontEndSaveSlots {
     virtual void SetPreviewVisible(int /*on*/) {}
 };
 
+// Keyboard and controller focus of the front-end screens: a grid of control
+// ids per screen. Keys never draw a focus frame; they move the pointer onto
+// the chosen control (and Enter clicks there).
+class FrontEndFocus {
+  public:
+    // Each returns the control id at the new position, or 0.
+    int Right();
+    int Left();
+    int Up();
+    int Down();
+    // The id at the current position, or 0.
+    int Current() const;
+    // Empties the grid and sets the rows and the start position.
+    void Set(std::vector<std::vector<int>> newRows, int row, int column);
+    // The first control of the first row (0 when empty): which set is active.
+    int FirstControl() const;
+
+    std::vector<std::vector<int>> rows;
+    int32_t row = -1;
+    int32_t column = 0;
+};
+
+// Calls into neighbours that other parts of the front end provide, kept in
+// the context. Each is empty (nothing happens) until the front end that
+// installs the context sets it.
+struct FrontEndScreenHooks {
+    void (*selectLoadSlot)(int slot) = nullptr;     // the load screen's slot choice (-1 none)
+    void (*setPreviewVisible)(int flag) = nullptr;  // shows or hides the preview character
+    void (*showJobDescription)() = nullptr;         // the creation screen's job text
+};
+
+class MessagePopup;
+
+// The words of the front-end screens (all 0 unless noted): the words the
+// screens share, plus those of the screens built elsewhere.
+struct FrontEndHandles : FrontEndWords {
+    MessagePopup* popup = nullptr;  // owned; the context that shows it deletes it
+};
+
 class FrontEndScreenContext {
   public:
-    virtual ~FrontEndScreenContext() = default;
+    // No longer installed once gone.
+    virtual ~FrontEndScreenContext();
 
     // The screen set keeps these program-wide; by default the context holds its own.
-    virtual FrontEndWords& Words() { return words_; }
+    FrontEndHandles& Words() { return words_; }
     virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
+    FrontEndScreenHooks& Hooks() { return hooks_; }
+    // The focus grid of the screen showing now.
+    FrontEndFocus& Focus() { return focus_; }
 
     // ---- slides, pointer and keyboard focus
     virtual void Slide(UiHandle /*widget*/, FrontEndSlide /*kind*/) {}
@@ -219,27 +265,22 @@ class FrontEndScreenContext {
     virtual void SetChatLineEnabled(int /*on*/) {}
 
   private:
-    FrontEndWords words_;
+    FrontEndScreenHooks hooks_;
+    FrontEndFocus focus_;
+    FrontEndHandles words_;
     FrontEndSaveSlots noSlots_;
     FrontEndNetServices noNet_;
 };
 
-class MessagePopup;
-
-// The program-wide words of the front-end screens (all 0 unless noted): the
-// words the screens share, plus those of the screens built elsewhere, and the
-// context the front end installed (null while there is none).
-struct FrontEndHandles : FrontEndWords {
-    int32_t focusRow = 0, focusColumn = 0;
-    MessagePopup* popup = nullptr;  // owned
-    FrontEndScreenContext* context = nullptr;
-};
-extern FrontEndHandles g_frontEndHandles;
-
-// The installed context, or null while there is none.
-inline FrontEndScreenContext* FrontEndCtx() {
-    return g_frontEndHandles.context;
-}
+// The installed context, or null while there is none. The toolkit calls the
+// screens' handlers and timers as plain functions, so they find their
+// context here; the front end installs its own while its menu is up.
+FrontEndScreenContext* FrontEndCtx();
+// Installs `context`; null leaves none.
+void SetFrontEndCtx(FrontEndScreenContext* context);
+// The installed context's words, or `none` (a caller's own, all defaults)
+// while there is no context.
+FrontEndHandles& FrontEndWordsOr(FrontEndHandles& none);
 
 // The four front-end UI sounds.
 constexpr int kSoundPushButton = 15000, kSoundButtonMove = 15001, kSoundInterfaceMove = 15002,

@@ -11,13 +11,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-StyleRecord FrontEndStyle{1, 0xFF0000};
-FrontEndScreenHooks g_frontEndScreenHooks;
-
-FrontEndScreenSet::FrontEndScreenSet() {
-    FrontEndStyle.kind = 1;
-    FrontEndStyle.value = 0xFF0000;
-}
+FrontEndScreenSet::FrontEndScreenSet() = default;
 
 FrontEndScreenSet::~FrontEndScreenSet() = default;
 
@@ -33,17 +27,16 @@ void FrontEndScreenSet::CreateAll(int displayMode) {
     CreateGameOptions(displayMode);
 }
 
-FrontEndScreenSet& TheFrontEndScreenSet() {
-    static FrontEndScreenSet set;
-    return set;
-}
-
 int FeScale(int value) {
-    return UiScale(value, g_frontEndHandles.displayMode);
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    return UiScale(value, words.displayMode);
 }
 
 double FeScaleFactor() {
-    const int m = g_frontEndHandles.displayMode;
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    const int m = words.displayMode;
     return DisplayScale[m >= 1 && m <= 3 ? m : 1];
 }
 
@@ -66,9 +59,11 @@ int Slide(UiHandle w, int n, int dx, int dy) {
 }
 
 int DelayedSlide(UiHandle w, int n, int dx, int dy) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (n >= 11 && n <= 20) MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
     if (n == 22) {
-        g_frontEndHandles.menuReady = 1;
+        words.menuReady = 1;
         return 0;
     }
     return 1;
@@ -102,9 +97,11 @@ int DelayedSlideDown(UiHandle w, int n) {
 }
 
 int ShowAfterSlide(UiHandle w, int n) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
     if (n == 22) {
-        g_frontEndHandles.menuReady = 1;
+        words.menuReady = 1;
         return 0;
     }
     return 1;
@@ -116,9 +113,11 @@ int HideAfterSlide(UiHandle w, int n) {
 }
 
 int HideAfterDelay(UiHandle w, int n) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 0, 0);
     if (n == 22) {
-        g_frontEndHandles.menuReady = 1;
+        words.menuReady = 1;
         return 0;
     }
     return 1;
@@ -156,7 +155,9 @@ void UnloadFrontEndSounds() {
 }
 
 void FeBeginTransition() {
-    g_frontEndHandles.menuReady = 0;
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    words.menuReady = 0;
 }
 
 namespace {
@@ -189,19 +190,29 @@ void ClickAtPointer() {
 // ---------------------------------------------------------------- preview and teardown
 
 namespace {
+// The context's hooks, or none while there is no context.
+FrontEndScreenHooks CurrentHooks() {
+    FrontEndScreenContext* const c = FrontEndCtx();
+    return c != nullptr ? c->Hooks() : FrontEndScreenHooks{};
+}
+
 void ShowPreviewCharacter(int flag) {
-    if (g_frontEndScreenHooks.setPreviewVisible) {
-        g_frontEndScreenHooks.setPreviewVisible(flag);
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
+    if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.setPreviewVisible) {
+        hooks.setPreviewVisible(flag);
         return;
     }
-    g_frontEndHandles.previewShown = flag ? 1 : 0;
+    words.previewShown = flag ? 1 : 0;
     if (CurrentFrontEnd() != nullptr) CurrentFrontEnd()->ShowPreview(flag);
 }
 }  // namespace
 
 void SetMenuPreviewState(int screen, int flag) {
+    FrontEndHandles none;
+    FrontEndHandles& words = FrontEndWordsOr(none);
     FrontEnd* front = CurrentFrontEnd();
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = words;
     if (screen == 1) {
         if (flag) {
             ShowPreviewCharacter(0);
@@ -209,7 +220,8 @@ void SetMenuPreviewState(int screen, int flag) {
                 front->loadPreviewOn = 1;
                 front->loadPreviewCountdown = 30;
             }
-            if (g_frontEndScreenHooks.selectLoadSlot) g_frontEndScreenHooks.selectLoadSlot(-1);
+            if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.selectLoadSlot)
+                hooks.selectLoadSlot(-1);
         } else if (front) {
             front->loadPreviewOn = 0;
         }
@@ -231,8 +243,7 @@ void SetMenuPreviewState(int screen, int flag) {
     }
 }
 
-void DestroyFrontEndScreens() {
-    FrontEndHandles& h = g_frontEndHandles;
+void DestroyFrontEndScreens(FrontEndHandles& h) {
     UiHandle* const roots[9] = {&h.mainMenuRoot,   &h.loadRoot,    &h.quizRoot,
                                 &h.creationRoot,   &h.lobbyRoot,   &h.settingsRoot,
                                 &h.gameOptions[0], &h.chapterRoot, &h.accountRoot};
@@ -242,12 +253,12 @@ void DestroyFrontEndScreens() {
         // again must not destroy it.
         *r = 0;
     }
-    DeleteFrontEndPopup();
+    DeleteFrontEndPopup(h);
     UnloadFrontEndSounds();
 }
 
-void ShowFrontEndPopup(int stringId) {
-    DeleteFrontEndPopup();
+void ShowFrontEndPopup(FrontEndHandles& words, int stringId) {
+    DeleteFrontEndPopup(words);
     const ScreenDisplayView* world = WorldDisplay();
     if (world == nullptr || world->Database() == nullptr) return;
     const char* text = world->Database()->GetString(stringId);
@@ -258,10 +269,10 @@ void ShowFrontEndPopup(int stringId) {
     popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2,
                          0x7FFFFFFF - 11);
     popup->SetVisible(1);
-    g_frontEndHandles.popup = popup;
+    words.popup = popup;
 }
 
-void DeleteFrontEndPopup() {
-    delete g_frontEndHandles.popup;
-    g_frontEndHandles.popup = nullptr;
+void DeleteFrontEndPopup(FrontEndHandles& words) {
+    delete words.popup;
+    words.popup = nullptr;
 }

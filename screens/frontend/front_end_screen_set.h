@@ -21,9 +21,6 @@ constexpr int kSlideOffset = 1000;      // parked controls lie this far outside,
 constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 }  // namespace fe
 
-// The colour-key record every front-end control gets: pure blue.
-extern StyleRecord FrontEndStyle;
-
 // A 1024-based coordinate for the screens' display mode, truncated toward zero.
 int FeScale(int value);
 // The scale of the screens' display mode: 1.0, 0.781 or 0.625.
@@ -53,7 +50,6 @@ class FrontEndScreenSet : public ImageWidget {
     int32_t layoutX = 0;
     int32_t layoutY = 0;
 };
-FrontEndScreenSet& TheFrontEndScreenSet();
 
 // The slide timers (install with UiMsgSetTimer). An immediate slide moves
 // 100 px per tick for ten ticks; a delayed one waits eleven ticks, moves for
@@ -97,17 +93,8 @@ void ClickAtPointer();
 void SetMenuPreviewState(int screen, int flag);
 // Destroys the nine roots (their timers go with them), the pop-up, and
 // unloads the sounds.
-void DestroyFrontEndScreens();
+void DestroyFrontEndScreens(FrontEndHandles& words);
 // The message pop-up with string-table text `stringId`, centred on the screen
 // and replacing any; nothing when the string table has no such text.
-void ShowFrontEndPopup(int stringId);
-void DeleteFrontEndPopup();
-
-// Calls into neighbours that other parts of the front end provide. Each has a
-// default that does nothing; the screens and save slots install theirs.
-struct FrontEndScreenHooks {
-    void (*selectLoadSlot)(int slot) = nullptr;     // the load screen's slot choice (-1 none)
-    void (*setPreviewVisible)(int flag) = nullptr;  // shows or hides the preview character
-    void (*showJobDescription)() = nullptr;         // the creation screen's job text
-};
-extern FrontEndScreenHooks g_frontEndScreenHooks;
+void ShowFrontEndPopup(FrontEndHandles& words, int stringId);
+void DeleteFrontEndPopup(FrontEndHandles& words);

@@ -26,8 +26,6 @@ const int kHeaderPictures[7] = {kPicOpenHeader0, kPicOpenHeader1, kPicOpenHeader
                                 kPicOpenHeader4, kPicOpenHeader5, kPicOpenHeader6};
 // Lines the information area shows (its text item is 272 high).
 constexpr int kInfoLines = 16;
-// The news ticker timer's last tick.
-int g_tickerLast = 0;
 
 UiHandle Root() {
     FrontEndScreenContext* const fe = FrontEndCtx();
@@ -578,9 +576,9 @@ void LobbyScreen::Show() {
 int LobbyScreen::NewsTickerTimer(UiHandle, int tick) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return {};  // no front end: the timer stops
-    if (tick == 0) g_tickerLast = tick;
-    fe->Net().AdvanceStatusText(static_cast<float>(tick - g_tickerLast) * 5.0f);
-    g_tickerLast = tick;
+    if (tick == 0) fe->Words().tickerLast = tick;
+    fe->Net().AdvanceStatusText(static_cast<float>(tick - fe->Words().tickerLast) * 5.0f);
+    fe->Words().tickerLast = tick;
     return 1;
 }
 

@@ -3,7 +3,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-StyleRecord GameScreenStyle{1, 0xFF0000};
+const StyleRecord GameScreenStyle{1, 0xFF0000};
 GameScreenHandles g_gameScreenHandles;
 
 int GsScale(int value) {

@@ -11,7 +11,7 @@
 
 // The colour-key record of every in-game control except full-screen roots:
 // pure blue is transparent.
-extern StyleRecord GameScreenStyle;
+extern const StyleRecord GameScreenStyle;
 
 class InGameScreenContext;
 

@@ -52,10 +52,7 @@ MissionNotes* NotesBook() {
 
 }  // namespace
 
-GameScreenSet::GameScreenSet() {
-    GameScreenStyle.kind = 1;
-    GameScreenStyle.value = 0xFF0000;
-}
+GameScreenSet::GameScreenSet() = default;
 
 GameScreenSet::~GameScreenSet() {
     // A set made for the next level has already taken the windows over.

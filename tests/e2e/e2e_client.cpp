@@ -92,6 +92,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 // Whether the scripted player fights a bandit and picks up its drop.
 constexpr bool kFightSteps = true;
 
@@ -342,9 +350,9 @@ class Driver {
                 stderr,
                 "E2E state: %d, menu frames %d, main menu shown %d (handle %u), load %d, chapters %d, "
                 "ready %d, step phase %d, UI objects %d\n",
-                g_world->State(), g_world->MenuFrames(), Shown(g_frontEndHandles.mainMenuRoot) ? 1 : 0,
-                g_frontEndHandles.mainMenuRoot, Shown(g_frontEndHandles.loadRoot) ? 1 : 0,
-                Shown(g_frontEndHandles.chapterRoot) ? 1 : 0, g_frontEndHandles.menuReady, memo_,
+                g_world->State(), g_world->MenuFrames(), Shown(MenuWords().mainMenuRoot) ? 1 : 0,
+                MenuWords().mainMenuRoot, Shown(MenuWords().loadRoot) ? 1 : 0,
+                Shown(MenuWords().chapterRoot) ? 1 : 0, MenuWords().menuReady, memo_,
                 UiManager::Instance().objectCount);
         std::fprintf(stderr, "E2E FAIL: %s: %s\n",
                      started_ && current_ < steps_.size() ? steps_[current_].name : "start", why.c_str());
@@ -576,17 +584,16 @@ class Driver {
         return h;
     }
     UiHandle MainButton(int id) const {
-        return UiFindChild(UiFindChild(g_frontEndHandles.mainMenuRoot, id - 10), id);
+        return UiFindChild(UiFindChild(MenuWords().mainMenuRoot, id - 10), id);
     }
     // The row of a chapter: rows of levels the data lacks are left out, so
     // a row's place is not its chapter number.
     UiHandle ChapterRow(int chapter) const {
         std::vector<UiHandle> labels;
-        UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetRowWidgets,
-                      reinterpret_cast<UiParam>(&labels), 0);
+        UiSendMessage(MenuWords().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
         for (size_t row = 0; row < labels.size(); ++row) {
             uint32_t value = 0xFFFFFFFFu;
-            UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetData, static_cast<UiParam>(row),
+            UiSendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
                           reinterpret_cast<UiParam>(&value));
             if (value == static_cast<uint32_t>(chapter)) return labels[row];
         }
@@ -595,10 +602,10 @@ class Driver {
     // Every chapter row leads to a level the data holds: none is a dead end.
     bool ChapterRowsAllPlay() {
         int32_t rows = 0;
-        UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+        UiSendMessage(MenuWords().chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
         for (int32_t row = 0; row < rows; ++row) {
             uint32_t value = 0xFFFFFFFFu;
-            UiSendMessage(g_frontEndHandles.chapterList, UiMsgListGetData, static_cast<UiParam>(row),
+            UiSendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
                           reinterpret_cast<UiParam>(&value));
             if (!g_world->HasLevelFile(static_cast<int>(value))) {
                 Fail("chapter row " + std::to_string(row) + " leads to level " + std::to_string(value) +
@@ -609,8 +616,8 @@ class Driver {
         return rows > 0;
     }
     bool MenuShown() const {
-        return g_world->State() == kStateMenu && g_world->MenuFrames() > 0 &&
-               Shown(g_frontEndHandles.mainMenuRoot) && g_frontEndHandles.menuReady;
+        return g_world->State() == kStateMenu && g_world->MenuFrames() > 0 && Shown(MenuWords().mainMenuRoot) &&
+               MenuWords().menuReady;
     }
     StageTrigger* FindTrigger(const char* name) const {
         Stage* s = g_world->CurrentStage();
@@ -687,7 +694,7 @@ class Driver {
                 if (!Click(MainButton(MainMenuScreen::kSinglePlayer))) Fail("no single player button");
                 return false;
             }
-            if (!Shown(g_frontEndHandles.loadRoot)) return false;
+            if (!Shown(MenuWords().loadRoot)) return false;
             Settle(1500);
             return true;
         });
@@ -695,16 +702,16 @@ class Driver {
             add("character creation", 20, [this] {
                 if (!memo_) {
                     memo_ = 1;
-                    if (!Click(UiFindChild(g_frontEndHandles.loadRoot, LoadGameScreen::kNewCharacter)))
+                    if (!Click(UiFindChild(MenuWords().loadRoot, LoadGameScreen::kNewCharacter)))
                         Fail("no new character button");
                     return false;
                 }
-                if (!Shown(g_frontEndHandles.creationRoot)) return false;
+                if (!Shown(MenuWords().creationRoot)) return false;
                 Settle(2000);
                 return true;
             });
             add("creation screen", 10, [this] {
-                const FrontEndHandles& h = g_frontEndHandles;
+                const FrontEndHandles& h = MenuWords();
                 std::vector<UiHandle> parts(std::begin(h.creationRows), std::end(h.creationRows));
                 parts.push_back(h.namePanel);
                 for (int id : {CharacterCreationScreen::kToMainMenu, CharacterCreationScreen::kToLoad,
@@ -716,7 +723,7 @@ class Driver {
                 return true;
             });
             add("character created", 20, [this] {
-                const FrontEndHandles& h = g_frontEndHandles;
+                const FrontEndHandles& h = MenuWords();
                 if (!memo_) {
                     memo_ = 1;
                     Click(h.nameBox);
@@ -734,7 +741,7 @@ class Driver {
             });
         }
         add("character chosen", 20, [this] {
-            const FrontEndHandles& h = g_frontEndHandles;
+            const FrontEndHandles& h = MenuWords();
             if (!memo_) {
                 memo_ = 1;
                 Click(UiFindChild(h.loadRoot, LoadGameScreen::kSlot));
@@ -746,10 +753,10 @@ class Driver {
         add("chapter list", 20, [this] {
             if (!memo_) {
                 memo_ = 1;
-                Click(UiFindChild(g_frontEndHandles.loadRoot, LoadGameScreen::kStart));
+                Click(UiFindChild(MenuWords().loadRoot, LoadGameScreen::kStart));
                 return false;
             }
-            if (!Shown(g_frontEndHandles.chapterRoot)) return false;
+            if (!Shown(MenuWords().chapterRoot)) return false;
             if (!ChapterRowsAllPlay()) return false;
             Settle(1500);
             return true;
@@ -1137,7 +1144,7 @@ class Driver {
                 return false;
             }
             if (g_world->State() != kStateMenu || g_world->CurrentStage()) return false;
-            if (g_frontEndHandles.mainMenuRoot == 0) {
+            if (MenuWords().mainMenuRoot == 0) {
                 Fail("the menu came back without its screens (no main menu)");
                 return false;
             }
@@ -1158,11 +1165,11 @@ class Driver {
                 return false;
             }
             if (memo_ == 1) {
-                if (!Shown(g_frontEndHandles.quizRoot)) return false;
+                if (!Shown(MenuWords().quizRoot)) return false;
                 memo_ = 2;
                 Settle(800);
                 // The last step: the program ends on this answer.
-                Click(UiFindChild(g_frontEndHandles.quizRoot, FrontEndQuizDialog::kYes));
+                Click(UiFindChild(MenuWords().quizRoot, FrontEndQuizDialog::kYes));
                 return false;
             }
             return true;

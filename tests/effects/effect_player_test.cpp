@@ -54,9 +54,11 @@ class EffectPlayerTest : public game_effects::GameEffectFixture {
         GameEffectFixture::SetUp();
         SetEffectFileSource(&packs_);
         for (const SampleEffectFile& f : MakeSampleGameEffects()) packs_.files[f.name] = f.bytes;
-        // Made after the fixture installed its recording player, so the
-        // manager is the one installed.
+        // The lists play through the manager, as the program's managers hand
+        // them its player.
         manager_ = std::make_unique<EffectManager>();
+        hits_.SetPlayer(&manager_->Player());
+        projectiles_.SetPlayer(&manager_->Player());
         const std::vector<uint8_t> index = MakeSampleEffectIndex();
         manager_->LoadIndexFromMemory(index.data(), index.size(), "effect.idx");
         manager_->LoadStageEffects(rootHandle_, scene_);
@@ -83,12 +85,6 @@ class EffectPlayerTest : public game_effects::GameEffectFixture {
     ProjectileList projectiles_;
     uint32_t now_ = 1000;
 };
-
-TEST_F(EffectPlayerTest, ManagerIsThePlayerWhileItLives) {
-    EXPECT_EQ(InstalledEffectPlayer(), &manager_->Player());
-    manager_.reset();
-    EXPECT_EQ(InstalledEffectPlayer(), &player_) << "the player installed before it comes back";
-}
 
 TEST_F(EffectPlayerTest, DelayedHitPlaysSparkOnTheCharacterAndFlashInTheWorld) {
     Character c(0, 0);

@@ -105,10 +105,8 @@ class GameEffectFixture : public EffectFixture {
         Shared().engineRoot = rootHandle_;
         Shared().sceneGraph = scene_;
         Shared().sceneCamera = camera_;
-        InstallEffectPlayer(&player_);
     }
     void TearDown() override {
-        InstallEffectPlayer(nullptr);
         Shared() = SharedHandles{};
         EffectFixture::TearDown();
     }

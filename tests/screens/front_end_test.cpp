@@ -25,6 +25,14 @@
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 class RecordingFrontEndLink : public FrontEndLinkHooks {
   public:
     bool Installed() const override { return true; }
@@ -57,7 +65,6 @@ class FrontEndTest : public ::testing::Test {
     void SetUp() override {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
-        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
@@ -65,7 +72,6 @@ class FrontEndTest : public ::testing::Test {
     void TearDown() override {
         g_world = nullptr;
         world_.reset();
-        g_frontEndHandles = FrontEndHandles{};
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);
     }
@@ -85,7 +91,7 @@ class FrontEndTest : public ::testing::Test {
         return p;
     }
     static UiHandle Root(ScreenHandler handler = nullptr) {
-        return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &FrontEndStyle);
+        return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &kFrontEndStyle);
     }
 
     ScratchGameDir dir_{"vh_front_end"};
@@ -108,11 +114,11 @@ class FrontEndTest : public ::testing::Test {
 // ---------------------------------------------------------------- slides
 
 TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
-    g_frontEndHandles.displayMode = 2;
+    MenuWords().displayMode = 2;
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
     const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40,
-                                      40, 0, 7, root, nullptr, &FrontEndStyle);
+                                      40, 0, 7, root, nullptr, &kFrontEndStyle);
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
     FeBeginTransition();
@@ -122,20 +128,20 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
         UiTick(1);
         xs.push_back(Position(c).x);
         if (tick < 22) {
-            EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "tick " << tick;
+            EXPECT_EQ(MenuWords().menuReady, 0) << "tick " << tick;
         }
     }
     EXPECT_EQ(xs[10], 1410) << "waits while the old screen slides out";
     EXPECT_EQ(xs[11], 1310);
     EXPECT_EQ(xs[20], 410);
     EXPECT_EQ(xs[22], 410);
-    EXPECT_EQ(g_frontEndHandles.menuReady, 1);
+    EXPECT_EQ(MenuWords().menuReady, 1);
 }
 
 TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     const UiHandle root = Root();
     const UiHandle c =
-        UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &FrontEndStyle);
+        UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &kFrontEndStyle);
     FeSetTimer(root, 5, SlideUp);
     FeSetTimer(root, 0, HideAfterSlide);
     for (int tick = 0; tick < 11; ++tick) UiTick(1);
@@ -147,7 +153,7 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     EXPECT_EQ(Position(c).y, 200 - 1000) << "the slide was removed after ten moves";
 
     // A background shown after the slide-in: hidden until call 21.
-    const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &FrontEndStyle);
+    const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &kFrontEndStyle);
     UiSendMessage(bg, UiMsgShow, 0, 0);
     FeBeginTransition();
     UiSendMessage(bg, UiMsgSetTimer, reinterpret_cast<UiParam>(&ShowAfterSlide), 0);
@@ -155,16 +161,16 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     EXPECT_FALSE(Shown(bg));
     UiTick(1);
     EXPECT_TRUE(Shown(bg));
-    EXPECT_EQ(g_frontEndHandles.menuReady, 0);
+    EXPECT_EQ(MenuWords().menuReady, 0);
     UiTick(1);
-    EXPECT_EQ(g_frontEndHandles.menuReady, 1);
+    EXPECT_EQ(MenuWords().menuReady, 1);
 }
 
 // The menu opens with the game options screen's root alone, hidden, in its
 // place among the menu's screens; the host's way there builds its controls
 // and shows them, once per menu. A menu opened again builds them again.
 TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = MenuWords();
     UiManager& ui = UiManager::Instance();
     auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
     auto checked = [](UiHandle w) {
@@ -206,18 +212,18 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
 }
 
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
-    g_frontEndHandles.mainMenuRoot = Root();
-    g_frontEndHandles.chapterRoot = Root();
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, g_frontEndHandles.chapterRoot,
-                                      nullptr, &FrontEndStyle);
-    FeSetTimer(g_frontEndHandles.chapterRoot, 3, DelayedSlideDown);
+    MenuWords().mainMenuRoot = Root();
+    MenuWords().chapterRoot = Root();
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, MenuWords().chapterRoot,
+                                      nullptr, &kFrontEndStyle);
+    FeSetTimer(MenuWords().chapterRoot, 3, DelayedSlideDown);
     FeBeginTransition();
     world_->Front()->CloseMenu();
-    EXPECT_EQ(g_frontEndHandles.mainMenuRoot, 0u);
-    EXPECT_EQ(g_frontEndHandles.chapterRoot, 0u);
+    EXPECT_EQ(MenuWords().mainMenuRoot, 0u);
+    EXPECT_EQ(MenuWords().chapterRoot, 0u);
     EXPECT_EQ(UiManager::Instance().LookupWidget(c), nullptr);
     for (int tick = 0; tick < 30; ++tick) UiTick(1);
-    EXPECT_EQ(g_frontEndHandles.menuReady, 0) << "no timer of a destroyed screen runs";
+    EXPECT_EQ(MenuWords().menuReady, 0) << "no timer of a destroyed screen runs";
 }
 
 // ---------------------------------------------------------------- focus
@@ -256,14 +262,14 @@ int MenuRecorder(UiHandle, uint32_t message, UiParam wparam, UiParam) {
 }
 
 TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
-    g_frontEndHandles.displayMode = 1;
+    MenuWords().displayMode = 1;
     const UiHandle root = Root(MenuRecorder);
-    g_frontEndHandles.mainMenuRoot = root;
+    MenuWords().mainMenuRoot = root;
     for (int k = 0; k < 5; ++k) {
         const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k,
-                                              root, nullptr, &FrontEndStyle);
+                                              root, nullptr, &kFrontEndStyle);
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
-                       &FrontEndStyle);
+                       &kFrontEndStyle);
     }
     FocusMainMenu();
     EXPECT_EQ(Pointer().x, 512);
@@ -292,7 +298,7 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
 // Enter at once answers no and the menu comes back; Left then Enter quits.
 TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     world_->Front()->OpenMenu(0, nullptr);
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = MenuWords();
     ASSERT_NE(h.quizRoot, 0u);
     h.menuReady = 1;
     world_->Session().ClearQuit();  // a world opened without an engine asks to quit at once
@@ -328,7 +334,9 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
 // where the pointer goes (the screen's centre, or the centre of a control).
 TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     world_->Front()->OpenMenu(0, nullptr);
-    FrontEndHandles& h = g_frontEndHandles;
+    FrontEndHandles& h = MenuWords();
+    ASSERT_NE(FrontEndCtx(), nullptr);
+    FrontEndFocus& grid = FrontEndCtx()->Focus();
     const int mode = h.displayMode;
     using Rows = std::vector<std::vector<int>>;
     auto centreOf = [](UiHandle w) {
@@ -383,9 +391,9 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         SCOPED_TRACE(c.name);
         UiInjectMouseMove(1, 1);
         c.build();
-        EXPECT_EQ(g_frontEndFocus.rows, c.rows);
-        EXPECT_EQ(g_frontEndFocus.row, c.row);
-        EXPECT_EQ(g_frontEndFocus.column, c.column);
+        EXPECT_EQ(grid.rows, c.rows);
+        EXPECT_EQ(grid.row, c.row);
+        EXPECT_EQ(grid.column, c.column);
         const UiPoint want = c.pointAt ? centreOf(c.pointAt) : centre;
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
@@ -403,27 +411,27 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         SCOPED_TRACE(c.n);
         UiInjectMouseMove(1, 1);
         FocusGameOptions(c.n);
-        EXPECT_EQ(g_frontEndFocus.rows.size(), 10u);
-        EXPECT_EQ(g_frontEndFocus.row, c.row);
-        EXPECT_EQ(g_frontEndFocus.column, c.column);
+        EXPECT_EQ(grid.rows.size(), 10u);
+        EXPECT_EQ(grid.row, c.row);
+        EXPECT_EQ(grid.column, c.column);
         const UiPoint want = c.pointAt ? centreOf(UiFindChild(options, c.pointAt)) : centre;
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
     }
     // The level list takes the keys and the pointer.
     FocusGameOptionsList();
-    EXPECT_EQ(g_frontEndFocus.rows, (Rows{{61034}}));
+    EXPECT_EQ(grid.rows, (Rows{{61034}}));
     const UiHandle levels = UiFindChild(options, 61034);
     ASSERT_EQ(levels, h.gameOptions[1]);
     EXPECT_EQ(Pointer().x, centreOf(levels).x);
     EXPECT_EQ(Pointer().y, centreOf(levels).y);
     UiManager& ui = UiManager::Instance();
     EXPECT_EQ(ui.LookupWidget(options)->focusChild, ui.LookupWidget(levels)) << "the keys reach the list";
-    g_frontEndFocus.row = 4;
-    g_frontEndFocus.column = 3;
+    grid.row = 4;
+    grid.column = 3;
     FocusGameOptions(7);
-    EXPECT_EQ(g_frontEndFocus.row, 4);
-    EXPECT_EQ(g_frontEndFocus.column, 3);
+    EXPECT_EQ(grid.row, 4);
+    EXPECT_EQ(grid.column, 3);
 
     // The lobby set's five starts, each pointing at the control it starts on.
     const int lobbyStarts[5][3] = {{-1, 0, 0}, {0, 0, 40017}, {0, 1, 40018}, {2, 0, 40021}, {3, 0, 40022}};
@@ -431,9 +439,9 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         SCOPED_TRACE(n);
         UiInjectMouseMove(1, 1);
         FocusLobby(n);
-        EXPECT_EQ(g_frontEndFocus.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
-        EXPECT_EQ(g_frontEndFocus.row, lobbyStarts[n][0]);
-        EXPECT_EQ(g_frontEndFocus.column, lobbyStarts[n][1]);
+        EXPECT_EQ(grid.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
+        EXPECT_EQ(grid.row, lobbyStarts[n][0]);
+        EXPECT_EQ(grid.column, lobbyStarts[n][1]);
         const UiPoint want = n == 0 ? centre : centreOf(UiFindChild(h.lobbyRoot, lobbyStarts[n][2]));
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
@@ -441,7 +449,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
 
     // The chapter screen's back button is pointed at by position.
     FocusChapterBack();
-    EXPECT_EQ(g_frontEndFocus.rows, (Rows{{12004}}));
+    EXPECT_EQ(grid.rows, (Rows{{12004}}));
     EXPECT_EQ(Pointer().x, UiScale(176, mode));
     EXPECT_EQ(Pointer().y, UiScale(676, mode));
     world_->Front()->CloseMenu();
@@ -513,10 +521,9 @@ TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
 
 TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
     const UiHandle root = Root();
-    g_frontEndHandles.nameBox =
-        UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &FrontEndStyle);
-    UiSendMessage(g_frontEndHandles.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"),
-                  0);
+    MenuWords().nameBox =
+        UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
+    UiSendMessage(MenuWords().nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
     CopyNameToProfile();
     EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
 }

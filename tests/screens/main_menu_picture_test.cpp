@@ -38,6 +38,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 constexpr int kWidth = 800, kHeight = 600;
 
 // The menu drawn once with the sample's data and the given quality setting;
@@ -67,7 +75,7 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
         world.Open(offscreen.handle);
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
         world.SetState(kStateMenu);
-        *built = g_frontEndHandles.mainMenuRoot != 0;
+        *built = MenuWords().mainMenuRoot != 0;
         // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
         EXPECT_NE(world.Front()->character, 0u) << "no preview character";
         for (int i = 0; i < 3; ++i) world.Front()->Update(1.0f);

@@ -21,12 +21,19 @@
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 class MenuSettingsWorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
-        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
@@ -37,7 +44,6 @@ class MenuSettingsWorldTest : public ::testing::Test {
         world_->Front()->CloseMenu();
         g_world = nullptr;
         world_.reset();
-        g_frontEndHandles = FrontEndHandles{};
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);
     }
@@ -55,8 +61,7 @@ class MenuSettingsWorldTest : public ::testing::Test {
     }
     int Slider(int k) const {
         int32_t pos = -1;
-        UiSendMessage(g_frontEndHandles.settingsSliders[k], UiMsgGetSliderPos,
-                      reinterpret_cast<UiParam>(&pos), 0);
+        UiSendMessage(MenuWords().settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
         return pos;
     }
 

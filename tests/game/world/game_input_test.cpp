@@ -28,6 +28,7 @@
 #include "gamedata/actor_action.h"
 #include "scene/geometry/game_geometry.h"
 #include "screens/frontend/front_end_focus.h"
+#include "screens/frontend/front_end_screen_context.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/recording_world_link.h"
@@ -283,8 +284,10 @@ TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
         {1, 0, {vk::kDown, vk::kReturn}},  // the password box
         {2, 1, {vk::kDown}},               // a button
     };
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    ASSERT_NE(fe, nullptr) << "the menu's screens have their context";
     for (const Case& c : cases) {
-        g_frontEndFocus.Set({{25001}, {25002}, {25006, 25007}}, c.row, c.column);
+        fe->Focus().Set({{25001}, {25002}, {25006, 25007}}, c.row, c.column);
         ui_.keys.clear();
         plat::NullInput().SetKey(plat::kKeyTab, true);
         world_->PollInput();
@@ -292,9 +295,9 @@ TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
         plat::NullInput().SetKey(plat::kKeyTab, false);
         world_->PollInput();
         world_->MenuInput(1.0f);
-        EXPECT_EQ(ui_.keys, c.keys) << g_frontEndFocus.Current();
+        EXPECT_EQ(ui_.keys, c.keys) << fe->Focus().Current();
     }
-    g_frontEndFocus.Set({}, -1, 0);
+    fe->Focus().Set({}, -1, 0);
 }
 
 TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {

@@ -113,7 +113,7 @@ void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
 }
 
 void FakeFrontEnd::CentrePointer() {
-    ::CentrePointer(g_frontEndHandles.displayMode);
+    ::CentrePointer(Words().displayMode);
 }
 void FakeFrontEnd::PointAtControl(UiHandle parent, int id) {
     ::PointAtControl(parent, id);
@@ -122,32 +122,32 @@ void FakeFrontEnd::ClickAtPointer() {
     ::ClickAtPointer();
 }
 int FakeFrontEnd::FocusLeft() {
-    return g_frontEndFocus.Left();
+    return Focus().Left();
 }
 int FakeFrontEnd::FocusRight() {
-    return g_frontEndFocus.Right();
+    return Focus().Right();
 }
 int FakeFrontEnd::FocusUp() {
-    return g_frontEndFocus.Up();
+    return Focus().Up();
 }
 int FakeFrontEnd::FocusDown() {
-    return g_frontEndFocus.Down();
+    return Focus().Down();
 }
 int FakeFrontEnd::FocusRow() {
-    return g_frontEndFocus.row;
+    return Focus().row;
 }
 void FakeFrontEnd::SetFocusRow(int r) {
-    g_frontEndFocus.row = r;
+    Focus().row = r;
 }
 void FakeFrontEnd::SetFocusPosition(int r, int c) {
-    g_frontEndFocus.row = r;
-    g_frontEndFocus.column = c;
+    Focus().row = r;
+    Focus().column = c;
 }
 int FakeFrontEnd::FocusControl() {
-    return g_frontEndFocus.Current();
+    return Focus().Current();
 }
 int FakeFrontEnd::FocusFirstControl() {
-    return g_frontEndFocus.FirstControl();
+    return Focus().FirstControl();
 }
 void FakeFrontEnd::FocusMainMenu() {
     ::FocusMainMenu();

@@ -101,19 +101,13 @@ class FakeSaveSlots : public FrontEndSaveSlots {
 
 class FakeFrontEnd : public FrontEndScreenContext {
   public:
-    // The screens keep their handles in the program-wide record, where the
-    // product's focus sets find them; each fake starts it afresh.
-    FakeFrontEnd() {
-        g_frontEndHandles = FrontEndHandles{};
-        g_frontEndFocus = FrontEndFocus{};
-        g_frontEndHandles.context = this;
-    }
+    // The screens keep their handles in the installed context's words, where
+    // the product's focus sets find them; each fake starts afresh.
+    FakeFrontEnd() { SetFrontEndCtx(this); }
     ~FakeFrontEnd() override {
-        if (g_frontEndHandles.context == this) g_frontEndHandles = FrontEndHandles{};
-        g_frontEndFocus = FrontEndFocus{};
+        if (FrontEndCtx() == this) SetFrontEndCtx(nullptr);
     }
 
-    FrontEndWords& Words() override { return g_frontEndHandles; }
     FrontEndSaveSlots& SaveSlots() override { return slots; }
 
     void Slide(UiHandle widget, FrontEndSlide kind) override;

@@ -232,7 +232,7 @@ TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
     Open();
     FrontEndWords& w = Words();
     const UiHandle quit = MainButton(MainMenuScreen::kQuit);
-    g_frontEndHandles.context = nullptr;
+    SetFrontEndCtx(nullptr);
     Click(quit);
     Key(vk::kDown);
     Key(vk::kReturn);
@@ -243,7 +243,7 @@ TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
     EXPECT_EQ(fe_->quit, 0);
     MainMenuScreen::Create(1);  // builds nothing into no context
 
-    g_frontEndHandles.context = fe_.get();
+    SetFrontEndCtx(fe_.get());
     Click(quit);
     EXPECT_TRUE(Shown(w.quizRoot));
     Click(In(w.quizRoot, FrontEndQuizDialog::kYes));

@@ -246,11 +246,11 @@ TEST_F(OptionsScreensTest, UpAndDownStopAtTheFirstAndLastRows) {
     ShowGameOptions();
     fe_->FocusGameOptions(2);
     Key(vk::kUp);
-    EXPECT_EQ(g_frontEndFocus.row, 0) << "no wrap from the first row";
+    EXPECT_EQ(fe_->Focus().row, 0) << "no wrap from the first row";
     Key(vk::kDown);
-    EXPECT_EQ(g_frontEndFocus.row, 1);
-    EXPECT_EQ(g_frontEndFocus.column, 0);
-    g_frontEndFocus.row = 9;
+    EXPECT_EQ(fe_->Focus().row, 1);
+    EXPECT_EQ(fe_->Focus().column, 0);
+    fe_->Focus().row = 9;
     Key(vk::kDown);
-    EXPECT_EQ(g_frontEndFocus.row, 9) << "no wrap from the last row";
+    EXPECT_EQ(fe_->Focus().row, 9) << "no wrap from the last row";
 }

@@ -50,15 +50,15 @@ TEST_F(MenuSettingsTest, PresetsShowWithoutApplyingAndApplyHandsTheSlidersOver) 
 TEST_F(MenuSettingsTest, SideKeysStepTheFocusedSliderWithinItsRange) {
     MenuSettingsScreen::SetSliders(0, 100, 40);
     Open();
-    g_frontEndFocus.row = 1;
+    fe_->Focus().row = 1;
     Key(vk::kLeft);
     EXPECT_EQ(Slider(0), 0);
     Key(vk::kRight);
     EXPECT_EQ(Slider(0), 1);
-    g_frontEndFocus.row = 2;
+    fe_->Focus().row = 2;
     Key(vk::kRight);
     EXPECT_EQ(Slider(1), 100);
-    g_frontEndFocus.row = 3;
+    fe_->Focus().row = 3;
     Key(vk::kLeft);
     EXPECT_EQ(Slider(2), 39);
     EXPECT_EQ(fe_->applied.size(), 1u) << "moving a slider applies nothing";

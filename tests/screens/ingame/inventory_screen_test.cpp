@@ -33,6 +33,14 @@
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 using test_support::Click;
 using test_support::RightClick;
 
@@ -77,7 +85,6 @@ class InventoryTest : public ::testing::Test {
     void SetUp() override {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
-        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
@@ -102,7 +109,6 @@ class InventoryTest : public ::testing::Test {
         g_world = nullptr;
         world_.reset();
         SetRulesDatabase(oldRules_);
-        g_frontEndHandles = FrontEndHandles{};
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);
     }

@@ -44,6 +44,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The menu screens' words as the installed context holds them; defaults
+// while no context is installed.
+[[maybe_unused]] FrontEndHandles& MenuWords() {
+    static FrontEndHandles none;
+    none = FrontEndHandles{};
+    return FrontEndWordsOr(none);
+}
+
 using test_support::Centre;
 using test_support::Click;
 using test_support::RightClick;
@@ -54,7 +62,6 @@ class SystemMenuTest : public ::testing::Test {
     void SetUp() override {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
-        g_frontEndHandles = FrontEndHandles{};
         world_ = std::make_unique<GameWorld>();
         g_world = world_.get();
         world_->Open(0);
@@ -75,7 +82,6 @@ class SystemMenuTest : public ::testing::Test {
         world_->SetLocalStats(nullptr);
         g_world = nullptr;
         world_.reset();
-        g_frontEndHandles = FrontEndHandles{};
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);
     }
@@ -178,7 +184,7 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     world_->Frame();
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     EXPECT_EQ(world_->State(), kStateMenu);
-    EXPECT_NE(g_frontEndHandles.mainMenuRoot, 0u) << "the main menu is built again";
+    EXPECT_NE(MenuWords().mainMenuRoot, 0u) << "the main menu is built again";
     EXPECT_EQ(g_gameScreenHandles.hudRoot, 0u) << "no in-game call can reach a reused handle";
 }
 
@@ -191,7 +197,7 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     ASSERT_EQ(world_->State(), kStateMenu);
 
     // The screens are the front end's own, where the frame and the teardown look.
-    const FrontEndHandles& w = g_frontEndHandles;
+    const FrontEndHandles& w = MenuWords();
     ASSERT_NE(FrontEndCtx(), nullptr);
     EXPECT_EQ(&FrontEndCtx()->Words(), static_cast<const FrontEndWords*>(&w));
     ASSERT_NE(w.mainMenuRoot, 0u);
