@@ -616,8 +616,8 @@ class Driver {
         return rows > 0;
     }
     bool MenuShown() const {
-        return g_world->State() == kStateMenu && g_world->MenuFrames() > 0 && Shown(MenuWords().mainMenuRoot) &&
-               MenuWords().menuReady;
+        return g_world->State() == kStateMenu && g_world->MenuFrames() > 0 &&
+               Shown(MenuWords().mainMenuRoot) && MenuWords().menuReady;
     }
     StageTrigger* FindTrigger(const char* name) const {
         Stage* s = g_world->CurrentStage();
