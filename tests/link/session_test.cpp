@@ -167,6 +167,14 @@ class SessionTest : public ::testing::Test {
         return PumpUntil({&c}, [&] { return c.GetState() != kSessionConnecting; });
     }
 
+    // A bare loopback socket that speaks the link's datagrams by hand.
+    static void OpenRawPeer(NetSocket& raw, NetAddress& at) {
+        ASSERT_TRUE(raw.Create(NetSocket::kUdp));
+        ASSERT_TRUE(raw.Bind(NetAddress(NetAddress::kLoopback, 0)));
+        ASSERT_TRUE(raw.GetLocalAddress(&at));
+        ASSERT_TRUE(raw.SetReceiveTimeout(2000));
+    }
+
     linkrig::VirtualClock clock;
     RigServer server;
     NetAddress serverAddress;
@@ -411,10 +419,7 @@ TEST_F(SessionTest, RepeatedHelloGetsTheSameAcceptAndNoSecondRecord) {
 TEST_F(SessionTest, ANewcomerOnALeftClientsPortKeepsItsTrafficWhenTheOldRecordIsFreed) {
     NetSocket raw;
     NetAddress rawAt;
-    ASSERT_TRUE(raw.Create(NetSocket::kUdp));
-    ASSERT_TRUE(raw.Bind(NetAddress(NetAddress::kLoopback, 0)));
-    ASSERT_TRUE(raw.GetLocalAddress(&rawAt));
-    ASSERT_TRUE(raw.SetReceiveTimeout(2000));
+    ASSERT_NO_FATAL_FAILURE(OpenRawPeer(raw, rawAt));
     auto exchange = [&](LinkPacket out) {
         raw.SendTo(out.Datagram(), out.Size(), serverAddress);
         LinkPacket in;
@@ -565,10 +570,7 @@ TEST(SessionClient, RefusesUnusableServerAddresses) {
 TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     NetSocket raw;
     NetAddress rawAt;
-    ASSERT_TRUE(raw.Create(NetSocket::kUdp));
-    ASSERT_TRUE(raw.Bind(NetAddress(NetAddress::kLoopback, 0)));
-    ASSERT_TRUE(raw.GetLocalAddress(&rawAt));
-    ASSERT_TRUE(raw.SetReceiveTimeout(2000));
+    ASSERT_NO_FATAL_FAILURE(OpenRawPeer(raw, rawAt));
     LinkKeyPair own;
     own.Generate();
     auto hello = [&](uint32_t key) {
