@@ -209,11 +209,17 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
 
     const size_t seen = r.log.find("LevelVisit: drop ", defeated);
     ASSERT_NE(seen, std::string::npos) << r.log;
-    const int type = LogNumber(r.log, "LevelVisit: drop ", "item type ", defeated);
-    const int amount = LogNumber(r.log, "LevelVisit: drop ", "amount ", defeated);
     const size_t picked = r.log.find(" picked up: money ", seen);
     ASSERT_NE(picked, std::string::npos) << r.log;
     const size_t line = r.log.rfind("LevelVisit: drop ", picked);
+    // A drop that vanished before the player reached it is followed by
+    // another: what was picked up is the drop named on the pick-up line.
+    const std::string dropLine = "LevelVisit: drop ";
+    const std::string dropSeen =
+        dropLine + std::to_string(std::atoi(r.log.c_str() + line + dropLine.size())) + " in view:";
+    const int type = LogNumber(r.log, dropSeen, "item type ", defeated);
+    const int amount = LogNumber(r.log, dropSeen, "amount ", defeated);
+    ASSERT_GE(type, 0) << r.log;
     int moneyBefore = 0, moneyAfter = 0, itemsBefore = 0, itemsAfter = 0;
     ASSERT_EQ(std::sscanf(r.log.c_str() + r.log.find(": money ", line), ": money %d -> %d, items %d -> %d",
                           &moneyBefore, &moneyAfter, &itemsBefore, &itemsAfter),
@@ -221,10 +227,10 @@ TEST(ClientProcess, BeatsABanditInComboStagesAndPicksUpItsDropOnTheOffscreenDriv
         << r.log;
     if (type == 26) {
         EXPECT_EQ(moneyAfter - moneyBefore, amount) << "the money once\n" << r.log;
-        EXPECT_EQ(itemsAfter, itemsBefore);
+        EXPECT_EQ(itemsAfter, itemsBefore) << r.log;
     } else {
         EXPECT_EQ(itemsAfter - itemsBefore, 1) << "the item once\n" << r.log;
-        EXPECT_EQ(moneyAfter, moneyBefore);
+        EXPECT_EQ(moneyAfter, moneyBefore) << r.log;
     }
     EXPECT_NE(r.log.find("LevelVisit: belongings after settling: money " + std::to_string(moneyAfter) +
                          ", items " + std::to_string(itemsAfter) + " (unchanged)"),
