@@ -300,6 +300,16 @@ UiHandle UiFindChild(UiHandle parent, int controlId) {
     return c ? c->handle : 0;
 }
 
+void UiSetContext(UiHandle h, void* context) {
+    if (Widget* w = UiManager::Instance().LookupWidget(h)) w->context = context;
+}
+
+void* UiContextOf(UiHandle h) {
+    for (const Widget* w = UiManager::Instance().LookupWidget(h); w; w = w->parent)
+        if (w->context) return w->context;
+    return nullptr;
+}
+
 int UiAttachChild(UiHandle newParent, UiHandle child) {
     UiManager& m = UiManager::Instance();
     Widget* p = m.LookupWidget(newParent);

@@ -120,6 +120,13 @@ int UiSendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam);
 UiHandle UiFindChild(UiHandle parent, int controlId);
 int UiAttachChild(UiHandle newParent, UiHandle child);
 int UiRemoveChild(UiHandle parent, UiHandle child);
+// The context a widget tree works on. Handlers and timers are plain
+// functions, so they find their screen's state through the widget they are
+// called for: UiContextOf answers the nearest context set on the widget or
+// an ancestor (nullptr when none, or for a bad handle). A root's own create
+// message comes before its context can be set.
+void UiSetContext(UiHandle h, void* context);
+void* UiContextOf(UiHandle h);
 
 // Text items.
 int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y);

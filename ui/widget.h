@@ -165,6 +165,7 @@ class Widget : public UiObject {
     TimerCallback timer = nullptr;
     int32_t timerCount = 0;
     ScreenHandler handler = nullptr;
+    void* context = nullptr;  // the owner's, for handlers and timers (UiSetContext)
     std::map<int32_t, std::unique_ptr<TextItem>> items;
     std::vector<RadioGroup> radioGroups;
 };

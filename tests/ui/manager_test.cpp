@@ -34,6 +34,8 @@ TEST_F(UiTest, StaleAndEmptyHandlesAreIgnoredByEveryCall) {
         EXPECT_EQ(UiSendMessage(bad, UiMsgGetId, reinterpret_cast<UiParam>(&value), 0), 1);
         EXPECT_EQ(value, 77u);
         EXPECT_EQ(UiFindChild(bad, 0), 0u);
+        UiSetContext(bad, &value);
+        EXPECT_EQ(UiContextOf(bad), nullptr);
         EXPECT_EQ(UiAttachChild(bad, live), 0);
         EXPECT_EQ(UiAttachChild(live, bad), 0);
         EXPECT_EQ(UiRemoveChild(live, bad), 0);
@@ -71,6 +73,23 @@ TEST_F(UiTest, DrawOrderKeysAndDeepNestingClamped) {
     EXPECT_EQ(W(g4), nullptr);
     EXPECT_EQ(UiManager::Instance().objectCount, 3)
         << "only the drag layer, its pointer and the caret remain";
+}
+
+TEST_F(UiTest, AContextIsFoundFromTheNearestAncestorAndFollowsAMovedChild) {
+    int screenA = 0, screenB = 0, own = 0;
+    const UiHandle a = Panel(0, 0, 100, 100);
+    const UiHandle b = Panel(0, 0, 100, 100);
+    const UiHandle child = Panel(0, 0, 10, 10, a, 1);
+    const UiHandle grand = Panel(0, 0, 5, 5, child, 2);
+    EXPECT_EQ(UiContextOf(grand), nullptr);
+    UiSetContext(a, &screenA);
+    UiSetContext(b, &screenB);
+    EXPECT_EQ(UiContextOf(grand), &screenA);
+    UiSetContext(child, &own);
+    EXPECT_EQ(UiContextOf(grand), &own) << "the nearest context wins";
+    UiSetContext(child, nullptr);
+    ASSERT_EQ(UiAttachChild(b, child), 1);
+    EXPECT_EQ(UiContextOf(grand), &screenB) << "a moved child works on its new tree's context";
 }
 
 TEST_F(UiTest, AttachRefusesCyclesAndUnlinkClearsHoverAndFocus) {
