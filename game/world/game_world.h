@@ -123,7 +123,6 @@ class GameWorld : public PackEntrySource {
     // The program instance and the screen the window was made with; set by
     // GameApp before Open.
     void SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode);
-    int ResolutionCode() const { return resolutionCode_; }
 
     // ---- the region's look and the movement tuning the chat line changes
     bool FogOn() const { return fogOn_ != 0; }
@@ -138,14 +137,12 @@ class GameWorld : public PackEntrySource {
     }
     float TurnRate() const { return turnRate_; }
     void SetTurnRate(float rate) { turnRate_ = rate; }
-    float SpeedUp() const { return speedUp_; }
     void SetSpeedUp(float factor) { speedUp_ = factor; }
 
     // ---- settings
     void LoadSettings(const char* fileName);
     void SaveSettings(const char* fileName);
     void SetGammaAndVolumes(int gamma, int music, int sound);
-    void ApplyGammaRamp(float brightness, float contrast, float gammaFactor);
     void SetMusicVolume(float volume);
     const GameSettings& Settings() const { return settings_; }
 
@@ -156,8 +153,6 @@ class GameWorld : public PackEntrySource {
     void ApplyStopTimer(int n);
     void StartTalkDelay(float seconds);
     GameTimer* Timer(int n) { return n >= 0 && n < kTimerCount ? timers_[n].get() : nullptr; }
-    void ShowTimeBar();
-    void HideTimeBar();
     void UpdateTimeBar();
     // The fill's source width set by the last UpdateTimeBar.
     int TimeBarWidth() const { return timeBarWidth_; }
@@ -185,28 +180,20 @@ class GameWorld : public PackEntrySource {
     const MessagePopup* NoticePopup() const { return noticePopup_.get(); }
 
     // ---- world services (world_services.cpp)
-    // Stage objects the server owns: the stage's slot of an object number (-1
-    // when not in the stage), the server's state of it, and its release.
-    int FindStageObjectSlot(int objectNumber) const;
-    int QueryStageObject(int objectNumber);
-    void ReleaseStageObject(int objectNumber);
     // 1 when the first word of the typed line is the unlock word (any case);
     // it then enables the two locked appearance entries.
     int CheckUnlockWord();
     void StartRace();
     void EndRace(int value);
-    void ShowRaceResult();
     void ApplyStartRace(float time);
     void ApplyEndRace();
     int GetMarkerBlock(const char* name) const;
-    int GetMarkerEnable(const char* name) const;
     void SetMarkerEnable(const char* name, int value);
     int IsPlayerInMarker(const char* name) const;
     // Plays the marker effect of `code` (0..5) at the named marker.
     void SpawnMarkerEffect(const char* name, int code);
     void OpenShop(int shopNumber);
     void CancelShop();
-    void SetItemGroup(int group, int value);
     int QueryItemGroup(int group);
     void SetStatusFlag(int index, int on);
     void OnAttributeChanged(int attributeId, int change);
@@ -215,15 +202,14 @@ class GameWorld : public PackEntrySource {
     // The local player's item warp has run its time: one loading frame, the
     // server catches up, and the stage goes back to its start region.
     void FinishItemWarp();
-    void StandUp();
     void SetPlayerSeat(int seat);
     void ResetNpcsAndEquipmentSet();
-    void LeaveToMenuNow();
     // The text one pixel left and right in the shadow colour, then in its
     // colour; the last draw's result.
     int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
                          int shadowG, int shadowB, int size);
-    void RefreshMissionNotes() {}
+    // The front end's mission notes read the changed records and globals again.
+    void RefreshMissionNotes();
 
     // ---- script actions (world_script_actions.cpp): what the script keywords
     // do to the world; the game link applies the other players' copies through
@@ -239,19 +225,12 @@ class GameWorld : public PackEntrySource {
     MarkerRef FindMarker(const char* name);
     // An NPC among the stage's prop slots, or null.
     Actor* FindNpc(const char* name);
-    // The stage slot of `actor` among the props, -1 when it is none.
-    int PropSlotOf(const Actor* actor) const;
-    // The current region's number; 0 without a stage or region.
-    int CurrentRegionNumber() const;
-    void PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
-                    const char* marker);
     void ActorFaceTo(Actor* actor, const float* position, const char* marker);
     void ActorWalkTo(Actor* actor, const float* position, const char* marker);
     void ActorRunTo(Actor* actor, const float* position, const char* marker);
     void ActorPlayAct(Actor* actor, int act);
     void SetPlayerPosition(const float* position, const float* front, const float* up, const char* marker);
     void TeleportAllPlayers(const float* position, const char* marker);
-    void TeleportTeamPlayers(const float* position, const char* marker);
     void SetNpcVisible(const char* name, int show);
     void SetNpcWeaponVisible(const char* name, int show);
     // "npc_marker".
@@ -272,9 +251,6 @@ class GameWorld : public PackEntrySource {
     void EquipItem(int type, int id, int count, int slot);
     // Race variables 0..kRaceVarCount-1, only while a game mode exists.
     void ChangeRaceVar(int op, int n, int value);
-    int GetRaceVar(int n) const;
-    // Lets go of the held prop (sent to the server); nothing when none is held.
-    void ReleaseHeldProp();
 
     // ---- input and local control (game_input.cpp)
     static constexpr int kCommandCount = WorldInput::kCommandCount;
@@ -317,57 +293,30 @@ class GameWorld : public PackEntrySource {
     // The pointer, the typed line and the overlays as the player works them.
     const InterfaceState& Interface() const { return interface_; }
     InterfaceState& Interface() { return interface_; }
-    // The talk session's step and its balloon's opening or closing.
-    void UpdateTalk(float frameSteps);
-    // Fills the command keys and the mouse and controller maps from the settings.
-    void BuildKeyBindings();
     // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
     void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
                      uint8_t released[kCommandCount]);
     void MenuInput(float steps);
     void MovieInput(float steps);
-    void SlideShowInput(float steps);
     void DownInput(float steps);
     // The play step's input: what the keys do to the camera, the windows and
     // the stage, then what the local character does, moving and attacking.
     void HandleGameInput(float steps);
     void UseFirstItemOfType(int type);
-    void UseItemAtPosition(int column, int row);
-    // Uses the item of inventory slot 0..47 through the bag; `checkUsable`
-    // first asks whether the player may use it.
-    void UseSlotItem(int slot, bool checkUsable);
 
     // ---- state handlers
-    void FrameMenu();
     void FrameInGame();
     void ApplyRecordChanges(float frameSteps);
-    // The players' chat balloons follow them and close after their time.
-    void UpdateBalloons(float frameSteps);
-    void FrameMovie();
-    void FrameSlideShow();
-    void FrameNoLocalControl();
-    void FadeLoadingScreen();
-    void FadeBlackScreen();
-    void DrawDebugLine(int row, const char* text);
 
     // ---- levels
     // Loads level n of the level list and puts the local player into it;
     // nothing (logged) for a level the list does not name.
     void EnterLevel(int n);
-    // True when the level just entered has no region, or the front end's
-    // player has no character file: nothing a player could play.
-    bool LevelContentMissing() const;
     // True when another client holds the save folder: this one writes no save.
     bool SavesReadOnly() const { return savesReadOnly_; }
-    // Takes the hold on the save folder, or goes read-only and says so.
-    void HoldSaveFolder();
     // True when level n is in the level list and its level file is in the data.
     bool HasLevelFile(int n);
     void LeaveLevel();
-    // The local player of the current region, made from its character file
-    // "m0%d%d.cha" and model name, with its record filled from the saved game
-    // (world_level.cpp). Nothing without a stage scene.
-    void CreateLocalPlayer(const char* modelFile, const char* modelName);
     // The level's automatic step: the opening slide show of a chapter, the
     // closing one with the chapter's progress saved, or play with the music.
     void RunAuto(int n);
@@ -375,10 +324,6 @@ class GameWorld : public PackEntrySource {
     // region of that name (any case) current; a name matching nothing
     // switches nothing.
     void ChangeRegion(const char* name);
-    // The current region's music, when there is a stage with a region.
-    void PlayRegionMusic();
-    // The display name of the level entered last ("" when none).
-    const char* LevelTitle() const;
     void ReturnToMenu();
     void CreateGameMode(int mode);
     // What a game mode sees of this world; it lives as long as the world.
@@ -396,7 +341,6 @@ class GameWorld : public PackEntrySource {
     // world); handed to the front end the world makes, so set it before
     // Open. Null (the default): the screens run without the link.
     void SetFrontEndLink(FrontEndLinkHooks* link) { frontEndLink_ = link; }
-    FrontEndLinkHooks* FrontEndLink() const { return frontEndLink_; }
     // The head-up panels' hooks of this world, for whoever makes a panel over
     // it; they live as long as the world and answer as no world while it is
     // not open.
@@ -417,14 +361,9 @@ class GameWorld : public PackEntrySource {
     void DropSelectedItem();
     // One item dropped at the local player's feet; nothing without a player.
     void DropItemAtPlayer(int type, int id);
-    void DropMoney(int amount);
     void SendItemDrop(int itemType, int itemId, const float* position);
     // The local record's change, reported to the game link.
     void ChangeLocalAttribute(int id, int op, int value);
-    void ChangeLocalItem(int itemType, int itemId, int op, int count);
-    // Money held on the cursor goes back into the record and the icon back
-    // to the inventory (leaving a level or the game).
-    void ReturnHeldItem();
     // The held-icon answers: those handed to SetHeldItems, else the front end's icons.
     HeldItemSource& HeldItems();
     // Deletes the notice, shows the loading screen and presents one frame.
@@ -457,8 +396,6 @@ class GameWorld : public PackEntrySource {
     // command (the chat line, the game modes through their view, the talk
     // through TalkWorld). It lives as long as the world.
     ScriptHandlers& Script();
-    // The same as the talk's system sink.
-    ScriptTalkSys& ScriptSink();
     // What the world and its records show on the front end: the world's own
     // panels over its front end, or the ones handed in by UsePanels. The
     // world hands them to each stage it makes.
@@ -498,7 +435,6 @@ class GameWorld : public PackEntrySource {
     void SetCurrentTalk(std::unique_ptr<TalkSession> talk);
     // The level's talk file as last started (the developer reload starts it again).
     const std::string& TalkFile() const { return talkFile_; }
-    void SetTalkFile(const std::string& path) { talkFile_ = path; }
     // The character the player has just begun to talk with (the talk session
     // lets go of it once the balloon is placed) and the trigger whose talk
     // runs (empty when none).
@@ -515,17 +451,6 @@ class GameWorld : public PackEntrySource {
     // The engine's root, main view and overlay layer the world draws on
     // (Open sets its own; tests hand those of an engine they made).
     void SetEngineHandles(uint32_t root, uint32_t mainView, uint32_t overlayLayer);
-    // The talk balloons' text cell, square, in pixels.
-    void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
-    // The balloons' tail material goes with the level's materials; the next
-    // level makes it again.
-    void ForgetBalloonTailMaterial() { view_.balloonTailMaterial = -1; }
-    void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
-    // The balloons' title bar and body pictures the balloons copy from.
-    void SetBalloonImages(uint32_t title, uint32_t body) {
-        view_.balloonImages[0] = title;
-        view_.balloonImages[1] = body;
-    }
     // Where the loading bar stands on the screen.
     void SetLoadingBarPlace(int x, int y) {
         view_.loadingBarX = x;
@@ -536,7 +461,6 @@ class GameWorld : public PackEntrySource {
     void ShowLoadingPicture();
     void ShowBlackPicture();
     void HideLoadingPicture();
-    void HideBlackPicture();
     // The picture and sound levels.
     const MediaLevels& Levels() const { return levels_; }
     // The local player's side: record, statistics, what it holds, appearance.
@@ -546,7 +470,6 @@ class GameWorld : public PackEntrySource {
     // the game link hand their own), or back to none with null.
     void SetLocalStats(ActorStats* stats) { local_.localStats = stats; }
     PlayerRecord* LocalRecord() const { return local_.playerRecord.get(); }
-    int32_t HeldProp() const { return local_.heldProp; }
     // The local player takes hold of stage prop `slot` for push and pull.
     void HoldProp(int32_t slot) { local_.heldProp = slot; }
     // Sets the local player's record (null: none); the world makes its own
@@ -571,7 +494,22 @@ class GameWorld : public PackEntrySource {
     int MenuFrames() const { return menuFrames_; }
     static constexpr int kRaceVarCount = WorldSession::kRaceVarCount;
 
+  protected:
+    // The networked world places the characters the server moves and ends
+    // the black screen when the link is lost, as the world's own steps do.
+    void HideBlackPicture();
+    void PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
+                    const char* marker);
+
   private:
+    // The world's adapters in game/world answer the layers below from the
+    // world's state, so they may use its own steps.
+    friend class WorldActorServices;
+    friend class WorldScreenViews;
+    friend class WorldScriptHandlers;
+    friend class WorldStageServices;
+    friend class WorldTalk;
+
     void ReportOpenFailure(const char* text, bool fatal);
     void OpenGamePacks();
     void OpenEnginePacks();
@@ -593,6 +531,75 @@ class GameWorld : public PackEntrySource {
     // The stage's panels and files, installed when the stage is created.
     void InstallStageParts();
     void ShowLocalPlayerPanel();
+
+    // ---- the world's own steps, called from its frame and its parts
+    void ApplyGammaRamp(float brightness, float contrast, float gammaFactor);
+    // Fills the command keys and the mouse and controller maps from the settings.
+    void BuildKeyBindings();
+    void ChangeLocalItem(int itemType, int itemId, int op, int count);
+    // The local player of the current region, made from its character file
+    // "m0%d%d.cha" and model name, with its record filled from the saved game
+    // (world_level.cpp). Nothing without a stage scene.
+    void CreateLocalPlayer(const char* modelFile, const char* modelName);
+    // The current region's number; 0 without a stage or region.
+    int CurrentRegionNumber() const;
+    void DrawDebugLine(int row, const char* text);
+    void DropMoney(int amount);
+    void FadeBlackScreen();
+    void FadeLoadingScreen();
+    void FrameMenu();
+    void FrameMovie();
+    void FrameNoLocalControl();
+    void FrameSlideShow();
+    FrontEndLinkHooks* FrontEndLink() const { return frontEndLink_; }
+    int GetRaceVar(int n) const;
+    void HideTimeBar();
+    // Takes the hold on the save folder, or goes read-only and says so.
+    void HoldSaveFolder();
+    void LeaveToMenuNow();
+    // True when the level just entered has no region, or the front end's
+    // player has no character file: nothing a player could play.
+    bool LevelContentMissing() const;
+    // The display name of the level entered last ("" when none).
+    const char* LevelTitle() const;
+    // The current region's music, when there is a stage with a region.
+    void PlayRegionMusic();
+    // The stage slot of `actor` among the props, -1 when it is none.
+    int PropSlotOf(const Actor* actor) const;
+    // Lets go of the held prop (sent to the server); nothing when none is held.
+    void ReleaseHeldProp();
+    int ResolutionCode() const { return resolutionCode_; }
+    // Money held on the cursor goes back into the record and the icon back
+    // to the inventory (leaving a level or the game).
+    void ReturnHeldItem();
+    // The same as the talk's system sink.
+    ScriptTalkSys& ScriptSink();
+    // The balloons' title bar and body pictures the balloons copy from.
+    void SetBalloonImages(uint32_t title, uint32_t body) {
+        view_.balloonImages[0] = title;
+        view_.balloonImages[1] = body;
+    }
+    void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
+    void SetTalkFile(const std::string& path) { talkFile_ = path; }
+    // The talk balloons' text cell, square, in pixels.
+    void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
+    void ShowRaceResult();
+    void ShowTimeBar();
+    void SlideShowInput(float steps);
+    float SpeedUp() const { return speedUp_; }
+    void StandUp();
+    void TeleportTeamPlayers(const float* position, const char* marker);
+    // The players' chat balloons follow them and close after their time.
+    void UpdateBalloons(float frameSteps);
+    // The talk session's step and its balloon's opening or closing.
+    void UpdateTalk(float frameSteps);
+    void UseItemAtPosition(int column, int row);
+    // Uses the item of inventory slot 0..47 through the bag; `checkUsable`
+    // first asks whether the player may use it.
+    void UseSlotItem(int slot, bool checkUsable);
+    // The balloons' tail material goes with the level's materials; the next
+    // level makes it again.
+    void ForgetBalloonTailMaterial() { view_.balloonTailMaterial = -1; }
 
     // Declared first, as they were, so that they go after everything below.
     std::unique_ptr<Stage> stage_;

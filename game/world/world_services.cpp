@@ -74,30 +74,6 @@ void GameWorld::UpdateNotice(float s) {
 
 // ---------------------------------------------------------------- stage objects
 
-int GameWorld::FindStageObjectSlot(int objectNumber) const {
-    if (!stage_) return -1;
-    for (int i = 0; i < Stage::kObjectSlots; ++i) {
-        if (stage_->ObjectNumber(i) == objectNumber) return i;
-    }
-    return -1;
-}
-
-int GameWorld::QueryStageObject(int objectNumber) {
-    const int slot = FindStageObjectSlot(objectNumber);
-    if (slot < 0) return 0;
-    // The server hands the object over: the player holds it until it lets go.
-    // Without a link no server hands it over: the player does not hold it.
-    const int held = link_ != nullptr ? link_->QueryObject(slot) : 0;
-    local_.heldProp = held ? slot : -1;
-    return held;
-}
-
-void GameWorld::ReleaseStageObject(int objectNumber) {
-    const int slot = FindStageObjectSlot(objectNumber);
-    if (slot >= 0 && link_ != nullptr) link_->SendReleaseObject(slot);
-    if (slot >= 0 && slot == local_.heldProp) local_.heldProp = -1;
-}
-
 // ---------------------------------------------------------------- unlock word
 
 int GameWorld::CheckUnlockWord() {
@@ -167,11 +143,6 @@ int GameWorld::GetMarkerBlock(const char* name) const {
     return m ? *m.block : 0;
 }
 
-int GameWorld::GetMarkerEnable(const char* name) const {
-    const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
-    return m ? *m.enable : 0;
-}
-
 void GameWorld::SetMarkerEnable(const char* name, int value) {
     if (const MarkerRef m = FindMarker(name)) *m.enable = value;
 }
@@ -206,10 +177,6 @@ void GameWorld::CancelShop() {
     if (local_.playerRecord) local_.playerRecord->FinishShop();
 }
 
-void GameWorld::SetItemGroup(int group, int value) {
-    if (link_ != nullptr) link_->SendSetItemGroup(group, value);
-}
-
 void GameWorld::QueueItemUse(int type, int id) {
     if (link_ != nullptr) link_->PushItemUse(type, id);
 }
@@ -217,6 +184,10 @@ void GameWorld::QueueItemUse(int type, int id) {
 // Without a link no server holds the groups: each reads 0.
 int GameWorld::QueryItemGroup(int group) {
     return link_ != nullptr ? link_->QueryItemGroup(group) : 0;
+}
+
+void GameWorld::RefreshMissionNotes() {
+    panels_->RefreshMissionNotes();
 }
 
 void GameWorld::SetStatusFlag(int index, int on) {

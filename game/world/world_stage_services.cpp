@@ -153,7 +153,10 @@ int WorldStageServices::TalkBusy() {
 int WorldStageServices::QueryStageObject(int slot) {
     // Without a link no server hands the object over.
     WorldLink* link = world_.Link();
-    return link != nullptr ? link->QueryObject(slot) : 0;
+    const int answer = link != nullptr ? link->QueryObject(slot) : 0;
+    // The prop handed over is the player's until a script lets go of it.
+    if (answer == 1) world_.HoldProp(slot);
+    return answer;
 }
 
 void WorldStageServices::BeginTalkWith(Actor& partner) {

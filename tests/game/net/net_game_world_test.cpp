@@ -630,6 +630,8 @@ namespace {
 // The party panels and the HUD's player list as the stage drives them.
 struct PanelRecorder : QuietWorldPanels {
     std::vector<std::string> calls;
+    int notesRefreshed = 0;
+    void RefreshMissionNotes() override { ++notesRefreshed; }
     std::vector<std::pair<std::string, int>> entries;
     void UpdatePartyMember(int panel, const char* name, int, float health, float, float) override {
         calls.push_back("update " + std::to_string(panel) + " " + name + " " + std::to_string(health));
@@ -664,6 +666,16 @@ struct PanelRecorder : QuietWorldPanels {
 };
 
 }  // namespace
+
+// A changed script global (the game client's message handler calls the
+// world) makes the mission notes shown read it again.
+TEST_F(NetWorld, AChangedGlobalRefreshesTheShownMissionNotes) {
+    PanelRecorder panels;
+    world_->UsePanels(&panels);
+    world_->RefreshMissionNotes();
+    world_->UsePanels(nullptr);
+    EXPECT_EQ(panels.notesRefreshed, 1);
+}
 
 // Each remote player gets a party panel of its own (1..3, kept in its
 // record), shown with its portrait, name and bars, a HUD list entry and the

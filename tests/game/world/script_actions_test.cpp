@@ -10,6 +10,7 @@
 
 #include "game/stage/stage_effects.h"
 #include "game/world/world_script_actions.h"
+#include "game/world/world_stage_services.h"
 #include "tests/game/world/script_world_fixture.h"
 
 namespace {
@@ -133,14 +134,25 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
 }
 
 TEST_F(ScriptActions, SetPlayerPositionLetsGoOnlyOfAHeldProp) {
+    // The stage asks the server for the guard prop (slot 0), as the action key does.
+    WorldStageServices stage(*world);
+    auto takeGuard = [&] {
+        link.objects[0] = 1;
+        EXPECT_EQ(stage.QueryStageObject(0), 1);
+        link.sent.clear();
+    };
     Run(X, "SETPLAYERPOSITION_GATE");
     EXPECT_EQ(Sent(), "") << "nothing held, nothing released";
-    world->HoldProp(0);
+    link.objects[0] = 0;
+    stage.QueryStageObject(0);
+    link.sent.clear();
+    Run(X, "SETPLAYERPOSITION_GATE");
+    EXPECT_EQ(Sent(), "") << "a refused prop is not held";
+    takeGuard();
     Run(X, "SETPLAYERPOSITION_NOWHERE");
     EXPECT_EQ(Sent(), "release 0") << "an unknown marker still lets go";
-    EXPECT_EQ(world->HeldProp(), -1);
-    world->HoldProp(0);
-    link.sent.clear();
+    EXPECT_EQ(world->LocalSide().heldProp, -1);
+    takeGuard();
     Run(X, "HIDENPC_GUARD");
     EXPECT_EQ(Sent(), "shownpc GUARD 0 10; release 0") << "the held guard is let go of before it hides";
 }

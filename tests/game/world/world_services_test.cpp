@@ -162,9 +162,9 @@ TEST_F(ServicesTest, ShopsAndItemGroups) {
     EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kShop);
     world_->CancelShop();
     EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kNone);
-    world_->SetItemGroup(4, 9);
+    link_.itemGroups[4] = 9;
     EXPECT_EQ(world_->QueryItemGroup(4), 9);
-    EXPECT_EQ(link_.sent, (std::vector<std::string>{"setitemgroup 4 9", "queryitemgroup 4"}));
+    EXPECT_EQ(link_.sent, (std::vector<std::string>{"queryitemgroup 4"}));
 }
 
 TEST_F(ServicesTest, RacesStartAndEndOnce) {
@@ -191,19 +191,9 @@ TEST_F(ServicesTest, RacesStartAndEndOnce) {
     EXPECT_TRUE(link_.sent.empty());
 }
 
-TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
+TEST_F(ServicesTest, MarkersAndMarkerEffects) {
     OpenWorld(false);
     Stage& stage = *world_->CurrentStage();
-    stage.SetObjectNumber(4, 77);
-    stage.SetObjectNumber(9, 77);
-    link_.objects[4] = 3;
-    EXPECT_EQ(world_->FindStageObjectSlot(77), 4);
-    EXPECT_EQ(world_->QueryStageObject(77), 3);
-    EXPECT_EQ(world_->QueryStageObject(78), 0);
-    world_->ReleaseStageObject(77);
-    world_->ReleaseStageObject(78);
-    EXPECT_EQ(link_.sent, (std::vector<std::string>{"queryobject 4", "release 4"}));
-
     StageMarker gate;
     gate.name = "Gate";
     gate.block = 2;
@@ -211,7 +201,8 @@ TEST_F(ServicesTest, StageObjectsMarkersAndMarkerEffects) {
     EXPECT_EQ(world_->GetMarkerBlock("GATE"), 2);
     EXPECT_EQ(world_->GetMarkerBlock("nowhere"), 0);
     world_->SetMarkerEnable("gate", 5);
-    EXPECT_EQ(world_->GetMarkerEnable("Gate"), 5);
+    ASSERT_TRUE(world_->FindMarker("Gate"));
+    EXPECT_EQ(*world_->FindMarker("Gate").enable, 5);
     // Without a node to touch the player is in no marker.
     EXPECT_EQ(world_->IsPlayerInMarker("gate"), 0);
     EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
