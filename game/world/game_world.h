@@ -298,14 +298,12 @@ class GameWorld : public PackEntrySource {
                      uint8_t released[kCommandCount]);
     void MenuInput(float steps);
     void MovieInput(float steps);
-    void DownInput(float steps);
     // The play step's input: what the keys do to the camera, the windows and
     // the stage, then what the local character does, moving and attacking.
     void HandleGameInput(float steps);
     void UseFirstItemOfType(int type);
 
     // ---- state handlers
-    void FrameInGame();
     void ApplyRecordChanges(float frameSteps);
 
     // ---- levels
@@ -364,8 +362,6 @@ class GameWorld : public PackEntrySource {
     void SendItemDrop(int itemType, int itemId, const float* position);
     // The local record's change, reported to the game link.
     void ChangeLocalAttribute(int id, int op, int value);
-    // The held-icon answers: those handed to SetHeldItems, else the front end's icons.
-    HeldItemSource& HeldItems();
     // Deletes the notice, shows the loading screen and presents one frame.
     void ShowLoadingFrame();
     // Draws the region just entered once behind the shown loading screen, so
@@ -442,8 +438,6 @@ class GameWorld : public PackEntrySource {
     const std::string& CurrentTrigger() const { return currentTrigger_; }
     // The player begins to talk with `partner`; the talk lets go of it again.
     void BeginTalkWith(Actor* partner) { talkPartner_ = partner; }
-    void LetGoOfTalkPartner() { talkPartner_ = nullptr; }
-    void SetCurrentTrigger(const std::string& name) { currentTrigger_ = name; }
     // The screen, the engine's handles and the loading and black screens.
     const WorldViewState& ViewState() const { return view_; }
     // The screen size the world lays its pictures out for.
@@ -505,6 +499,7 @@ class GameWorld : public PackEntrySource {
     // The world's adapters in game/world answer the layers below from the
     // world's state, so they may use its own steps.
     friend class WorldActorServices;
+    friend class WorldExchangeServices;
     friend class WorldScreenViews;
     friend class WorldScriptHandlers;
     friend class WorldStageServices;
@@ -600,6 +595,14 @@ class GameWorld : public PackEntrySource {
     // The balloons' tail material goes with the level's materials; the next
     // level makes it again.
     void ForgetBalloonTailMaterial() { view_.balloonTailMaterial = -1; }
+
+    // ---- reached by the world's frame and adapters
+    void DownInput(float steps);
+    void FrameInGame();
+    // The held-icon answers: those handed to SetHeldItems, else the front end's icons.
+    HeldItemSource& HeldItems();
+    void LetGoOfTalkPartner() { talkPartner_ = nullptr; }
+    void SetCurrentTrigger(const std::string& name) { currentTrigger_ = name; }
 
     // Declared first, as they were, so that they go after everything below.
     std::unique_ptr<Stage> stage_;

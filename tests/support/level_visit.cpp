@@ -19,6 +19,7 @@
 #include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
+#include "game/world/world_stage_services.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
@@ -478,7 +479,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
                         drop->marked, stage->Player()->Action(), world.Controls().ActionTaken(),
-                        world.HeldItems().HeldIcon(), world.HasNotice() ? 1 : 0);
+                        WorldStageServices(world).HeldIcon(), world.HasNotice() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.
                     PressKey(actionKey, false);

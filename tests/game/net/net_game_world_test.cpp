@@ -849,7 +849,7 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     const int height = b->titleImageHeight + b->bodyImageHeight;
     EXPECT_NEAR(at.x, screen[0] - 70.0f, 2.0f) << "beside the player";
     EXPECT_NEAR(at.y, screen[1] - static_cast<float>(height / 2) - 70.0f, 2.0f) << "above the player";
-    world_->LetGoOfTalkPartner();
+    WorldStageServices(*world_).ClearTalkPartner();
 }
 
 namespace {

@@ -760,7 +760,8 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     services.BeginTalkWith(villager);
     world_->ChangeRegion("C1_02");
     EXPECT_EQ(world_->TalkPartner(), nullptr);
-    world_->SetCurrentTrigger("GateGuard");
+    ASSERT_EQ(services.RunTriggerTalk("GateGuard"), 1);
+    EXPECT_EQ(world_->CurrentTrigger(), "GateGuard");
     world_->LeaveLevel();
     EXPECT_TRUE(world_->CurrentTrigger().empty());
 }

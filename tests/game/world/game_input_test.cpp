@@ -364,8 +364,8 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     world_->SetState(kStateDown);
     world_->ShowNotice("down");
     plat::NullInput().SetKey(plat::kKeyEscape, true);
-    world_->PollInput();
-    world_->DownInput(1.0f);
+    clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
+    world_->Frame();
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->HasNotice());
     EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
@@ -591,7 +591,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
-            world_->FrameInGame();
+            world_->Frame();
         }
     };
     frames(30);  // the camera settles behind
