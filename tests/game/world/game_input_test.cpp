@@ -98,11 +98,16 @@ class InputFixture : public SceneFixture {
         world_->SetStage(world_->MakeStage());
         world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
     }
-    // One sampling pass with the previous states stored afterwards.
+    // One sampling pass of the world's bindings over its devices, with the
+    // previous states stored afterwards, as the menu step makes it.
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
-        world_->PollInput();
-        world_->SampleInput(held, pressed, released);
-        world_->Controls().StorePrevious(true, true, true, true);
+        if (!sampler_) {
+            sampler_.emplace();
+            sampler_->Bind(world_->Settings());
+        }
+        sampler_->Poll(devicesHandle_);
+        sampler_->Sample(devicesHandle_, true, held, pressed, released);
+        sampler_->StorePrevious(true, true, true, true);
     }
     void GameStep(float steps = 1.0f) {
         world_->PollInput();
@@ -123,6 +128,7 @@ class InputFixture : public SceneFixture {
     InputDevices devices_;
     uint32_t devicesHandle_ = 0;
     std::unique_ptr<ProgramManagers> programs_;
+    std::optional<WorldInput> sampler_;
     std::unique_ptr<GameWorld> world_;
 };
 
