@@ -375,8 +375,7 @@ void GameWorld::Close() {
     if (input_) input_->Shutdown();
     input_.reset();
     // The notice box lives on the main layer, which goes with the root.
-    noticePopup_.reset();
-    noticeShown_ = 0;
+    notice_.Clear();
     if (view_.loadingScreenShown) HideLoadingPicture();
     if (view_.blackScreenShown) HideBlackPicture();
     if (view_.overlayLayer != 0 && view_.cursorImage != 0)
@@ -1027,9 +1026,7 @@ void GameWorld::PlayRegionMusic() {
 // ---------------------------------------------------------------- levels
 
 void GameWorld::ShowLoadingFrame() {
-    notice_.clear();
-    noticeShown_ = 0;
-    noticeClock_ = 0.0f;
+    notice_.Clear();
     ShowLoadingPicture();
     world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
     world_engine::Present(view_.rootHandle);

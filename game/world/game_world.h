@@ -23,6 +23,7 @@
 #include "game/world/media_levels.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_input.h"
+#include "game/world/world_notice.h"
 #include "game/world/world_session.h"
 #include "game/world/world_view_state.h"
 #include "gamedata/settings_file.h"
@@ -172,12 +173,8 @@ class GameWorld : public PackEntrySource {
     void ShowNotice(const char* text);
     // Ages the notice by `steps` and removes it once it has been up 75 steps.
     void UpdateNotice(float steps);
-    bool HasNotice() const { return noticeShown_ != 0; }
-    const std::string& NoticeText() const { return notice_; }
-    float NoticeClock() const { return noticeClock_; }
-    // The box on the main layer; null while no notice shows or the world
-    // draws nothing (no engine root).
-    const MessagePopup* NoticePopup() const { return noticePopup_.get(); }
+    // The notice showing now: its text, its clock and its box.
+    const WorldNotice& Notice() const { return notice_; }
 
     // ---- world services (world_services.cpp)
     // 1 when the first word of the typed line is the unlock word (any case);
@@ -667,16 +664,13 @@ class GameWorld : public PackEntrySource {
     WorldPanels* panels_ = nullptr;  // never null once constructed
     std::unique_ptr<WorldTalk> talk_;
     std::unique_ptr<ActorStats> ownedStats_;
-    std::string notice_;
+    WorldNotice notice_;
     // Shown on the next menu frame (why a level was left, a damaged settings file).
     std::string menuNotice_;
     // The hold on the save folder; without it (another client in this game
     // folder has it) the saves are read, never written.
     plat::FolderLock saveLock_;
     bool savesReadOnly_ = false;
-    std::unique_ptr<MessagePopup> noticePopup_;
-    int32_t noticeShown_ = 0;
-    float noticeClock_ = 0.0f;
     int timeBarWidth_ = 0;
     // The menu music could not be started: the menu does not try again every frame.
     int menuMusicRefused_ = 0;

@@ -37,7 +37,7 @@ void WorldGameModeView::ShowPointer() {
     world_engine::SetImageVisible(world_.ViewState().cursorImage, 1);
 }
 bool WorldGameModeView::HasNotice() const {
-    return world_.HasNotice();
+    return world_.Notice().Shown();
 }
 void WorldGameModeView::ShowNoticeString(int stringIndex) {
     world_.ShowNoticeString(stringIndex);

@@ -46,30 +46,22 @@ bool ActorPosition(const Actor* actor, float out[3]) {
 // ---------------------------------------------------------------- notices
 
 void GameWorld::ShowNotice(const char* text) {
-    notice_ = text != nullptr ? text : "";
-    noticeShown_ = 1;
     // One clock serves all notices: a notice that replaces another before
     // its time ran out stays only for the remainder, so a burst of notices
     // never keeps the screen covered.
-    noticePopup_.reset();
+    notice_.Show(text);
     // Without an engine root (a headless world) nothing is drawn; the text
     // and the clock still run.
     if (view_.rootHandle == 0 || view_.mainLayer == 0) return;
-    noticePopup_ = kHudPanels.messagePopup({hud_.get()}, notice_.c_str());
+    std::unique_ptr<MessagePopup> box = kHudPanels.messagePopup({hud_.get()}, notice_.Text().c_str());
     // In front of the screens and windows: a notice about the shop or the
     // creation screen must not hide behind them.
-    noticePopup_->Raise(kNoticeDepth);
+    box->Raise(kNoticeDepth);
+    notice_.SetPopup(std::move(box));
 }
 
 void GameWorld::UpdateNotice(float s) {
-    if (!noticeShown_) return;
-    noticeClock_ += s;
-    if (noticeClock_ > kNoticeSteps) {
-        notice_.clear();
-        noticePopup_.reset();
-        noticeShown_ = 0;
-        noticeClock_ = 0.0f;
-    }
+    notice_.Age(s, kNoticeSteps);
 }
 
 // ---------------------------------------------------------------- stage objects

@@ -342,7 +342,7 @@ class Driver {
                 g_world->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
                 g_world->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
                 memo_, g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
-                g_gameScreenHandles.quizSaveMode, g_world->HasNotice() ? 1 : 0,
+                g_gameScreenHandles.quizSaveMode, g_world->Notice().Shown() ? 1 : 0,
                 UiManager::Instance().objectCount);
         }
         if (g_world != nullptr && !g_world->CurrentStage())

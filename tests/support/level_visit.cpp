@@ -157,7 +157,7 @@ bool LevelVisit::Step(GameWorld& world) {
     // A notice lives for a while of the game's clock; on a slow machine it
     // may be gone again by the time the visit ends, so whether one showed in
     // play is remembered.
-    if (world.State() == kStatePlay && world.HasNotice()) noticeSeen_ = true;
+    if (world.State() == kStatePlay && world.Notice().Shown()) noticeSeen_ = true;
     switch (phase_) {
         case kWaitForMenu:
             if (world.State() != kStateMenu || world.MenuFrames() < 1) return false;
@@ -479,7 +479,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
                         drop->marked, stage->Player()->Action(), world.Controls().ActionTaken(),
-                        WorldStageServices(world).HeldIcon(), world.HasNotice() ? 1 : 0);
+                        WorldStageServices(world).HeldIcon(), world.Notice().Shown() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.
                     PressKey(actionKey, false);

@@ -291,7 +291,7 @@ TEST_F(GameModeTest, AnEmptySlotCountsForNothing) {
     Rec(2).SetScoreB(50);  // player id -1
     m.Update(1.0f);
     EXPECT_EQ(m.FilledSlots(), 3);
-    EXPECT_TRUE(world->HasNotice());  // too few players: string 152
+    EXPECT_TRUE(world->Notice().Shown());  // too few players: string 152
     StartRound();
     m.Update(1.0f);
     EXPECT_EQ(m.Score(3), 0);

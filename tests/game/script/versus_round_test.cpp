@@ -282,7 +282,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     // Alone: the mode holds the block, and the pad's talk runs but starts nothing.
     mode.Update(1.0f);
     ASSERT_EQ(world_->GetMarkerBlock("nostartblock"), 1);
-    EXPECT_EQ(world_->NoticeText(), "Waiting for more players");
+    EXPECT_EQ(world_->Notice().Text(), "Waiting for more players");
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 1);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
@@ -301,7 +301,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
             Pump();
         }))
         << "the second player releases the block";
-    EXPECT_EQ(world_->NoticeText(), "Enough players: the race can start");
+    EXPECT_EQ(world_->Notice().Text(), "Enough players: the race can start");
     EXPECT_EQ(mode.Phase(), GameMode::kWaiting) << "the release alone starts nothing";
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 2);

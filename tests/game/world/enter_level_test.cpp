@@ -302,18 +302,18 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
         world_->Session().SetVersus(c.versus);
         world_->SetState(kStatePlay);
         ASSERT_EQ(world_->ViewState().loadingScreenShown, 1) << "entering shows the loading screen";
-        EXPECT_FALSE(world_->HasNotice());
+        EXPECT_FALSE(world_->Notice().Shown());
         clock_.AdvanceSeconds(1.0);
         world_->Frame();
         EXPECT_NEAR(world_->ViewState().loadingFade, 1.0f - 6 * 0.02f, 1e-5f)
             << "the fade takes the frame's steps";
-        EXPECT_FALSE(world_->HasNotice()) << "not before the fade ends";
+        EXPECT_FALSE(world_->Notice().Shown()) << "not before the fade ends";
         RunFramesUntil([&] { return world_->ViewState().loadingScreenShown == 0; });
         EXPECT_EQ(world_->ViewState().loadingScreenShown, 0);
-        EXPECT_EQ(world_->HasNotice(), c.notice) << "versus " << c.versus;
+        EXPECT_EQ(world_->Notice().Shown(), c.notice) << "versus " << c.versus;
         if (c.notice) {
-            EXPECT_EQ(world_->NoticeText(), world_->Database()->Level(1)->name);
-            EXPECT_NE(world_->NoticeText(), "");
+            EXPECT_EQ(world_->Notice().Text(), world_->Database()->Level(1)->name);
+            EXPECT_NE(world_->Notice().Text(), "");
         }
     }
     // The black screen after a slide show ends the same way.
@@ -322,7 +322,7 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
     world_->ShowBlackPicture();
     RunFramesUntil([&] { return world_->ViewState().blackScreenShown == 0; });
     EXPECT_EQ(world_->ViewState().blackScreenShown, 0);
-    EXPECT_TRUE(world_->HasNotice());
+    EXPECT_TRUE(world_->Notice().Shown());
 }
 
 // The item warp's end takes the player back to the level's start region
@@ -533,10 +533,10 @@ TEST_F(EnterLevel, AMissingCharacterFileLeadsBackToTheMenuWithANotice) {
     EXPECT_EQ(world_->CurrentStage()->Player()->Loaded(), 0);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     world_->SetState(kStatePlay);
-    RunFramesUntil([&] { return world_->State() == kStateMenu && !world_->NoticeText().empty(); });
+    RunFramesUntil([&] { return world_->State() == kStateMenu && !world_->Notice().Text().empty(); });
     EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_FALSE(world_->CurrentStage());
-    EXPECT_FALSE(world_->NoticeText().empty()) << "the menu says why the level was left";
+    EXPECT_FALSE(world_->Notice().Text().empty()) << "the menu says why the level was left";
 }
 
 // Server characters of one file copy their model from one hidden prototype

@@ -373,7 +373,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
     world_->Frame();
     EXPECT_EQ(world_->State(), kStatePlay);
-    EXPECT_FALSE(world_->HasNotice());
+    EXPECT_FALSE(world_->Notice().Shown());
     EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
     EXPECT_EQ(world_->CurrentStage()->Player()->RevivalValue(), 100);
 }

@@ -289,7 +289,7 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
     held_.room = false;
     world_->RequestPickUp(item);
     EXPECT_TRUE(Sent().empty());
-    EXPECT_TRUE(world_->HasNotice()) << "string 202";
+    EXPECT_TRUE(world_->Notice().Shown()) << "string 202";
     world_->RequestPickUp(money);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 51"}) << "money never asks for room";
 }

@@ -142,7 +142,7 @@ void ShowBoxPictures(const MessagePopup& box, int on) {
 TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
     for (int i = 0; i < 3; ++i) RunFrame();
     world_->ShowNotice("Not enough money");
-    const MessagePopup* box = world_->NoticePopup();
+    const MessagePopup* box = world_->Notice().Popup();
     ASSERT_NE(box, nullptr);
     // At 800 x 600 the "breakline" box is 274 x 48, centred with its bottom
     // on the middle row.
@@ -165,19 +165,32 @@ TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
     const uint32_t frame = box->IconImage();
     ASSERT_NE(LookupImage2D(frame), nullptr);
     int frames = 1;
-    float lastClock = world_->NoticeClock();
-    while (world_->HasNotice() && frames < 200) {
-        EXPECT_NE(world_->NoticePopup(), nullptr);
-        lastClock = world_->NoticeClock();
+    float lastClock = world_->Notice().Clock();
+    while (world_->Notice().Shown() && frames < 200) {
+        EXPECT_NE(world_->Notice().Popup(), nullptr);
+        lastClock = world_->Notice().Clock();
         RunFrame();
         ++frames;
     }
-    EXPECT_FALSE(world_->HasNotice());
+    EXPECT_FALSE(world_->Notice().Shown());
     EXPECT_GE(frames, 75);
     EXPECT_LE(frames, 77);
     EXPECT_LE(lastClock, 75.0f);
     EXPECT_GT(lastClock, 73.0f);
-    EXPECT_EQ(world_->NoticePopup(), nullptr);
+    EXPECT_EQ(world_->Notice().Popup(), nullptr);
+    EXPECT_EQ(LookupImage2D(frame), nullptr);
+}
+
+// The loading frame (a region change, a warp) deletes the notice: its box
+// goes from the main layer too, not only its text.
+TEST_F(NoticeFrameTest, TheLoadingFrameTakesTheNoticeBoxAway) {
+    RunFrame();
+    world_->ShowNotice("Not enough money");
+    ASSERT_NE(world_->Notice().Popup(), nullptr);
+    const uint32_t frame = world_->Notice().Popup()->IconImage();
+    world_->ShowLoadingFrame();
+    EXPECT_FALSE(world_->Notice().Shown());
+    EXPECT_EQ(world_->Notice().Popup(), nullptr);
     EXPECT_EQ(LookupImage2D(frame), nullptr);
 }
 

@@ -135,22 +135,22 @@ TEST_F(ServicesTest, ANoticeThatReplacesAnotherStaysOnlyForTheRemainder) {
     OpenWorld(false);
     world_->ShowNotice("first");
     world_->UpdateNotice(70.0f);
-    EXPECT_TRUE(world_->HasNotice());
+    EXPECT_TRUE(world_->Notice().Shown());
     world_->ShowNotice("second");
-    EXPECT_EQ(world_->NoticeClock(), 70.0f) << "the clock is not reset";
+    EXPECT_EQ(world_->Notice().Clock(), 70.0f) << "the clock is not reset";
     world_->UpdateNotice(5.0f);
-    EXPECT_TRUE(world_->HasNotice()) << "75 steps exactly is not yet over";
-    EXPECT_EQ(world_->NoticeText(), "second");
+    EXPECT_TRUE(world_->Notice().Shown()) << "75 steps exactly is not yet over";
+    EXPECT_EQ(world_->Notice().Text(), "second");
     world_->UpdateNotice(1.0f);
-    EXPECT_FALSE(world_->HasNotice()) << "gone about 6 steps after it came";
-    EXPECT_EQ(world_->NoticeClock(), 0.0f);
+    EXPECT_FALSE(world_->Notice().Shown()) << "gone about 6 steps after it came";
+    EXPECT_EQ(world_->Notice().Clock(), 0.0f);
     world_->UpdateNotice(100.0f);  // nothing to age
-    EXPECT_EQ(world_->NoticeClock(), 0.0f);
+    EXPECT_EQ(world_->Notice().Clock(), 0.0f);
 
     // After the clock ran out, the next notice has all 75 steps.
     world_->ShowNotice("third");
     world_->UpdateNotice(75.0f);
-    EXPECT_TRUE(world_->HasNotice());
+    EXPECT_TRUE(world_->Notice().Shown());
 }
 
 TEST_F(ServicesTest, ShopsAndItemGroups) {
@@ -252,7 +252,7 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     Actor& actor = *world_->CurrentStage()->Player();
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->State(), kStateDown);
-    EXPECT_TRUE(world_->HasNotice());
+    EXPECT_TRUE(world_->Notice().Shown());
 
     world_->SetState(kStatePlay);
     world_->Session().SetVersus(true);
@@ -309,7 +309,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
 
     s.OnLocalPlayerDefeated();
     EXPECT_EQ(world_->State(), kStateDown);
-    EXPECT_TRUE(world_->HasNotice());
+    EXPECT_TRUE(world_->Notice().Shown());
 
     const float* direction = world_->CurrentStage()->DesiredDirection();
     world_->CurrentStage()->SetDesiredDirection(1.0f, -2.0f, direction[2]);

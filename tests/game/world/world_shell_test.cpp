@@ -432,7 +432,7 @@ TEST_F(WorldFixture, DamagedSettingsFileIsKeptAndReported) {
     ASSERT_EQ(world_->State(), kStateMenu);
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
-    EXPECT_NE(world_->NoticeText().find("vhconfig.ini.bad"), std::string::npos) << world_->NoticeText();
+    EXPECT_NE(world_->Notice().Text().find("vhconfig.ini.bad"), std::string::npos) << world_->Notice().Text();
 }
 
 // A file the writer made reads clean: no backup, no notice.
@@ -445,7 +445,7 @@ TEST_F(WorldFixture, CleanSettingsFileMakesNoBackup) {
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
     EXPECT_FALSE(fs::exists(dir.Path("bin/vhconfig.ini.bad")));
-    EXPECT_EQ(world_->NoticeText(), "");
+    EXPECT_EQ(world_->Notice().Text(), "");
 }
 
 TEST_F(WorldFixture, SlidersApplyTheVolumesAndRewriteTheSettings) {
@@ -672,17 +672,17 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
 
     world_->Session().SetLevelNumber(0);
     world_->SaveProgress(1);
-    EXPECT_EQ(world_->NoticeText(), "demo");
+    EXPECT_EQ(world_->Notice().Text(), "demo");
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
 
     world_->Session().SetLevelNumber(1);
     fs::remove_all(dir.Path("Save"));  // the write fails: the player is told
     world_->SaveProgress(0);
-    EXPECT_EQ(world_->NoticeText(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
+    EXPECT_EQ(world_->Notice().Text(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
 
     fs::create_directories(dir.Path("Save"));
     world_->SaveProgress(1);
-    EXPECT_EQ(world_->NoticeText(), "saved");
+    EXPECT_EQ(world_->Notice().Text(), "saved");
     EXPECT_EQ(fs::file_size(dir.Path("Save/Hero.sav")), 3660u);
     EXPECT_EQ(live.Word(stats_id::kEquipSet), 2) << "the live character keeps its set";
 
@@ -691,23 +691,23 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     world_->ShowNoticeString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(link_.lobbyStores, 1);
-    EXPECT_EQ(world_->NoticeText(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
+    EXPECT_EQ(world_->Notice().Text(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
     link_.lobbyAccepts = 1;
     world_->SaveProgress(1);
-    EXPECT_EQ(world_->NoticeText(), "saved");
+    EXPECT_EQ(world_->Notice().Text(), "saved");
 
     // Not allowed (an online account with no slot): told, nothing stored.
     const auto allowed = world_->Limits()[0];
     world_->SetLimit(0, 0);
     world_->ShowNoticeString(-1);
     world_->SaveProgress(1);
-    EXPECT_EQ(world_->NoticeText(), "versus");
+    EXPECT_EQ(world_->Notice().Text(), "versus");
     EXPECT_EQ(link_.lobbyStores, 2);
     world_->SetLimit(0, allowed);
 
     world_->Session().SetVersus(true);
     world_->SaveProgress(1);
-    EXPECT_EQ(world_->NoticeText(), "versus");
+    EXPECT_EQ(world_->Notice().Text(), "versus");
 }
 
 // A second client in the same game folder finds the save folder held: it
@@ -722,7 +722,7 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
     EXPECT_TRUE(GameSaveSlots().ReadOnly()) << "creation and deletion write nothing either";
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
-    EXPECT_FALSE(world_->NoticeText().empty()) << "the first menu says the saves are in use";
+    EXPECT_FALSE(world_->Notice().Text().empty()) << "the first menu says the saves are in use";
 
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();

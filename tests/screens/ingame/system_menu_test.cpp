@@ -151,7 +151,7 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     Click(MenuButton(50001));
     Click(UiFindChild(h.quizPanel, 40004));
     EXPECT_EQ(SaveBytes(), second);
-    EXPECT_EQ(world_->NoticeText(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
+    EXPECT_EQ(world_->Notice().Text(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
     fs::permissions(dir_.Path("Save/Hero.sav"), fs::perms::owner_all);
 
     // Escape closes the menu and the pad goes back to the HUD's system button.
