@@ -289,8 +289,6 @@ class GameWorld : public PackEntrySource {
     // The pointer, the typed line and the overlays as the player works them.
     const InterfaceState& Interface() const { return interface_; }
     InterfaceState& Interface() { return interface_; }
-    void MenuInput(float steps);
-    void MovieInput(float steps);
     // The play step's input: what the keys do to the camera, the windows and
     // the stage, then what the local character does, moving and attacking.
     void HandleGameInput(float steps);
@@ -596,11 +594,11 @@ class GameWorld : public PackEntrySource {
     HeldItemSource& HeldItems();
     void LetGoOfTalkPartner() { talkPartner_ = nullptr; }
     void SetCurrentTrigger(const std::string& name) { currentTrigger_ = name; }
-
-    // ---- reached by the world's frame and adapters
     // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
     void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
                      uint8_t released[kCommandCount]);
+    void MenuInput(float steps);
+    void MovieInput(float steps);
 
     // Declared first, as they were, so that they go after everything below.
     std::unique_ptr<Stage> stage_;

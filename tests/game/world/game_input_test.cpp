@@ -109,6 +109,12 @@ class InputFixture : public SceneFixture {
         sampler_->Sample(devicesHandle_, true, held, pressed, released);
         sampler_->StorePrevious(true, true, true, true);
     }
+    // One due frame outside play: the world polls the devices and runs its
+    // state's step (the menu's, the movie's, the one while down).
+    void DueFrame() {
+        clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
+        world_->Frame();
+    }
     void GameStep(float steps = 1.0f) {
         world_->PollInput();
         world_->HandleGameInput(steps);
@@ -296,11 +302,9 @@ TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
         fe->Focus().Set({{25001}, {25002}, {25006, 25007}}, c.row, c.column);
         ui_.keys.clear();
         plat::NullInput().SetKey(plat::kKeyTab, true);
-        world_->PollInput();
-        world_->MenuInput(1.0f);
+        DueFrame();
         plat::NullInput().SetKey(plat::kKeyTab, false);
-        world_->PollInput();
-        world_->MenuInput(1.0f);
+        DueFrame();
         EXPECT_EQ(ui_.keys, c.keys) << fe->Focus().Current();
     }
     fe->Focus().Set({}, -1, 0);
@@ -311,16 +315,14 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     world_->SetState(kStateMenu);
     plat::NullInput().SetKey(plat::kKeyPad8, true);
     for (int i = 0; i < 11; ++i) {
-        world_->PollInput();
-        world_->MenuInput(1.0f);
+        DueFrame();
     }
     // Once as its keypad key, then arrows every fifth step.
     EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kNumpad8, vk::kUp, vk::kUp}));
 
     ui_.keys.clear();
     plat::NullInput().SetKey(plat::kKeyPad8, false);
-    world_->PollInput();
-    world_->MenuInput(1.0f);
+    DueFrame();
     world_->SetState(kStatePlay);
     plat::NullInput().SetKey(plat::kKeyPad8, true);
     for (int i = 0; i < 11; ++i) GameStep();
@@ -333,14 +335,12 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     plat::NullInput().SetKey(plat::kKeyPad8, false);
     plat::NullInput().SetKey(plat::kKeyPad5, true);
     plat::NullInput().SetKey(plat::kKeyEscape, true);
-    world_->PollInput();
-    world_->MenuInput(1.0f);
+    DueFrame();
     EXPECT_EQ(ui_.keys, (std::vector<int>{vk::kReturn, vk::kEscape}));
     plat::NullInput().Reset();
     for (bool down : {true, false, true}) {
         plat::NullInput().SetKey(plat::kKeyEnter, down);
-        world_->PollInput();
-        world_->MenuInput(1.0f);
+        DueFrame();
         if (down && world_->Interface().MenuTyping()) world_->Interface().SetTypedLine("moonlanterns now");
     }
     EXPECT_EQ(world_->Interface().MenuTyping(), 0);
@@ -355,13 +355,12 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
     OpenWorld();
     world_->Media()->moviePlaying = 1;
     world_->SetState(kStateMovie);
-    world_->PollInput();
-    world_->MovieInput(1.0f);
+    DueFrame();
     EXPECT_FALSE(world_->Media()->IsMoviePlaying());
     // A key pressed during the movie and still held stops the next one too.
     world_->Media()->moviePlaying = 1;
-    world_->PollInput();
-    world_->MovieInput(1.0f);
+    world_->SetState(kStateMovie);
+    DueFrame();
     EXPECT_FALSE(world_->Media()->IsMoviePlaying());
 }
 
@@ -370,8 +369,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     world_->SetState(kStateDown);
     world_->ShowNotice("down");
     plat::NullInput().SetKey(plat::kKeyEscape, true);
-    clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
-    world_->Frame();
+    DueFrame();
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->Notice().Shown());
     EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
