@@ -455,8 +455,6 @@ class GameWorld : public PackEntrySource {
     // the game link hand their own), or back to none with null.
     void SetLocalStats(ActorStats* stats) { local_.localStats = stats; }
     PlayerRecord* LocalRecord() const { return local_.playerRecord.get(); }
-    // The local player takes hold of stage prop `slot` for push and pull.
-    void HoldProp(int32_t slot) { local_.heldProp = slot; }
     // Sets the local player's record (null: none); the world makes its own
     // when a level is entered.
     void SetLocalRecord(std::unique_ptr<PlayerRecord> record);
@@ -599,6 +597,8 @@ class GameWorld : public PackEntrySource {
                      uint8_t released[kCommandCount]);
     void MenuInput(float steps);
     void MovieInput(float steps);
+    // The local player takes hold of stage prop `slot` for push and pull.
+    void HoldProp(int32_t slot) { local_.heldProp = slot; }
 
     // Declared first, as they were, so that they go after everything below.
     std::unique_ptr<Stage> stage_;
