@@ -132,6 +132,9 @@ class FrontEnd : public ScreenFrontEndData {
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
     const ScreenWorld& World() const { return world_; }
+    // The menu screens' context while the menu's services are installed;
+    // null while a level runs.
+    FrontEndScreenContext* MenuContext() const;
     // What the in-game windows read of the front end.
     ItemIconTable* Icons() const override { return icons.get(); }
     MissionNotes* Notes() const override { return notes; }
@@ -197,6 +200,7 @@ class FrontEnd : public ScreenFrontEndData {
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;
     std::unique_ptr<FrontEndSaveSlotServices> saveServices_;
+    bool menuContextOn_ = false;
     // The item icons and the notes book as the records reach them.
     FrontEndRecordData recordData_;
     uint32_t randomState_ = 12345;
