@@ -23,10 +23,6 @@ class MenuSceneLoader;
 class MissionNotes;
 class SaveSlotList;
 
-// While on, typed characters reaching the screens are limited to digits and
-// Backspace (a number field has the focus).
-inline int g_digitsOnlyInput = 0;
-
 // Preview view rectangles {x, y, width, height} for a screen width of 640,
 // 800 or 1024 (others use 1024's).
 struct PreviewRects {
