@@ -122,8 +122,8 @@ void FrontEnd::RefreshMissionNotes() {
 
 namespace {
 
-// The hooks are installed with the context and cleared with it; a call
-// without one has no screen to change.
+// The hooks are set while the menu's services are in and cleared when a
+// level starts; a call without a context has no screen to change.
 void SetPreviewVisibleHook(FrontEndScreenContext* c, int flag) {
     if (c != nullptr) c->SaveSlots().SetPreviewVisible(flag);
 }

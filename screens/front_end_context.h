@@ -1,6 +1,7 @@
 // The front end's side of the screens' context: the screen set's words,
 // slides, focus sets and pop-up, the front end's preview character and
-// saved characters, and the world. Installed by FrontEnd::Init.
+// saved characters, and the world. The front end owns it and sets it on its
+// screens' roots.
 #pragma once
 
 #include "screens/front_end_net_services.h"

@@ -149,7 +149,7 @@ class FrontEndScreenContext;
 
 // Calls into neighbours that other parts of the front end provide, kept in
 // the context. Each is empty (nothing happens) until the front end that
-// installs the context sets it.
+// owns the context sets it.
 struct FrontEndScreenHooks {
     // the load screen's slot choice (-1 none)
     void (*selectLoadSlot)(FrontEndScreenContext* fe, int slot) = nullptr;
