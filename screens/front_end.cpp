@@ -139,7 +139,7 @@ FrontEnd::~FrontEnd() {
     // The game link lists found games into the context's view, which goes with this.
     if (world_.link != nullptr) world_.link->SetGameListView(nullptr);
     // Screens still standing must not reach the context that goes with this.
-    if (UiManager::Existing() != nullptr) DetachFrontEndScreens(context_->Words());
+    if (UiManager::Existing() != nullptr) DetachFrontEndScreens(context_.get());
     DestroyPreviewCharacter();
 }
 
@@ -343,7 +343,7 @@ void FrontEnd::CreateGameScreens() {
     UiSetListKeyLayout(1);
     // The menu's controls may still get input; they change nothing now.
     menuContextOn_ = false;
-    DetachFrontEndScreens(context_->Words());
+    DetachFrontEndScreens(context_.get());
     context_->Hooks() = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;

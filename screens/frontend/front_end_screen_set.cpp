@@ -242,10 +242,12 @@ void SetMenuPreviewState(FrontEndScreenContext* fe, int screen, int flag) {
     }
 }
 
-void DetachFrontEndScreens(FrontEndHandles& h) {
+void DetachFrontEndScreens(FrontEndScreenContext* context) {
+    if (context == nullptr) return;
+    const FrontEndHandles& h = context->Words();
     for (UiHandle root : {h.mainMenuRoot, h.loadRoot, h.quizRoot, h.creationRoot, h.lobbyRoot, h.settingsRoot,
                           h.gameOptions[0], h.chapterRoot, h.accountRoot})
-        if (root) UiSetContext(root, nullptr);
+        if (root && UiContextOf(root) == context) UiSetContext(root, nullptr);
 }
 
 void DestroyFrontEndScreens(FrontEndHandles& h) {

@@ -98,8 +98,9 @@ void SetMenuPreviewState(FrontEndScreenContext* fe, int screen, int flag);
 // Destroys the nine roots (their timers go with them), the pop-up, and
 // unloads the sounds.
 void DestroyFrontEndScreens(FrontEndHandles& words);
-// Takes the context off the nine roots: their controls then change nothing.
-void DetachFrontEndScreens(FrontEndHandles& words);
+// Takes `context` off its nine roots: their controls then change nothing.
+// A root that works on another context (its handle reused) keeps it.
+void DetachFrontEndScreens(FrontEndScreenContext* context);
 // The message pop-up with string-table text `stringId`, centred on the screen
 // and replacing any; nothing when the string table has no such text.
 void ShowFrontEndPopup(FrontEndHandles& words, int stringId);

@@ -265,7 +265,7 @@ TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
     Open();
     FrontEndWords& w = Words();
     const UiHandle quit = MainButton(MainMenuScreen::kQuit);
-    DetachFrontEndScreens(fe_->Words());
+    DetachFrontEndScreens(fe_.get());
     Click(quit);
     Key(vk::kDown);
     Key(vk::kReturn);
