@@ -171,7 +171,7 @@ class FrontEndScreenContext {
   public:
     virtual ~FrontEndScreenContext();
 
-    // The screen set keeps these program-wide; by default the context holds its own.
+    // The words its screens share; the saved characters (none unless the owner has them).
     FrontEndHandles& Words() { return words_; }
     virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
     FrontEndScreenHooks& Hooks() { return hooks_; }

@@ -1,5 +1,5 @@
 // The front-end screen set: the nine menu screens shown over the menu scene,
-// the program-wide words they share, their layout rule, the slide timers and
+// the words they share (in their context), their layout rule, the slide timers and
 // the ready flag, button highlights, the four menu sounds and the switch of
 // the preview character between the load and the creation screens.
 // Main thread only.
