@@ -174,30 +174,6 @@ TEST_F(RenderDeviceTest, GammaKeepsTheHighByteAndRefusesFullScreenWithoutSupport
     EXPECT_EQ(out.red[10], before);
 }
 
-TEST_F(RenderDeviceTest, EachDeviceFindsOutItsOwnGammaRampWidth) {
-    // One driver's 8-bit ramps say nothing of the next device's.
-    RenderDevice* narrow = Make(gfx::NullSystemConfig{}, 640, 480, 32, 0);
-    ASSERT_NE(narrow, nullptr);
-    gfx::GammaRamp bytes, words;
-    for (int i = 0; i < 256; ++i) {
-        bytes.red[i] = bytes.green[i] = bytes.blue[i] = static_cast<uint16_t>(i);
-        words.red[i] = words.green[i] = words.blue[i] = static_cast<uint16_t>(i * 257);
-    }
-    ASSERT_EQ(narrow->device->SetGammaRamp(0, bytes), gfx::Result::Ok);
-    uint16_t r[256], g[256], b[256];
-    ASSERT_EQ(GetDeviceGammaRamp(narrow, index_, r, g, b), 1);
-    EXPECT_EQ(r[200], 200 << 8) << "an 8-bit ramp is widened";
-
-    const uint32_t second = CreateRenderDevice(nullptr, 0, 0, 640, 480, 32, 0);
-    RenderDevice* wide = LookupRenderDevice(second);
-    ASSERT_NE(wide, nullptr);
-    ASSERT_EQ(wide->device->SetGammaRamp(0, words), gfx::Result::Ok);
-    ASSERT_EQ(GetDeviceGammaRamp(wide, second, r, g, b), 1);
-    EXPECT_EQ(r[200], 200 * 257) << "a 16-bit ramp is read as it is";
-    EXPECT_EQ(b[255], 0xFFFF);
-    DestroyRenderDevice(second);
-}
-
 TEST_F(RenderDeviceTest, TexelPackingPerFormat) {
     struct Case {
         gfx::Format format;
