@@ -12,17 +12,6 @@
 
 namespace {
 
-struct PlateScale {
-    int referenceWidth = 1024, referenceHeight = 768;
-    int viewWidth = 0, viewHeight = 0;
-    float x = 0.0f, y = 0.0f;
-};
-
-PlateScale& Scale() {
-    static PlateScale s;
-    return s;
-}
-
 // Layout 2: x, y, z, 1, r, g, b, u, v.
 constexpr int kStride = 9;
 
@@ -35,7 +24,7 @@ float* QuadVertices(uint32_t node) {
 // ---------------------------------------------------------------- the plate
 
 OverheadPlate::OverheadPlate() {
-    if (Scale().x == 0.0f) SetReferenceSize(1024, 768);
+    SetReferenceSize(1024, 768);
 }
 
 OverheadPlate::~OverheadPlate() {
@@ -49,33 +38,14 @@ OverheadPlate::~OverheadPlate() {
 }
 
 void OverheadPlate::SetReferenceSize(int width, int height) {
-    PlateScale& s = Scale();
-    s.referenceWidth = width;
-    s.referenceHeight = height;
     RenderViewHandle view;
     view.Set(SharedRenderView());
     int x = 0, y = 0, w = 0, h = 0;
     view.GetRect(&x, &y, &w, &h);
-    s.viewWidth = w;
-    s.viewHeight = h;
-    s.x = width > 0 ? static_cast<float>(w) / static_cast<float>(width) : 0.0f;
-    s.y = height > 0 ? static_cast<float>(h) / static_cast<float>(height) : 0.0f;
-}
-
-float OverheadPlate::ScaleX() {
-    return Scale().x;
-}
-float OverheadPlate::ScaleY() {
-    return Scale().y;
-}
-int OverheadPlate::ViewWidth() {
-    return Scale().viewWidth;
-}
-int OverheadPlate::ViewHeight() {
-    return Scale().viewHeight;
-}
-void OverheadPlate::ResetScale() {
-    Scale() = PlateScale{};
+    viewWidth_ = w;
+    viewHeight_ = h;
+    scaleX_ = width > 0 ? static_cast<float>(w) / static_cast<float>(width) : 0.0f;
+    scaleY_ = height > 0 ? static_cast<float>(h) / static_cast<float>(height) : 0.0f;
 }
 
 void OverheadPlate::BuildQuad(PlateQuad* quad, const char* texture, float width, float height,

@@ -37,14 +37,13 @@ class OverheadPlate {
     OverheadPlate(const OverheadPlate&) = delete;
     OverheadPlate& operator=(const OverheadPlate&) = delete;
 
-    // The scale every plate shares: view size / reference size.
-    static void SetReferenceSize(int width, int height);
-    static float ScaleX();
-    static float ScaleY();
-    static int ViewWidth();
-    static int ViewHeight();
-    // Forgets the shared scale, so the next plate reads the view again.
-    static void ResetScale();
+    // The plate's scale: the size of the followers' view when the plate was
+    // made over a reference size (1024 x 768 unless set again).
+    void SetReferenceSize(int width, int height);
+    float ScaleX() const { return scaleX_; }
+    float ScaleY() const { return scaleY_; }
+    int ViewWidth() const { return viewWidth_; }
+    int ViewHeight() const { return viewHeight_; }
 
     // corners: four (r, g, b) triples in corner order.
     void BuildQuad(PlateQuad* quad, const char* texture, float width, float height,
@@ -77,6 +76,10 @@ class OverheadPlate {
     float barMaximum_ = 0.0f;
     float shown_ = 0.0f, target_ = 0.0f;
     float time_ = 0.0f;
+
+  private:
+    float scaleX_ = 0.0f, scaleY_ = 0.0f;
+    int viewWidth_ = 0, viewHeight_ = 0;
 };
 
 class BarPlate : public OverheadPlate {

@@ -8,8 +8,6 @@
 
 namespace {
 
-ExchangeServices g_noServices;
-
 // Trade partners must stand closer than 500 units.
 constexpr float kTradeRangeSquared = 250000.0f;
 
@@ -18,10 +16,10 @@ constexpr int kShopPairs = 10;
 
 }  // namespace
 
-PlayerRecord::PlayerRecord(ExchangeServices* services) : services_(services ? services : &g_noServices) {}
+PlayerRecord::PlayerRecord(ExchangeServices* services) : services_(services) {}
 
 int PlayerRecord::LocalMoney() const {
-    const ActorStats* local = services_->LocalStats();
+    const ActorStats* local = S().LocalStats();
     return local ? local->GetMoney() : 0;
 }
 

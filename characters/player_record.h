@@ -14,8 +14,7 @@
 #include <cstdint>
 
 #include "characters/actor_stats.h"
-
-class ExchangeServices;
+#include "characters/exchange_services.h"
 
 class PlayerRecord : public ActorStats {
   public:
@@ -101,7 +100,7 @@ class PlayerRecord : public ActorStats {
     int32_t pendingRequest = 0;
 
   private:
-    ExchangeServices& S() const { return *services_; }
+    ExchangeServices& S() const { return services_ != nullptr ? *services_ : none_; }
     int LocalMoney() const;
     // Price (item cell 6) of an item of the database; false when the
     // database does not hold the item.
@@ -113,6 +112,8 @@ class PlayerRecord : public ActorStats {
     void ClearLists();
 
     ExchangeServices* services_;
+    // What a record handed no services uses: every answer is "none".
+    mutable ExchangeServices none_;
     int32_t countA = 0, countB = 0;
     std::array<ItemPair, kListSize> listA{}, listB{};
     float requestTimer = 0.0f;  // frame units left of the waiting dialog; 0 when not running

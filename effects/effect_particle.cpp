@@ -14,11 +14,6 @@
 
 namespace {
 
-int& CapacityTotal() {
-    static int total = 0;
-    return total;
-}
-
 // A denominator that is not positive (a life of 0 from the file, a fade
 // fraction of 0 or 1) makes the ratio "done" instead of inf or NaN.
 float Ratio(float num, float den) {
@@ -34,10 +29,6 @@ float Between(float a, float b) {
 EffectMesh& EffectParticle::SharedMesh() {
     static EffectMesh mesh;
     return mesh;
-}
-
-int EffectParticle::TotalCapacity() {
-    return CapacityTotal();
 }
 
 EffectParticle::EffectParticle(Effect* o, bool createData) : EffectObject(o, createData) {
@@ -144,7 +135,6 @@ int EffectParticle::Build() {
     // The file's capacity is a signed count: it is held to 0..2000.
     capacity = std::clamp(capacity, 0, kMaxCapacity);
     if (owner != nullptr && owner->pathSamplingOption != 0) ResetPool();
-    CapacityTotal() += capacity;
     for (int i = 0; i < 3; ++i) halfExtents[i] = pivotOffset[i] = 0.0f;
     EffectMesh& mesh = SharedMesh();
     mesh.vertexCount = 4 * capacity;

@@ -55,8 +55,6 @@ class EffectParticle : public EffectObject {
     // Writes the live quads into the shared mesh.
     void BuildQuads();
     static EffectMesh& SharedMesh();
-    // Sum of the capacities of every PARTICLE built (statistics only).
-    static int TotalCapacity();
 
     int32_t liveCount = 0;
     int32_t capacity = 50;

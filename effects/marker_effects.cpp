@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "characters/actor.h"
 #include "characters/shared_handles.h"
@@ -13,10 +12,8 @@
 
 namespace {
 
-std::string& TextureFolder() {
-    static std::string folder = "../Data/Textures/";
-    return folder;
-}
+// The folder the sprites' textures are looked up in.
+constexpr const char* kTextureFolder = "../Data/Textures/";
 
 constexpr const char* kRingTexture = "fx_01_";
 constexpr int kRingFrames = 8;
@@ -27,16 +24,12 @@ constexpr float kShownAlpha = 0.9f;
 
 }  // namespace
 
-void SetSpriteTextureFolder(const char* folder) {
-    TextureFolder() = folder != nullptr ? folder : "";
-}
-
 // ---------------------------------------------------------------- ModelEffect
 
 ModelEffect::ModelEffect(float width, float height, const char* texture, int frames) {
     EngineRootHandle root;
     root.Set(SharedEngineRoot());
-    root.SetTextureFolder(TextureFolder().c_str());
+    root.SetTextureFolder(kTextureFolder);
     scene = SharedSceneGraph();
     frameCount = frames;
     SceneGraphHandle g(scene);

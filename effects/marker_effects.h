@@ -14,9 +14,6 @@
 
 class Actor;
 
-// The folder the sprites' textures are looked up in.
-void SetSpriteTextureFolder(const char* folder);
-
 // A square sprite with a frame-by-frame animation.
 class ModelEffect {
   public:

@@ -169,7 +169,7 @@ void SceneNode::DeletePart() {
     else
         lastPart = p->previous;
     currentPart = p->next != nullptr ? p->next : p->previous;
-    const RenderGeometryOps* ops = GetRenderGeometryOps();
+    const RenderGeometryOps* ops = GeometryOps();
     if (renderGeometry != 0 && ops != nullptr && ops->removePartBatches != nullptr)
         ops->removePartBatches(renderGeometry, p);
     ReleasePartData(p);

@@ -1,8 +1,8 @@
 // The render geometry of a node (its batch list) is built and kept by the
 // renderer; the scene only holds the list's renderer index and tells the
 // renderer when the node's opacity, lighting or parts change. The renderer
-// installs these operations once; without them a node has no render
-// geometry.
+// puts these operations in the root's hooks, and each scene finds them
+// through its environment; without them a node has no render geometry.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,3 @@ struct RenderGeometryOps {
     void (*setLighting)(uint32_t index, int lit) = nullptr;
     void (*removePartBatches)(uint32_t index, const NodePart* part) = nullptr;
 };
-
-// Program-wide, set by the renderer at start-up; null clears them.
-void SetRenderGeometryOps(const RenderGeometryOps* ops);
-const RenderGeometryOps* GetRenderGeometryOps();

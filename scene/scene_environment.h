@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class DataPack;
+struct RenderGeometryOps;
 
 // Arguments of a Material made from one texture (or none): a null or "NULL"
 // texture gives an untextured Material; frames > 0 asks for a numbered set.
@@ -46,4 +47,7 @@ class SceneEnvironment {
     virtual void AddMaterialRefs(int material, int count) = 0;
     // 1 when the Material carries a colour-keyed or alpha-mapped texture.
     virtual int IsMaterialTranslucent(int material) const = 0;
+    // The renderer's operations on a node's render geometry; null when
+    // nothing draws this scene (its nodes then keep no render geometry).
+    virtual const RenderGeometryOps* GeometryOps() const = 0;
 };

@@ -24,6 +24,14 @@ struct NodeGroup {
     ObjectList hidden;  // nodes not shown, and every camera, light, sound node and force
 };
 
+// Counters of a scene's last draw into a view: nodes drawn, batches drawn
+// and nodes culled.
+struct SceneRenderStats {
+    int nodes = 0;
+    int batches = 0;
+    int culled = 0;
+};
+
 class SceneGraph {
   public:
     // At least one group; `root` may be null (tests). `env` must outlive the scene.
@@ -100,6 +108,9 @@ class SceneGraph {
     bool Destroying() const { return destroying_; }
     // The scene keeps `env` (the one it was made with) until it is destroyed.
     void OwnEnvironment(std::unique_ptr<SceneEnvironment> env);
+    // What the renderer counted in its last draw of this scene.
+    const SceneRenderStats& LastRenderStats() const { return renderStats_; }
+    void RecordRenderStats(const SceneRenderStats& stats) { renderStats_ = stats; }
 
   private:
     friend class SceneNode;
@@ -125,6 +136,7 @@ class SceneGraph {
     size_t cursorIndex_ = 0;
     bool destroying_ = false;
     std::unique_ptr<SceneEnvironment> ownedEnv_;
+    SceneRenderStats renderStats_;
 };
 
 // Registry helpers for scene nodes: the handle from the index kept in the node.

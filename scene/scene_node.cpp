@@ -13,22 +13,14 @@
 
 namespace {
 
+// Nodes alive in the whole program: a leak counter, read by the tests only.
 int g_liveNodes = 0;
-const RenderGeometryOps* g_renderOps = nullptr;
 
 void Identity43(Matrix43* m) {
     Matrix43Identity(m);
 }
 
 }  // namespace
-
-void SetRenderGeometryOps(const RenderGeometryOps* ops) {
-    g_renderOps = ops;
-}
-
-const RenderGeometryOps* GetRenderGeometryOps() {
-    return g_renderOps;
-}
 
 void AxisVector(int code, float* out, int n) {
     if (code < 0 || code > 5) return;
@@ -169,6 +161,11 @@ void KeyTrack::SampleMatrix(float frame, Matrix43* m) const {
 
 // ---------------------------------------------------------------- nodes
 
+const RenderGeometryOps* SceneNode::GeometryOps() const {
+    const SceneEnvironment* env = scene != nullptr ? scene->Environment() : nullptr;
+    return env != nullptr ? env->GeometryOps() : nullptr;
+}
+
 SceneNode::SceneNode(SceneGraph* s) : scene(s) {
     Identity43(&local);
     Matrix44Identity(&world);
@@ -207,8 +204,8 @@ SceneNode::~SceneNode() {
         groupEntry = nullptr;
     }
     keyTrack.reset();
-    if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->free != nullptr)
-        g_renderOps->free(renderGeometry);
+    const RenderGeometryOps* ops = GeometryOps();
+    if (renderGeometry != 0 && ops != nullptr && ops->free != nullptr) ops->free(renderGeometry);
     renderGeometry = 0;
     ClearParts();
     --g_liveNodes;
@@ -305,8 +302,8 @@ void SceneNode::SetAlpha(float a) {
     opacityByte = byte > 255.0f ? 255 : static_cast<int32_t>(byte);
     ReinsertInGroup();
     renderOptions[1] = a >= 0.999f ? 1 : 0;
-    if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->setAlpha != nullptr)
-        g_renderOps->setAlpha(renderGeometry, a);
+    const RenderGeometryOps* ops = GeometryOps();
+    if (renderGeometry != 0 && ops != nullptr && ops->setAlpha != nullptr) ops->setAlpha(renderGeometry, a);
 }
 
 void SceneNode::SetVertexMode(int mode) {
@@ -319,8 +316,9 @@ void SceneNode::SetVertexMode(int mode) {
         else
             p->flags &= ~kPartWireframe;
     }
-    if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->setLighting != nullptr)
-        g_renderOps->setLighting(renderGeometry, mode == 2 ? 0 : 1);
+    const RenderGeometryOps* ops = GeometryOps();
+    if (renderGeometry != 0 && ops != nullptr && ops->setLighting != nullptr)
+        ops->setLighting(renderGeometry, mode == 2 ? 0 : 1);
 }
 
 void SceneNode::SetRenderOption(int number, int value) {
@@ -475,14 +473,14 @@ void SceneNode::CopyPivotOffset(const float* offset) {
 
 int SceneNode::UpdateRenderGeometry() {
     if (geometryChanged == 0) return renderGeometry != 0 ? 1 : 0;
-    if (partCount == 0 || g_renderOps == nullptr || g_renderOps->update == nullptr) {
-        if (renderGeometry != 0 && g_renderOps != nullptr && g_renderOps->free != nullptr)
-            g_renderOps->free(renderGeometry);
+    const RenderGeometryOps* ops = GeometryOps();
+    if (partCount == 0 || ops == nullptr || ops->update == nullptr) {
+        if (renderGeometry != 0 && ops != nullptr && ops->free != nullptr) ops->free(renderGeometry);
         renderGeometry = 0;
         if (partCount == 0) geometryChanged = 0;
         return 0;
     }
-    renderGeometry = g_renderOps->update(renderGeometry, *this);
+    renderGeometry = ops->update(renderGeometry, *this);
     geometryChanged = 0;
     return renderGeometry != 0 ? 1 : 0;
 }

@@ -20,6 +20,7 @@ class SceneGraph;
 struct ObjectListEntry;
 class LightNode;
 class SceneNode;
+struct RenderGeometryOps;
 
 enum SceneNodeKind : int32_t {
     kNodeGroup = 1,
@@ -366,6 +367,9 @@ class SceneNode {
     void MergeBounds(bool fromStored, int frame, bool recompute);
     void MarkPartsForRebuild(NodePart* part);
     uint32_t ModeFlags() const { return renderMode == 3 ? kPartWireframe : 0; }
+    // The renderer's operations, from the scene's environment; null for a
+    // node no renderer draws.
+    const RenderGeometryOps* GeometryOps() const;
 
     SceneNode* parent = nullptr;
     SceneNode* nextSibling = nullptr;

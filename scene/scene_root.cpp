@@ -39,6 +39,10 @@ int RootSceneEnvironment::IsMaterialTranslucent(int material) const {
     return m != nullptr && m->keyed ? 1 : 0;
 }
 
+const RenderGeometryOps* RootSceneEnvironment::GeometryOps() const {
+    return root_->Hooks().renderGeometry;
+}
+
 namespace {
 
 SceneGraph* CreateRootScene(EngineRoot* root, int groups) {

@@ -20,6 +20,7 @@ class RootSceneEnvironment : public SceneEnvironment {
     void ReleaseMaterial(int material) override;
     void AddMaterialRefs(int material, int count) override;
     int IsMaterialTranslucent(int material) const override;
+    const RenderGeometryOps* GeometryOps() const override;
 
   private:
     EngineRoot* root_;

@@ -36,8 +36,6 @@ const TalkSentence* AsSentence(const TalkNode* node) {
 
 }  // namespace
 
-int DialogueHost::fontSize = 16;
-
 DialogueHost::DialogueHost(uint32_t root, TalkWorld& world) : engineRoot(root), world_(world) {
     UseSys(world.ScriptSys());
     if (const char* face = world.TalkFont(); face != nullptr && face[0] != '\0') {
@@ -77,8 +75,8 @@ void DialogueHost::ClearText() {
 }
 
 void DialogueHost::SetScreenSize(int width, int height) {
-    fontSize = width == 1024 ? 18 : width == 800 ? 16 : 14;
-    world_.SetTalkTextSize(fontSize);
+    fontSize_ = width == 1024 ? 18 : width == 800 ? 16 : 14;
+    world_.SetTalkTextSize(fontSize_);
     TalkDocument::SetScreenSize(width, height);
     DestroyBalloon();
     CreateBalloon();
@@ -151,7 +149,8 @@ void DialogueHost::RevealNextChar(TalkNode* n) {
     penY += scaleY * n->fontYStep * 0.8f;
 
     TextBalloonManager& m = TextBalloonManager::Instance();
-    m.SetLayout(balloon, n->font.c_str(), fontSize, fontSize, colourR & 0xFF, colourG & 0xFF, colourB & 0xFF);
+    m.SetLayout(balloon, n->font.c_str(), fontSize_, fontSize_, colourR & 0xFF, colourG & 0xFF,
+                colourB & 0xFF);
     m.AppendText(balloon, ch);
     float at[3];
     if (!world_.HoldsAnchorObject() && world_.LocalPlayerPosition(at)) {

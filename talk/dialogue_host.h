@@ -49,7 +49,7 @@ class DialogueHost : public TalkDocument {
     bool ShowsText() const;
 
     // The character size in pixels for the current screen width.
-    static int fontSize;
+    int FontSize() const { return fontSize_; }
 
     int32_t displayEnabled = 0;
     uint32_t engineRoot = 0;
@@ -65,6 +65,7 @@ class DialogueHost : public TalkDocument {
 
   private:
     TalkWorld& world_;
+    int fontSize_ = 16;
 
     void RevealNextChar(TalkNode* node);
     void ReadEscape(TalkNode* node);

@@ -131,17 +131,17 @@ class TimedApp : public GameApp {
         if (playTrace_ != nullptr) std::fclose(playTrace_);
     }
     int OnFrame() override {
-        const void* regionBefore = g_world != nullptr && g_world->CurrentStage() != nullptr
-                                       ? g_world->CurrentStage()->CurrentRegion()
+        const void* regionBefore = World() != nullptr && World()->CurrentStage() != nullptr
+                                       ? World()->CurrentStage()->CurrentRegion()
                                        : nullptr;
         const double cpuBefore = playTrace_ != nullptr ? ProcessCpuMs() : 0.0;
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
         const double cpuMs = playTrace_ != nullptr ? ProcessCpuMs() - cpuBefore : 0.0;
-        if (g_world == nullptr) return r;
+        if (World() == nullptr) return r;
         // The level visit starts the level on the first menu frame.
-        if (g_world->MenuFrames() > 0 && startup_ < 0) {
+        if (World()->MenuFrames() > 0 && startup_ < 0) {
             startup_ = Ms(after - born_);
             menuAt_ = before;
         }
@@ -149,34 +149,34 @@ class TimedApp : public GameApp {
         if (loading) {
             if (trace_ != nullptr)
                 std::fprintf(trace_, "%s frame %8.1f %8.1f state %d stage %d steps %.1f\n",
-                             g_world->CurrentStage() != nullptr ? "S" : "-", Ms(before - menuAt_),
-                             Ms(after - before), g_world->State(), g_world->CurrentStage() != nullptr ? 1 : 0,
-                             g_world->Steps());
+                             World()->CurrentStage() != nullptr ? "S" : "-", Ms(before - menuAt_),
+                             Ms(after - before), World()->State(), World()->CurrentStage() != nullptr ? 1 : 0,
+                             World()->Steps());
             loadWork_ += Ms(after - before);
             loadMaxFrame_ = std::max(loadMaxFrame_, Ms(after - before));
-            if (g_world->CurrentStage() != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
-            if (g_world->State() == kStateSlideShow && slidesIn_ < 0) slidesIn_ = Ms(after - menuAt_);
-            if (g_world->State() != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
+            if (World()->CurrentStage() != nullptr && stage_ < 0) stage_ = Ms(after - menuAt_);
+            if (World()->State() == kStateSlideShow && slidesIn_ < 0) slidesIn_ = Ms(after - menuAt_);
+            if (World()->State() != kStateSlideShow && slidesIn_ >= 0 && slidesOut_ < 0)
                 slidesOut_ = Ms(after - menuAt_);
         }
-        const bool playing = g_world->State() == kStatePlay && g_world->CurrentStage() &&
-                             g_world->CurrentStage()->CurrentRegion();
+        const bool playing = World()->State() == kStatePlay && World()->CurrentStage() &&
+                             World()->CurrentStage()->CurrentRegion();
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
             perf_.Send("disable\n");
         }
         // A frame that was due renders; the others only look at the clock.
-        if (playing && g_world->Steps() >= 1.0f) {
+        if (playing && World()->Steps() >= 1.0f) {
             const bool regionLoad =
-                regionBefore != nullptr && regionBefore != g_world->CurrentStage()->CurrentRegion();
+                regionBefore != nullptr && regionBefore != World()->CurrentStage()->CurrentRegion();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_,
                              "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f\n",
-                             regionLoad ? "L" : "P", Ms(after - before), g_world->State(),
-                             g_world->ViewState().loadingScreenShown, g_world->ViewState().loadingFade,
-                             g_world->ViewState().blackScreenShown,
-                             g_world->CurrentStage()->CurrentRegionName(), cpuMs);
+                             regionLoad ? "L" : "P", Ms(after - before), World()->State(),
+                             World()->ViewState().loadingScreenShown, World()->ViewState().loadingFade,
+                             World()->ViewState().blackScreenShown,
+                             World()->CurrentStage()->CurrentRegionName(), cpuMs);
         }
         return r;
     }

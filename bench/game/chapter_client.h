@@ -37,17 +37,18 @@ inline int Fail(const char* who, const char* why) {
     return 1;
 }
 
-inline int StageNpcs() {
-    const Stage* stage = g_world != nullptr ? g_world->CurrentStage() : nullptr;
+inline int StageNpcs(const GameApp& app) {
+    const Stage* stage = app.World() != nullptr ? app.World()->CurrentStage() : nullptr;
     int n = 0;
     if (stage != nullptr)
         for (const auto& a : stage->Npcs()) n += a ? 1 : 0;
     return n;
 }
 
-inline bool Playing() {
-    return g_world != nullptr && g_world->State() == kStatePlay && g_world->CurrentStage() &&
-           g_world->CurrentStage()->Active() && g_world->CurrentStage()->Player();
+inline bool Playing(const GameApp& app) {
+    const GameWorld* world = app.World();
+    return world != nullptr && world->State() == kStatePlay && world->CurrentStage() &&
+           world->CurrentStage()->Active() && world->CurrentStage()->Player();
 }
 
 // Runs `change` on the server's state with its thread paused between two
@@ -124,7 +125,8 @@ inline int RunInChapterOne(const char* who, const char* folder, int width, int h
     app.height = height;
     if (app.Create(plat::ModuleInstance()) < 0) return Fail(who, "the client did not start");
     int result = 0;
-    if (!client_loop::RunUntil(app, Playing, kJoinMs)) {
+    if (!client_loop::RunUntil(
+            app, [&app] { return Playing(app); }, kJoinMs)) {
         result = Fail(who, "chapter 1 did not start on the in-process server");
     } else {
         // From here the benchmark holds the keys: nothing is pressed.

@@ -84,7 +84,7 @@ void SceneOf500Models(benchmark::State& state) {
         view->Render(camera.Get(), 0, 0);
         root->Present();
         ++frames;
-        batches += LastSceneRenderStats().batches;
+        batches += LookupSceneGraph(scene.Get())->LastRenderStats().batches;
         uint32_t primitives = 0, vertices = 0;
         root->GetFrameCounters(&primitives, &vertices);
         triangles += primitives;

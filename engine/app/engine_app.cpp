@@ -44,7 +44,6 @@ int EngineApp::Cleanup() {
         plat::SetWindowUserData(w, nullptr);
         plat::DestroyAppWindow(w);
     }
-    if (MainWindow() == w) MainWindow() = nullptr;
     deviceWindow = nullptr;
     instance = nullptr;
     visible = ready = appActive = quit = 0;
@@ -84,7 +83,6 @@ int32_t EngineApp::Create(void* inst) {
         return kAppFail;
     }
     devices_ = std::make_unique<EngineDevices>(*LookupEngineRoot(root));
-    MainWindow() = window;
     plat::InvalidateWindow(window);
     plat::ShowAppWindow(window, true);
     // A failed initialisation is a failed start: nothing would ever run.

@@ -18,8 +18,6 @@
 
 namespace {
 
-int g_engineReady = 0;
-
 // Pack slot number -> field position (slots 2, 1, 3, 5 in field order).
 int PackField(int slot) {
     switch (slot) {
@@ -52,15 +50,6 @@ T* UnlinkObject(ObjectList& list, T* object) {
 
 }  // namespace
 
-int EngineReady() {
-    return g_engineReady;
-}
-
-plat::WindowHandle& MainWindow() {
-    static plat::WindowHandle window = nullptr;
-    return window;
-}
-
 // ------------------------------------------------------------------ creation
 
 uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth,
@@ -70,11 +59,9 @@ uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, in
         const uint32_t handle = RegisterEngineRoot(root.get());
         if (handle) {
             root.release();
-            g_engineReady = 1;
             return handle;
         }
     }
-    g_engineReady = 0;
     return 0;
 }
 
@@ -83,7 +70,6 @@ int DestroyEngineRoot(uint32_t handle) {
     if (!root) return 0;
     UnregisterEngineRoot(root);
     delete root;
-    g_engineReady = 0;
     return 1;
 }
 

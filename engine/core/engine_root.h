@@ -84,11 +84,6 @@ class Material {
     int StepFrame(int step, int mode);
 };
 
-// Program-wide: 1 after CreateEngineRoot succeeded.
-int EngineReady();
-// Program-wide main window, published by the application once the root exists.
-plat::WindowHandle& MainWindow();
-
 class EngineRoot {
   public:
     EngineRoot();

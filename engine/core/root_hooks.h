@@ -12,6 +12,7 @@ class SceneGraph;
 class Layer2D;
 class RenderView;
 class SceneNode;
+struct RenderGeometryOps;
 
 struct RootObjectHooks {
     SceneGraph* (*createScene)(EngineRoot* root, int groups) = nullptr;
@@ -37,4 +38,7 @@ struct RootObjectHooks {
     // Projects a point through a camera node into view coordinates; 1 when visible.
     int (*projectPoint)(RenderView* view, SceneNode* camera, const float* point, float* out, int mode,
                         int wantDepth) = nullptr;
+    // What the renderer does with a scene node's render geometry; the root's
+    // scenes hand it to their nodes. Installed by the scene renderer.
+    const RenderGeometryOps* renderGeometry = nullptr;
 };

@@ -35,9 +35,6 @@ gfx::Format AlphaPartner(gfx::Format f) {
     }
 }
 
-bool gammaLowByteChecked = false;
-bool gammaLowByte = false;
-
 bool BuildDeviceList(gfx::System* sys) {
     DeviceEnumeration& en = LastDeviceEnumeration();
     en.adapters.clear();
@@ -181,7 +178,6 @@ void ResetRenderGlobals() {
     TextureFormats() = TextureFormatTable{};
     BackBufferFormat() = gfx::Format::Unknown;
     TextureStageCount() = 0;
-    gammaLowByteChecked = gammaLowByte = false;
 }
 
 TexelLayout& CurrentTexelLayout() {
@@ -500,13 +496,14 @@ int GetDeviceGammaRamp(RenderDevice* device, uint32_t index, uint16_t* red, uint
     if (!d || !d->device || !red || !green || !blue) return 0;
     gfx::GammaRamp ramp;
     if (d->device->GetGammaRamp(&ramp) != gfx::Result::Ok) return 0;
-    if (!gammaLowByteChecked) {
+    if (!d->gammaLowByteChecked) {
         // Some drivers report 8-bit ramps; remember it once and widen them.
-        gammaLowByteChecked = true;
-        gammaLowByte = true;
+        d->gammaLowByteChecked = true;
+        d->gammaLowByte = true;
         for (int i = 0; i < 256; ++i)
-            if (ramp.red[i] > 256 || ramp.green[i] > 256 || ramp.blue[i] > 256) gammaLowByte = false;
+            if (ramp.red[i] > 256 || ramp.green[i] > 256 || ramp.blue[i] > 256) d->gammaLowByte = false;
     }
+    const bool gammaLowByte = d->gammaLowByte;
     for (int i = 0; i < 256; ++i) {
         red[i] = gammaLowByte ? static_cast<uint16_t>((ramp.red[i] & 0xFF) << 8) : ramp.red[i];
         green[i] = gammaLowByte ? static_cast<uint16_t>((ramp.green[i] & 0xFF) << 8) : ramp.green[i];

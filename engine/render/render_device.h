@@ -117,6 +117,13 @@ struct RenderDevice {
     FogCache fog;
     uint32_t framePrimitives = 0;
     uint32_t frameVertices = 0;
+    // The vertices of one draw copied out of a batch for a device without
+    // buffers for it; kept to spare an allocation per draw.
+    std::vector<uint8_t> expandedVertices;
+    // Whether this device's driver reports its gamma ramp in 8 bits, found on
+    // the first read.
+    bool gammaLowByteChecked = false;
+    bool gammaLowByte = false;
 };
 
 // Program-wide texture formats (built once by the first device), back-buffer

@@ -67,8 +67,6 @@ int GameApp::OnInit() {
     ownedWorld_ = std::make_unique<NetGameWorld>();
     NetGameWorld& world = *ownedWorld_;
     world_ = &world;
-    // The test drivers find the world here; the product hands it on itself.
-    g_world = &world;
     world.SetProgramManagers(context_.Managers());
     world.SetLink(&glue.WorldSide());
     world.SetFrontEndLink(&glue.FrontEndSide());
@@ -134,7 +132,6 @@ void GameApp::ReleaseAll() {
     context_.DestroyManagers(&LogDeleted);
     if (world_ != nullptr) {
         world_->Close();
-        g_world = nullptr;
         world_ = nullptr;
         ownedWorld_.reset();
         LogDeleted("GameWorld");
@@ -167,7 +164,9 @@ void GameApp::ToggleChatTyping() {
     char line[InterfaceState::kTypedLineSize] = {};
     if (input) input->CloseLine(line, static_cast<int>(sizeof line) - 1);
     ui.SetTypedLine(line);
-    RunChatLine(w, *chatCommands_, ui.TypedLine());
+    // Read on the first line run, as the working folder is the game's by then.
+    if (!chatSettings_) chatSettings_ = std::make_unique<ChatLineSettings>(LoadChatLineSettings());
+    RunChatLine(w, *chatCommands_, *chatSettings_, ui.TypedLine());
 }
 
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,

@@ -23,6 +23,7 @@ class GameWorld;
 class NetGameWorld;
 class UiInputHooks;
 class WorldChatCommands;
+struct ChatLineSettings;
 
 // Looks on after each world frame, on the main thread: whoever makes a
 // GameApp may hand it one (a recorder, a scripted player); the client's own
@@ -71,6 +72,9 @@ class GameApp : public EngineApp {
     // hands one of its own. Not owned: it must outlive the app or be taken
     // away (null) first. OnInit replaces it with the app's own world.
     void UseWorld(GameWorld* world) { world_ = world; }
+    // The world the app drives: its own from OnInit until the release, or
+    // the one a test handed; null otherwise.
+    GameWorld* World() const { return world_; }
     // The network glue OnInit made (null before it and after release).
     netglue::NetGlue* Glue() const { return context_.Glue(); }
 
@@ -97,6 +101,8 @@ class GameApp : public EngineApp {
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.
     std::unique_ptr<WorldChatCommands> chatCommands_;
+    // What unlocks developer mode and the build number on the chat line.
+    std::unique_ptr<ChatLineSettings> chatSettings_;
     GameFrameObserver* frameObserver_ = nullptr;
     int closeRequested_ = 0;
     int menuReported_ = 0;

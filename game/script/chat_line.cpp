@@ -813,12 +813,8 @@ ChatLineSettings LoadChatLineSettings(const char* path) {
     return s;
 }
 
-ChatLineSettings& ChatSettings() {
-    static ChatLineSettings settings = LoadChatLineSettings();
-    return settings;
-}
-
-void RunChatLine(GameWorld& world, ChatCommands& commands, const char* text) {
+void RunChatLine(GameWorld& world, ChatCommands& commands, const ChatLineSettings& settings,
+                 const char* text) {
     std::string line =
         text != nullptr ? std::string(text, strnlen(text, InterfaceState::kTypedLineSize - 1)) : "";
     // Whatever the line held, it is used up.
@@ -830,7 +826,6 @@ void RunChatLine(GameWorld& world, ChatCommands& commands, const char* text) {
         if (world.CurrentStage()) SendChat(world, copy);
         return;
     }
-    const ChatLineSettings& settings = ChatSettings();
     if (settings.developerSwitch && !settings.developerCode.empty() && settings.developerCode == w[0])
         world.Interface().EnterDeveloperMode();
     if (!settings.buildNumberCode.empty() && settings.buildNumberCode == w[0])

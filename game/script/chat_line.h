@@ -24,8 +24,6 @@ struct ChatLineSettings {
 // The build's defaults, with the keys "DeveloperCode" and "BuildNumberCode"
 // of `path` ("devcodes.ini" when null) over them when the file exists.
 ChatLineSettings LoadChatLineSettings(const char* path = nullptr);
-// The program-wide settings the chat line uses; loaded on first use.
-ChatLineSettings& ChatSettings();
 
 // The chat copy: the first 60 characters of a line are shown and sent.
 constexpr size_t kChatCopyLength = 60;
@@ -36,4 +34,5 @@ constexpr size_t kChatWordLength = 29;
 // Runs `line` (the world's typed line, or any text of at most 99 bytes) as
 // above, then empties the world's typed line. The developer commands that
 // reach into the running game do so through `commands`.
-void RunChatLine(GameWorld& world, ChatCommands& commands, const char* line);
+void RunChatLine(GameWorld& world, ChatCommands& commands, const ChatLineSettings& settings,
+                 const char* line);

@@ -128,11 +128,6 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
         SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Presentation().Drawn());
 }
 
-float& HazardClock() {
-    static float clock = 0.0f;
-    return clock;
-}
-
 Stage::Stage(StageServices& world, ActorServices& actors) : world_(world), actors_(actors) {
     for (int32_t& n : objectNumbers_) n = -1;
 }
@@ -900,10 +895,10 @@ void Stage::Update(float dt) {
     if (!active_) return;
     if (scene_ != nullptr) scene_->Update(dt);
     // The hazard clock counts seconds; dt comes in 1/30 s.
-    HazardClock() += dt / 30.0f;
-    if (HazardClock() > 5.0f) {
+    hazardClock_ += dt / 30.0f;
+    if (hazardClock_ > 5.0f) {
         CheckHazards();
-        HazardClock() = 0.0f;
+        hazardClock_ = 0.0f;
     }
     const float step = World().SlowMotion() ? dt * 0.7f : dt;
     if (player_) {

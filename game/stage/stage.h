@@ -37,9 +37,6 @@ struct SceneObject;
 void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int firstDigit, int secondDigit,
                          int face, int body);
 
-// The process-wide hazard clock, in seconds: it survives stages.
-float& HazardClock();
-
 class StagePartyPanels;
 
 class Stage {
@@ -258,6 +255,10 @@ class Stage {
     // The carried object's glide and hold, one frame on.
     void StepCarried(float dt) { carried_.Update(dt); }
     int32_t HazardChecks() const { return hazardChecks_; }
+    // Seconds since the last hazard check. Leaving a level does not reset
+    // it: the clock runs on into the next one.
+    float HazardClock() const { return hazardClock_; }
+    void SetHazardClock(float seconds) { hazardClock_ = seconds; }
 
   private:
     StageServices& World() const { return world_; }
@@ -307,6 +308,7 @@ class Stage {
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
     int32_t hazardChecks_ = 0;
+    float hazardClock_ = 0.0f;
     StageMarks marks_;
     int32_t objectNumbers_[kObjectSlots];
 

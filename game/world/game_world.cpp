@@ -47,8 +47,6 @@
 #include "ui/text_balloon_manager.h"
 #include "ui/ui_input.h"
 
-GameWorld* g_world = nullptr;
-
 const char* const kWorldPackFiles[kWorldPackCount] = {
     "..\\Data\\dat001.dfo", "..\\Data\\cha001.dfo", "..\\Data\\tgr001.dfo", "..\\Data\\rsd001.dfo",
     "..\\Data\\ptk001.dfo", "..\\Data\\lvl001.dfo", "..\\Data\\adj001.dfo", "..\\Data\\dhe001.dfo",

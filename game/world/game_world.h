@@ -690,12 +690,6 @@ std::vector<DebugLine> BuildDebugOverlayLines(const ActorStats& stats);
 // The folder of the level and note files among the world's nine folders.
 constexpr int kLevelFolderIndex = 3;
 
-// The one world GameApp made, null before its OnInit and after its release:
-// the handle the test drivers and benchmarks find it by. Product code never
-// reads it; it takes the world (or the part of it it needs) it is handed.
-// Main thread only.
-extern GameWorld* g_world;
-
 // The pack files in world pack order (dat, cha, tgr, rsd, ptk, lvl, adj, dhe,
 // eff, stg, slv) and the pack index each one answers to.
 extern const char* const kWorldPackFiles[kWorldPackCount];

@@ -495,6 +495,6 @@ void SetBatchListLighting(uint32_t index, int lit) {
     }
 }
 
-void InstallBatchLists() {
-    SetRenderGeometryOps(&kOps);
+const RenderGeometryOps& BatchListOps() {
+    return kOps;
 }

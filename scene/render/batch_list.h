@@ -10,6 +10,7 @@
 
 class SceneNode;
 struct NodePart;
+struct RenderGeometryOps;
 
 // Vertex types.
 enum BatchVertexType : int32_t {
@@ -110,8 +111,8 @@ void SetBatchListLighting(uint32_t index, int lit);
 // Converts one part into `list`; clears the part's flag word.
 void ConvertPart(NodePart* part, BatchList& list, float opacity, int lit);
 
-// Installs the list operations as the scene's render geometry.
-void InstallBatchLists();
+// The list operations, as a scene's render geometry.
+const RenderGeometryOps& BatchListOps();
 
 // Packs a colour of floats 0..1 with an alpha byte: A << 24 | R << 16 | G << 8 | B.
 uint32_t PackBatchColour(const float* rgb, int alpha);

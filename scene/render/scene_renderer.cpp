@@ -21,10 +21,6 @@ namespace {
 using RS = gfx::RenderState;
 using SS = gfx::StageState;
 
-SceneRenderStats g_stats;
-std::vector<uint8_t> g_scratch;  // expanded vertices of one draw
-Matrix44 g_projection;           // the camera's, for vertex shader constants
-
 // Render states through the device's cache, so cache and device agree.
 void CachedState(RenderDevice* d, int* cached, RS state, int value) {
     if (*cached == value) return;
@@ -381,14 +377,15 @@ gfx::Primitive PrimitiveOf(int p) {
 // array, for a device that cannot hold the batch in buffers.
 void DrawExpanded(RenderDevice* d, const RenderBatch& b, gfx::Primitive prim, int count) {
     const size_t size = static_cast<size_t>(b.vertexSize);
-    g_scratch.resize(static_cast<size_t>(count) * size);
+    std::vector<uint8_t>& scratch = d->expandedVertices;
+    scratch.resize(static_cast<size_t>(count) * size);
     const uint8_t* src = reinterpret_cast<const uint8_t*>(b.vertexData.data());
     for (int i = 0; i < count; ++i) {
         const uint16_t v = b.indices[static_cast<size_t>(i)];
         if (v >= b.vertexCount) return;
-        std::memcpy(&g_scratch[static_cast<size_t>(i) * size], src + v * size, size);
+        std::memcpy(&scratch[static_cast<size_t>(i) * size], src + v * size, size);
     }
-    d->device->DrawPrimitiveUP(prim, b.primitiveCount, g_scratch.data(), b.vertexSize);
+    d->device->DrawPrimitiveUP(prim, b.primitiveCount, scratch.data(), b.vertexSize);
 }
 
 // Sends `bytes` to the buffer (made, or made again at a new size, first):
@@ -475,8 +472,9 @@ void DrawIndexed(RenderDevice* d, RenderBatch& b, uint32_t shader = 0) {
     if (shader != 0) d->device->SetVertexShader(0);
 }
 
-// The Material's vertex shader with its constants set, or 0 without one.
-uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b) {
+// The Material's vertex shader with its constants set (from the camera's
+// `projection`), or 0 without one.
+uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b, const Matrix44& projection) {
     const ::Material* m = LookupMaterial(b.material);
     const VertexShaderRecord* vs = m != nullptr ? m->vertexShader : nullptr;
     if (vs == nullptr || vs->reserved != 0 || vs->deviceShader == 0xFFFFFFFFu || vs->deviceShader == 0)
@@ -484,7 +482,7 @@ uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b) {
     gfx::Device* g = d->device.get();
     auto rows = [g](int reg, const Matrix44& mat) { g->SetVertexShaderConstant(reg, &mat.m[0][0], 4); };
     Matrix44 wvp, t;
-    Matrix44Multiply(&wvp, n->viewMatrix, g_projection);
+    Matrix44Multiply(&wvp, n->viewMatrix, projection);
     Matrix44Transpose(wvp, &t);
     rows(0, t);
     rows(18, n->viewMatrix);
@@ -501,10 +499,13 @@ uint32_t MaterialShader(RenderDevice* d, SceneNode* n, const RenderBatch& b) {
     return vs->deviceShader;
 }
 
-// Returns 1 when the world matrix was replaced.
-int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, bool useMaterials) {
+// Draws with the batch's Material passes when given the camera's
+// `projection` (its vertex shader needs it), plain without. Returns 1 when
+// the world matrix was replaced.
+int DrawBatch(RenderDevice* d, SceneNode* n, RenderBatch* b, const Matrix44* projection) {
+    const bool useMaterials = projection != nullptr;
     int passes = useMaterials ? GetMaterialTextureCount(b->material) : 0;
-    const uint32_t shader = useMaterials ? MaterialShader(d, n, *b) : 0;
+    const uint32_t shader = useMaterials ? MaterialShader(d, n, *b, *projection) : 0;
     int changedWorld = 0;
     gfx::Matrix identity;
     Matrix44 id;
@@ -614,14 +615,9 @@ RenderDevice* DeviceOf(RenderView* view, DeviceView** dvOut) {
 
 }  // namespace
 
-const SceneRenderStats& LastSceneRenderStats() {
-    return g_stats;
-}
-
 int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth) {
     DeviceView* dv = nullptr;
     RenderDevice* d = DeviceOf(view, &dv);
-    g_stats = SceneRenderStats();
     if (d == nullptr || d->device == nullptr) return 0;
     gfx::Device* g = d->device.get();
     if (camera != nullptr) ApplyViewFog(view, d, dv);  // a fogged view clears with its fog colour
@@ -640,7 +636,6 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     for (ObjectListEntry* e = scene->Characters().first; e != nullptr; e = e->next)
         static_cast<CharacterModel*>(e->object)->UpdateSkin(1, &viewProjection);
     g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
-    g_projection = camera->projection;
     Matrix44 id;
     Matrix44Identity(&id);
     g->SetTransform(gfx::TransformKind::View, ToGfx(id));
@@ -653,6 +648,7 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     AgeDeviceTextures(d);
     d->framePrimitives = 0;
     d->frameVertices = 0;
+    SceneRenderStats stats;
     if (g->BeginScene() == gfx::Result::Ok) {
         for (SceneNode* n = scene->NextNode(1); n != nullptr; n = scene->NextNode(0)) {
             if (n->PartCount() == 0) continue;
@@ -661,7 +657,7 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
                 Matrix44MultiplyProjection(&wvp, n->viewMatrix, camera->projection);
                 const int where = BoxInFrustum(n->bounds, false, wvp);
                 if (where == kBoxOutside) {
-                    ++g_stats.culled;
+                    ++stats.culled;
                     continue;
                 }
                 SetClipping(d, where == kBoxInside ? 0 : 1);
@@ -684,10 +680,10 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
             if (list != nullptr) {
                 for (auto it = list->slots.rbegin(); it != list->slots.rend(); ++it) {
                     if (*it == nullptr) continue;
-                    ++g_stats.batches;
+                    ++stats.batches;
                     // Pre-lit and screen-space batches switch lighting off for themselves.
                     SetLighting(d, n->RenderOption(10) != 0 ? 1 : 0);
-                    if (DrawBatch(d, n, it->get(), true))
+                    if (DrawBatch(d, n, it->get(), &camera->projection))
                         g->SetTransform(gfx::TransformKind::World, worldView);
                 }
             }
@@ -696,11 +692,12 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
                 DrawNodeBounds(d, n);
             }
             SwitchOffLights(d, activeBefore);
-            ++g_stats.nodes;
+            ++stats.nodes;
         }
         g->EndScene();
     }
     SwitchOffLights(d, 0);
+    scene->RecordRenderStats(stats);
     return 1;
 }
 
@@ -766,7 +763,7 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
             BatchList* list = LookupBatchList(n->GetRenderGeometry());
             if (list == nullptr) continue;
             for (auto it = list->slots.rbegin(); it != list->slots.rend(); ++it) {
-                if (*it != nullptr && DrawBatch(d, n, it->get(), false))
+                if (*it != nullptr && DrawBatch(d, n, it->get(), nullptr))
                     g->SetTransform(gfx::TransformKind::World, worldView);
             }
         }
@@ -840,7 +837,7 @@ int RenderToTextureHook(RenderView* view, SceneNode* camera, int material, const
 }  // namespace
 
 void InstallSceneRenderer(RootObjectHooks& hooks) {
-    InstallBatchLists();
+    hooks.renderGeometry = &BatchListOps();
     hooks.renderScene = RenderHook;
     hooks.projectPoint = ProjectHook;
     hooks.renderNodesToTexture = RenderToTextureHook;

@@ -37,11 +37,3 @@ int ProjectScenePoint(RenderView* view, CameraNode* camera, const float* point, 
 // with which render views draw scenes and render chosen nodes into textures.
 // Call at start-up, after the scene hooks.
 void InstallSceneRenderer(RootObjectHooks& hooks);
-
-// Counters of the last RenderViewScene: nodes drawn and batches drawn.
-struct SceneRenderStats {
-    int nodes = 0;
-    int batches = 0;
-    int culled = 0;
-};
-const SceneRenderStats& LastSceneRenderStats();

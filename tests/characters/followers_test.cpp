@@ -149,13 +149,7 @@ struct FakePlateOwner : PlateOwner {
     }
 };
 
-class PlateTest : public FollowerFixture {
-  protected:
-    void TearDown() override {
-        OverheadPlate::ResetScale();
-        FollowerFixture::TearDown();
-    }
-};
+using PlateTest = FollowerFixture;
 
 TEST_F(PlateTest, SizePerDisplaySize) {
     struct Case {
@@ -166,7 +160,6 @@ TEST_F(PlateTest, SizePerDisplaySize) {
         EngineRootHandle root;
         root.Set(root_);
         Shared().renderView = root.CreateView(0, 0, c.w, c.h);
-        OverheadPlate::ResetScale();
         FakePlateOwner owner;
         BarPlate plate;
         plate.SetOwner(&owner);

@@ -250,7 +250,7 @@ class Driver {
             return Fail("no end after " + std::to_string((wall - wallStepStart_) / 1000) +
                         " s of wall-clock time (" + std::to_string((now - stepStart_) / 1000) +
                         " s of game time)");
-        if (g_world == nullptr) return;
+        if (World() == nullptr) return;
         // The player's moves are watched in every frame of the world, also
         // while queued input plays out: on a slow machine a whole jump may
         // pass in the frames a key press is held.
@@ -312,22 +312,22 @@ class Driver {
     // The world's own time: the steps of the frames it ran (none while it
     // waits for its next period or loads a level), in milliseconds.
     void CountWorldFrame() {
-        if (g_world == nullptr || g_world->Steps() < 1.0f) return;
+        if (World() == nullptr || World()->Steps() < 1.0f) return;
         ++worldFrames_;
         gameTime_ +=
-            static_cast<double>(g_world->Steps()) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
+            static_cast<double>(World()->Steps()) * static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
     }
     uint32_t GameMs() const { return static_cast<uint32_t>(gameTime_); }
     // Whether the world's last input poll saw `key` down (or up).
     bool WorldSees(int key, bool down) const {
-        return g_world != nullptr && key > 0 && key < 256 && g_world->Controls().KeyDown(key) == down;
+        return World() != nullptr && key > 0 && key < 256 && World()->Controls().KeyDown(key) == down;
     }
 
     void Log(const char* step, const char* what) {
         float p[3] = {};
-        const bool at = g_world != nullptr && PlayerPosition(*g_world, p);
+        const bool at = World() != nullptr && PlayerPosition(*World(), p);
         std::fprintf(stderr, "E2E %s: %s: %s (state %d, region %s%s)\n", first_ ? "first" : "restart", step,
-                     what, g_world ? g_world->State() : -1, g_world ? RegionName(*g_world) : "",
+                     what, World() ? World()->State() : -1, World() ? RegionName(*World()) : "",
                      at ? (" player at " + std::to_string(static_cast<int>(p[0])) + "," +
                            std::to_string(static_cast<int>(p[1])))
                               .c_str()
@@ -335,26 +335,26 @@ class Driver {
     }
 
     void Fail(const std::string& why) {
-        if (g_world != nullptr && g_world->CurrentStage() && g_world->CurrentStage()->Player()) {
+        if (World() != nullptr && World()->CurrentStage() && World()->CurrentStage()->Player()) {
             float p[3] = {};
-            PlayerPosition(*g_world, p);
-            const Actor* n = g_world->CurrentStage()->NearestProp();
+            PlayerPosition(*World(), p);
+            const Actor* n = World()->CurrentStage()->NearestProp();
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
-                g_world->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
-                g_world->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
+                World()->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
+                World()->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
                 memo_, g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
-                g_gameScreenHandles.quizSaveMode, g_world->Notice().Shown() ? 1 : 0,
+                g_gameScreenHandles.quizSaveMode, World()->Notice().Shown() ? 1 : 0,
                 UiManager::Instance().objectCount);
         }
-        if (g_world != nullptr && !g_world->CurrentStage())
+        if (World() != nullptr && !World()->CurrentStage())
             std::fprintf(
                 stderr,
                 "E2E state: %d, menu frames %d, main menu shown %d (handle %u), load %d, chapters %d, "
                 "ready %d, step phase %d, UI objects %d\n",
-                g_world->State(), g_world->MenuFrames(), Shown(MenuWords().mainMenuRoot) ? 1 : 0,
+                World()->State(), World()->MenuFrames(), Shown(MenuWords().mainMenuRoot) ? 1 : 0,
                 MenuWords().mainMenuRoot, Shown(MenuWords().loadRoot) ? 1 : 0,
                 Shown(MenuWords().chapterRoot) ? 1 : 0, MenuWords().menuReady, memo_,
                 UiManager::Instance().objectCount);
@@ -426,7 +426,7 @@ class Driver {
     void Settle(uint32_t ms) {
         Then(ms, [] {});
     }
-    int Command(int c) const { return g_world->Controls().CommandKey(c); }
+    int Command(int c) const { return World()->Controls().CommandKey(c); }
     // Six letters that no command is bound to.
     std::string CharacterName() const {
         std::string name;
@@ -435,7 +435,7 @@ class Driver {
             for (int key = 1; key < 256; ++key) {
                 if (e2e::KeySymForKeyNumber(key) != static_cast<unsigned long>(*l)) continue;
                 for (int c = 0; c < GameWorld::kCommandCount; ++c)
-                    bound = bound || g_world->Controls().CommandKey(c) == key;
+                    bound = bound || World()->Controls().CommandKey(c) == key;
             }
             if (!bound) name += *l;
         }
@@ -450,10 +450,10 @@ class Driver {
         const float head[3] = {at[0], at[1], at[2] + 40.0f};
         float screen[4] = {};
         RenderViewHandle view;
-        view.Set(g_world->ViewState().mainView);
+        view.Set(World()->ViewState().mainView);
         const bool seen =
-            g_world->CurrentStage() && g_world->CurrentStage()->CurrentScene() &&
-            view.ProjectPoint(g_world->CurrentStage()->CurrentScene()->cameraHandle, head, screen, 2, 0) != 0;
+            World()->CurrentStage() && World()->CurrentStage()->CurrentScene() &&
+            view.ProjectPoint(World()->CurrentStage()->CurrentScene()->cameraHandle, head, screen, 2, 0) != 0;
         Image2DHandle bar;
         bar.Set(b.titleBar);
         int x = 0, y = 0;
@@ -476,12 +476,12 @@ class Driver {
     // the camera; false (keys up) once within `reach` on the ground.
     bool SteerTowards(const float to[2], float reach) {
         MoveKeys keys;
-        return HoldMoveKeys(MoveKeysTowards(*g_world, to, reach, &keys), keys);
+        return HoldMoveKeys(MoveKeysTowards(*World(), to, reach, &keys), keys);
     }
     // The same round whatever blocks the way (the shared walk).
     bool WalkTowards(const float to[2], float reach) {
         MoveKeys keys;
-        return HoldMoveKeys(walk_.Next(*g_world, to, reach, GameMs(), &keys), keys);
+        return HoldMoveKeys(walk_.Next(*World(), to, reach, GameMs(), &keys), keys);
     }
     bool HoldMoveKeys(Steer steer, const MoveKeys& keys) {
         if (steer == Steer::kNoPlayer) return true;
@@ -494,12 +494,12 @@ class Driver {
     // A talk that a walk ran into (a talk volume): taken through with the
     // action key. True while one runs.
     bool TalkInTheWay() {
-        if (g_world->State() != kStateTalk) return false;
+        if (World()->State() != kStateTalk) return false;
         ReleaseMoveKeys();
         if (!talkLogged_) Log("talk volume", "a talk started on the way; confirming it through");
         talkLogged_ = true;
-        const DialogueHost* host = g_world->CurrentTalk() && g_world->CurrentTalk()->host
-                                       ? g_world->CurrentTalk()->host.get()
+        const DialogueHost* host = World()->CurrentTalk() && World()->CurrentTalk()->host
+                                       ? World()->CurrentTalk()->host.get()
                                        : nullptr;
         if (!talkShot_ && host != nullptr) {
             // The first balloon met: let it reveal its text, then the picture.
@@ -507,7 +507,7 @@ class Driver {
             Settle(1500);
             Then(0, [this] {
                 const DialogueHost* h =
-                    g_world && g_world->CurrentTalk() ? g_world->CurrentTalk()->host.get() : nullptr;
+                    World() && World()->CurrentTalk() ? World()->CurrentTalk()->host.get() : nullptr;
                 std::fprintf(stderr, "E2E talk: balloon %d\n", h ? h->balloon : -9);
                 // Kept for a look, not compared: which talk volume the walk
                 // meets first, and so what the head-up display shows under
@@ -540,7 +540,7 @@ class Driver {
         // the pointer rests on it (its hover picture and the cursor cover
         // the caption).
         std::vector<e2e::Rect> cut = skip;
-        cut.push_back({g_world->Interface().MouseX(), g_world->Interface().MouseY(), 1, 1});
+        cut.push_back({World()->Interface().MouseX(), World()->Interface().MouseY(), 1, 1});
         std::vector<e2e::CaptionCheck> checks;
         for (UiHandle h : screens) AddCaptionChecks(W(h), cut, &checks);
         const std::string full = std::string(first_ ? "first_" : "restart_") + name;
@@ -611,7 +611,7 @@ class Driver {
             uint32_t value = 0xFFFFFFFFu;
             UiSendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
                           reinterpret_cast<UiParam>(&value));
-            if (!g_world->HasLevelFile(static_cast<int>(value))) {
+            if (!World()->HasLevelFile(static_cast<int>(value))) {
                 Fail("chapter row " + std::to_string(row) + " leads to level " + std::to_string(value) +
                      ", which the data lacks");
                 return false;
@@ -620,11 +620,11 @@ class Driver {
         return rows > 0;
     }
     bool MenuShown() const {
-        return g_world->State() == kStateMenu && g_world->MenuFrames() > 0 &&
+        return World()->State() == kStateMenu && World()->MenuFrames() > 0 &&
                Shown(MenuWords().mainMenuRoot) && MenuWords().menuReady;
     }
     StageTrigger* FindTrigger(const char* name) const {
-        Stage* s = g_world->CurrentStage();
+        Stage* s = World()->CurrentStage();
         if (s == nullptr) return nullptr;
         for (auto& t : s->TriggerObjects())
             if (t && SameText(t->name.c_str(), name)) return t.get();
@@ -634,7 +634,7 @@ class Driver {
         return nullptr;
     }
     Actor* FindProp(const char* name) const {
-        Stage* s = g_world->CurrentStage();
+        Stage* s = World()->CurrentStage();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
             if (s->Props()[i] && SameText(s->Props()[i]->Name().c_str(), name)) return s->Props()[i].get();
         return nullptr;
@@ -673,7 +673,7 @@ class Driver {
             return true;
         });
         add("opening movie skipped", 60, [this] {
-            GameWorld& w = *g_world;
+            GameWorld& w = *World();
             if (w.State() == kStateMovie) {
                 ++memo_;
                 Tap(plat::kKeyEscape);
@@ -771,7 +771,7 @@ class Driver {
                 if (!Click(ChapterRow(1))) Fail("the chapter list has no row for chapter 1");
                 return false;
             }
-            GameWorld& w = *g_world;
+            GameWorld& w = *World();
             if (w.State() == kStateSlideShow) {
                 Tap(Command(GameWorld::kCmdUiCancel));
                 Settle(300);
@@ -785,21 +785,21 @@ class Driver {
         });
         if (first_) {
             add("in the courtyard", 10, [this] {
-                if (!SameText(RegionName(*g_world), "C1_01")) {
-                    Fail(std::string("the chapter opened in region ") + RegionName(*g_world));
+                if (!SameText(RegionName(*World()), "C1_01")) {
+                    Fail(std::string("the chapter opened in region ") + RegionName(*World()));
                     return false;
                 }
-                PlayerPosition(*g_world, start_);
+                PlayerPosition(*World(), start_);
                 // The region's own looping effects (the portal's) play for as
                 // long as the region is shown; the fight's must come and go.
                 const EffectManager* effects =
-                    (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
+                    (World() != nullptr ? World()->Programs().MadeEffects() : nullptr);
                 standingEffects_ = effects != nullptr ? effects->PlayingCount() : 0;
                 Shot("courtyard", HudButtons(), {}, true);
                 return true;
             });
             add("chat line over the player", 20, [this] {
-                const Actor* player = g_world->CurrentStage()->Player();
+                const Actor* player = World()->CurrentStage()->Player();
                 if (!memo_) {
                     memo_ = 1;
                     // Letters no command is bound to, so typing them moves nobody;
@@ -821,7 +821,7 @@ class Driver {
                 }
                 if (chatLine_ != b->text) return false;
                 float head[3] = {};
-                PlayerPosition(*g_world, head);
+                PlayerPosition(*World(), head);
                 std::string why;
                 if (!BalloonOver(*b, head, &why)) {
                     Fail("the chat balloon is not over the player: " + why);
@@ -841,7 +841,7 @@ class Driver {
                 }
                 if (box->opened) {
                     float p[3] = {};
-                    PlayerPosition(*g_world, p);
+                    PlayerPosition(*World(), p);
                     const float walked = std::hypot(p[0] - start_[0], p[1] - start_[1]);
                     if (walked < 100.0f) {
                         Fail("the player walked only " + std::to_string(walked));
@@ -849,24 +849,24 @@ class Driver {
                     }
                     note_ = "walked " + std::to_string(static_cast<int>(walked)) + " units; items " +
                             std::to_string(itemsAtStart_) + " -> " +
-                            std::to_string(CountItems(g_world->LocalStats())) + ", money " +
+                            std::to_string(CountItems(World()->LocalStats())) + ", money " +
                             std::to_string(moneyAtStart_) + " -> " +
-                            std::to_string(g_world->LocalStats() ? g_world->LocalStats()->GetMoney() : 0);
+                            std::to_string(World()->LocalStats() ? World()->LocalStats()->GetMoney() : 0);
                     return true;
                 }
                 if (!memo_) {
                     memo_ = 1;
-                    itemsAtStart_ = CountItems(g_world->LocalStats());
-                    moneyAtStart_ = g_world->LocalStats() ? g_world->LocalStats()->GetMoney() : 0;
+                    itemsAtStart_ = CountItems(World()->LocalStats());
+                    moneyAtStart_ = World()->LocalStats() ? World()->LocalStats()->GetMoney() : 0;
                 }
                 if (TalkInTheWay()) return false;
                 float at[3] = {};
                 NodePosition(box->node, at);
                 // The action key opens the box only while it is marked (near,
                 // in front); pressed elsewhere it would swing at the air.
-                if (g_world->CurrentStage()->NearestTriggerObject() != box) {
+                if (World()->CurrentStage()->NearestTriggerObject() != box) {
                     float p[3] = {};
-                    PlayerPosition(*g_world, p);
+                    PlayerPosition(*World(), p);
                     const bool close = std::hypot(at[0] - p[0], at[1] - p[1]) < 50.0f;
                     if (!SteerTowards(at, close ? 5.0f : 45.0f)) Settle(300);
                     return false;
@@ -879,14 +879,14 @@ class Driver {
             add("treasure's money picked up", 40, [this] {
                 // The box puts its money down before the player; walking to
                 // it and the action key take it.
-                const int money = g_world->LocalStats() ? g_world->LocalStats()->GetMoney() : 0;
+                const int money = World()->LocalStats() ? World()->LocalStats()->GetMoney() : 0;
                 if (money > moneyAtStart_) {
                     ReleaseMoveKeys();
                     note_ = "money " + std::to_string(moneyAtStart_) + " -> " + std::to_string(money);
                     return true;
                 }
                 if (TalkInTheWay()) return false;
-                if (const DroppedItem* drop = NearestDrop(*g_world, {})) CollectDrop(*drop);
+                if (const DroppedItem* drop = NearestDrop(*World(), {})) CollectDrop(*drop);
                 return false;
             });
             if (kKnockDownStep) {
@@ -903,12 +903,12 @@ class Driver {
                 });
             }
             add("through the portal to the gate", 90, [this] {
-                if (SameText(RegionName(*g_world), "C1_02") && g_world->State() == kStatePlay) {
+                if (SameText(RegionName(*World()), "C1_02") && World()->State() == kStatePlay) {
                     ReleaseMoveKeys();
                     Settle(2500);
                     return true;
                 }
-                if (g_world->State() != kStatePlay && g_world->State() != kStateTalk)
+                if (World()->State() != kStatePlay && World()->State() != kStateTalk)
                     return false;  // loading
                 if (TalkInTheWay()) return false;
                 // Round the guard and its talk volume: to the portal's west
@@ -950,7 +950,7 @@ class Driver {
                     Fail("the gate has no villager");
                     return false;
                 }
-                if (g_world->State() == kStateTalk) {
+                if (World()->State() == kStateTalk) {
                     ReleaseMoveKeys();
                     note_ = "talking after " + std::to_string(villagerTaps_) + " presses";
                     Settle(1500);  // the balloon reveals its text
@@ -960,7 +960,7 @@ class Driver {
                 NodePosition(villager->Node(), at);
                 // The action key talks only to the marked prop (near, in
                 // front); pressed elsewhere it swings at the air.
-                if (g_world->CurrentStage()->NearestProp() != villager) {
+                if (World()->CurrentStage()->NearestProp() != villager) {
                     if (!SteerTowards(at, 30.0f)) SteerTowards(at, 5.0f);
                     return false;
                 }
@@ -969,19 +969,19 @@ class Driver {
                     Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
                          " presses of the action key started no talk (its move mode " +
                          std::to_string(villager->MoveMode()) + ", talk partner " +
-                         (g_world->TalkPartner() != nullptr ? g_world->TalkPartner()->Name() : "none") +
-                         ", current trigger \"" + g_world->CurrentTrigger() + "\")");
+                         (World()->TalkPartner() != nullptr ? World()->TalkPartner()->Name() : "none") +
+                         ", current trigger \"" + World()->CurrentTrigger() + "\")");
                     return false;
                 }
                 ++villagerTaps_;
-                potionsBeforeTalk_ = g_world->LocalStats()->CountItem(kVillagerGift[0], kVillagerGift[1]);
+                potionsBeforeTalk_ = World()->LocalStats()->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 Tap(Command(GameWorld::kCmdAction));
                 Settle(500);
                 return false;
             });
             add("villager's talk balloon", 10, [this] {
-                const DialogueHost* host = g_world->CurrentTalk() && g_world->CurrentTalk()->host
-                                               ? g_world->CurrentTalk()->host.get()
+                const DialogueHost* host = World()->CurrentTalk() && World()->CurrentTalk()->host
+                                               ? World()->CurrentTalk()->host.get()
                                                : nullptr;
                 if (host == nullptr || host->balloon < 0) {
                     Fail("the talk shows no balloon");
@@ -990,7 +990,7 @@ class Driver {
                 // The talk's balloon hangs over the player it speaks to.
                 const TextBalloon* b = TextBalloonManager::Instance().Get(host->balloon);
                 float head[3] = {};
-                PlayerPosition(*g_world, head);
+                PlayerPosition(*World(), head);
                 std::string why;
                 if (b == nullptr || !BalloonOver(*b, head, &why)) {
                     Fail("the talk balloon is not over the player: " + why);
@@ -1001,7 +1001,7 @@ class Driver {
                 float v[3] = {}, f[3] = {}, p[3] = {};
                 if (villager == nullptr ||
                     SceneNodeHandle(villager->Node()).GetWorldPose(v, f, nullptr) == 0 ||
-                    !PlayerPosition(*g_world, p)) {
+                    !PlayerPosition(*World(), p)) {
                     Fail("the talking villager or the player has no place");
                     return false;
                 }
@@ -1024,9 +1024,9 @@ class Driver {
             add("villager's talk through to its end", 60, [this] {
                 // The action key confirms each sentence and takes the first
                 // option, "I will help you", which gives a potion.
-                if (g_world->State() == kStateTalk) {
+                if (World()->State() == kStateTalk) {
                     const DialogueHost* h =
-                        g_world->CurrentTalk() ? g_world->CurrentTalk()->host.get() : nullptr;
+                        World()->CurrentTalk() ? World()->CurrentTalk()->host.get() : nullptr;
                     if (h != nullptr && h->state == kTalkChoosing && h->highlightedChoice != 0) {
                         // An option is taken as a player takes it: the pointer
                         // on its line (the first is the middle third of the
@@ -1049,10 +1049,10 @@ class Driver {
                     ConfirmTalk();
                     return false;
                 }
-                const int potions = g_world->LocalStats()->CountItem(kVillagerGift[0], kVillagerGift[1]);
+                const int potions = World()->LocalStats()->CountItem(kVillagerGift[0], kVillagerGift[1]);
                 note_ = "the villager's potions in the bag " + std::to_string(potionsBeforeTalk_) + " -> " +
                         std::to_string(potions);
-                if (g_world->State() == kStateDown) {
+                if (World()->State() == kStateDown) {
                     // The gate's bandits may come over while the talk runs.
                     Fail("the player was beaten during the villager's talk (" + note_ + ")");
                     return false;
@@ -1090,13 +1090,13 @@ class Driver {
                     return false;
                 }
                 // The pointer stays drawn after the save (the menu's next click is the quit below).
-                const Image2D* pointer = LookupImage2D(g_world->ViewState().cursorImage);
+                const Image2D* pointer = LookupImage2D(World()->ViewState().cursorImage);
                 if (pointer == nullptr || (pointer->flags & kImageVisible) == 0 ||
-                    g_world->Interface().MouseLook()) {
+                    World()->Interface().MouseLook()) {
                     Fail("the pointer is gone after the save");
                     return false;
                 }
-                const std::string record = DescribeRecord(*g_world->LocalStats());
+                const std::string record = DescribeRecord(*World()->LocalStats());
                 std::ofstream(artefacts_ + "/saved_record.txt", std::ios::trunc) << record;
                 note_ = "record written to saved_record.txt";
                 Settle(1000);
@@ -1104,7 +1104,7 @@ class Driver {
             });
         } else {
             add("loaded game", 20, [this] {
-                GameWorld& w = *g_world;
+                GameWorld& w = *World();
                 float p[3] = {};
                 PlayerPosition(w, p);
                 // A saved game keeps the character, not a place: a chapter
@@ -1147,7 +1147,7 @@ class Driver {
                 Click(UiFindChild(g_gameScreenHandles.quizPanel, QuizDialog::kYes));
                 return false;
             }
-            if (g_world->State() != kStateMenu || g_world->CurrentStage()) return false;
+            if (World()->State() != kStateMenu || World()->CurrentStage()) return false;
             if (MenuWords().mainMenuRoot == 0) {
                 Fail("the menu came back without its screens (no main menu)");
                 return false;
@@ -1203,7 +1203,7 @@ class Driver {
         AddStep("magic launched", 20, [this] { return MagicStep(); });
     }
 
-    Actor* Player() const { return g_world->CurrentStage() ? g_world->CurrentStage()->Player() : nullptr; }
+    Actor* Player() const { return World()->CurrentStage() ? World()->CurrentStage()->Player() : nullptr; }
     // Notes the player's action this frame; a step reads what it went through.
     void SeeAction() {
         const Actor* p = Player();
@@ -1223,7 +1223,7 @@ class Driver {
     }
     float WalkedFrom(const float from[3]) const {
         float p[3] = {};
-        PlayerPosition(*g_world, p);
+        PlayerPosition(*World(), p);
         return std::hypot(p[0] - from[0], p[1] - from[1]);
     }
     // Standing, free to take the next key.
@@ -1239,7 +1239,7 @@ class Driver {
         if (memo_ == 0) {
             memo_ = 1;
             actionsSeen_ = 0;
-            PlayerPosition(*g_world, moveFrom_);
+            PlayerPosition(*World(), moveFrom_);
         }
         if (SteerTowards(kRunGoal, 20.0f)) return false;
         const float ran = WalkedFrom(moveFrom_);
@@ -1298,7 +1298,7 @@ class Driver {
     };
     WeaponLook Look() const {
         const Actor* p = Player();
-        const ActorStats* s = g_world->LocalStats();
+        const ActorStats* s = World()->LocalStats();
         WeaponLook l;
         if (p == nullptr || s == nullptr) return l;
         l.set = s->Word(stats_id::kEquipSet);
@@ -1314,7 +1314,7 @@ class Driver {
     // to the first set again.
     bool WeaponStep() {
         Actor* p = Player();
-        if (p == nullptr || g_world->LocalStats() == nullptr) return false;
+        if (p == nullptr || World()->LocalStats() == nullptr) return false;
         const WeaponLook now = Look();
         if (memo_ == 0) {
             if (!Standing(*p)) return false;
@@ -1376,7 +1376,7 @@ class Driver {
     static UiHandle SetTab(int page) { return UiFindChild(g_gameScreenHandles.equipWindow, 20004 + page); }
     bool WearsStaff(int set) const {
         for (int position : {0, 1}) {
-            const ItemSlot s = g_world->LocalStats()->Equipment(set, position);
+            const ItemSlot s = World()->LocalStats()->Equipment(set, position);
             if (s.type == kVillagerStaff[0] && s.id == kVillagerStaff[1]) return true;
         }
         return false;
@@ -1390,7 +1390,7 @@ class Driver {
     bool StaffStep() {
         GameScreenHandles& h = g_gameScreenHandles;
         Actor* p = Player();
-        ActorStats* stats = g_world->LocalStats();
+        ActorStats* stats = World()->LocalStats();
         if (p == nullptr || stats == nullptr) return false;
         if (memo_ == 0) {  // clear of the villager, whom the action key would talk to
             if (TalkInTheWay() || SteerTowards(kGateOpenGround, 20.0f)) return false;
@@ -1476,7 +1476,7 @@ class Driver {
     // The flying magic of the player's weapon, when one is on its way.
     const MagicProjectile* FlyingMagic() const {
         const Actor* p = Player();
-        const EffectManager* m = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
+        const EffectManager* m = (World() != nullptr ? World()->Programs().MadeEffects() : nullptr);
         if (p == nullptr || m == nullptr || p->MagicRecord(0) == 0) return nullptr;
         for (const auto& set : m->MagicSets()) {
             if (MagicKey(set->magic, set->level) != p->MagicRecord(0)) continue;
@@ -1491,13 +1491,13 @@ class Driver {
     // first set.
     bool MagicStep() {
         Actor* p = Player();
-        if (p == nullptr || g_world->LocalStats() == nullptr) return false;
+        if (p == nullptr || World()->LocalStats() == nullptr) return false;
         if (TalkInTheWay()) return false;
         if (memo_ == 0) {
             if (p->MagicRecord(0) == 0) {
                 // Counted by the sets seen, not the presses: a press in a
                 // slow frame may go unread, and is then made again.
-                const int set = g_world->LocalStats()->Word(stats_id::kEquipSet);
+                const int set = World()->LocalStats()->Word(stats_id::kEquipSet);
                 if (set != magicSet_) {
                     magicSet_ = set;
                     ++magicSwitches_;
@@ -1529,7 +1529,7 @@ class Driver {
                     return false;
                 }
                 Log("magic", ("no magic after the press (player action " + std::to_string(p->Action()) +
-                              ", action taken " + std::to_string(g_world->Controls().ActionTaken()) +
+                              ", action taken " + std::to_string(World()->Controls().ActionTaken()) +
                               "); pressing again")
                                  .c_str());
                 memo_ = 0;
@@ -1567,7 +1567,7 @@ class Driver {
                 memo_ = 3;
             }
         }
-        if (g_world->LocalStats()->Word(stats_id::kEquipSet) != 0) {
+        if (World()->LocalStats()->Word(stats_id::kEquipSet) != 0) {
             Tap(Command(GameWorld::kCmdChangeEquip));
             Settle(300);
             return false;
@@ -1580,7 +1580,7 @@ class Driver {
     // falling) and the kick that knocks the player down; then the player
     // gets up, stands free and walks on.
     bool KnockDownStep() {
-        GameWorld& w = *g_world;
+        GameWorld& w = *World();
         if (w.State() == kStateDown) {
             Fail("the player was beaten (actions " + ActionsSeen() + ")");
             return false;
@@ -1655,7 +1655,7 @@ class Driver {
 
     // Drops drawn near the camera in the gate's rain.
     bool RainStep() {
-        const Stage* stage = g_world->CurrentStage();
+        const Stage* stage = World()->CurrentStage();
         const Weather* rain = stage != nullptr && stage->Effects() ? stage->Effects()->rain.get() : nullptr;
         if (rain == nullptr || rain->activated == 0 || rain->drawn <= 0) return false;
         note_ =
@@ -1686,7 +1686,7 @@ class Driver {
     void CollectDrop(const DroppedItem& drop) {
         // The stage marks the first item in front within its range: another
         // one lying in the way takes the mark, and is picked up first.
-        const DroppedItem* other = g_world->CurrentStage()->NearestDroppedItem();
+        const DroppedItem* other = World()->CurrentStage()->NearestDroppedItem();
         if (!drop.marked && other != nullptr && other != &drop && other->marked) {
             ReleaseMoveKeys();
             Log("drop", ("drop " + std::to_string(other->dropId) + " in the way: picked up first").c_str());
@@ -1695,7 +1695,7 @@ class Driver {
             return;
         }
         float to[2] = {}, reach = 0.0f;
-        if (DropGoal(*g_world, drop, to, &reach) && WalkTowards(to, reach)) return;
+        if (DropGoal(*World(), drop, to, &reach) && WalkTowards(to, reach)) return;
         ReleaseMoveKeys();
         if (drop.marked) {
             Tap(Command(GameWorld::kCmdAction));
@@ -1708,7 +1708,7 @@ class Driver {
     // target finder's answer of the frame before, which the key reads) and
     // the drop marked must attack, never pick the drop up.
     void PlaceDropAtFeet() {
-        GameWorld& w = *g_world;
+        GameWorld& w = *World();
         if (footDropSent_ || !w.CurrentStage() || !w.CurrentStage()->Player()) return;
         footDropSent_ = true;
         for (const auto& d : w.CurrentStage()->DroppedItems())
@@ -1720,7 +1720,7 @@ class Driver {
         Log("drop at the feet", "a coin dropped in front of the player as it fights");
     }
     void WatchActionOverDrop() {
-        GameWorld* w = g_world;
+        GameWorld* w = World();
         if (!footDropSent_ || w == nullptr || !w->CurrentStage() || !w->CurrentStage()->Effects()) return;
         const DroppedItem* drop = nullptr;
         for (const auto& d : w->CurrentStage()->DroppedItems()) {
@@ -1748,7 +1748,7 @@ class Driver {
     // watched all along (WatchFightEffects); the step ends once the effects
     // have died down after it (FightEffectsSettled).
     bool FightStep() {
-        GameWorld& w = *g_world;
+        GameWorld& w = *World();
         Stage* stage = w.CurrentStage();
         if (w.State() == kStateTalk) return TalkInTheWay(), false;
         auto standing = [](const Actor* a) {
@@ -1865,7 +1865,7 @@ class Driver {
             ReleaseMoveKeys();
         }
         if (!pickedUp_.empty()) return FightEffectsSettled(now);
-        const DroppedItem* drop = NearestDrop(*g_world, earlierDrops_);
+        const DroppedItem* drop = NearestDrop(*World(), earlierDrops_);
         if (drop == nullptr) {
             // Drops are rolled: a bandit may leave none, then the next one.
             if (now - dropWait_ > 5000) fightPhase_ = 0;
@@ -1888,7 +1888,7 @@ class Driver {
             closerAt_ = now;
         } else if (!drop->marked && now - closerAt_ > 8000) {
             // Where the player cannot get to it: left, and another bandit.
-            const Stage& st = *g_world->CurrentStage();
+            const Stage& st = *World()->CurrentStage();
             Log("drop", ("out of reach: the next bandit (the stage marks thing " +
                          std::to_string(st.MarkedThing()) + ", drop " +
                          std::to_string(st.NearestDroppedItem() ? st.NearestDroppedItem()->dropId : -1) + ")")
@@ -1917,7 +1917,7 @@ class Driver {
     // the bandit, a floating number over it. The first number seen is
     // pictured, for a look only: the fight never stands still.
     void WatchFightEffects(const Actor* bandit) {
-        const Actor* player = g_world->CurrentStage()->Player();
+        const Actor* player = World()->CurrentStage()->Player();
         for (size_t i = 0; player != nullptr && player->Presentation().Trails() &&
                            i < player->Presentation().Trails()->Count();
              ++i) {
@@ -1929,10 +1929,10 @@ class Driver {
             }
         }
         if (bandit == nullptr) return;
-        const EffectManager* effects = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
+        const EffectManager* effects = (World() != nullptr ? World()->Programs().MadeEffects() : nullptr);
         if (effects != nullptr && effects->PlayingOn(bandit, kSparkEffect) > 0) ++sparkFrames_;
         float at[3] = {};
-        const FloatingNumbers* numbers = g_world != nullptr ? g_world->Programs().Numbers() : nullptr;
+        const FloatingNumbers* numbers = World() != nullptr ? World()->Programs().Numbers() : nullptr;
         if (numbers == nullptr || !NodePosition(bandit->Node(), at)) return;
         for (size_t i = 0; i < numbers->Count(); ++i) {
             const FloatingNumber* n = numbers->At(i);
@@ -1953,7 +1953,7 @@ class Driver {
     // True when both hold; a missing one fails the step.
     bool FightEffectsSettled(uint32_t now) {
         if (now - defeatedAt_ < kEffectsSettleMs) return false;
-        const EffectManager* effects = (g_world != nullptr ? g_world->Programs().MadeEffects() : nullptr);
+        const EffectManager* effects = (World() != nullptr ? World()->Programs().MadeEffects() : nullptr);
         const size_t playing = effects != nullptr ? effects->PlayingCount() : 0;
         const size_t live = playing > standingEffects_ ? playing - standingEffects_ : 0;
         if (live > 0 && now - defeatedAt_ < kEffectsSettleMs + kEffectsQuietMs) return false;
@@ -1979,7 +1979,7 @@ class Driver {
     // press inside each stage's window carries it to the next stage.
     void AttackRhythm() {
         const int key = Command(GameWorld::kCmdAction);
-        const ComboTimer* combo = g_world != nullptr ? g_world->Programs().Combo() : nullptr;
+        const ComboTimer* combo = World() != nullptr ? World()->Programs().Combo() : nullptr;
         const int stage = combo != nullptr ? combo->CurrentStage() : -1;
         if (stage >= 0 && stage != lastStage_) stagesSeen_ |= 1 << stage;
         lastStage_ = stage;
@@ -2013,6 +2013,9 @@ class Driver {
     bool first_;
     std::string artefacts_;
     e2e::XInput x_;
+    // The world the app drives, null before its OnInit and after its close.
+    GameWorld* World() const { return app_ != nullptr ? app_->World() : nullptr; }
+
     GameApp* app_ = nullptr;
     std::vector<Step> steps_;
     size_t current_ = 0;

@@ -59,6 +59,7 @@ class FakeEnvironment : public SceneEnvironment {
         if (Valid(m)) materials[m].refs += n;
     }
     int IsMaterialTranslucent(int m) const override { return Valid(m) && materials[m].translucent ? 1 : 0; }
+    const RenderGeometryOps* GeometryOps() const override { return geometryOps; }
 
     bool Valid(int m) const { return m >= 0 && m < static_cast<int>(materials.size()) && materials[m].alive; }
     int Alive() const {
@@ -72,4 +73,6 @@ class FakeEnvironment : public SceneEnvironment {
     DataPack* modelPack = nullptr;
     DataPack* characterPack = nullptr;
     std::string folder = ".";
+    // Null: no renderer, as for a scene nothing draws.
+    const RenderGeometryOps* geometryOps = nullptr;
 };

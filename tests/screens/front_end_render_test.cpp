@@ -39,12 +39,10 @@ class FrontEndRenderTest : public ::testing::Test {
         offscreen_.root->SetImageFolder(dir_.string().c_str());
         world_.SetScreenSize(800, 600);
         world_.SetEngineHandles(offscreen_.handle, 0, 0);
-        g_world = &world_;
         front_.Init(offscreen_.root->GetMainLayer());
     }
     void TearDown() override {
         front_.Release();
-        g_world = nullptr;
         UiSetDisplayMode(1);
         offscreen_.Close();
         std::filesystem::remove_all(dir_);

@@ -66,11 +66,9 @@ class FrontEndTest : public ::testing::Test {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
-        g_world = world_.get();
         world_->Open(0);
     }
     void TearDown() override {
-        g_world = nullptr;
         world_.reset();
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);
@@ -103,10 +101,8 @@ class FrontEndTest : public ::testing::Test {
     // A world made again, whose front end's screens reach the game link
     // through `link_`.
     void ReopenWithLink() {
-        g_world = nullptr;
         world_.reset();
         world_ = std::make_unique<GameWorld>();
-        g_world = world_.get();
         world_->SetFrontEndLink(&link_);
         world_->Open(0);
     }

@@ -71,7 +71,6 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
         // The world keeps the quality its window was made at: code 1 is
         // Resolution 2, code 2 Resolution 1. The layout follows the width.
         world.SetDisplay(nullptr, world.ViewState().width, world.ViewState().height, resolution == 2 ? 1 : 2);
-        g_world = &world;
         world.Open(offscreen.handle);
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
         world.SetState(kStateMenu);
@@ -92,7 +91,6 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
                       plat::gfx::Result::Ok);
         }
         world.Close();
-        g_world = nullptr;
     }
     offscreen.Close();
     fs::current_path(old);

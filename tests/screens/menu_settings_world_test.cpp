@@ -35,14 +35,12 @@ class MenuSettingsWorldTest : public ::testing::Test {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
-        g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Front(), nullptr);
         world_->Front()->OpenMenu(0, nullptr);
     }
     void TearDown() override {
         world_->Front()->CloseMenu();
-        g_world = nullptr;
         world_.reset();
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);

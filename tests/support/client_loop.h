@@ -35,7 +35,7 @@ inline double Pass(GameApp& app) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return g_world != nullptr && g_world->Steps() >= 1.0f ? ms : -1.0;
+    return app.World() != nullptr && app.World()->Steps() >= 1.0f ? ms : -1.0;
 }
 
 // A wait that sees no end in this many times its limit of wall-clock time

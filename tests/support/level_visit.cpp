@@ -54,8 +54,8 @@ bool RhythmKeyDown(int tick) {
 
 // The action key as a player holds it in a fight: pressed to start a chain,
 // then once in each stage's window, so the attacks chain into their stages.
-bool AttackKeyDown(int tick) {
-    const ComboTimer* combo = g_world != nullptr ? g_world->Programs().Combo() : nullptr;
+bool AttackKeyDown(GameWorld& world, int tick) {
+    const ComboTimer* combo = world.Programs().Combo();
     if (combo == nullptr || combo->CurrentStage() < 0) return RhythmKeyDown(tick);
     const ComboTimer::Stage& s = combo->StageAt(combo->CurrentStage());
     return combo->Clock() >= static_cast<float>(s.windowStart) + 1.0f &&
@@ -416,7 +416,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             // The rhythm counts world frames: the input is read only in a
             // frame whose game step is due, not in every client frame.
             if (due) ++ticks_;
-            PressKey(actionKey, AttackKeyDown(ticks_));
+            PressKey(actionKey, AttackKeyDown(world, ticks_));
             return;
         }
         case kSeekDrop: {

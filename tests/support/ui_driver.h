@@ -62,8 +62,9 @@ class UiDriver {
     bool Done() const { return next_ >= steps_.size() && events_.empty(); }
     bool Failed() const { return failed_; }
 
-    // One frame: the next queued input event, or the script's next step.
-    void Frame() {
+    // One frame of `world` (null before the app made one): the next queued
+    // input event, or the script's next step.
+    void Frame(const GameWorld* world) {
         if (failed_ || Done()) return;
         const uint32_t wall = plat::Milliseconds();
         if (next_ < steps_.size() && steps_[next_].started &&
@@ -73,7 +74,7 @@ class UiDriver {
             failed_ = true;
             return;
         }
-        if (g_world == nullptr || g_world->Steps() < 1.0f) return;
+        if (world == nullptr || world->Steps() < 1.0f) return;
         ++frames_;
         if (!events_.empty()) {
             if (frames_ - lastEvent_ < kEventGapFrames) return;

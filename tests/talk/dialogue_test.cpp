@@ -126,7 +126,7 @@ TEST_F(DialogueTest, FontSizeFollowsTheScreenWidth) {
     };
     for (const Case& c : {Case{1024, 768, 18}, Case{800, 600, 16}, Case{640, 480, 14}}) {
         host.SetScreenSize(c.w, c.h);
-        EXPECT_EQ(DialogueHost::fontSize, c.size);
+        EXPECT_EQ(host.FontSize(), c.size);
         EXPECT_EQ(world_.textSize, c.size);
         EXPECT_GE(host.balloon, 0);
     }
@@ -333,7 +333,7 @@ TEST_F(DialogueTest, SessionRunsQueuedLabelsOnConsecutiveFrames) {
     TalkSession session(world_);
     session.Start(root_, path.c_str(), 800, 600);
     ASSERT_TRUE(session.host);
-    EXPECT_EQ(DialogueHost::fontSize, 16);
+    EXPECT_EQ(session.host->FontSize(), 16);
     session.QueueLabel("A");
     session.QueueLabel("");
     session.QueueLabel(std::string(80, 'L').c_str());

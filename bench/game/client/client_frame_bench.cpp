@@ -72,11 +72,11 @@ constexpr uint32_t kShowMs = 40000;
 // others only up to a squared ground distance of 6000 from it: the crowd
 // stands within 77 units of the camera so that the client comes to know all
 // 30.
-bool AddBandits(gameserver::LocalGameServer& server) {
+bool AddBandits(const GameWorld* world, gameserver::LocalGameServer& server) {
     gameserver::ServerPlayer* player = nullptr;
     gameserver::ServerScene* scene = PlayerScene(server, &player);
     if (scene == nullptr) return false;
-    const GameDatabase* db = g_world != nullptr ? g_world->Database() : nullptr;
+    const GameDatabase* db = world != nullptr ? world->Database() : nullptr;
     const NpcRecord row = FindNpcRecord(db, kBanditNumber);
     if (!row) return false;
     const AiRecord ai = FindAiRecord(db, row.Num(36));
@@ -95,7 +95,7 @@ bool AddBandits(gameserver::LocalGameServer& server) {
                       eye.y + ahead.y * forward + side.y * across, player->position.z};
         auto m = std::make_unique<gameserver::ServerNpc>(
             db, gameserver::ServerNpc::kEnemy, kBanditNumber, id | 0x8000, nullptr, at,
-            Vec3{-ahead.x, -ahead.y, 0}, g_world->Programs().CharDefs());
+            Vec3{-ahead.x, -ahead.y, 0}, world->Programs().CharDefs());
         m->Configure(row, ai);
         // Idle until long after the run: they stand where they were made.
         m->aiActive = 0;
@@ -132,7 +132,7 @@ Figures Measure(GameApp& app, int frames) {
         const double ms = Pass(app);
         if (ms >= 0) {
             times.push_back(ms);
-            npcs += StageNpcs();
+            npcs += StageNpcs(app);
         }
         plat::SleepMs(0);
     }
@@ -206,12 +206,13 @@ int main() {
             if (round > 0 && !WithServerPaused(app, ClearMonsters))
                 return Fail("client_frame_bench", "the bandits could not be sent away");
             RunUntil(
-                app, [] { return StageNpcs() == 0; }, kShowMs);
+                app, [&app] { return StageNpcs(app) == 0; }, kShowMs);
             none.push_back(Measure(app, frames / rounds));
-            if (!WithServerPaused(app, AddBandits))
+            if (!WithServerPaused(
+                    app, [&app](gameserver::LocalGameServer& s) { return AddBandits(app.World(), s); }))
                 return Fail("client_frame_bench", "the bandits could not be made");
             RunUntil(
-                app, [] { return StageNpcs() >= kCharacters; }, kShowMs);
+                app, [&app] { return StageNpcs(app) >= kCharacters; }, kShowMs);
             many.push_back(Measure(app, frames / rounds));
         }
         Report(none, many, frames / rounds);

@@ -182,7 +182,7 @@ void OneWorldFrame() {
 }
 
 void BM_SnapshotDecodeApply(benchmark::State& state) {
-    auto* world = dynamic_cast<NetGameWorld*>(g_world);
+    auto* world = dynamic_cast<NetGameWorld*>(app_->World());
     if (world == nullptr || !world->CurrentStage()) {
         state.SkipWithError("no networked world in play");
         return;
@@ -200,11 +200,11 @@ void BM_SnapshotDecodeApply(benchmark::State& state) {
     }
     // The first round makes the bandits.
     using Clock = std::chrono::steady_clock;
-    const int before = StageNpcs();
+    const int before = StageNpcs(*app_);
     const auto t0 = Clock::now();
     for (const auto& s : rounds[0]) client.OnReceive(s.data(), s.size());
     const double makeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const int made = StageNpcs() - before;
+    const int made = StageNpcs(*app_) - before;
     OneWorldFrame();
     size_t next = 1;
     for (auto _ : state) {
@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
         RunInChapterOne("snapshot_apply_bench", "vh_snapshot_bench", kWidth, kHeight, [](GameApp& app) {
             app_ = &app;
             RunUntil(
-                app, [] { return StageNpcs() == 0; }, 40000);
-            const Actor& me = *g_world->CurrentStage()->Player();
+                app, [&app] { return StageNpcs(app) == 0; }, 40000);
+            const Actor& me = *app.World()->CurrentStage()->Player();
             float where[3] = {};
             SceneNodeHandle(me.Node()).GetWorldPose(where, nullptr, nullptr);
             centreX = where[0];

@@ -28,6 +28,7 @@
 #include "game/stage/stage.h"
 #include "gamedata/data_pack_entry_source.h"
 #include "scene/render/scene_renderer.h"
+#include "scene/scene_graph.h"
 #include "scene/scene_kinds.h"
 
 namespace {
@@ -174,7 +175,8 @@ void CourtyardFrame(benchmark::State& state) {
         stage.Update(1.0f);
         view->Render(scene->cameraHandle, 0, 0);
         root->Present();
-        batches += LastSceneRenderStats().batches;
+        if (const SceneNode* camera = LookupSceneNode(scene->cameraHandle))
+            batches += camera->scene->LastRenderStats().batches;
         ++frames;
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);

@@ -57,10 +57,6 @@ GameCopySettings MovesGame() {
     return s;
 }
 
-Actor* Player() {
-    return g_world != nullptr && g_world->CurrentStage() ? g_world->CurrentStage()->Player() : nullptr;
-}
-
 // Whether `want` appears in `seen` in its order (other actions may come between).
 bool InOrder(const std::vector<int>& seen, const std::vector<int>& want) {
     size_t k = 0;
@@ -102,7 +98,9 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_GE(app_->Create(plat::ModuleInstance()), 0) << "the client did not start";
         ASSERT_TRUE(RunUntil(
             *app_,
-            [] { return g_world != nullptr && g_world->State() == kStateMenu && g_world->MenuFrames() > 0; },
+            [this] {
+                return World() != nullptr && World()->State() == kStateMenu && World()->MenuFrames() > 0;
+            },
             kJoinMs));
 
         // A new character as the menu makes it, the staff in its second set.
@@ -111,12 +109,12 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_GE(slot, 0);
         const char* save = slots.Slot(slot).fileName;
         ActorStats record;
-        ASSERT_NE(ReadSaveFile(&record, save, g_world->Folder(8)), 0);
+        ASSERT_NE(ReadSaveFile(&record, save, World()->Folder(8)), 0);
         ItemSlot staff;
         staff.type = 3;
         staff.id = 3;
         record.SetEquipment(1, 0, staff);
-        ASSERT_NE(WriteSaveFile(record, save, g_world->Folder(8)), 0);
+        ASSERT_NE(WriteSaveFile(record, save, World()->Folder(8)), 0);
         slots.ShowSaveSlot(slot, app_->width);
         ASSERT_TRUE(HostChapterGame(1));
 
@@ -125,10 +123,10 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_TRUE(RunUntil(
             *app_,
             [&] {
-                if (g_world->State() == kStateSlideShow)
+                if (World()->State() == kStateSlideShow)
                     Key(GameWorld::kCmdUiCancel, (++presses / 3) % 2 == 0);
-                const bool playing = g_world->State() == kStatePlay && g_world->CurrentStage() &&
-                                     g_world->CurrentStage()->Active() && Player() != nullptr;
+                const bool playing = World()->State() == kStatePlay && World()->CurrentStage() &&
+                                     World()->CurrentStage()->Active() && Player() != nullptr;
                 // The slides have just ended; no frame of play has run yet.
                 if (playing) leftForFirstPlayFrame_ = TexturesLeftToMake();
                 return playing;
@@ -148,26 +146,26 @@ class ChapterOneMoves : public ::testing::Test {
     }
 
     // Makes the textures of the stage's scene not yet on the device: how many.
-    static int TexturesLeftToMake() {
+    int TexturesLeftToMake() const {
         RenderViewHandle view;
-        view.Set(g_world->ViewState().mainView);
-        return view.PrepareTextures(g_world->CurrentStage()->CurrentScene()->cameraHandle);
+        view.Set(World()->ViewState().mainView);
+        return view.PrepareTextures(World()->CurrentStage()->CurrentScene()->cameraHandle);
     }
     // Primitives the next world frame draws.
     uint32_t PrimitivesOfNextFrame() {
-        RenderDevice* d = LookupRenderDevice(LookupEngineRoot(g_world->ViewState().rootHandle)->Device());
+        RenderDevice* d = LookupRenderDevice(LookupEngineRoot(World()->ViewState().rootHandle)->Device());
         if (d == nullptr) return 0;
         d->framePrimitives = 0;
         Frames(1);
         return d->framePrimitives;
     }
 
-    static void Key(int command, bool down) {
-        const int key = g_world->Controls().CommandKey(command);
+    void Key(int command, bool down) const {
+        const int key = World()->Controls().CommandKey(command);
         if (key > 0) plat::NullInput().SetKey(key, down);
     }
     // The movement keys of a walk step; all up unless it moves.
-    static void HoldMoveKeys(Steer steer, const MoveKeys& keys) {
+    void HoldMoveKeys(Steer steer, const MoveKeys& keys) const {
         const bool go = steer == Steer::kMoving;
         Key(GameWorld::kCmdUp, go && keys.up);
         Key(GameWorld::kCmdDown, go && keys.down);
@@ -181,8 +179,8 @@ class ChapterOneMoves : public ::testing::Test {
         for (int done = 0; done < n && !app_->quit;) {
             if (client_loop::Pass(*app_) >= 0) {
                 ++done;
-                steps_ += g_world->Steps();
-                gameMs_ += static_cast<double>(g_world->Steps()) *
+                steps_ += World()->Steps();
+                gameMs_ += static_cast<double>(World()->Steps()) *
                            static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
                     if (seen.empty() || seen.back() != p->Action()) seen.push_back(p->Action());
@@ -205,7 +203,7 @@ class ChapterOneMoves : public ::testing::Test {
     }
     // On its feet and the player's to steer: idle, or in the stance an
     // attack chain ends in.
-    static bool Standing() {
+    bool Standing() const {
         const Actor* p = Player();
         return p != nullptr && !p->Motion().Airborne() && p->Controllable() &&
                (p->Action() == kActIdle || p->Action() == kActStanceChange);
@@ -214,6 +212,11 @@ class ChapterOneMoves : public ::testing::Test {
     std::unique_ptr<GameCopy> game_;
     std::unique_ptr<gamelink::NetConfig> netConfig_;
     fs::path workingDir_;
+    GameWorld* World() const { return app_ ? app_->World() : nullptr; }
+    Actor* Player() const {
+        return World() != nullptr && World()->CurrentStage() ? World()->CurrentStage()->Player() : nullptr;
+    }
+
     std::unique_ptr<GameApp> app_;
     float highest_ = 0.0f;
     int leftForFirstPlayFrame_ = -1;
@@ -228,13 +231,13 @@ class ChapterOneMoves : public ::testing::Test {
 // first frame of play every texture of its scene is on the device, seen from
 // the start or not, and the picture still covers it then, fading.
 TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFrameOfPlay) {
-    g_world->ChangeRegion("c1_02");
-    Stage& stage = *g_world->CurrentStage();
+    World()->ChangeRegion("c1_02");
+    Stage& stage = *World()->CurrentStage();
     ASSERT_NE(stage.CurrentRegion(), nullptr);
     EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
-    ASSERT_EQ(g_world->ViewState().loadingScreenShown, 1);
+    ASSERT_EQ(World()->ViewState().loadingScreenShown, 1);
     RenderViewHandle view;
-    view.Set(g_world->ViewState().mainView);
+    view.Set(World()->ViewState().mainView);
     EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)
         << "none was left for the first frames";
     // The picture is drawn fully opaque until the first fade step has set
@@ -243,8 +246,8 @@ TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFram
     const float stepsBefore = steps_;
     int hidden = 0;
     uint32_t drawnHidden = 0, drawnSeen = 0;
-    for (int frame = 0; frame < 5 && g_world->ViewState().loadingScreenShown; ++frame) {
-        const bool opaque = world_engine::ImageIsOpaque(g_world->ViewState().screenImage);
+    for (int frame = 0; frame < 5 && World()->ViewState().loadingScreenShown; ++frame) {
+        const bool opaque = world_engine::ImageIsOpaque(World()->ViewState().screenImage);
         const uint32_t drawn = PrimitivesOfNextFrame();
         if (opaque) {
             ++hidden;
@@ -256,8 +259,8 @@ TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFram
     EXPECT_GE(hidden, 1) << "the first frame of play shows the picture at full opacity";
     EXPECT_GT(drawnSeen, 10 * drawnHidden)
         << "no scene under the opaque picture; the scene once the picture lets it show";
-    if (g_world->ViewState().loadingScreenShown) {
-        EXPECT_NEAR(g_world->ViewState().loadingFade, 1.0f - 0.02f * (steps_ - stepsBefore), 1e-4f);
+    if (World()->ViewState().loadingScreenShown) {
+        EXPECT_NEAR(World()->ViewState().loadingFade, 1.0f - 0.02f * (steps_ - stepsBefore), 1e-4f);
     }
 }
 
@@ -281,14 +284,14 @@ TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
     std::vector<int> seen = Frames(30);
     Key(GameWorld::kCmdUp, false);
     SceneNodeHandle(me.Node()).GetWorldPose(to, nullptr, nullptr);
-    for (int a : Frames(60, Standing))
+    for (int a : Frames(60, [this] { return Standing(); }))
         if (seen.back() != a) seen.push_back(a);
     EXPECT_TRUE(InOrder(seen, {kActWalk, kActRun, kActIdle})) << Text(seen);
     EXPECT_GT(std::hypot(to[0] - from[0], to[1] - from[1]), 25 * me.Motion().WalkSpeed())
         << "faster than a walk";
 
     highest_ = 0.0f;
-    seen = Press(GameWorld::kCmdJump, 120, Standing);
+    seen = Press(GameWorld::kCmdJump, 120, [this] { return Standing(); });
     EXPECT_TRUE(InOrder(seen, {kActTakeOff, kActJump, kActLand, kActIdle})) << Text(seen);
     EXPECT_GT(highest_, 5.0f) << "it rose";
     EXPECT_TRUE(Standing()) << "action " << me.Action();
@@ -301,7 +304,7 @@ TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
 // third press is back on the sword.
 TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMagic) {
     Actor& me = *Player();
-    const ActorStats& r = *g_world->LocalStats();
+    const ActorStats& r = *World()->LocalStats();
     ASSERT_EQ(r.Word(stats_id::kEquipSet), 0);
     ASSERT_EQ(me.Equipment().WeaponType(0), 1) << "the sword";
     ASSERT_NE(me.Equipment().WeaponNode(0), 0u);
@@ -343,7 +346,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     ASSERT_EQ(me.Equipment().WeaponType(0), 3) << "the staff";
     ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
-    for (const auto& set : g_world->Programs().Effects()->MagicSets())
+    for (const auto& set : World()->Programs().Effects()->MagicSets())
         if (set->magic == 3 && set->level == 1) magic = set.get();
     ASSERT_NE(magic, nullptr) << "the staff's magic set is loaded";
     ASSERT_TRUE(magic->projectileEffect) << "with its flying part";
@@ -375,7 +378,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
 // stands and walks again.
 TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGetsUp) {
     Actor& me = *Player();
-    const ActorStats& r = *g_world->LocalStats();
+    const ActorStats& r = *World()->LocalStats();
     const int health = r.Word(stats_id::kHealth);
     // By the nearest bandit, standing and facing it, until a blow has landed
     // and a kick has knocked the player down and it got up (in either order).
@@ -394,11 +397,11 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         const uint32_t now = GameMs();
         if (down && !upAgain) {
             HoldMoveKeys(Steer::kArrived, keys);
-        } else if (const Actor* b = NearestStandingCharacter(*g_world, kBanditNumber)) {
-            HoldMoveKeys(wait.Next(*g_world, *b, now, &keys), keys);
+        } else if (const Actor* b = NearestStandingCharacter(*World(), kBanditNumber)) {
+            HoldMoveKeys(wait.Next(*World(), *b, now, &keys), keys);
         } else {
             const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
-            HoldMoveKeys(me.Controllable() ? walk.Next(*g_world, camp, 60.0f, now, &keys) : Steer::kArrived,
+            HoldMoveKeys(me.Controllable() ? walk.Next(*World(), camp, 60.0f, now, &keys) : Steer::kArrived,
                          keys);
         }
         for (int a : Frames(1))
@@ -407,8 +410,8 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         // before a kick (the bandit picks at random, and a slow machine gives
         // the server's bandits more blows per client frame) is met with
         // health, as a potion would, never back up to where it began.
-        if (r.Word(stats_id::kHealth) < health / 3) g_world->LocalStats()->Set(stats_id::kHealth, health / 2);
-        ASSERT_NE(g_world->State(), kStateDown) << "beaten: " << Text(seen);
+        if (r.Word(stats_id::kHealth) < health / 3) World()->LocalStats()->Set(stats_id::kHealth, health / 2);
+        ASSERT_NE(World()->State(), kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
         if (!down && me.Action() == kActBlownAway) {
             down = true;
@@ -441,7 +444,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
     walk.Reset();
     for (int frame = 0; frame < 30; ++frame) {
         MoveKeys keys;
-        HoldMoveKeys(walk.Next(*g_world, open, 5.0f, GameMs(), &keys), keys);
+        HoldMoveKeys(walk.Next(*World(), open, 5.0f, GameMs(), &keys), keys);
         Frames(1);
     }
     HoldMoveKeys(Steer::kArrived, {});

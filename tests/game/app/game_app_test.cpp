@@ -43,14 +43,12 @@ class GameAppMessages : public ::testing::Test {
         old_ = fs::current_path();
         fs::current_path(dir_ / "bin");
         world_ = std::make_unique<NetGameWorld>();
-        g_world = world_.get();
         world_->Open(0);  // no engine: only the world's own state matters here
         app_.SetUiInput(ui_);
         app_.UseWorld(world_.get());
     }
     void TearDown() override {
         app_.UseWorld(nullptr);
-        g_world = nullptr;
         world_.reset();
         fs::current_path(old_);
         fs::remove_all(dir_);
@@ -185,10 +183,10 @@ TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
         app.height = 600;
         ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk)
             << (app.StartupError() ? app.StartupError() : "");
-        ASSERT_NE(g_world, nullptr);
-        EXPECT_EQ(g_world->State(), kStateMovie);
+        ASSERT_NE(app.World(), nullptr);
+        EXPECT_EQ(app.World()->State(), kStateMovie);
         plat::SendMessage(app.window, plat::kMsgClose, 0, 0);
-        EXPECT_EQ(g_world, nullptr) << "the world goes with the close";
+        EXPECT_EQ(app.World(), nullptr) << "the world goes with the close";
         EXPECT_EQ(app.root, 0u);
         EXPECT_EQ(app.Run(), 0);
     }

@@ -53,7 +53,7 @@ class MediaFlow : public ::testing::Test {
         app_->height = 600;
         ASSERT_EQ(app_->Create(plat::ModuleInstance()), kAppOk)
             << (app_->StartupError() ? app_->StartupError() : "");
-        ASSERT_NE(g_world, nullptr);
+        ASSERT_NE(World(), nullptr);
     }
     void TearDown() override {
         if (app_ && app_->window) plat::SendMessage(app_->window, plat::kMsgClose, 0, 0);
@@ -67,7 +67,7 @@ class MediaFlow : public ::testing::Test {
     void Turn() {
         plat::Message m;
         while (plat::PeekMessage(&m)) plat::DispatchMessage(m);
-        if (g_world) app_->OnFrame();
+        if (World()) app_->OnFrame();
         plat::SleepMs(5);
     }
     bool TurnUntil(const std::function<bool()>& done, double seconds) {
@@ -75,44 +75,47 @@ class MediaFlow : public ::testing::Test {
         return done();
     }
 
+    GameWorld* World() const { return app_->World(); }
+
     fs::path game_, old_;
     std::unique_ptr<GameApp> app_;
 };
 
 TEST_F(MediaFlow, TheOpeningMoviePlaysToItsEndAndTheMenuMusicStarts) {
-    EXPECT_EQ(g_world->State(), kStateMovie);
-    ASSERT_NE(g_world->Media()->movie, 0u);
-    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 20.0))
+    EXPECT_EQ(World()->State(), kStateMovie);
+    ASSERT_NE(World()->Media()->movie, 0u);
+    ASSERT_TRUE(TurnUntil([this] { return World()->State() == kStateMenu; }, 20.0))
         << "the movie's end leads to the menu";
-    EXPECT_EQ(g_world->Media()->movie, 0u) << "the ended movie was stopped and destroyed";
-    ASSERT_TRUE(TurnUntil([] { return g_world->Media()->HasMusic(); }, 2.0));
+    EXPECT_EQ(World()->Media()->movie, 0u) << "the ended movie was stopped and destroyed";
+    ASSERT_TRUE(TurnUntil([this] { return World()->Media()->HasMusic(); }, 2.0));
     MovieHandle music;
-    music.Set(g_world->Media()->music);
+    music.Set(World()->Media()->music);
     EXPECT_EQ(music.GetState(), 3) << "the menu music runs";
 }
 
 TEST_F(MediaFlow, EscapeSkipsTheOpeningMovie) {
-    ASSERT_EQ(g_world->State(), kStateMovie);
+    ASSERT_EQ(World()->State(), kStateMovie);
     Turn();
     plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
-    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 2.0));
-    EXPECT_EQ(g_world->Media()->movie, 0u);
+    ASSERT_TRUE(TurnUntil([this] { return World()->State() == kStateMenu; }, 2.0));
+    EXPECT_EQ(World()->Media()->movie, 0u);
 }
 
 TEST_F(MediaFlow, EachMenuStepPresentsOnce) {
     plat::PostMessage(app_->window, plat::kMsgKeyDown, 27, 0);
-    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu && g_world->MenuFrames() > 0; }, 5.0));
+    ASSERT_TRUE(
+        TurnUntil([this] { return World()->State() == kStateMenu && World()->MenuFrames() > 0; }, 5.0));
     RenderDevice* device = LookupRenderDevice(LookupEngineRoot(app_->root)->Device());
     ASSERT_NE(device, nullptr);
     const uint64_t presents = device->device->Stats().presents;
-    const int frames = g_world->MenuFrames();
-    ASSERT_TRUE(TurnUntil([&] { return g_world->MenuFrames() >= frames + 10; }, 10.0));
+    const int frames = World()->MenuFrames();
+    ASSERT_TRUE(TurnUntil([&] { return World()->MenuFrames() >= frames + 10; }, 10.0));
     EXPECT_EQ(device->device->Stats().presents - presents,
-              static_cast<uint64_t>(g_world->MenuFrames() - frames));
+              static_cast<uint64_t>(World()->MenuFrames() - frames));
 }
 
 TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {
-    SoundPlayer* sounds = g_world->Sounds();
+    SoundPlayer* sounds = World()->Sounds();
     ASSERT_NE(sounds, nullptr);
     EXPECT_EQ(sounds->Play(150, 1), -1);
     EXPECT_EQ(sounds->Play(-1, 1), -1);
@@ -138,7 +141,7 @@ TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {
 }
 
 TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
-    SoundPlayer* sounds = g_world->Sounds();
+    SoundPlayer* sounds = World()->Sounds();
     ASSERT_NE(sounds, nullptr);
     SoundDevice* device = SoundDevice::Lookup(LookupEngineRoot(app_->root)->SoundHandle());
     ASSERT_NE(device, nullptr);
@@ -148,10 +151,10 @@ TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
         return e && device->GetSlot(e->slot) ? device->GetSlot(e->slot)->volume : 1;
     };
     // Set before any slot exists: the first sound's new emitter must still take it.
-    g_world->SetGammaAndVolumes(g_world->Levels().gamma, g_world->Levels().music, 25);
+    World()->SetGammaAndVolumes(World()->Levels().gamma, World()->Levels().music, 25);
     ASSERT_EQ(sounds->Play(10, 1), 0);
     EXPECT_EQ(level(0), -7200);
-    g_world->SetGammaAndVolumes(g_world->Levels().gamma, g_world->Levels().music, 50);
+    World()->SetGammaAndVolumes(World()->Levels().gamma, World()->Levels().music, 50);
     EXPECT_EQ(level(0), -4800);
     // Every play loads its file into a fresh device slot; the emitter's level goes with it.
     for (int i = 1; i < SoundPlayer::kSlotCount; ++i) sounds->Play(20, 1);
@@ -161,16 +164,16 @@ TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
 }
 
 TEST_F(MediaFlow, AThreePictureShowNeedsThreePressesAndEndsInTheMenu) {
-    g_world->Media()->StopMovie();
-    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 2.0));
-    SlideShow* show = g_world->Slides();
+    World()->Media()->StopMovie();
+    ASSERT_TRUE(TurnUntil([this] { return World()->State() == kStateMenu; }, 2.0));
+    SlideShow* show = World()->Slides();
     ASSERT_NE(show, nullptr);
     ASSERT_EQ(show->opening[1].frames, 3) << "slideshow.txt from the dat pack";
-    g_world->StartSlideShow(1, 1);
-    ASSERT_EQ(g_world->State(), kStateSlideShow);
+    World()->StartSlideShow(1, 1);
+    ASSERT_EQ(World()->State(), kStateSlideShow);
     EXPECT_EQ(show->running, 1);
     MovieHandle music;
-    music.Set(g_world->Media()->music);
+    music.Set(World()->Media()->music);
     EXPECT_EQ(music.GetState(), 3) << "the show's music plays";
     int presses = 0;
     for (int i = 0; i < 400 && show->running; ++i) {
@@ -182,14 +185,14 @@ TEST_F(MediaFlow, AThreePictureShowNeedsThreePressesAndEndsInTheMenu) {
     }
     EXPECT_EQ(show->running, 0);
     EXPECT_EQ(presses, 3);
-    EXPECT_EQ(g_world->Media()->music, 0u) << "the show's music stops with it";
-    ASSERT_TRUE(TurnUntil([] { return g_world->State() == kStateMenu; }, 2.0));
+    EXPECT_EQ(World()->Media()->music, 0u) << "the show's music stops with it";
+    ASSERT_TRUE(TurnUntil([this] { return World()->State() == kStateMenu; }, 2.0));
     EXPECT_EQ(show->frontImage, 0u) << "the world released the pictures";
 }
 
 TEST_F(MediaFlow, TheBackPictureHoldsTheSameFramesInPagesOfItsOwn) {
-    g_world->Media()->StopMovie();
-    SlideShow* show = g_world->Slides();
+    World()->Media()->StopMovie();
+    SlideShow* show = World()->Slides();
     ASSERT_EQ(show->opening[1].frames, 3);
     show->Prepare(1, 1);
     ASSERT_NE(show->frontImage, 0u);
@@ -218,8 +221,8 @@ TEST_F(MediaFlow, TheBackPictureHoldsTheSameFramesInPagesOfItsOwn) {
 }
 
 TEST_F(MediaFlow, FadingInTakesTwentyUpdatesAndCancelEndsAtOnce) {
-    g_world->Media()->StopMovie();
-    SlideShow* show = g_world->Slides();
+    World()->Media()->StopMovie();
+    SlideShow* show = World()->Slides();
     show->Prepare(1, 0);
     show->Start();
     int updates = 0;
@@ -234,7 +237,7 @@ TEST_F(MediaFlow, FadingInTakesTwentyUpdatesAndCancelEndsAtOnce) {
     show->Stop();
     EXPECT_EQ(show->running, 0);
     EXPECT_EQ(show->phase, SlideShow::kStopped);
-    EXPECT_EQ(g_world->ViewState().blackScreenShown, 1) << "the black screen fades out after the show";
+    EXPECT_EQ(World()->ViewState().blackScreenShown, 1) << "the black screen fades out after the show";
 }
 
 }  // namespace

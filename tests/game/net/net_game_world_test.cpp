@@ -126,7 +126,6 @@ class NetWorld : public StageFixture {
         ResetEngineTimerFrequency();
         world_ = std::make_unique<NetGameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
         world_->Open(root_.handle);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
         auto loader = std::make_unique<TestSceneLoader>();
@@ -148,7 +147,6 @@ class NetWorld : public StageFixture {
         world_->SetProgramManagers(nullptr);
         world_.reset();
         programs_.reset();
-        g_world = nullptr;
         root_.Close();
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
@@ -745,7 +743,6 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
 // The glue's texts come from the string table of the world the application
 // hands it, with no program-wide world to fall back on.
 TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
-    g_world = nullptr;
     netglue::NetGlue glue;
     EXPECT_EQ(glue.GetConnectionStateText(), "Error...") << "no world handed yet";
     glue.SetNetClientDefaults(world_.get(), 0);

@@ -68,14 +68,12 @@ class ChatLine : public ScriptWorldFixture {
         ASSERT_NO_FATAL_FAILURE(root_.Open(hooks));
         ScriptWorldFixture::SetUp();
         OpenBalloons();
-        saved_ = ChatSettings();
-        ChatSettings().developerSwitch = true;
-        ChatSettings().developerCode = "/KELP";
-        ChatSettings().buildNumberCode = "/MARBLEFOXWINTERGLOW";
+        settings_.developerSwitch = true;
+        settings_.developerCode = "/KELP";
+        settings_.buildNumberCode = "/MARBLEFOXWINTERGLOW";
         stats.ChangeAttr(stats_id::kHealth, 0, 80);
     }
     void TearDown() override {
-        ChatSettings() = saved_;
         ScriptWorldFixture::TearDown();
         root_.Close();
     }
@@ -109,7 +107,7 @@ class ChatLine : public ScriptWorldFixture {
     // Types `line` into the world's chat line and runs it.
     void Say(const std::string& line) {
         world->Interface().SetTypedLine(line.c_str());
-        RunChatLine(*world, *commands, world->Interface().TypedLine());
+        RunChatLine(*world, *commands, settings_, world->Interface().TypedLine());
         EXPECT_STREQ(world->Interface().TypedLine(), "") << "the line is used up: " << line;
     }
     void Developer() {
@@ -119,7 +117,8 @@ class ChatLine : public ScriptWorldFixture {
         Player()->SetAction(kActIdle, 0);
     }
 
-    ChatLineSettings saved_;
+    // What the chat line is run with: a developer build's switch and codes.
+    ChatLineSettings settings_;
 
   protected:
     // The developer commands' calls go to the recording fake unless a test
@@ -177,12 +176,12 @@ TEST_F(ChatLine, TheChatTextBehindALongFirstWordStaysInsideTheCopy) {
 }
 
 TEST_F(ChatLine, AccessCodes) {
-    ChatSettings().developerSwitch = false;
+    settings_.developerSwitch = false;
     Say("/KELP");
     EXPECT_EQ(world->Interface().DeveloperMode(), 0) << "without the developer switch the code does nothing";
     Say("/marblefoxwinterglow");
     EXPECT_EQ(world->Interface().BuildNumberOverlay(), 1) << "the build-number code works in every build";
-    ChatSettings().developerSwitch = true;
+    settings_.developerSwitch = true;
     Say("/KELPX");
     EXPECT_EQ(world->Interface().DeveloperMode(), 0) << "the whole first word must match";
     Say("/Kelp");
@@ -310,16 +309,16 @@ TEST_F(ChatHooks, OnlyDeveloperModeInADeveloperBuildReachesThem) {
     for (const char* line : lines) Say(line);
     EXPECT_EQ(hooks.Take(), "") << "outside developer mode a slash line is an emote attempt";
     // Developer mode forced on without the developer switch: still nothing.
-    ChatSettings().developerSwitch = false;
+    settings_.developerSwitch = false;
     world->Interface().EnterDeveloperMode();
     for (const char* line : lines) Say(line);
     EXPECT_EQ(hooks.Take(), "");
 #if VH_DEVELOPER_COMMANDS
-    ChatSettings().developerSwitch = true;
+    settings_.developerSwitch = true;
     Say("/SLIDE1");
     EXPECT_EQ(hooks.Take(), "slides load");
 #else
-    ChatSettings().developerSwitch = true;
+    settings_.developerSwitch = true;
     Say("/SLIDE1");
     EXPECT_EQ(hooks.Take(), "") << "a build without developer commands has none";
 #endif

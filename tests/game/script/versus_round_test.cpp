@@ -101,7 +101,6 @@ class VersusRound : public StageFixture {
         gamelink::SetGameServerPort(port_);
 
         world_ = std::make_unique<NetGameWorld>();
-        g_world = world_.get();
         world_->Open(0);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Host");
         auto loader = std::make_unique<ArenaLoader>();
@@ -128,7 +127,6 @@ class VersusRound : public StageFixture {
         // The world is gone: the glue's last shutdown must not reach it.
         glue_->SetNetClientDefaults(nullptr, 0);
         glue_.reset();
-        g_world = nullptr;
         gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
         dir_.reset();
         StageFixture::TearDown();

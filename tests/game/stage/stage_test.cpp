@@ -57,7 +57,6 @@ class StageFrame : public StageFixture {
         ASSERT_NE(stage_.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
         stage_.Player()->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         ASSERT_TRUE(stage_.Camera());
-        HazardClock() = 0.0f;
     }
     void TearDown() override {
         stage_.Exit();
@@ -223,9 +222,9 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     p.SetCollisionCount(1);
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
     AddObject(&region_, 18, still, "spikes");
-    // The clock counts seconds across stages: three seconds in, the check
+    // The clock counts seconds across levels: three seconds in, the check
     // comes after two more (60 frames).
-    HazardClock() = 3.0f;
+    stage_.SetHazardClock(3.0f);
     Frames(58, 0);
     EXPECT_EQ(stage_.HazardChecks(), 0);
     Frames(4, 0);
@@ -239,7 +238,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     EXPECT_TRUE(services_.attributeChanges.empty());
 
     region_.objects[0]->playing = 1;
-    HazardClock() = 4.99f;
+    stage_.SetHazardClock(4.99f);
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
@@ -253,7 +252,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
         << "effect 1";
     EXPECT_TRUE(Node(p.CollisionNode(0))->CollisionPairs().empty()) << "the pairs are removed again";
     // Not again while the reaction plays.
-    HazardClock() = 4.99f;
+    stage_.SetHazardClock(4.99f);
     Frames(1, 0);
     EXPECT_EQ(services_.attributeChanges.size(), 1u);
 }

@@ -124,7 +124,6 @@ class EnterLevel : public StageFixture {
         ResetEngineTimerFrequency();
         world_ = std::make_unique<GameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
         world_->Open(0);
         world_->UsePanels(&shownPanels_);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
@@ -135,7 +134,6 @@ class EnterLevel : public StageFixture {
     void TearDown() override {
         world_->Close();
         world_.reset();
-        g_world = nullptr;
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
@@ -673,7 +671,6 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     // A restart: the world opens again and the list is read from the folder.
     world_->Close();
     world_ = std::make_unique<GameWorld>();
-    g_world = world_.get();
     world_->Open(0);
     world_->UsePanels(&shownPanels_);
     InstallLoader();

@@ -65,7 +65,6 @@ class InputFixture : public SceneFixture {
     void TearDown() override {
         if (world_) world_->Close();
         world_.reset();
-        g_world = nullptr;
         programs_.reset();
         if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
         plat::SetClockSource(nullptr);
@@ -88,7 +87,6 @@ class InputFixture : public SceneFixture {
     // Opens the world and gives its input object devices over the null feed.
     void OpenWorld() {
         world_ = std::make_unique<GameWorld>();
-        g_world = world_.get();
         world_->SetUiInput(ui_);
         world_->Open(0);
         ASSERT_EQ(devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);

@@ -113,7 +113,6 @@ class LocalPlayer : public StageFixture {
         ResetEngineTimerFrequency();
         world_ = std::make_unique<GameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
         world_->Open(0);
         world_->SetHeldItems(&held_);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
@@ -130,7 +129,6 @@ class LocalPlayer : public StageFixture {
     void TearDown() override {
         world_->Close();
         world_.reset();
-        g_world = nullptr;
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();

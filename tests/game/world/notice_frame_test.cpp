@@ -70,7 +70,6 @@ class NoticeFrameTest : public ::testing::Test {
         world_ = std::make_unique<GameWorld>();
         world_->SetScreenSize(kWidth, kHeight);
         world_->SetDisplay(nullptr, world_->ViewState().width, world_->ViewState().height, 2);
-        g_world = world_.get();
         world_->Open(offscreen_.handle);
         ASSERT_EQ(world_->OpenError(), nullptr) << world_->OpenError();
         world_->SetState(kStateMenu);
@@ -78,7 +77,6 @@ class NoticeFrameTest : public ::testing::Test {
     void TearDown() override {
         if (world_) world_->Close();
         world_.reset();
-        g_world = nullptr;
         offscreen_.Close();
         ResetNoticeDisplaySize();
         plat::SetClockSource(nullptr);

@@ -35,7 +35,6 @@ class ScriptWorldFixture : public StageFixture {
         ResetEngineTimerFrequency();
         world = std::make_unique<GameWorld>();
         world->SetLink(&link);
-        g_world = world.get();
         world->Open(0);
         world->SetState(kStatePlay);
 
@@ -103,7 +102,6 @@ class ScriptWorldFixture : public StageFixture {
         world->SetLocalStats(nullptr);
         world->Close();
         world.reset();
-        g_world = nullptr;
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();

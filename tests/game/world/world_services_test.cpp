@@ -41,7 +41,6 @@ class ServicesTest : public ::testing::Test {
     void TearDown() override {
         if (world_) world_->Close();
         world_.reset();
-        g_world = nullptr;
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         dir_.reset();
@@ -53,7 +52,6 @@ class ServicesTest : public ::testing::Test {
         }
         world_ = std::make_unique<GameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
         world_->Open(0);
         world_->SetStage(world_->MakeStage());
         world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));

@@ -59,10 +59,8 @@ class WorldFixture : public ::testing::Test {
         ResetEngineTimerFrequency();
         world_ = std::make_unique<GameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
     }
     void TearDown() override {
-        g_world = nullptr;
         world_.reset();
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
@@ -92,7 +90,6 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     world_->CurrentTalk()->running = 1;
     world_->CurrentTalk()->host = std::make_unique<DialogueHost>(0, world_->Talk());
 
-    g_world = nullptr;  // a world's timers reach their own world, not the program's
     world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
     GameTimer* t = world_->Timer(3);
     clock_.AdvanceSeconds(10.0);
@@ -232,7 +229,6 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     setenv("VH_FRAME_TRACE", "1", 1);
     world_ = std::make_unique<GameWorld>();
     unsetenv("VH_FRAME_TRACE");
-    g_world = world_.get();
     OpenWorld();
     EnterEmptyLevel(1);
     world_->SetState(kStatePlay);
@@ -255,7 +251,6 @@ TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
     world_->SetLocalStats(nullptr);
 
     world_.reset();  // closes the trace
-    g_world = nullptr;
     std::vector<uint8_t> trace;
     ASSERT_TRUE(plat::ReadWholeFile("test.txt", &trace));
     EXPECT_EQ(std::string(trace.begin(), trace.end()), "abcdef")
@@ -737,7 +732,6 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
     firstClient.Release();
     world_ = std::make_unique<GameWorld>();
     world_->SetLink(&link_);
-    g_world = world_.get();
     OpenWorld();
     EXPECT_FALSE(world_->SavesReadOnly()) << "a free folder is taken";
     plat::FolderLock another;

@@ -10,7 +10,7 @@ class BatchListTest : public SceneFixture {
   protected:
     void SetUp() override {
         SceneFixture::SetUp();
-        InstallBatchLists();
+        env_.geometryOps = &BatchListOps();
     }
     SceneNode* CubeNode(int materialA, int materialB, int materialC) {
         std::vector<float> v;
@@ -49,6 +49,23 @@ TEST_F(BatchListTest, OneBatchPerMaterialSharingVerticesBySource) {
     const MeshFace& first = n->FirstPart()->Mesh()->faces[b->material == 0 ? 0 : b->material == 1 ? 4 : 8];
     EXPECT_EQ(b->sourceMap[b->indices[0]], first.v[2]);
     EXPECT_EQ(b->sourceMap[b->indices[2]], first.v[0]);
+}
+
+TEST_F(BatchListTest, OnlyTheScenesARendererWasHandedToKeepRenderGeometry) {
+    // A renderer one scene was given is not every later scene's: a scene made
+    // without one keeps no geometry, whatever other scenes draw.
+    SceneNode* drawn = CubeNode(0, 0, 0);
+    FakeEnvironment plain;
+    SceneGraph other(nullptr, &plain, 1);
+    std::vector<float> v;
+    std::vector<MeshFace> f;
+    Cube(0, 0, 0, 1, 1, 1, 0, &v, &f);
+    SceneNode* bare = Node(other.CreateGroupNode(0));
+    ASSERT_NE(bare, nullptr);
+    bare->AddMeshPart(v.data(), 8, 1, f.data(), 12, 1, 0);
+    EXPECT_EQ(drawn->UpdateRenderGeometry(), 1);
+    EXPECT_EQ(bare->UpdateRenderGeometry(), 0);
+    EXPECT_EQ(bare->GetRenderGeometry(), 0u);
 }
 
 TEST_F(BatchListTest, TwoSidedFacesWireframesAndModeSwitches) {

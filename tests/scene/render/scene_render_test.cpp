@@ -167,7 +167,7 @@ TEST_F(SceneRenderTest, AScreenSpaceBatchLeavesTheNextBatchItsWorldMatrix) {
     ASSERT_EQ(n.AddMeshPart(&screen[0][0], 4, 1, faces, 2, 1, kVertexTransformed), 1);
     n.Translate(0, 0, -30, 0);
     const std::vector<uint32_t> px = Frame();
-    ASSERT_EQ(LastSceneRenderStats().batches, 2);
+    ASSERT_EQ(LookupSceneGraph(scene_.Get())->LastRenderStats().batches, 2);
     EXPECT_EQ(px[static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF, 0xFF0000u);
     // Read back bottom-up or top-down, one of the two corners holds the green quad.
     const uint32_t top = px[10 * kWidth + 10] & 0xFFFFFF,
@@ -205,7 +205,7 @@ TEST_F(SceneRenderTest, LitBoxCoversItsProjectedRectangleAndIsBrighterOnTheLitSi
     EXPECT_GT(Brightness(at(kWidth / 2, cy)), 0);
     // The side facing the light (screen left) is brighter than the other.
     EXPECT_GT(Brightness(at(int(l[0]) + 6, cy)), Brightness(at(int(r[0]) - 6, cy)) + 60);
-    EXPECT_GE(LastSceneRenderStats().nodes, 1);
+    EXPECT_GE(LookupSceneGraph(scene_.Get())->LastRenderStats().nodes, 1);
 }
 
 // A mesh goes to the device's buffers once; an edit of its vertices in

@@ -68,7 +68,6 @@ class ExchangeWindowTest : public ::testing::Test {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
         world_->SetStage(world_->MakeStage());
@@ -85,7 +84,6 @@ class ExchangeWindowTest : public ::testing::Test {
         world_->SetLocalRecord(nullptr);
         world_->SetLocalStats(nullptr);
         world_->Close();
-        g_world = nullptr;
         world_.reset();
         plat::SetClockSource(nullptr);
     }

@@ -24,11 +24,15 @@ namespace {
 // The test screen set, with the world behind the settings.
 class WorldSettingsContext : public ingame_test::FakeInGameContext {
   public:
+    explicit WorldSettingsContext(GameWorld& world) : world_(world) {}
     void SetGammaAndVolumes(int g, int m, int s) override {
         FakeInGameContext::SetGammaAndVolumes(g, m, s);
-        g_world->SetGammaAndVolumes(g, m, s);
+        world_.SetGammaAndVolumes(g, m, s);
     }
-    float SoundVolume() override { return g_world->Levels().soundVolume; }
+    float SoundVolume() override { return world_.Levels().soundVolume; }
+
+  private:
+    GameWorld& world_;
 };
 
 class InGameSettingsWorldTest : public ::testing::Test {
@@ -36,15 +40,13 @@ class InGameSettingsWorldTest : public ::testing::Test {
     void SetUp() override {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
-        g_world = world_.get();
         world_->Open(0);
-        ctx_ = std::make_unique<WorldSettingsContext>();
+        ctx_ = std::make_unique<WorldSettingsContext>(*world_);
         ctx_->CreateWindows(1);
     }
     void TearDown() override {
         ctx_->DestroyWindows();
         ctx_.reset();
-        g_world = nullptr;
         world_.reset();
         UiSetDisplayMode(1);
         plat::SetClockSource(nullptr);

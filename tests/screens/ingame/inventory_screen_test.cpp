@@ -86,7 +86,6 @@ class InventoryTest : public ::testing::Test {
         plat::SetClockSource(&clock_);
         // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
-        g_world = world_.get();
         world_->Open(0);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         ASSERT_TRUE(HostChapterGame(1));
@@ -106,7 +105,6 @@ class InventoryTest : public ::testing::Test {
     }
     void TearDown() override {
         world_->SetLocalStats(nullptr);
-        g_world = nullptr;
         world_.reset();
         SetRulesDatabase(oldRules_);
         UiSetDisplayMode(1);

@@ -91,7 +91,6 @@ class ShopChapterTest : public ::testing::Test {
         plat::NullInput().Reset();
         world_ = std::make_unique<GameWorld>();
         world_->SetLink(&link_);
-        g_world = world_.get();
         world_->Open(0);
         ASSERT_NE(world_->Database(), nullptr);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
@@ -115,7 +114,6 @@ class ShopChapterTest : public ::testing::Test {
         world_->SetLocalRecord(nullptr);
         world_->SetLocalStats(nullptr);
         world_->Close();
-        g_world = nullptr;
         world_.reset();
         plat::NullInput().Reset();
         plat::SetClockSource(nullptr);

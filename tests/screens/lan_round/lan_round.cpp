@@ -97,9 +97,9 @@ class DrivenApp : public GameApp {
     }
     int OnFrame() override {
         const int r = GameApp::OnFrame();
-        if (g_world == nullptr || closing_) return r;
+        if (World() == nullptr || closing_) return r;
         driver_.SetWindow(window);
-        driver_.Frame();
+        driver_.Frame(World());
         if (driver_.Done() || driver_.Failed()) {
             closing_ = true;
             plat::PostMessage(window, plat::kMsgClose, 0, 0);
@@ -112,6 +112,12 @@ class DrivenApp : public GameApp {
     bool closing_ = false;
 };
 
+// The client of this round, for the driver's checks (set while it runs).
+GameApp* g_roundApp = nullptr;
+GameWorld* RoundWorld() {
+    return g_roundApp != nullptr ? g_roundApp->World() : nullptr;
+}
+
 FrontEndWords& W() {
     // The menu's context is in for the whole round.
     return g_world->Front()->MenuContext()->Words();
@@ -123,11 +129,12 @@ UiHandle In(UiHandle root, int id) {
     return UiDriver::Find(root, id);
 }
 bool MenuReady() {
-    return g_world != nullptr && g_world->State() == kStateMenu && g_world->Front() != nullptr &&
-           W().menuReady;
+    return RoundWorld() != nullptr && RoundWorld()->State() == kStateMenu &&
+           RoundWorld()->Front() != nullptr && W().menuReady;
 }
 GameMode* Mode() {
-    return g_world != nullptr && g_world->State() == kStatePlay ? g_world->CurrentGameMode() : nullptr;
+    return RoundWorld() != nullptr && RoundWorld()->State() == kStatePlay ? RoundWorld()->CurrentGameMode()
+                                                                          : nullptr;
 }
 bool InPhase(int phase) {
     const GameMode* m = Mode();
@@ -139,7 +146,7 @@ bool InPhase(int phase) {
 void ToTheLobby(UiDriver& d, const char* name) {
     d.Then(
         "the main menu is ready",
-        [] { return MenuReady() && g_world->MenuFrames() > 0 && UiDriver::Shown(W().mainMenuRoot); },
+        [] { return MenuReady() && RoundWorld()->MenuFrames() > 0 && UiDriver::Shown(W().mainMenuRoot); },
         [name] {
             // The character this player brings; the load screen lists it.
             SaveSlotList& slots = GameSaveSlots();
@@ -161,7 +168,7 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
     const int commands[] = {GameWorld::kCmdUp, GameWorld::kCmdDown, GameWorld::kCmdLeft,
                             GameWorld::kCmdRight};
     for (int i = 0; i < 4; ++i) {
-        const int key = g_world->Controls().CommandKey(commands[i]);
+        const int key = RoundWorld()->Controls().CommandKey(commands[i]);
         if (key > 0) plat::NullInput().SetKey(key, held[i]);
     }
 }
@@ -170,12 +177,12 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
 // the player sees it from the camera; lets go of them and answers true once
 // the player stands within `reach` of it on the ground.
 bool SteerOnto(const char* marker, float reach) {
-    if (g_world == nullptr || !g_world->CurrentStage()) return false;
-    const GameWorld::MarkerRef m = g_world->FindMarker(marker);
+    if (RoundWorld() == nullptr || !RoundWorld()->CurrentStage()) return false;
+    const GameWorld::MarkerRef m = RoundWorld()->FindMarker(marker);
     float at[3] = {};
     if (!m || SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr) != 1) return false;
     MoveKeys keys;
-    const Steer steer = MoveKeysTowards(*g_world, at, reach, &keys);
+    const Steer steer = MoveKeysTowards(*RoundWorld(), at, reach, &keys);
     if (steer == Steer::kNoPlayer) return false;
     SetMoveKeys(keys.up, keys.down, keys.left, keys.right);
     return steer == Steer::kArrived;
@@ -189,7 +196,7 @@ void PlayTheRound(UiDriver& d, bool host) {
     d.Then(
         "in the arena, its free-for-all waiting",
         [] {
-            return InPhase(GameMode::kWaiting) && g_world->CurrentStage() &&
+            return InPhase(GameMode::kWaiting) && RoundWorld()->CurrentStage() &&
                    Mode()->Rules().number == kArenaLevel;
         },
         {}, 60000);
@@ -198,7 +205,8 @@ void PlayTheRound(UiDriver& d, bool host) {
             "the guest is in and the start is free",
             [] {
                 return Mode() != nullptr && Mode()->FilledSlots() >= 2 &&
-                       g_world->FindMarker("nostartblock") && g_world->GetMarkerBlock("nostartblock") == 0;
+                       RoundWorld()->FindMarker("nostartblock") &&
+                       RoundWorld()->GetMarkerBlock("nostartblock") == 0;
             },
             {}, 60000);
         // The pad's talk holds the game state while it runs: then no mode shows.
@@ -216,7 +224,7 @@ void PlayTheRound(UiDriver& d, bool host) {
     }
     d.Then(
         "the race is on", [] { return InPhase(GameMode::kPlaying); },
-        [&d] { d.HoldKey(g_world->Controls().CommandKey(GameWorld::kCmdUp), 30); }, 90000);
+        [&d] { d.HoldKey(RoundWorld()->Controls().CommandKey(GameWorld::kCmdUp), 30); }, 90000);
     d.Then(
         "the result board shows", [] { return InPhase(GameMode::kResultBoard); }, {}, kRoundLimitMs);
 }
@@ -228,6 +236,7 @@ bool RunClient(const char* role, UiDriver& driver) {
     InstallSceneRenderer(hooks);
     gamelink::NetConfig::Load("netcfg.ini");
     DrivenApp app(driver);
+    g_roundApp = &app;
     app.Context().ReadDisplay("vhconfig.ini");
     app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
@@ -238,9 +247,11 @@ bool RunClient(const char* role, UiDriver& driver) {
     }
     if (app.Create(plat::ModuleInstance()) < 0) {
         std::fprintf(stderr, "%s: the client cannot start\n", role);
+        g_roundApp = nullptr;
         return false;
     }
     const int result = app.Run();
+    g_roundApp = nullptr;
     const bool ok = result == 0 && driver.Done() && !driver.Failed();
     std::fprintf(stderr, "%s: %s\n", role, ok ? "reached the result board" : "did not finish");
     return ok;

@@ -80,8 +80,6 @@ TEST_F(EngineAppTest, AFailedInitialisationIsAFailedStartAndLeavesNothingOpen) {
     EXPECT_EQ(app.ready, 0);
     EXPECT_EQ(app.root, 0u);
     EXPECT_EQ(app.window, nullptr);
-    EXPECT_EQ(EngineReady(), 0);
-    EXPECT_EQ(MainWindow(), nullptr);
 }
 
 TEST_F(EngineAppTest, ANegativeFrameClosesTheWindowAndRunReturnsZero) {
@@ -89,14 +87,14 @@ TEST_F(EngineAppTest, ANegativeFrameClosesTheWindowAndRunReturnsZero) {
     app.closeAfter = 3;
     ASSERT_EQ(app.Create(plat::ModuleInstance()), kAppOk);
     plat::WindowHandle window = app.window;
-    EXPECT_EQ(MainWindow(), window);
-    EXPECT_EQ(EngineReady(), 1);
+    const uint32_t root = app.root;
+    EXPECT_NE(LookupEngineRoot(root), nullptr);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.frames, 3);
     // The window and the root went with the close.
     EXPECT_FALSE(plat::IsWindowAlive(window));
     EXPECT_EQ(app.root, 0u);
-    EXPECT_EQ(EngineReady(), 0);
+    EXPECT_EQ(LookupEngineRoot(root), nullptr);
     EXPECT_EQ(app.Run(), 0);  // quit already taken: returns at once
 }
 

@@ -87,7 +87,7 @@ class RootTest : public ::testing::Test {
         devices_.reset();
         DestroyEngineRoot(handle_);
         EXPECT_EQ(g_liveFakes, 0);
-        EXPECT_EQ(EngineReady(), 0);
+        EXPECT_EQ(LookupEngineRoot(handle_), nullptr);
         gfx::SetSystemOverride(nullptr);
         fs::remove_all(dir_);
     }
@@ -111,7 +111,7 @@ class RootTest : public ::testing::Test {
 };
 
 TEST_F(RootTest, InitMakesMainViewSceneAndLayerAndDefaults) {
-    EXPECT_EQ(EngineReady(), 1);
+    EXPECT_EQ(LookupEngineRoot(handle_), root_);
     EXPECT_NE(root_->GetMainView(), 0u);
     EXPECT_EQ(HandleKindOf(root_->GetMainView()), 0x02u);
     ASSERT_NE(root_->GetMainScene(), 0u);
@@ -470,7 +470,6 @@ TEST(RootCreation, FailsWithoutADeviceAndAtTheEighthRoot) {
     gfx::SetSystemOverride(system.get());
     const RootObjectHooks none;
     EXPECT_EQ(CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, none), 0u);
-    EXPECT_EQ(EngineReady(), 0);
     auto working = gfx::MakeNullSystem(gfx::NullSystemConfig{});
     gfx::SetSystemOverride(working.get());
     std::vector<uint32_t> roots;
