@@ -56,11 +56,26 @@ void RowChosen(int index) {
 }  // namespace
 
 void ChapterScreen::Create(int mode) {
+    CreateRoot(mode);
+    BuildControls(mode);
+}
+
+void ChapterScreen::CreateRoot(int /*mode*/) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(0, Handler, &kFrontEndStyle);
-    w.chapterRoot = root;
+    // The list of an earlier menu is a destroyed control.
+    w.chapterList = 0;
+    w.chapterRoot = MakeRoot(0, Handler, &kFrontEndStyle);
+    frontend::Show(w.chapterRoot, false);
+}
+
+void ChapterScreen::BuildControls(int mode) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.chapterRoot;
+    if (root == 0 || w.chapterList != 0) return;  // no root, or built already
     const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode),
                                        Scaled(300, mode) - kOffScreen, kPanel, root, mode);
     MakePicture(UiTypeImage, kPicChapterImage, 0, 0, kImage, panel, mode);
@@ -106,7 +121,6 @@ void ChapterScreen::Create(int mode) {
         MakePicture(UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY, kBackHighlight, root, mode);
     Opacity(light, 65);
     MakePicture(UiTypePushButton, kPicBackToLoad, Scaled(145, mode), buttonY, kBack, root, mode);
-    frontend::Show(root, false);
 }
 
 void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
@@ -136,6 +150,9 @@ void ChapterScreen::Show() {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    // The menu opens with the screen's root alone; its controls are built
+    // the first time a player comes here.
+    BuildControls(w.displayMode);
     w.menuReady = 0;
     frontend::Show(w.chapterRoot, true);
     frontend::Show(Find(kBackHighlight), false);

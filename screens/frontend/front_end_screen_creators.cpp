@@ -10,7 +10,7 @@ void FrontEndScreenSet::CreateMainMenu(int displayMode) {
     MainMenuScreen::Create(displayMode);
 }
 void FrontEndScreenSet::CreateChapterScreen(int displayMode) {
-    ChapterScreen::Create(displayMode);
+    ChapterScreen::CreateRoot(displayMode);
 }
 void FrontEndScreenSet::CreateLoadGameScreen(int displayMode) {
     LoadGameScreen::Create(displayMode);
