@@ -236,11 +236,30 @@ void RunDescriptionRefresh() {
 }  // namespace
 
 void CharacterCreationScreen::Create(int mode) {
+    CreateRoot(mode);
+    BuildControls(mode);
+}
+
+void CharacterCreationScreen::CreateRoot(int /*mode*/) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
+    // The controls of an earlier menu are destroyed.
+    w.creationBackground = w.namePanel = w.nameBox = 0;
+    for (UiHandle& row : w.creationRows) row = 0;
     const UiHandle root = MakeRoot(0, Handler, nullptr);
     w.creationRoot = root;
+    frontend::Show(root, false);
+    w.popupCloseStart = -1;
+    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
+}
+
+void CharacterCreationScreen::BuildControls(int mode) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.creationRoot;
+    if (root == 0 || w.nameBox != 0) return;  // no root, or built already
     w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
     Opacity(w.creationBackground, 50);
     MakePicture(UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen, kTitleBar,
@@ -285,10 +304,7 @@ void CharacterCreationScreen::Create(int mode) {
             65);
         MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), bottomY, b.button, root, mode);
     }
-    frontend::Show(root, false);
     frontend::Show(w.creationBackground, false);
-    w.popupCloseStart = -1;
-    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
 }
 
 int CharacterCreationScreen::PopupCloseTimer(UiHandle, int tick) {
@@ -353,6 +369,9 @@ void CharacterCreationScreen::Show() {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    // The menu opens with the screen's root alone; its controls are built
+    // the first time a player comes here.
+    BuildControls(w.displayMode);
     w.menuReady = 0;
     w.nameBoxEditing = 0;
     frontend::Show(w.creationRoot, true);

@@ -19,5 +19,5 @@ void FrontEndScreenSet::CreateQuizDialog(int displayMode) {
     FrontEndQuizDialog::CreateFrontEnd(displayMode);
 }
 void FrontEndScreenSet::CreateCharacterCreation(int displayMode) {
-    CharacterCreationScreen::Create(displayMode);
+    CharacterCreationScreen::CreateRoot(displayMode);
 }

@@ -14,6 +14,7 @@
 #include "game/world/game_world.h"
 #include "screens/front_end_link_hooks.h"
 #include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
@@ -212,42 +213,56 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
     }
 }
 
-// The chapter screen too opens as a hidden root alone, in its place after
-// the main menu; its first Show builds its list and controls, which slide in
-// from where they were parked. A menu opened again builds them again.
-TEST_F(FrontEndTest, TheChapterScreenIsBuiltWhenFirstOpenedInItsPlace) {
+// The chapter and character creation screens too open as a hidden root
+// alone, in their places among the menu's screens; the first Show builds
+// their controls, which slide in to the places the layout gives them. A menu
+// opened again builds them again.
+TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
     FrontEndHandles& h = MenuWords();
     UiManager& ui = UiManager::Instance();
     auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
-    for (int menu = 0; menu < 2; ++menu) {
-        SCOPED_TRACE(menu == 0 ? "first menu" : "menu opened again");
-        world_->Front()->OpenMenu(0, nullptr);
-        const UiHandle root = h.chapterRoot;
-        ASSERT_NE(place(root), 0);
-        EXPECT_EQ(place(root), place(h.mainMenuRoot) + 1) << "drawn over the main menu, as before";
-        EXPECT_FALSE(Shown(root));
-        EXPECT_EQ(h.chapterList, 0u) << "no controls before it is opened";
+    const struct {
+        const char* name;
+        UiHandle* root;
+        UiHandle* below;  // the root drawn just under it
+        UiHandle* built;  // a control the first Show makes
+        void (*show)();
+        void (*hide)();
+        int control, x, y;  // a sliding control and where it comes to rest
+    } screens[] = {
+        {"chapter", &h.chapterRoot, &h.mainMenuRoot, &h.chapterList, ChapterScreen::Show, ChapterScreen::Hide,
+         ChapterScreen::kBack, 145, 658},
+        {"creation", &h.creationRoot, &h.accountRoot, &h.nameBox, CharacterCreationScreen::Show,
+         CharacterCreationScreen::Hide, CharacterCreationScreen::kTitleBar, 56, 68},
+    };
+    for (const auto& screen : screens) {
+        for (int menu = 0; menu < 2; ++menu) {
+            SCOPED_TRACE(std::string(screen.name) + (menu == 0 ? ", first menu" : ", menu opened again"));
+            world_->Front()->OpenMenu(0, nullptr);
+            const UiHandle root = *screen.root;
+            ASSERT_NE(place(root), 0);
+            EXPECT_EQ(place(root), place(*screen.below) + 1) << "drawn in its place, as before";
+            EXPECT_FALSE(Shown(root));
+            EXPECT_EQ(*screen.built, 0u) << "no controls before it is opened";
 
-        ChapterScreen::Show();
-        const UiHandle list = h.chapterList;
-        ASSERT_NE(ui.LookupWidget(list), nullptr);
-        EXPECT_TRUE(Shown(root));
-        EXPECT_EQ(place(root), place(h.mainMenuRoot) + 1);
-        // The panel comes down and the back button up, 1000 pixels each, to
-        // the places the screen's layout gives them.
-        const UiHandle panel = UiFindChild(root, ChapterScreen::kPanel);
-        const UiHandle back = UiFindChild(root, ChapterScreen::kBack);
-        for (int tick = 0; tick < 30; ++tick) UiTick(1);
-        EXPECT_EQ(Position(panel).y, UiScale(300, h.displayMode));
-        EXPECT_EQ(Position(back).y, UiScale(658, h.displayMode));
-        EXPECT_EQ(h.menuReady, 1);
-        // Opened again in the same menu: the same controls.
-        ChapterScreen::Hide();
-        for (int tick = 0; tick < 30; ++tick) UiTick(1);
-        ChapterScreen::Show();
-        EXPECT_EQ(h.chapterList, list);
-        world_->Front()->CloseMenu();
-        EXPECT_EQ(ui.LookupWidget(list), nullptr);
+            screen.show();
+            const UiHandle built = *screen.built;
+            ASSERT_NE(ui.LookupWidget(built), nullptr);
+            EXPECT_TRUE(Shown(root));
+            EXPECT_EQ(place(root), place(*screen.below) + 1);
+            const UiHandle control = UiFindChild(root, screen.control);
+            for (int tick = 0; tick < 30; ++tick) UiTick(1);
+            EXPECT_EQ(Position(control).x, UiScale(screen.x, h.displayMode));
+            EXPECT_EQ(Position(control).y, UiScale(screen.y, h.displayMode));
+            EXPECT_EQ(h.menuReady, 1);
+            // Opened again in the same menu: the same controls.
+            screen.hide();
+            for (int tick = 0; tick < 30; ++tick) UiTick(1);
+            screen.show();
+            EXPECT_EQ(*screen.built, built);
+            world_->Front()->CloseMenu();
+            EXPECT_EQ(ui.LookupWidget(built), nullptr);
+        }
     }
 }
 
