@@ -13,7 +13,7 @@ void FrontEndScreenSet::CreateChapterScreen(int displayMode) {
     ChapterScreen::CreateRoot(displayMode);
 }
 void FrontEndScreenSet::CreateLoadGameScreen(int displayMode) {
-    LoadGameScreen::Create(displayMode);
+    LoadGameScreen::CreateRoot(displayMode);
 }
 void FrontEndScreenSet::CreateQuizDialog(int displayMode) {
     FrontEndQuizDialog::CreateFrontEnd(displayMode);

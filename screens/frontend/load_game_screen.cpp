@@ -12,9 +12,11 @@ using namespace frontend;
 
 namespace {
 
+// The controls, built first when the menu opened without them.
 UiHandle Find(int id) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return {};  // no front end: no control
+    LoadGameScreen::BuildControls(fe->Words().displayMode);
     return UiFindChild(fe->Words().loadRoot, id);
 }
 
@@ -26,6 +28,7 @@ int SliderPosition() {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return {};  // no front end: none
     int32_t q = 0;
+    LoadGameScreen::BuildControls(fe->Words().displayMode);
     UiSendMessage(fe->Words().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     return q;
 }
@@ -33,6 +36,7 @@ int SliderPosition() {
 void SetSliderPosition(int q) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: nothing to do
+    LoadGameScreen::BuildControls(fe->Words().displayMode);
     UiSendMessage(fe->Words().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
 }
 
@@ -121,11 +125,28 @@ void Clicked(int id) {
 }  // namespace
 
 void LoadGameScreen::Create(int mode) {
+    CreateRoot(mode);
+    BuildControls(mode);
+}
+
+void LoadGameScreen::CreateRoot(int /*mode*/) {
     FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(0, Handler, nullptr);
-    w.loadRoot = root;
+    // The scroll bar of an earlier menu is a destroyed control.
+    w.slotScrollBar = 0;
+    w.loadRoot = MakeRoot(0, Handler, nullptr);
+    frontend::Show(w.loadRoot, false);
+}
+
+void LoadGameScreen::BuildControls(int mode) {
+    FrontEndScreenContext* const fe = FrontEndCtx();
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.loadRoot;
+    // Built already (the scroll bar is made before anything below reaches
+    // the controls through Find), or no root.
+    if (root == 0 || w.slotScrollBar != 0) return;
     const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
     Opacity(background, 50);
     MakePicture(UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel, root,
@@ -181,7 +202,6 @@ void LoadGameScreen::Create(int mode) {
     c.SaveSlots().Clear();
     c.SaveSlots().ScanFolder();
     ShowPage(0, -1);
-    frontend::Show(root, false);
     frontend::Show(background, false);
 }
 
@@ -274,6 +294,7 @@ void LoadGameScreen::Show() {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    BuildControls(w.displayMode);
     w.menuReady = 0;
     frontend::Show(w.loadRoot, true);
     for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(id), false);

@@ -19,6 +19,7 @@
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
+#include "screens/frontend/load_game_screen.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
@@ -213,7 +214,7 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
     }
 }
 
-// The chapter and character creation screens too open as a hidden root
+// The chapter, load and character creation screens too open as a hidden root
 // alone, in their places among the menu's screens; the first Show builds
 // their controls, which slide in to the places the layout gives them. A menu
 // opened again builds them again.
@@ -232,6 +233,8 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
     } screens[] = {
         {"chapter", &h.chapterRoot, &h.mainMenuRoot, &h.chapterList, ChapterScreen::Show, ChapterScreen::Hide,
          ChapterScreen::kBack, 145, 658},
+        {"load", &h.loadRoot, &h.chapterRoot, &h.slotScrollBar, LoadGameScreen::Show, LoadGameScreen::Hide,
+         LoadGameScreen::kStart, 846, 658},
         {"creation", &h.creationRoot, &h.accountRoot, &h.nameBox, CharacterCreationScreen::Show,
          CharacterCreationScreen::Hide, CharacterCreationScreen::kTitleBar, 56, 68},
     };
