@@ -23,7 +23,8 @@ struct MidiModuleHost {
 };
 
 // Renders a standard MIDI file with the soundfont at `font`; false, with the
-// reason, when it cannot.
+// reason, when it cannot. The library keeps `host` for its log handler: it
+// must outlive the library.
 using RenderMidiModule = bool (*)(const MidiModuleHost& host, const char* font, const uint8_t* bytes,
                                   size_t size, int rate, PcmSound* out, std::string* error);
 

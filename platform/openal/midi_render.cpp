@@ -29,6 +29,10 @@ void LogMidi(const char* line) {
     DebugPrintf("midi: %s\n", EscapeLogText(line).c_str());
 }
 
+// The synthesiser keeps the host it was last handed for its log handler, so
+// the host lives as long as the library.
+const detail::MidiModuleHost kHost{detail::kMidiModuleVersion, LogMidi};
+
 // Where the library is: VH_MIDI_LIBRARY names it outright; else beside the
 // program; else where the build put it (tests and tools run from elsewhere).
 std::vector<std::string> ModuleCandidates() {
@@ -88,9 +92,7 @@ bool RenderMidi(const uint8_t* bytes, size_t size, int rate, PcmSound* out, std:
     }
     const detail::RenderMidiModule render = LoadModule(error);
     if (render == nullptr) return false;
-    detail::MidiModuleHost host;
-    host.log = LogMidi;
-    return render(host, font.c_str(), bytes, size, rate, out, error);
+    return render(kHost, font.c_str(), bytes, size, rate, out, error);
 }
 
 }  // namespace plat

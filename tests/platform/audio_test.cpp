@@ -166,6 +166,12 @@ TEST(Midi, RendersAStandardFileAndRefusesOtherBytes) {
                             60,  100, 0x60, 0x80, 60,  64,  0x00, 0xFF, 0x2F, 0x00};
     plat::PcmSound pcm;
     std::string error;
+    // Without its library the file is refused with the reason, and a later
+    // render that finds the library works.
+    ::setenv("VH_MIDI_LIBRARY", "/nonexistent/libvh_midi_fluidsynth.so", 1);
+    EXPECT_FALSE(plat::RenderMidi(midi, sizeof midi, 22050, &pcm, &error));
+    EXPECT_NE(error.find("MIDI library cannot be loaded"), std::string::npos) << error;
+    ::unsetenv("VH_MIDI_LIBRARY");
     ASSERT_TRUE(plat::RenderMidi(midi, sizeof midi, 22050, &pcm, &error)) << error;
     EXPECT_TRUE(Mapped("libfluidsynth"));
     EXPECT_EQ(pcm.channels, 2);
