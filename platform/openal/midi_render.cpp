@@ -48,14 +48,18 @@ std::vector<std::string> ModuleCandidates() {
 }
 
 // The synthesiser registers its types with the GLib type system, which the
-// program keeps loaded; so the library, once loaded, stays for the process.
-std::mutex g_midiMutex;
-std::unique_ptr<SharedLibrary> g_midiLibrary;
-detail::RenderMidiModule g_midiRender = nullptr;
+// program keeps loaded; so the library, once loaded, stays for the process,
+// like the loader's own record of it.
+struct LoadedMidi {
+    std::mutex mutex;
+    std::unique_ptr<SharedLibrary> library;
+    detail::RenderMidiModule render = nullptr;
+};
+LoadedMidi g_midi;
 
 detail::RenderMidiModule LoadModule(std::string* error) {
-    std::lock_guard<std::mutex> lock(g_midiMutex);
-    if (g_midiRender != nullptr) return g_midiRender;
+    std::lock_guard<std::mutex> lock(g_midi.mutex);
+    if (g_midi.render != nullptr) return g_midi.render;
     std::string reasons;
     for (const std::string& path : ModuleCandidates()) {
         std::string why;
@@ -69,8 +73,8 @@ detail::RenderMidiModule LoadModule(std::string* error) {
             reasons += (reasons.empty() ? "" : "; ") + path + ": not the MIDI library";
             continue;
         }
-        g_midiLibrary = std::move(library);
-        g_midiRender = render;
+        g_midi.library = std::move(library);
+        g_midi.render = render;
         return render;
     }
     *error = "the MIDI library cannot be loaded: " + reasons;

@@ -137,6 +137,11 @@ void LoadGameScreen::CreateRoot(int /*mode*/) {
     w.slotScrollBar = 0;
     w.loadRoot = MakeRoot(0, Handler, nullptr);
     frontend::Show(w.loadRoot, false);
+    // The saves are read with the menu, as before: what changes them
+    // (a new character, a deletion) works on this list whether or not the
+    // page has been built yet.
+    fe->SaveSlots().Clear();
+    fe->SaveSlots().ScanFolder();
 }
 
 void LoadGameScreen::BuildControls(int mode) {
@@ -198,9 +203,6 @@ void LoadGameScreen::BuildControls(int mode) {
         UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode),
                       Scaled(20, mode));
     }
-    FrontEndScreenContext& c = *fe;
-    c.SaveSlots().Clear();
-    c.SaveSlots().ScanFolder();
     ShowPage(0, -1);
     frontend::Show(background, false);
 }

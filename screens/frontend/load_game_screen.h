@@ -31,11 +31,11 @@ class LoadGameScreen {
 
     // The whole screen, hidden.
     static void Create(int displayMode);
-    // Only the screen's root, hidden, in its place among the menu's screens:
-    // the menu's first frame shows none of its controls. They are built, and
-    // the save folder read, as Create would have, the first time anything
-    // reaches them (BuildControls): the main menu fills the page before
-    // showing it.
+    // Only the screen's root, hidden, in its place among the menu's screens,
+    // and the save folder read: the menu's first frame shows none of its
+    // controls. They are built as Create would have the first time anything
+    // reaches them (BuildControls), showing the list as it is then: the main
+    // menu fills the page before showing it.
     static void CreateRoot(int displayMode);
     static void BuildControls(int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
