@@ -20,6 +20,7 @@
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/load_game_screen.h"
+#include "screens/save_slots.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
@@ -267,6 +268,30 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
             EXPECT_EQ(ui.LookupWidget(built), nullptr);
         }
     }
+}
+
+// The load screen's page waits for its first use, but the saves are read
+// when the menu opens: a character made before anything reaches the page is
+// in the list, and the page built afterwards shows it in its place.
+TEST_F(FrontEndTest, TheMenuReadsTheSavesBeforeTheLoadPageIsBuilt) {
+    FrontEndHandles& h = MenuWords();
+    world_->Front()->OpenMenu(0, nullptr);
+    SaveSlotList& slots = GameSaveSlots();
+    ASSERT_EQ(slots.CountSaveSlots(), 0);
+    ASSERT_EQ(slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester"), 0);
+    world_->Front()->CloseMenu();
+    slots.ClearSaveSlots();  // the list as a program started afresh finds it
+
+    world_->Front()->OpenMenu(0, nullptr);
+    EXPECT_EQ(h.slotScrollBar, 0u) << "no page before it is reached";
+    EXPECT_EQ(slots.CountSaveSlots(), 1) << "the saves are read with the menu";
+    // Choosing the save reaches the page, which is built then; the list
+    // stays as it was.
+    slots.ShowSaveSlot(0, 800);
+    EXPECT_NE(h.slotScrollBar, 0u);
+    EXPECT_EQ(slots.CountSaveSlots(), 1);
+    EXPECT_STREQ(slots.Slot(0).name, "Tester");
+    world_->Front()->CloseMenu();
 }
 
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
