@@ -396,7 +396,16 @@ void FrontEnd::CreatePreview() {
     lamp.SetLightType(1);
     camera = previewCamera;
     light = previewLight;
-    SetPreviewCharacter(1, 1, 0, 0);
+    // Job 1, body type 1, loaded when a preview first shows it.
+    DestroyPreviewCharacter();
+    job = bodyType = 1;
+    faceIndex = bodyIndex = 0;
+    std::snprintf(modelFile, sizeof modelFile, "m0%d%d.cha", job, bodyType);
+    previewPending_ = true;
+}
+
+void FrontEnd::LoadPendingPreview() {
+    if (previewPending_) SetPreviewCharacter(job, bodyType, faceIndex, bodyIndex);
 }
 
 void FrontEnd::DestroyPreviewCharacter() {
@@ -416,6 +425,7 @@ void FrontEnd::SetPreviewCharacter(int newJob, int newBodyType, int newFace, int
     if (newBodyType < 1 || newBodyType > 2) newBodyType = 1;
     if (newFace < 0 || newFace > 6) newFace = 0;
     if (newBody < 0 || newBody > 6) newBody = 0;
+    previewPending_ = false;
     DestroyPreviewCharacter();
     job = newJob;
     bodyType = newBodyType;
@@ -481,6 +491,7 @@ void FrontEnd::ReloadPreview() {
 }
 
 bool FrontEnd::LoadPreviewMesh(bool face, int index) {
+    LoadPendingPreview();
     (face ? faceIndex : bodyIndex) = index;
     uint32_t& slot = face ? faceNode : bodyNode;
     SceneGraph* scene = LookupSceneGraph(previewScene);
@@ -535,10 +546,13 @@ int FrontEnd::PrevPreviewBody() {
 }
 
 void FrontEnd::ShowPreview(int flag) {
+    // A figure still to load takes the shown word when it loads.
+    if (flag) LoadPendingPreview();
     if (CharacterModel* model = Model(character)) model->SetVisible(flag);
 }
 
 void FrontEnd::UpdatePreviewMotion(float steps) {
+    LoadPendingPreview();
     if (CharacterModel* model = Model(character)) {
         if (model->Animate(steps, 0, 1, 0, 1.0f, 1.0f, 1.0f, 0, 0.0f, 0, 0) == -3.0f) {
             randomState_ = randomState_ * 1103515245u + 12345u;

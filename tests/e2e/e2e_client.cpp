@@ -99,10 +99,6 @@ namespace {
     none = FrontEndHandles{};
     return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
-// The driven client's.
-FrontEndHandles& MenuWords() {
-    return MenuWords(g_world != nullptr ? g_world->Front() : nullptr);
-}
 
 // Whether the scripted player fights a bandit and picks up its drop.
 constexpr bool kFightSteps = true;
@@ -2015,6 +2011,10 @@ class Driver {
     e2e::XInput x_;
     // The world the app drives, null before its OnInit and after its close.
     GameWorld* World() const { return app_ != nullptr ? app_->World() : nullptr; }
+    // The driven client's menu words.
+    FrontEndHandles& MenuWords() const {
+        return ::MenuWords(World() != nullptr ? World()->Front() : nullptr);
+    }
 
     GameApp* app_ = nullptr;
     std::vector<Step> steps_;

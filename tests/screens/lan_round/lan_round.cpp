@@ -120,10 +120,10 @@ GameWorld* RoundWorld() {
 
 FrontEndWords& W() {
     // The menu's context is in for the whole round.
-    return g_world->Front()->MenuContext()->Words();
+    return RoundWorld()->Front()->MenuContext()->Words();
 }
 FrontEndScreenContext* Ctx() {
-    return g_world->Front()->MenuContext();
+    return RoundWorld()->Front()->MenuContext();
 }
 UiHandle In(UiHandle root, int id) {
     return UiDriver::Find(root, id);
