@@ -65,6 +65,13 @@ ServerPlayer::ServerPlayer(uint16_t clientId, gamelink::RequestHandler* handler,
     watchers.reserve(2);
 }
 
+void ServerPlayer::PrefetchHotPart() const {
+    constexpr ptrdiff_t kLine = 64;
+    const char* first = reinterpret_cast<const char*>(this);
+    const char* end = reinterpret_cast<const char*>(&stats);
+    for (const char* at = first; at < end; at += kLine) __builtin_prefetch(at, 1);
+}
+
 ServerScene* ServerPlayer::Scene() const {
     return server ? server->SceneOf(sceneNumber) : nullptr;
 }

@@ -107,6 +107,10 @@ class ServerPlayer : public ServerObject {
     void CollectTargets(int r, bool players, bool monsters, std::vector<uint16_t>& ids,
                         std::vector<ServerObject*>& objects);
     ServerScene* Scene() const;
+    // Asks the processor for the lines of every field declared before
+    // `stats` (what an update and a tick read), so a caller can have them
+    // arrive while it does other work.
+    void PrefetchHotPart() const;
 
     // ---- written by the handlers
     uint32_t lobbyId = 0xFFFFFFFFu;
@@ -128,7 +132,6 @@ class ServerPlayer : public ServerObject {
     // ---- the player's own state
     int playerState = kAlive;
     float stateTimer = 0;
-    ActorStats stats;
     int emote = -1;
     ViewFrustum frustum;
     int weaponNumber = -1;
@@ -159,6 +162,12 @@ class ServerPlayer : public ServerObject {
     int statSnapshot[kWatched] = {};
     float attackerClock = 0;
     int weaponType[2] = {0, 0}, weaponId[2] = {0, 0};
+
+    // The statistics record is 7 KB, of which a tick reads a few lines: kept
+    // last, so every field above shares a few pages and cache lines with the
+    // object's base instead of lying 7 KB apart (a crowd's players then
+    // stay in the processor's cache from one datagram to the next).
+    ActorStats stats;
 
   private:
     void QueueForOthers(const gamelink::GameEvent& e);

@@ -216,6 +216,8 @@ void ServerScene::Update(float dt) {
 
     for (size_t i = 0; i < players_.size();) {
         ServerPlayer* p = PlayerAt(i);
+        // The next record's lines arrive while this one updates.
+        if (i + 1 < players_.size()) PlayerAt(i + 1)->PrefetchHotPart();
         p->Update(dt);
         if (p->recallReady) {
             p->recallReady = false;
