@@ -917,7 +917,7 @@ void LocalGameServer::UpdateWorld() {
     for (size_t i = 0; i < players_.size(); ++i) {
         ServerPlayer& p = *players_[i];
         // The next record's lines arrive while this one's snapshot is built.
-        if (i + 1 < players_.size()) players_[i + 1]->PrefetchHotPart();
+        if (i + 1 < players_.size()) players_[i + 1]->PrefetchTickPart();
         if (p.inWorld != 1) {
             SendGameEvents(p);
             continue;

@@ -72,6 +72,21 @@ void ServerPlayer::PrefetchHotPart() const {
     for (const char* at = first; at < end; at += kLine) __builtin_prefetch(at, 1);
 }
 
+void ServerPlayer::PrefetchTickPart() const {
+    PrefetchHotPart();
+    constexpr ptrdiff_t kLine = 64;
+    const int32_t* words = stats.Words().data();
+    auto span = [words](int firstId, int lastId) {
+        const char* at = reinterpret_cast<const char*>(words + (firstId - stats_id::kFirst));
+        const char* end = reinterpret_cast<const char*>(words + (lastId - stats_id::kFirst + 1));
+        for (; at < end; at += kLine) __builtin_prefetch(at, 1);
+        __builtin_prefetch(end - 1, 1);
+    };
+    span(stats_id::kDirty, stats_id::kHealthClock);
+    span(stats_id::kKind, stats_id::kMaxEnergy);
+    span(stats_id::kTimedModifiers, stats_id::kLast);
+}
+
 ServerScene* ServerPlayer::Scene() const {
     return server ? server->SceneOf(sceneNumber) : nullptr;
 }

@@ -111,6 +111,9 @@ class ServerPlayer : public ServerObject {
     // `stats` (what an update and a tick read), so a caller can have them
     // arrive while it does other work.
     void PrefetchHotPart() const;
+    // The same, with the words of the statistics record a tick reads (its
+    // clocks and status flags, the attributes and the live modifier table).
+    void PrefetchTickPart() const;
 
     // ---- written by the handlers
     uint32_t lobbyId = 0xFFFFFFFFu;

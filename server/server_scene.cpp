@@ -217,7 +217,7 @@ void ServerScene::Update(float dt) {
     for (size_t i = 0; i < players_.size();) {
         ServerPlayer* p = PlayerAt(i);
         // The next record's lines arrive while this one updates.
-        if (i + 1 < players_.size()) PlayerAt(i + 1)->PrefetchHotPart();
+        if (i + 1 < players_.size()) PlayerAt(i + 1)->PrefetchTickPart();
         p->Update(dt);
         if (p->recallReady) {
             p->recallReady = false;
