@@ -65,26 +65,38 @@ ServerPlayer::ServerPlayer(uint16_t clientId, gamelink::RequestHandler* handler,
     watchers.reserve(2);
 }
 
+namespace {
+
+constexpr ptrdiff_t kCacheLine = 64;
+
+void PrefetchBytes(const void* first, const void* end) {
+    const char* at = static_cast<const char*>(first);
+    const char* stop = static_cast<const char*>(end);
+    for (; at < stop; at += kCacheLine) __builtin_prefetch(at, 1);
+    __builtin_prefetch(stop - 1, 1);
+}
+
+void PrefetchWords(const ActorStats& stats, int firstId, int lastId) {
+    const int32_t* words = stats.Words().data();
+    PrefetchBytes(words + (firstId - stats_id::kFirst), words + (lastId - stats_id::kFirst + 1));
+}
+
+}  // namespace
+
 void ServerPlayer::PrefetchHotPart() const {
-    constexpr ptrdiff_t kLine = 64;
-    const char* first = reinterpret_cast<const char*>(this);
-    const char* end = reinterpret_cast<const char*>(&stats);
-    for (const char* at = first; at < end; at += kLine) __builtin_prefetch(at, 1);
+    PrefetchBytes(this, &stats);
 }
 
 void ServerPlayer::PrefetchTickPart() const {
     PrefetchHotPart();
-    constexpr ptrdiff_t kLine = 64;
-    const int32_t* words = stats.Words().data();
-    auto span = [words](int firstId, int lastId) {
-        const char* at = reinterpret_cast<const char*>(words + (firstId - stats_id::kFirst));
-        const char* end = reinterpret_cast<const char*>(words + (lastId - stats_id::kFirst + 1));
-        for (; at < end; at += kLine) __builtin_prefetch(at, 1);
-        __builtin_prefetch(end - 1, 1);
-    };
-    span(stats_id::kDirty, stats_id::kHealthClock);
-    span(stats_id::kKind, stats_id::kMaxEnergy);
-    span(stats_id::kTimedModifiers, stats_id::kLast);
+    PrefetchWords(stats, stats_id::kDirty, stats_id::kHealthClock);
+    PrefetchWords(stats, stats_id::kKind, stats_id::kMaxEnergy);
+    PrefetchWords(stats, stats_id::kTimedModifiers, stats_id::kLast);
+}
+
+void ServerPlayer::PrefetchShownPart() const {
+    PrefetchBytes(this, &heldObject + 1);
+    PrefetchWords(stats, stats_id::kHealth, stats_id::kMaxEnergy);
 }
 
 ServerScene* ServerPlayer::Scene() const {

@@ -114,6 +114,9 @@ class ServerPlayer : public ServerObject {
     // The same, with the words of the statistics record a tick reads (its
     // clocks and status flags, the attributes and the live modifier table).
     void PrefetchTickPart() const;
+    // What a snapshot reads of another player: the object's base and this
+    // class's fields up to `heldObject`, and the vitals of its record.
+    void PrefetchShownPart() const;
 
     // ---- written by the handlers
     uint32_t lobbyId = 0xFFFFFFFFu;

@@ -774,6 +774,9 @@ void ServerScene::AddNearestPlayers(gamelink::WorldSnapshot& s, const ServerPlay
     }
     thread_local std::vector<ServerBody*> nearest;
     playerTree_.Nearest(pl, kMaxPlayerRecords, nearest);
+    // Neighbours on the ground lie anywhere in memory: ask for all of them
+    // before the first is read.
+    for (const ServerBody* b : nearest) static_cast<const ServerPlayer*>(b)->PrefetchShownPart();
     for (const ServerBody* b : nearest)
         FillPlayer(s.entities.emplace_back(), *static_cast<const ServerPlayer*>(b));
 }
