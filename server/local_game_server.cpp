@@ -677,9 +677,6 @@ void LocalGameServer::SendSceneStates(int clientId, int scene) {
 void LocalGameServer::OnPlayerUpdate(int clientId, BitPacket& packet) {
     ServerPlayer* p = FindPlayer(clientId);
     if (!p) return;
-    // A crowd's records have left the processor's cache since this player's
-    // last update: fetching them while the update decodes hides the wait.
-    p->PrefetchHotPart();
     // Read whole before anything changes: an update cut short changes nothing.
     const std::optional<gamelink::PlayerUpdateRecord> update = gamelink::DecodePlayerUpdate(packet);
     if (!update) return;
@@ -914,10 +911,8 @@ void LocalGameServer::SendGameEvents(ServerPlayer& player) {
 }
 
 void LocalGameServer::UpdateWorld() {
-    for (size_t i = 0; i < players_.size(); ++i) {
-        ServerPlayer& p = *players_[i];
-        // The next record's lines arrive while this one's snapshot is built.
-        if (i + 1 < players_.size()) players_[i + 1]->PrefetchTickPart();
+    for (auto& pp : players_) {
+        ServerPlayer& p = *pp;
         if (p.inWorld != 1) {
             SendGameEvents(p);
             continue;

@@ -65,40 +65,6 @@ ServerPlayer::ServerPlayer(uint16_t clientId, gamelink::RequestHandler* handler,
     watchers.reserve(2);
 }
 
-namespace {
-
-constexpr ptrdiff_t kCacheLine = 64;
-
-void PrefetchBytes(const void* first, const void* end) {
-    const char* at = static_cast<const char*>(first);
-    const char* stop = static_cast<const char*>(end);
-    for (; at < stop; at += kCacheLine) __builtin_prefetch(at, 1);
-    __builtin_prefetch(stop - 1, 1);
-}
-
-void PrefetchWords(const ActorStats& stats, int firstId, int lastId) {
-    const int32_t* words = stats.Words().data();
-    PrefetchBytes(words + (firstId - stats_id::kFirst), words + (lastId - stats_id::kFirst + 1));
-}
-
-}  // namespace
-
-void ServerPlayer::PrefetchHotPart() const {
-    PrefetchBytes(this, &stats);
-}
-
-void ServerPlayer::PrefetchTickPart() const {
-    PrefetchHotPart();
-    PrefetchWords(stats, stats_id::kDirty, stats_id::kHealthClock);
-    PrefetchWords(stats, stats_id::kKind, stats_id::kMaxEnergy);
-    PrefetchWords(stats, stats_id::kTimedModifiers, stats_id::kLast);
-}
-
-void ServerPlayer::PrefetchShownPart() const {
-    PrefetchBytes(this, &heldObject + 1);
-    PrefetchWords(stats, stats_id::kHealth, stats_id::kMaxEnergy);
-}
-
 ServerScene* ServerPlayer::Scene() const {
     return server ? server->SceneOf(sceneNumber) : nullptr;
 }

@@ -107,16 +107,6 @@ class ServerPlayer : public ServerObject {
     void CollectTargets(int r, bool players, bool monsters, std::vector<uint16_t>& ids,
                         std::vector<ServerObject*>& objects);
     ServerScene* Scene() const;
-    // Asks the processor for the lines of every field declared before
-    // `stats` (what an update and a tick read), so a caller can have them
-    // arrive while it does other work.
-    void PrefetchHotPart() const;
-    // The same, with the words of the statistics record a tick reads (its
-    // clocks and status flags, the attributes and the live modifier table).
-    void PrefetchTickPart() const;
-    // What a snapshot reads of another player: the object's base and this
-    // class's fields up to `heldObject`, and the vitals of its record.
-    void PrefetchShownPart() const;
 
     // ---- written by the handlers
     uint32_t lobbyId = 0xFFFFFFFFu;
@@ -169,10 +159,10 @@ class ServerPlayer : public ServerObject {
     float attackerClock = 0;
     int weaponType[2] = {0, 0}, weaponId[2] = {0, 0};
 
-    // The statistics record is 7 KB, of which a tick reads a few lines: kept
-    // last, so every field above shares a few pages and cache lines with the
-    // object's base instead of lying 7 KB apart (a crowd's players then
-    // stay in the processor's cache from one datagram to the next).
+    // The statistics record is 7 KB, of which an update and a tick read a
+    // few lines. It comes last so that the fields above, which both read,
+    // lie together with the object's base in about 1.2 KB instead of on
+    // both sides of the record, 7 KB apart.
     ActorStats stats;
 
   private:

@@ -216,8 +216,6 @@ void ServerScene::Update(float dt) {
 
     for (size_t i = 0; i < players_.size();) {
         ServerPlayer* p = PlayerAt(i);
-        // The next record's lines arrive while this one updates.
-        if (i + 1 < players_.size()) PlayerAt(i + 1)->PrefetchTickPart();
         p->Update(dt);
         if (p->recallReady) {
             p->recallReady = false;
@@ -774,9 +772,6 @@ void ServerScene::AddNearestPlayers(gamelink::WorldSnapshot& s, const ServerPlay
     }
     thread_local std::vector<ServerBody*> nearest;
     playerTree_.Nearest(pl, kMaxPlayerRecords, nearest);
-    // Neighbours on the ground lie anywhere in memory: ask for all of them
-    // before the first is read.
-    for (const ServerBody* b : nearest) static_cast<const ServerPlayer*>(b)->PrefetchShownPart();
     for (const ServerBody* b : nearest)
         FillPlayer(s.entities.emplace_back(), *static_cast<const ServerPlayer*>(b));
 }
