@@ -36,7 +36,10 @@ void GameWorld::WarmUpRegion() {
     // Textures out of this view too: the camera turns in play.
     stage_->PrepareSceneTextures(view_.mainView);
     stage_->PrepareScene();
-    stage_->RenderScene(view_.mainView);
+    // Every node, out of view and hidden ones too: the software rasterizer
+    // builds a program for each render state on its first draw, which would
+    // otherwise land in the frames of play as the camera turns.
+    stage_->WarmUpScene(view_.mainView);
     world_engine::DrawLayer(view_.mainView, view_.mainLayer);
     world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
     world_engine::Present(view_.rootHandle);
