@@ -35,6 +35,9 @@ void GameWorld::WarmUpRegion() {
     if (!stage_ || !view_.loadingScreenShown || view_.screenImage == 0) return;
     // Textures out of this view too: the camera turns in play.
     stage_->PrepareSceneTextures(view_.mainView);
+    // A picture that failed to load covers nothing, and the warm-up draws
+    // hidden models too.
+    if (!world_engine::ImageIsOpaque(view_.screenImage)) return;
     stage_->PrepareScene();
     // Every node, out of view and hidden ones too: the software rasterizer
     // builds a program for each render state on its first draw, which would
