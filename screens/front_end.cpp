@@ -340,7 +340,12 @@ void FrontEnd::CreateGameScreens() {
 }
 
 void FrontEnd::AttachNotesView() {
-    if (notes != nullptr) notes->SetView(gameScreensCreated ? &NotesScreenView::Instance() : nullptr);
+    if (notes != nullptr)
+        notes->SetView(gameScreensCreated && gameScreens_ ? &gameScreens_->NotesView() : nullptr);
+}
+
+InGameScreenContext* FrontEnd::GameScreens() {
+    return gameScreens_.get();
 }
 
 void FrontEnd::DestroyGameScreens() {
@@ -649,7 +654,8 @@ void FrontEnd::ShowHudStatusIcon(int panel, int status) {
 }
 
 void FrontEnd::DropHeldItemIfOutside(int x, int y) {
-    if (!gameScreens_ || g_tradeDialog.moneyDialogOpen || Hud::GetHeldIcon() == 0) return;
+    if (!gameScreens_ || gameScreens_->Trade().moneyDialogOpen || Hud::GetHeldIcon(*gameScreens_) == 0)
+        return;
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
     // The windows themselves, whatever lies on them (cells, icons, buttons).
     uint32_t windows[3] = {windowImages[0]};
@@ -663,7 +669,7 @@ void FrontEnd::DropHeldItemIfOutside(int x, int y) {
 }
 
 bool FrontEnd::ModalDialogOpen() const {
-    return gameScreens_ != nullptr && g_tradeDialog.moneyDialogOpen != 0;
+    return gameScreens_ != nullptr && gameScreens_->Trade().moneyDialogOpen != 0;
 }
 
 int FrontEnd::FocusedControl() const {

@@ -509,6 +509,7 @@ class FakeModeWorld final : public GameModeWorld {
         return 0;
     }
     void ShowPointer() override {}
+    InGameScreenContext* InGameScreens() override { return nullptr; }
     bool HasNotice() const override { return false; }
     void ShowNoticeString(int) override {}
     ActorStats* LocalStats() const override { return const_cast<ActorStats*>(&local); }
