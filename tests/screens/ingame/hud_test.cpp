@@ -14,7 +14,9 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/inventory_screen.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/ui_input.h"
 
 namespace {
 
@@ -373,3 +375,36 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
 }
 
 }  // namespace
+
+// Two screen sets made one after the other keep apart: a click on one set's
+// bag button opens that set's bag and moves its focus only, and an item put
+// in one bag lies in that bag's grid only.
+TEST_F(HudTest, TwoScreenSetsKeepTheirOwnState) {
+    UiSetDisplayMode(1);
+    GameScreenSet first, second;
+    first.CreateAll(1);
+    second.CreateAll(1);
+    GsShow(second.Windows().hudRoot, false);
+
+    const auto click = [](UiHandle w) {
+        const UiPoint p = W(w)->ScreenPosition();
+        UiInjectMouseMove(p.x + 5, p.y + 5);
+        UiInjectLButtonDown(p.x + 5, p.y + 5);
+        UiInjectLButtonUp(p.x + 5, p.y + 5);
+    };
+    click(first.Windows().menuButtons[0]);
+    EXPECT_EQ(first.Windows().bagOpen, 1);
+    EXPECT_EQ(second.Windows().bagOpen, 0) << "the hidden set's bag stays shut";
+    EXPECT_EQ(first.Focus().Current(), 20002) << "the open bag's equipment window has the pad";
+    EXPECT_EQ(second.Focus().Current(), 10058) << "the other set's pad stays on its bag button";
+
+    int column = -1, row = -1;
+    ASSERT_EQ(InventoryScreen::AddIcon(second, "ii200005", 38, 38, 1001, 1, 1, &column, &row), 1);
+    EXPECT_EQ(second.InventoryGrid().Occupant(row, column), 1001);
+    EXPECT_FALSE(first.InventoryGrid().FindIcon(1001, nullptr, nullptr, nullptr, nullptr));
+
+    first.DestroyAll();
+    EXPECT_NE(second.Windows().hudRoot, 0u) << "destroying one set leaves the other's windows";
+    EXPECT_NE(W(second.Windows().bagGrid), nullptr);
+    second.DestroyAll();
+}
