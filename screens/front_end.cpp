@@ -322,6 +322,7 @@ void FrontEnd::CreateGameScreens() {
     // A level entered from another level: the old windows go first.
     if (gameScreens_) gameScreens_->DestroyAll();
     gameScreens_ = std::make_unique<GameScreenSet>();
+    gameScreens_->SetWorld(world_, this);
     gameScreens_->CreateAll(ModeForWidth(ScreenWidth()));
     icons->SetScreens(&gameScreens_->iconScreens);
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);

@@ -41,14 +41,14 @@ void Show(UiHandle w, bool on) {
     if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
-const char* GameText(int n) {
-    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const char* GameText(InGameScreenContext& cx, int n) {
+    const GameDatabase* db = cx.World().display != nullptr ? cx.World().display->Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 
-MissionNotes* NotesBook() {
-    return CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Notes() : nullptr;
+MissionNotes* NotesBook(InGameScreenContext& cx) {
+    return cx.FrontData() != nullptr ? cx.FrontData()->Notes() : nullptr;
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ void GameScreenSet::SelectEquipmentSet(int set) {
     GameScreenHandles& h = H(cx);
     h.equipmentSetShown = set + 1;
     InventoryScreen::ShowSetPage(cx, set + 1);
-    SelectStatsEquipmentSet(set);
+    SelectStatsEquipmentSet(cx, set);
     // Switching sets from the game opens no window.
     if (!h.equipWindowOpen) {
         Show(h.equipWindow, false);
@@ -271,43 +271,53 @@ void GameScreenSet::PressAtPointer() {
 }
 
 void GameScreenSet::SetGammaAndVolumes(int gamma, int music, int sound) {
-    if (WorldDisplay() != nullptr) WorldDisplay()->SetGammaAndVolumes(gamma, music, sound);
+    InGameScreenContext& cx = *this;
+    if (cx.World().display != nullptr) cx.World().display->SetGammaAndVolumes(gamma, music, sound);
 }
 float GameScreenSet::SoundVolume() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->SoundVolume() : 1.0f;
+    InGameScreenContext& cx = *this;
+    return cx.World().display != nullptr ? cx.World().display->SoundVolume() : 1.0f;
 }
 void GameScreenSet::SaveProgress() {
-    if (WorldPlayer() != nullptr) WorldPlayer()->SaveProgress(1);
+    InGameScreenContext& cx = *this;
+    if (cx.World().player != nullptr) cx.World().player->SaveProgress(1);
 }
 void GameScreenSet::QuitToMenu() {
-    ::QuitToMenu();
+    InGameScreenContext& cx = *this;
+    ::QuitToMenu(cx);
 }
 void GameScreenSet::ShowNote(int position) {
-    if (MissionNotes* notes = NotesBook()) {
+    InGameScreenContext& cx = *this;
+    if (MissionNotes* notes = NotesBook(cx)) {
         notes->SetView(&NotesView());
         notes->ShowNote(position);
     }
 }
 void GameScreenSet::ScrollNote(float fraction) {
-    if (MissionNotes* notes = NotesBook()) {
+    InGameScreenContext& cx = *this;
+    if (MissionNotes* notes = NotesBook(cx)) {
         notes->SetView(&NotesView());
         notes->ScrollNote(fraction);
     }
 }
 // The result board's choices go to the running match.
 void GameScreenSet::ChooseFirstOption() {
-    if (WorldPlay() != nullptr) WorldPlay()->ChooseFirstOption();
+    InGameScreenContext& cx = *this;
+    if (cx.World().play != nullptr) cx.World().play->ChooseFirstOption();
 }
 void GameScreenSet::ChooseSecondOption() {
-    if (WorldPlay() != nullptr) WorldPlay()->ChooseSecondOption();
+    InGameScreenContext& cx = *this;
+    if (cx.World().play != nullptr) cx.World().play->ChooseSecondOption();
 }
 void GameScreenSet::RepeatLastOption() {
-    if (WorldPlay() != nullptr) WorldPlay()->RepeatLastOption();
+    InGameScreenContext& cx = *this;
+    if (cx.World().play != nullptr) cx.World().play->RepeatLastOption();
 }
 void GameScreenSet::LeaveToMenu() {
+    InGameScreenContext& cx = *this;
     // The board's own handler asked: the windows go at the next frame, as
     // with the system menu's quit.
-    if (WorldPlay() != nullptr) WorldPlay()->ReturnToMenu();
+    if (cx.World().play != nullptr) cx.World().play->ReturnToMenu();
 }
 
 bool GameIconScreens::AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) {
@@ -344,18 +354,22 @@ int GameIconScreens::FindSlotIcon(int slotControl) {
     return ::FindSlotIcon(cx, slotControl);
 }
 void GameIconScreens::DropItemAtPlayer(int type, int id) {
-    if (WorldPlayer() != nullptr) WorldPlayer()->DropItemAtPlayer(type, id);
+    InGameScreenContext& cx = set_;
+    if (cx.World().player != nullptr) cx.World().player->DropItemAtPlayer(type, id);
 }
 void GameIconScreens::ShowNotice(const char* text) {
-    if (WorldDisplay() != nullptr && text != nullptr) WorldDisplay()->ShowNoticeText(text);
+    InGameScreenContext& cx = set_;
+    if (cx.World().display != nullptr && text != nullptr) cx.World().display->ShowNoticeText(text);
 }
 void GameIconScreens::EquipItem(int type, int id, int direction, int position) {
-    if (WorldPlayer() != nullptr) WorldPlayer()->EquipItem(type, id, direction, position);
+    InGameScreenContext& cx = set_;
+    if (cx.World().player != nullptr) cx.World().player->EquipItem(type, id, direction, position);
 }
 void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) {
-    Actor* actor = WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
+    InGameScreenContext& cx = set_;
+    Actor* actor = cx.World().player != nullptr ? cx.World().player->PlayerActor() : nullptr;
     if (actor == nullptr) {
-        if (WorldPlayer() != nullptr) WorldPlayer()->QueueItemUse(type, id);
+        if (cx.World().player != nullptr) cx.World().player->QueueItemUse(type, id);
         return;
     }
     actor->StartItemEffect(type, id);
@@ -423,22 +437,22 @@ void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder) {
     std::vector<std::string> lines;
     char text[128];
     if (icon >= 1000) {
-        const ItemIconTable* icons =
-            CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Icons() : nullptr;
+        const ItemIconTable* icons = cx.FrontData() != nullptr ? cx.FrontData()->Icons() : nullptr;
         const int n = icons ? icons->GetIconLineCount(icon) : 0;
         for (int i = 0; i < n; ++i) {
             const char* line = icons->GetIconLine(i, icon);
             lines.emplace_back(line ? line : "");
         }
     } else if (icon == 999) {
-        const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+        const ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
         const int money = local != nullptr ? local->GetMoney() : 0;
-        std::snprintf(text, sizeof text, "%s %d %s", GameText(27), money, GameText(28));
+        std::snprintf(text, sizeof text, "%s %d %s", GameText(cx, 27), money, GameText(cx, 28));
         lines.emplace_back(text);
     } else if (icon == 998) {
-        const PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+        const PlayerRecord* record = cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
         const int offered = record != nullptr ? record->offeredMoney : 0;
-        std::snprintf(text, sizeof text, "%s%s %d %s", GameText(124), GameText(27), offered, GameText(28));
+        std::snprintf(text, sizeof text, "%s%s %d %s", GameText(cx, 124), GameText(cx, 27), offered,
+                      GameText(cx, 28));
         lines.emplace_back(text);
     } else {
         lines.emplace_back("");
@@ -465,20 +479,20 @@ void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder) {
     UiResources::SetImageRect(image, 0, 0, 160, 18 * n);
 }
 
-void SelectStatsEquipmentSet(int set) {
-    ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+void SelectStatsEquipmentSet(InGameScreenContext& cx, int set) {
+    ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     if (local != nullptr) local->SelectEquipmentSet(set);
 }
 
-void SelectStatsEquipmentSetIfChanged(int set) {
-    ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+void SelectStatsEquipmentSetIfChanged(InGameScreenContext& cx, int set) {
+    ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     if (local == nullptr) return;
     if (local->Word(stats_id::kEquipSet) != set) local->SelectEquipmentSet(set);
 }
 
-void QuitToMenu() {
-    if (WorldPlay() == nullptr) return;
-    if (PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr) {
+void QuitToMenu(InGameScreenContext& cx) {
+    if (cx.World().play == nullptr) return;
+    if (PlayerRecord* record = cx.World().player != nullptr ? cx.World().player->Record() : nullptr) {
         if (record->exchangeState == PlayerRecord::kTrade) {
             record->CancelTrade();
         } else if (record->exchangeState == PlayerRecord::kShop) {
@@ -487,5 +501,5 @@ void QuitToMenu() {
     }
     // Leaving destroys every in-game window, the one whose handler asked for
     // this among them: the world leaves at the start of its next frame.
-    WorldPlay()->ReturnToMenu();
+    cx.World().play->ReturnToMenu();
 }

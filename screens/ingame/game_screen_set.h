@@ -126,8 +126,8 @@ int FindSlotIcon(InGameScreenContext& cx, int slotControl);
 // Fills and places the item description box for an icon held by `holder`
 // (a panel holding the icon as a child, or an equipment slot).
 void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder);
-void SelectStatsEquipmentSet(int set);
-void SelectStatsEquipmentSetIfChanged(int set);
+void SelectStatsEquipmentSet(InGameScreenContext& cx, int set);
+void SelectStatsEquipmentSetIfChanged(InGameScreenContext& cx, int set);
 // Leaves the level for the front-end menu: a trade is cancelled and a shop
 // visit undone first, so nothing the player owned is lost.
-void QuitToMenu();
+void QuitToMenu(InGameScreenContext& cx);

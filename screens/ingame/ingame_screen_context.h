@@ -17,6 +17,7 @@
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/notes_screen.h"
+#include "screens/ingame/screen_world.h"
 #include "screens/ingame/team_result_board.h"
 #include "ui/ui_types.h"
 
@@ -45,6 +46,15 @@ class InGameScreenContext {
     std::vector<TeamScreen::Line>& TeamLines() { return teamLines_; }
     // The notes window as the level's notes book sees it.
     NotesScreenView& NotesView() { return notesView_; }
+    // The world the windows show and change, and the data of the front end
+    // that shows them (item icons, notes book); null views until the owner
+    // hands them, and then the windows change nothing in the world.
+    void SetWorld(const ScreenWorld& world, ScreenFrontEndData* frontData) {
+        world_ = world;
+        frontData_ = frontData;
+    }
+    const ScreenWorld& World() const { return world_; }
+    ScreenFrontEndData* FrontData() const { return frontData_; }
     // Makes this the context of every window root in the handles record, so
     // their handlers and timers find it.
     void AdoptWindows();
@@ -111,6 +121,8 @@ class InGameScreenContext {
     std::vector<NotesScreen::Line> noteLines_;
     std::vector<TeamScreen::Line> teamLines_;
     NotesScreenView notesView_;
+    ScreenWorld world_;
+    ScreenFrontEndData* frontData_ = nullptr;
 };
 
 // The context of the windows a widget belongs to; null for a widget of no

@@ -47,48 +47,48 @@ void Show(UiHandle w, bool on) {
     if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
-ItemIconTable* Icons() {
-    const ScreenFrontEndData* f = CurrentFrontEndData();
+ItemIconTable* Icons(InGameScreenContext& cx) {
+    const ScreenFrontEndData* f = cx.FrontData();
     return f != nullptr ? f->Icons() : nullptr;
 }
 
-ActorStats* Stats() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+ActorStats* Stats(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
 }
 
-Actor* PlayerActor() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
+Actor* PlayerActor(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->PlayerActor() : nullptr;
 }
 
-int ItemKind(int icon) {
+int ItemKind(InGameScreenContext& cx, int icon) {
     int type = 0;
-    const ItemIconTable* icons = Icons();
+    const ItemIconTable* icons = Icons(cx);
     if (icons == nullptr || !icons->GetIconItem(icon, &type, nullptr)) return 0;
     return type;
 }
 
-bool IsFlagItem(int icon) {
-    const int kind = ItemKind(icon);
+bool IsFlagItem(InGameScreenContext& cx, int icon) {
+    const int kind = ItemKind(cx, icon);
     return kind >= 23 && kind <= 25;
 }
 
-bool UsableByPlayer(int icon) {
-    const ItemIconTable* icons = Icons();
-    const ActorStats* stats = Stats();
-    const Actor* actor = PlayerActor();
+bool UsableByPlayer(InGameScreenContext& cx, int icon) {
+    const ItemIconTable* icons = Icons(cx);
+    const ActorStats* stats = Stats(cx);
+    const Actor* actor = PlayerActor(cx);
     return icons != nullptr && stats != nullptr &&
            icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->Action() : kActIdle);
 }
 
-void AddToInventoryRecord(int icon, int row, int column) {
-    ItemIconTable* icons = Icons();
-    ActorStats* stats = Stats();
+void AddToInventoryRecord(InGameScreenContext& cx, int icon, int row, int column) {
+    ItemIconTable* icons = Icons(cx);
+    ActorStats* stats = Stats(cx);
     if (icons != nullptr && stats != nullptr) icons->AddIconToInventory(*stats, icon, row, column);
 }
 
-void RemoveFromInventoryRecord(int icon) {
-    ItemIconTable* icons = Icons();
-    ActorStats* stats = Stats();
+void RemoveFromInventoryRecord(InGameScreenContext& cx, int icon) {
+    ItemIconTable* icons = Icons(cx);
+    ActorStats* stats = Stats(cx);
     if (icons != nullptr && stats != nullptr) icons->RemoveInventorySlotIcon(*stats, icon);
 }
 
@@ -141,7 +141,7 @@ void EndUseMode(InGameScreenContext& cx) {
     Words(cx).useMode = 0;
     for (int i = 0; i < ItemGrid::kCells; ++i) {
         const int32_t icon = cx.InventoryGrid().OccupantAt(i);
-        if (icon != 0 && UsableByPlayer(icon))
+        if (icon != 0 && UsableByPlayer(cx, icon))
             UiSendMessage(UiFindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
     }
 }
@@ -274,7 +274,7 @@ int BagKey(InGameScreenContext& cx, int key) {
 void ClickCell(InGameScreenContext& cx, int cell) {
     GameScreenHandles& h = H(cx);
     const int32_t icon = cx.InventoryGrid().OccupantAt(cell);
-    if (icon != 0 && IsFlagItem(icon)) return;
+    if (icon != 0 && IsFlagItem(cx, icon)) return;
     cx.ItemDrag().itemFromPlayerSide = 1;
     int32_t frame = 0;
     UiSendMessage(UiFindChild(h.bagGrid, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&frame), 0);
@@ -299,7 +299,7 @@ void ClickCell(InGameScreenContext& cx, int cell) {
         HideDescription(cx);
         return;
     }
-    RemoveFromInventoryRecord(icon);
+    RemoveFromInventoryRecord(cx, icon);
     PickUpGridIcon(cx, h.bagGrid, row, column, cx.InventoryGrid());
     HideDescription(cx);
 }
@@ -314,8 +314,8 @@ void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
         // it never lies on the grid as an item, purse or not.
         EndDrag(rec->widget);
         DeleteDragRecord(cx, rec);
-        if (WorldPlayer() != nullptr)
-            WorldPlayer()->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, cx.ItemDrag().heldMoney);
+        if (cx.World().player != nullptr)
+            cx.World().player->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, cx.ItemDrag().heldMoney);
         cx.ItemDrag().heldMoney = 0;
         NormalLookAll(cx);
         h.heldIcon = 0;
@@ -325,10 +325,10 @@ void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
     if (p == -1 || p == 999) return;
     const int held = h.heldIcon;
     // A team flag is never swapped out; checked before a shop item is paid for.
-    if (p != 0 && IsFlagItem(p)) return;
-    ItemIconTable* icons = Icons();
+    if (p != 0 && IsFlagItem(cx, p)) return;
+    ItemIconTable* icons = Icons(cx);
     if (icons != nullptr && icons->IsExchangeIcon(held)) {
-        PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+        PlayerRecord* record = cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
         if (record == nullptr || !record->ShopBuy(held)) return;
         icons->SetExchangeIcon(held, false);
     }
@@ -340,15 +340,15 @@ void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
         ItemGrid::SetFootprintLook(h.bagGrid, r, c, w, hh, UiMsgShowFrame0, cx.InventoryGrid());
         UiSendMessage(h.bagGrid, UiMsgBringToFront, static_cast<UiParam>(held), 0);
         ShowItemDescription(cx, held, h.bagGrid);
-        AddToInventoryRecord(held, r, c);
+        AddToInventoryRecord(cx, held, r, c);
         h.heldIcon = 0;
         PlayItemSound(8);
         return;
     }
     SwapGridIcon(cx, h.bagGrid, rec->widget, p, r, c, rec->width, rec->height, cx.InventoryGrid());
     DeleteDragRecord(cx, rec);
-    AddToInventoryRecord(held, r, c);
-    RemoveFromInventoryRecord(p);
+    AddToInventoryRecord(cx, held, r, c);
+    RemoveFromInventoryRecord(cx, p);
     cx.ItemDrag().itemFromPlayerSide = 1;
     h.heldIcon = p;
     if (icons != nullptr) icons->SetExchangeIcon(p, false);
@@ -367,12 +367,12 @@ void CancelBagDrag(InGameScreenContext& cx, UiParam queue) {
     FinishDrag();
     // The item's own sound class is its slot mask's bits; unequippable
     // items sound like any other pick-up.
-    const ItemIconTable* icons = Icons();
+    const ItemIconTable* icons = Icons(cx);
     const int mask = icons != nullptr ? icons->GetIconEquipMask(icon) : 0;
     PlayItemSound(mask != 0 && ItemSoundFor(mask) != 0 ? mask : 8);
     h.heldIcon = 0;
     cx.InventoryGrid().Place(icon, rec->originRow, rec->originColumn, rec->width, rec->height);
-    AddToInventoryRecord(icon, rec->originRow, rec->originColumn);
+    AddToInventoryRecord(cx, icon, rec->originRow, rec->originColumn);
     DeleteDragRecord(cx, rec);
     NormalLookAll(cx);
 }
@@ -386,7 +386,7 @@ void ToggleUseMode(InGameScreenContext& cx) {
     }
     for (int i = 0; i < ItemGrid::kCells; ++i) {
         const int32_t icon = cx.InventoryGrid().OccupantAt(i);
-        if (icon != 0 && UsableByPlayer(icon))
+        if (icon != 0 && UsableByPlayer(cx, icon))
             ItemGrid::SetFootprintLook(H(cx).bagGrid, i / 6, i % 6, 1, 1, UiMsgShowFrame1,
                                        cx.InventoryGrid());
     }
@@ -406,7 +406,7 @@ void TakeOffSlot(InGameScreenContext& cx, UiHandle page, int slotId) {
     Show(icon, false);
     UiSetDragSource(page);
     const int32_t id = ControlId(icon);
-    if (ItemIconTable* icons = Icons()) icons->UnequipIcon(id, SlotPosition(slotId));
+    if (ItemIconTable* icons = Icons(cx)) icons->UnequipIcon(id, SlotPosition(slotId));
     h.heldIcon = id;
     const UiSize size = SizeOf(icon);
     DragRecord values;
@@ -426,14 +426,14 @@ void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queu
     const UiHandle widget = rec->widget;
     const int32_t id = ControlId(widget);
     if (id == 0 || id == 999 || id == 998) return;
-    ItemIconTable* icons = Icons();
-    ActorStats* stats = Stats();
+    ItemIconTable* icons = Icons(cx);
+    ActorStats* stats = Stats(cx);
     if (icons == nullptr || stats == nullptr) return;
 
     int mask = icons->GetIconEquipMask(id);
     int position = SlotPosition(slotId);
     const int hand = position == 0 ? 0 : (position == 1 ? 1 : -1);
-    const Actor* actor = PlayerActor();
+    const Actor* actor = PlayerActor(cx);
     if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->Equipment().WeaponId(0) : 0,
                              actor ? actor->Equipment().WeaponType(0) : 0,
                              actor ? actor->Equipment().WeaponType(1) : 0))
@@ -443,12 +443,12 @@ void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queu
     int target = position;
     bool match = SlotAccepts(position, mask);
     if (mask == 4 && position == 0) {
-        const int went = EquipIconModel(0, id);
+        const int went = EquipIconModel(cx, 0, id);
         match = went == 0 || went == 1;
         target = went == 1 ? 1 : 0;
     }
     if ((mask == 4 || mask == 2) && target == 1) {
-        const int went = EquipIconModel(1, id);
+        const int went = EquipIconModel(cx, 1, id);
         match = went == 0 || went == 1;
         target = went == 0 ? 0 : 1;
     }
@@ -643,7 +643,7 @@ void InventoryScreen::ShowSetPage(InGameScreenContext& cx, int page) {
     GameScreenHandles& h = H(cx);
     if (page < 1 || page > 3) return;
     h.equipmentSetShown = page;
-    SelectStatsEquipmentSetIfChanged(page - 1);
+    SelectStatsEquipmentSetIfChanged(cx, page - 1);
     UiSendMessage(h.equipWindow, UiMsgMouseLeave, 0, 0);
     Show(h.equipWindow, true);
     for (int p = 1; p <= 3; ++p) Show(h.setPages[p - 1], p == page);
@@ -740,7 +740,7 @@ void InventoryScreen::AddEquipIcon(InGameScreenContext& cx, const char* imageNam
                                            nullptr, &GameScreenStyle);
     if (widget == 0) return;
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    const ActorStats* stats = Stats();
+    const ActorStats* stats = Stats(cx);
     const int active = stats != nullptr ? stats->Word(stats_id::kEquipSet) : 0;
     const bool shown = h.equipWindowOpen && active + 1 == page && ShownPage(cx) == page;
     Show(widget, shown);
@@ -754,9 +754,9 @@ void InventoryScreen::RemoveEquipIcon(InGameScreenContext& cx, int icon, int slo
 
 int InventoryScreen::UseBagIcon(InGameScreenContext& cx, int icon, int column, int row) {
     if (cx.ItemDrag().shopOpen) return 0;
-    ItemIconTable* icons = Icons();
+    ItemIconTable* icons = Icons(cx);
     if (icons != nullptr) {
-        RemoveFromInventoryRecord(icon);
+        RemoveFromInventoryRecord(cx, icon);
         icons->UseIcon(icon);
     }
     UiSendMessage(UiFindChild(H(cx).bagGrid, row * 6 + column), UiMsgShowFrame0, 0, 0);
@@ -766,8 +766,8 @@ int InventoryScreen::UseBagIcon(InGameScreenContext& cx, int icon, int column, i
     return 1;
 }
 
-int InventoryScreen::EquipIconModel(int hand, int icon) {
-    const ItemIconTable* icons = Icons();
+int InventoryScreen::EquipIconModel(InGameScreenContext& cx, int hand, int icon) {
+    const ItemIconTable* icons = Icons(cx);
     int type = 0, id = 0;
     if (icons == nullptr || !icons->GetIconItem(icon, &type, &id)) return -1;
     // The model goes where its class must be held; the equip step that
@@ -791,7 +791,7 @@ void InventoryScreen::PutBackHeldIcon(InGameScreenContext& cx) {
     if (held == 0) return;
     DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
     const UiHandle widget = rec != nullptr ? rec->widget : 0;
-    ItemIconTable* icons = Icons();
+    ItemIconTable* icons = Icons(cx);
     if (held == 999 || held == 998 || (icons != nullptr && icons->IsExchangeIcon(held))) {
         // Money: the caller gave the amount back. Shop goods: the shop's
         // undo restores its own list.
@@ -812,7 +812,7 @@ void InventoryScreen::PutBackHeldIcon(InGameScreenContext& cx) {
         c = 0;
     }
     DeleteDragRecord(cx, rec);
-    AddToInventoryRecord(held, r, c);
+    AddToInventoryRecord(cx, held, r, c);
     if (r < 0 && icons != nullptr) icons->FreeRecord(held);
     h.heldIcon = 0;
     NormalLookAll(cx);
@@ -953,7 +953,7 @@ int InventoryScreen::DropZoneHandler(UiHandle widget, uint32_t message, UiParam 
         const uint32_t event = message == UiMsgNotify ? static_cast<uint32_t>(wparam >> 16) : message;
         if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
         UiPlaySound(ingame::kSoundPush, 1);
-        if (h.heldIcon != 0 && WorldPlayer() != nullptr) WorldPlayer()->DropSelectedItem();
+        if (h.heldIcon != 0 && cx.World().player != nullptr) cx.World().player->DropSelectedItem();
     }
     return 0;
 }
@@ -974,7 +974,7 @@ int InventoryScreen::EquipWindowHandler(UiHandle widget, uint32_t message, UiPar
             case kPadDown:
                 FocusEquipSet(cx, ShownPage(cx) - 1, 1);
                 if (h.heldIcon != 0) {
-                    const ItemIconTable* icons = Icons();
+                    const ItemIconTable* icons = Icons(cx);
                     PointAtSlotForMask(cx, icons != nullptr ? icons->GetIconEquipMask(h.heldIcon) : 0);
                 }
                 return 1;

@@ -58,7 +58,7 @@ void RemoveEquipIcon(InGameScreenContext& cx, int icon, int slotControl);
 int UseBagIcon(InGameScreenContext& cx, int icon, int column, int row);
 // The hand an item's model goes to when shown in model slot 0 or 1, -1
 // when it goes to neither.
-int EquipIconModel(int hand, int icon);
+int EquipIconModel(InGameScreenContext& cx, int hand, int icon);
 
 // Puts an item carried on the pointer back into the bag and the player's
 // inventory record (the first free place; the record alone when the bag is

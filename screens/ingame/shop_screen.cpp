@@ -40,54 +40,54 @@ UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, i
                      handler);
 }
 
-ItemIconTable* Icons() {
-    const ScreenFrontEndData* front = CurrentFrontEndData();
+ItemIconTable* Icons(InGameScreenContext& cx) {
+    const ScreenFrontEndData* front = cx.FrontData();
     return front != nullptr ? front->Icons() : nullptr;
 }
 
-PlayerRecord* Record() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+PlayerRecord* Record(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
 }
 
-bool InTrade() {
-    const PlayerRecord* r = Record();
+bool InTrade(InGameScreenContext& cx) {
+    const PlayerRecord* r = Record(cx);
     return r != nullptr && r->exchangeState == PlayerRecord::kTrade;
 }
 
-bool InShop() {
-    const PlayerRecord* r = Record();
+bool InShop(InGameScreenContext& cx) {
+    const PlayerRecord* r = Record(cx);
     return r != nullptr && r->exchangeState == PlayerRecord::kShop;
 }
 
-const GameDatabase* Db() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const GameDatabase* Db(InGameScreenContext& cx) {
+    return cx.World().display != nullptr ? cx.World().display->Database() : nullptr;
 }
 
-const char* GameText(int n) {
-    const GameDatabase* db = Db();
+const char* GameText(InGameScreenContext& cx, int n) {
+    const GameDatabase* db = Db(cx);
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 
-void Notice(int n) {
-    if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(n);
+void Notice(InGameScreenContext& cx, int n) {
+    if (cx.World().display != nullptr) cx.World().display->ShowNotice(n);
 }
 
 // The item row of an icon; an empty record for money and unknown icons.
-ItemRecord IconRow(int icon) {
+ItemRecord IconRow(InGameScreenContext& cx, int icon) {
     int type = 0, id = 0;
-    const ItemIconTable* icons = Icons();
+    const ItemIconTable* icons = Icons(cx);
     if (icons == nullptr || !icons->GetIconItem(icon, &type, &id)) return ItemRecord{};
-    return GetItemRecord(Db(), type, id);
+    return GetItemRecord(Db(cx), type, id);
 }
 
-bool IsExchangeIcon(int icon) {
-    const ItemIconTable* icons = Icons();
+bool IsExchangeIcon(InGameScreenContext& cx, int icon) {
+    const ItemIconTable* icons = Icons(cx);
     return icons != nullptr && icons->IsExchangeIcon(icon);
 }
 
-void MoneyRowText(int amount, char* out, size_t size) {
-    std::snprintf(out, size, "%d%s", amount, GameText(ShopScreen::kStringUnit));
+void MoneyRowText(InGameScreenContext& cx, int amount, char* out, size_t size) {
+    std::snprintf(out, size, "%d%s", amount, GameText(cx, ShopScreen::kStringUnit));
 }
 
 void HideDescription(InGameScreenContext& cx) {
@@ -102,16 +102,16 @@ void PutIn(InGameScreenContext& cx, DragRecord* record) {
     UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&raw), 0);
     const int icon = static_cast<int>(raw);
     const bool money = icon == kMoneyIcon;
-    PlayerRecord* r = Record();
-    if (money && !InTrade()) return;  // money cannot be sold
+    PlayerRecord* r = Record(cx);
+    if (money && !InTrade(cx)) return;  // money cannot be sold
 
-    const ItemRecord row = money ? ItemRecord{} : IconRow(icon);
+    const ItemRecord row = money ? ItemRecord{} : IconRow(cx, icon);
     int type = 0, id = 0;
-    if (!money && Icons() != nullptr) Icons()->GetIconItem(icon, &type, &id);
-    if (InShop()) {
-        const GameDatabase* db = Db();
+    if (!money && Icons(cx) != nullptr) Icons(cx)->GetIconItem(icon, &type, &id);
+    if (InShop(cx)) {
+        const GameDatabase* db = Db(cx);
         if (db == nullptr || !db->IsItemSellable(type, id)) {
-            Notice(ShopScreen::kStringNotSellable);
+            Notice(cx, ShopScreen::kStringNotSellable);
             return;
         }
     }
@@ -124,11 +124,11 @@ void PutIn(InGameScreenContext& cx, DragRecord* record) {
         DeleteDragRecord(cx, record);
         ShopScreen::RemoveListRow(cx, kMoneyIcon);
         char text[48];
-        MoneyRowText(total, text, sizeof text);
+        MoneyRowText(cx, total, text, sizeof text);
         ShopScreen::AddListRow(cx, text, kMoneyIcon);
     } else {
-        if (!IsExchangeIcon(icon) && InShop() && (r == nullptr || r->ShopSell(icon) == 0)) return;
-        if (InTrade() && (r == nullptr || r->OfferItem(icon, 1) == 0)) return;
+        if (!IsExchangeIcon(cx, icon) && InShop(cx) && (r == nullptr || r->ShopSell(icon) == 0)) return;
+        if (InTrade(cx) && (r == nullptr || r->OfferItem(icon, 1) == 0)) return;
         EndDrag(widget);
         DeleteDragRecord(cx, record);
         ShopScreen::AddListRow(cx, row ? row.Text(kCellName) : "NULL", icon);
@@ -145,28 +145,28 @@ void TakeBack(InGameScreenContext& cx, UiHandle panel, int listRow) {
     const int icon = static_cast<int>(value);
     if (icon == 0) return;
     const bool money = icon == kMoneyIcon;
-    PlayerRecord* r = Record();
-    const ItemIconTable* icons = Icons();
-    const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+    PlayerRecord* r = Record(cx);
+    const ItemIconTable* icons = Icons(cx);
+    const ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     // Paying for a buy-back is a shop matter; a trade withdrawal costs nothing.
-    if (InShop() && !money && !IsExchangeIcon(icon) && icons != nullptr && local != nullptr &&
+    if (InShop(cx) && !money && !IsExchangeIcon(cx, icon) && icons != nullptr && local != nullptr &&
         !icons->CanAffordIcon(icon, *local)) {
-        Notice(ShopScreen::kStringNoMoney);
+        Notice(cx, ShopScreen::kStringNoMoney);
         return;
     }
-    const ItemRecord row = money ? ItemRecord{} : IconRow(icon);
+    const ItemRecord row = money ? ItemRecord{} : IconRow(cx, icon);
     int amount = 0;
     if (money) {
         amount = cx.Shop().offeredMoney;
         if (r == nullptr || r->WithdrawItem(kMoneyIcon, amount) == 0) return;
         cx.Shop().offeredMoney = 0;
         cx.ItemDrag().heldMoney = amount;
-    } else if (row && !IsExchangeIcon(icon)) {
-        if (InShop() && (r == nullptr || r->ShopBuyBack(icon) == 0)) return;
-        if (InTrade() && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
+    } else if (row && !IsExchangeIcon(cx, icon)) {
+        if (InShop(cx) && (r == nullptr || r->ShopBuyBack(icon) == 0)) return;
+        if (InTrade(cx) && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
     }
 
-    const ScreenFrontEndData* front = CurrentFrontEndData();
+    const ScreenFrontEndData* front = cx.FrontData();
     const char* prefix = front != nullptr ? front->IconPrefix() : "";
     const int cell = GridCellSize(H(cx).displayMode);
     char name[40];
@@ -200,7 +200,7 @@ void DropOnCell(InGameScreenContext& cx, UiHandle panel, int cellId, UiParam que
                                cx.ExchangeGrid());
     if (cellId > 47) return;
     if (cx.ItemDrag().itemFromPlayerSide == 0 && cx.Shop().exchangeActive) {
-        if (InTrade()) return;
+        if (InTrade(cx)) return;
         const int32_t under = cx.ExchangeGrid().Probe(row, column, record->width, record->height);
         if (under < 0) return;
         if (under == 0) {
@@ -250,21 +250,21 @@ void DragCancel(InGameScreenContext& cx, UiHandle panel, UiParam queue) {
 }
 
 void Cancel(InGameScreenContext& cx) {
-    if (InTrade()) {
-        if (PlayerRecord* r = Record()) r->CancelTrade();
+    if (InTrade(cx)) {
+        if (PlayerRecord* r = Record(cx)) r->CancelTrade();
         return;
     }
     ShopScreen::Close(cx);
-    if (PlayerRecord* r = Record()) r->UndoShop();
+    if (PlayerRecord* r = Record(cx)) r->UndoShop();
 }
 
 void Confirm(InGameScreenContext& cx) {
-    if (InTrade()) {
-        if (PlayerRecord* r = Record()) r->AgreeTrade();
+    if (InTrade(cx)) {
+        if (PlayerRecord* r = Record(cx)) r->AgreeTrade();
         return;
     }
     ShopScreen::Close(cx);
-    if (PlayerRecord* r = Record()) r->FinishShop();
+    if (PlayerRecord* r = Record(cx)) r->FinishShop();
 }
 
 int PadKey(InGameScreenContext& cx, int key) {
@@ -422,7 +422,7 @@ void ShopScreen::Open(InGameScreenContext& cx) {
 
 void ShopScreen::Close(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
-    if (ItemIconTable* icons = Icons()) icons->RemoveExchangeIcons();
+    if (ItemIconTable* icons = Icons(cx)) icons->RemoveExchangeIcons();
     if (h.stateOpen) {
         h.stateOpen = 0;
         Show(h.stateRoot, false);
@@ -554,7 +554,7 @@ int ShopScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiPar
                 if (icon == 0) return 0;
                 cx.ItemDrag().itemFromPlayerSide = 0;
                 // The partner's offered items stay where they are.
-                if (InTrade()) return 0;
+                if (InTrade(cx)) return 0;
                 PickUpGridIcon(cx, widget, id / 6, id % 6, cx.ExchangeGrid());
                 PlayItemSound(kItemSound);
                 h.heldIcon = icon;

@@ -41,8 +41,8 @@ UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, i
                      handler);
 }
 
-const char* GameText(int n) {
-    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const char* GameText(InGameScreenContext& cx, int n) {
+    const GameDatabase* db = cx.World().display != nullptr ? cx.World().display->Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
@@ -50,7 +50,7 @@ const char* GameText(int n) {
 void MakeTextItem(InGameScreenContext& cx, UiHandle parent, int id, int x, int y) {
     UiAddTextItem(parent, id, 128, 20, 0, 0, 0);
     UiMoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
-    UiSetItemText(parent, id, GameText(TradeScreen::kStringTitle), 0, UiGetFontHeight());
+    UiSetItemText(parent, id, GameText(cx, TradeScreen::kStringTitle), 0, UiGetFontHeight());
 }
 
 // A control of the request set: a part of the root or a control in one of its panels.
@@ -75,20 +75,20 @@ void ShowState(InGameScreenContext& cx, std::initializer_list<int> shown) {
     }
 }
 
-PlayerRecord* Record() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+PlayerRecord* Record(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
 }
 
-int LocalMoney() {
-    const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+int LocalMoney(InGameScreenContext& cx) {
+    const ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     return local != nullptr ? local->GetMoney() : 0;
 }
 
 // The party member record whose owner id is `id`; null when none is.
-const ActorStats* PartyMember(int id) {
-    if (WorldPlayer() == nullptr || id < 0) return nullptr;
+const ActorStats* PartyMember(InGameScreenContext& cx, int id) {
+    if (cx.World().player == nullptr || id < 0) return nullptr;
     for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
-        const ActorStats* r = WorldPlayer()->PartyRecord(i);
+        const ActorStats* r = cx.World().player->PartyRecord(i);
         if (r != nullptr && r->Word(stats_id::kOwnerId) == id) return r;
     }
     return nullptr;
@@ -125,12 +125,12 @@ void TakeMoney(InGameScreenContext& cx) {
     TradeDialogState& t = cx.Trade();
     UiDetachCaret(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
     const int amount = ReadAmount(cx);
-    const int money = LocalMoney();
+    const int money = LocalMoney(cx);
     if (amount > money) {
-        if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(TradeScreen::kStringTooMuch);
+        if (cx.World().display != nullptr) cx.World().display->ShowNotice(TradeScreen::kStringTooMuch);
         return;
     }
-    if (ScreenPlayerView* player = WorldPlayer()) {
+    if (ScreenPlayerView* player = cx.World().player) {
         if (amount < money) {
             player->ChangeAttribute(stats_id::kMoney, 2, amount, 0);
         } else {
@@ -252,9 +252,9 @@ void TradeScreen::ShowPartnerList(InGameScreenContext& cx) {
     int32_t count = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int i = count - 1; i >= 0; --i) UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
-    if (WorldPlayer() != nullptr) {
+    if (cx.World().player != nullptr) {
         for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
-            const ActorStats* r = WorldPlayer()->PartyRecord(i);
+            const ActorStats* r = cx.World().player->PartyRecord(i);
             if (r != nullptr && r->Word(stats_id::kOwnerId) >= 0) {
                 AddPartnerRow(cx, std::string(r->Name()).c_str(), r->Word(stats_id::kOwnerId));
             }
@@ -272,7 +272,7 @@ void TradeScreen::ShowRequest(InGameScreenContext& cx) {
 }
 
 void TradeScreen::SetRequestName(InGameScreenContext& cx, int id) {
-    if (const ActorStats* member = PartyMember(id))
+    if (const ActorStats* member = PartyMember(cx, id))
         SetRequestNameText(cx, std::string(member->Name()).c_str());
 }
 
@@ -303,10 +303,10 @@ void TradeScreen::Hide(InGameScreenContext& cx) {
 
 void TradeScreen::RequestPartner(InGameScreenContext& cx, int key) {
     Hide(cx);
-    const ActorStats* member = PartyMember(key);
+    const ActorStats* member = PartyMember(cx, key);
     if (member == nullptr) return;
     const std::string name(member->Name());
-    if (PlayerRecord* r = Record()) r->RequestTrade(key);
+    if (PlayerRecord* r = Record(cx)) r->RequestTrade(key);
     SetRequestNameText(cx, name.c_str());
     const UiHandle list = Find(cx, kPartnerList);
     UiSendMessage(list, UiMsgListSelect, static_cast<UiParam>(-1), 0);
@@ -366,10 +366,10 @@ int TradeScreen::RequestHandler(UiHandle widget, uint32_t message, UiParam wpara
             UiPlaySound(ingame::kSoundPush, 1);
             Hide(cx);
             if (id == kDecline) {
-                if (PlayerRecord* r = Record()) r->DeclineTrade();
+                if (PlayerRecord* r = Record(cx)) r->DeclineTrade();
                 FocusHudMenu(cx, 1);
             } else {
-                if (PlayerRecord* r = Record()) r->AcceptTrade();
+                if (PlayerRecord* r = Record(cx)) r->AcceptTrade();
                 cx.Trade().tradeAccepted = 1;
             }
         } else if (event == UiMsgListGetSelection && id == kPartnerList) {
@@ -383,7 +383,7 @@ int TradeScreen::RequestHandler(UiHandle widget, uint32_t message, UiParam wpara
     const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
     if (rec == nullptr) return 0;
     if (rec->message == UiMsgRButtonDown) {
-        if (PlayerRecord* r = Record()) r->DeclineTrade();
+        if (PlayerRecord* r = Record(cx)) r->DeclineTrade();
         Hide(cx);
         return 0;
     }
@@ -444,7 +444,7 @@ int TradeScreen::AmountHandler(UiHandle widget, uint32_t message, UiParam wparam
         } else if (event == UiMsgSliderStep && id == kSpinner) {
             int v = ReadAmount(cx);
             if (lparam == 0) {
-                if (v < LocalMoney()) ++v;
+                if (v < LocalMoney(cx)) ++v;
             } else if (v > 0) {
                 --v;
             }

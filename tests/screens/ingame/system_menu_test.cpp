@@ -228,7 +228,7 @@ TEST_F(SystemMenuTest, QuittingDuringAShopVisitRestoresTheMoneyOfTheVisit) {
     record.exchangeState = PlayerRecord::kShop;
     record.savedMoney = money;
     world_->LocalStats()->Set(327, money - 40);
-    QuitToMenu();
+    QuitToMenu(Screens());
     EXPECT_EQ(record.exchangeState, PlayerRecord::kNone);
     EXPECT_EQ(world_->LocalStats()->GetMoney(), money);
 }
