@@ -100,7 +100,7 @@ void GameScreenSet::DestroyAll() {
 
     // A widget made later (a front-end screen) may get a freed handle: the
     // game's HUD calls in the menu must find nothing rather than it. The held
-    // icon and the animation frames are the program's and stay.
+    // icon and the animation frames stay with the set.
     GameScreenHandles fresh;
     fresh.displayMode = h.displayMode;
     fresh.heldIcon = h.heldIcon;

@@ -6,7 +6,7 @@
 // front end owns the set and forwards the world's and the records' HUD calls
 // through it. The set is the windows' context (focus sets, pointer, world,
 // notes book, game mode) and hands itself to the windows it creates. The
-// windows' handles live in g_gameScreenHandles. Main thread only.
+// windows' records live in the set itself. Main thread only.
 #pragma once
 
 #include <cstdint>

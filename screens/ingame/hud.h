@@ -3,7 +3,7 @@
 // panels of the same kind, and the four menu buttons that open the bag, the
 // character state window, the notes and the system menu. It also registers
 // the in-game UI sounds and keeps the icon carried on the pointer. Its state
-// lives in g_gameScreenHandles. Main thread only.
+// lives in the in-game context it is handed. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // carries, with the purse, the trade and use buttons and a drop zone for the
 // pad) and the equipment window with three tabbed set pages of nine slots.
 // Items move by drag and drop between cells, slots and the drop zone; a drop
-// on one item swaps the two. Handles live in g_gameScreenHandles, the drag
-// state in g_itemDrag. Main thread only.
+// on one item swaps the two. Handles, grids and the drag
+// state live in the in-game context each operation is handed. Main thread only.
 #pragma once
 
 #include <cstdint>
