@@ -330,6 +330,7 @@ void FrontEnd::CreateGameScreens() {
     // A level entered from another level: the old windows go first.
     if (gameScreens_) gameScreens_->DestroyAll();
     gameScreens_ = std::make_unique<GameScreenSet>();
+    gameScreens_->SetWorld(world_, this);
     gameScreens_->CreateAll(ModeForWidth(ScreenWidth()));
     icons->SetScreens(&gameScreens_->iconScreens);
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
@@ -350,7 +351,12 @@ void FrontEnd::CreateGameScreens() {
 }
 
 void FrontEnd::AttachNotesView() {
-    if (notes != nullptr) notes->SetView(gameScreensCreated ? &NotesScreenView::Instance() : nullptr);
+    if (notes != nullptr)
+        notes->SetView(gameScreensCreated && gameScreens_ ? &gameScreens_->NotesView() : nullptr);
+}
+
+InGameScreenContext* FrontEnd::GameScreens() {
+    return gameScreens_.get();
 }
 
 void FrontEnd::DestroyGameScreens() {
@@ -673,7 +679,8 @@ void FrontEnd::ShowHudStatusIcon(int panel, int status) {
 }
 
 void FrontEnd::DropHeldItemIfOutside(int x, int y) {
-    if (!gameScreens_ || g_tradeDialog.moneyDialogOpen || Hud::GetHeldIcon() == 0) return;
+    if (!gameScreens_ || gameScreens_->Trade().moneyDialogOpen || Hud::GetHeldIcon(*gameScreens_) == 0)
+        return;
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
     // The windows themselves, whatever lies on them (cells, icons, buttons).
     uint32_t windows[3] = {windowImages[0]};
@@ -687,7 +694,7 @@ void FrontEnd::DropHeldItemIfOutside(int x, int y) {
 }
 
 bool FrontEnd::ModalDialogOpen() const {
-    return gameScreens_ != nullptr && g_tradeDialog.moneyDialogOpen != 0;
+    return gameScreens_ != nullptr && gameScreens_->Trade().moneyDialogOpen != 0;
 }
 
 int FrontEnd::FocusedControl() const {

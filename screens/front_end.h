@@ -17,6 +17,7 @@
 class FrontEndContext;
 class FrontEndSaveSlotServices;
 class GameScreenSet;
+class InGameScreenContext;
 class ItemIconTable;
 struct MenuScene;
 class MenuSceneLoader;
@@ -73,6 +74,8 @@ class FrontEnd : public ScreenFrontEndData {
     void CloseMenu();
     void CreateGameScreens();
     void DestroyGameScreens();
+    // The in-game windows' context while a level's windows exist, else null.
+    InGameScreenContext* GameScreens();
 
     // The menu frame's drawing: the menu scene through its camera (or a
     // cleared view when there is none) and the previews that are due.
