@@ -330,6 +330,7 @@ void FrontEnd::CreateGameScreens() {
     // A level entered from another level: the old windows go first.
     if (gameScreens_) gameScreens_->DestroyAll();
     gameScreens_ = std::make_unique<GameScreenSet>();
+    gameScreens_->SetWorld(world_, this);
     gameScreens_->CreateAll(ModeForWidth(ScreenWidth()));
     icons->SetScreens(&gameScreens_->iconScreens);
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
@@ -350,7 +351,12 @@ void FrontEnd::CreateGameScreens() {
 }
 
 void FrontEnd::AttachNotesView() {
-    if (notes != nullptr) notes->SetView(gameScreensCreated ? &NotesScreenView::Instance() : nullptr);
+    if (notes != nullptr)
+        notes->SetView(gameScreensCreated && gameScreens_ ? &gameScreens_->NotesView() : nullptr);
+}
+
+InGameScreenContext* FrontEnd::GameScreens() {
+    return gameScreens_.get();
 }
 
 void FrontEnd::DestroyGameScreens() {
@@ -396,7 +402,16 @@ void FrontEnd::CreatePreview() {
     lamp.SetLightType(1);
     camera = previewCamera;
     light = previewLight;
-    SetPreviewCharacter(1, 1, 0, 0);
+    // Job 1, body type 1, loaded when a preview first shows it.
+    DestroyPreviewCharacter();
+    job = bodyType = 1;
+    faceIndex = bodyIndex = 0;
+    std::snprintf(modelFile, sizeof modelFile, "m0%d%d.cha", job, bodyType);
+    previewPending_ = true;
+}
+
+void FrontEnd::LoadPendingPreview() {
+    if (previewPending_) SetPreviewCharacter(job, bodyType, faceIndex, bodyIndex);
 }
 
 void FrontEnd::DestroyPreviewCharacter() {
@@ -416,6 +431,7 @@ void FrontEnd::SetPreviewCharacter(int newJob, int newBodyType, int newFace, int
     if (newBodyType < 1 || newBodyType > 2) newBodyType = 1;
     if (newFace < 0 || newFace > 6) newFace = 0;
     if (newBody < 0 || newBody > 6) newBody = 0;
+    previewPending_ = false;
     DestroyPreviewCharacter();
     job = newJob;
     bodyType = newBodyType;
@@ -481,6 +497,7 @@ void FrontEnd::ReloadPreview() {
 }
 
 bool FrontEnd::LoadPreviewMesh(bool face, int index) {
+    LoadPendingPreview();
     (face ? faceIndex : bodyIndex) = index;
     uint32_t& slot = face ? faceNode : bodyNode;
     SceneGraph* scene = LookupSceneGraph(previewScene);
@@ -535,10 +552,13 @@ int FrontEnd::PrevPreviewBody() {
 }
 
 void FrontEnd::ShowPreview(int flag) {
+    // A figure still to load takes the shown word when it loads.
+    if (flag) LoadPendingPreview();
     if (CharacterModel* model = Model(character)) model->SetVisible(flag);
 }
 
 void FrontEnd::UpdatePreviewMotion(float steps) {
+    LoadPendingPreview();
     if (CharacterModel* model = Model(character)) {
         if (model->Animate(steps, 0, 1, 0, 1.0f, 1.0f, 1.0f, 0, 0.0f, 0, 0) == -3.0f) {
             randomState_ = randomState_ * 1103515245u + 12345u;
@@ -659,7 +679,8 @@ void FrontEnd::ShowHudStatusIcon(int panel, int status) {
 }
 
 void FrontEnd::DropHeldItemIfOutside(int x, int y) {
-    if (!gameScreens_ || g_tradeDialog.moneyDialogOpen || Hud::GetHeldIcon() == 0) return;
+    if (!gameScreens_ || gameScreens_->Trade().moneyDialogOpen || Hud::GetHeldIcon(*gameScreens_) == 0)
+        return;
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
     // The windows themselves, whatever lies on them (cells, icons, buttons).
     uint32_t windows[3] = {windowImages[0]};
@@ -673,7 +694,7 @@ void FrontEnd::DropHeldItemIfOutside(int x, int y) {
 }
 
 bool FrontEnd::ModalDialogOpen() const {
-    return gameScreens_ != nullptr && g_tradeDialog.moneyDialogOpen != 0;
+    return gameScreens_ != nullptr && gameScreens_->Trade().moneyDialogOpen != 0;
 }
 
 int FrontEnd::FocusedControl() const {

@@ -17,6 +17,7 @@
 class FrontEndContext;
 class FrontEndSaveSlotServices;
 class GameScreenSet;
+class InGameScreenContext;
 class ItemIconTable;
 struct MenuScene;
 class MenuSceneLoader;
@@ -73,6 +74,8 @@ class FrontEnd : public ScreenFrontEndData {
     void CloseMenu();
     void CreateGameScreens();
     void DestroyGameScreens();
+    // The in-game windows' context while a level's windows exist, else null.
+    InGameScreenContext* GameScreens();
 
     // The menu frame's drawing: the menu scene through its camera (or a
     // cleared view when there is none) and the previews that are due.
@@ -182,6 +185,8 @@ class FrontEnd : public ScreenFrontEndData {
     // The level's notes book lists into the notes window while the in-game windows exist.
     void AttachNotesView();
     void DestroyPreviewCharacter();
+    // Loads the figure CreatePreview chose, the first time a preview needs it.
+    void LoadPendingPreview();
     bool LoadPreviewMesh(bool face, int index);
     // Moves the preview camera to hold the whole of the current figure.
     void FramePreviewCharacter();
@@ -189,6 +194,9 @@ class FrontEnd : public ScreenFrontEndData {
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 
     ScreenWorld world_;
+    // The preview figure is chosen but not yet loaded: the menu's first frame
+    // shows no preview.
+    bool previewPending_ = false;
     MenuSceneLoader* menuSceneLoader_ = nullptr;
     std::unique_ptr<GameScreenSet> gameScreens_;
     // The menu's screen set, made when the menu first opens.

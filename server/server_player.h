@@ -128,7 +128,6 @@ class ServerPlayer : public ServerObject {
     // ---- the player's own state
     int playerState = kAlive;
     float stateTimer = 0;
-    ActorStats stats;
     int emote = -1;
     ViewFrustum frustum;
     int weaponNumber = -1;
@@ -159,6 +158,12 @@ class ServerPlayer : public ServerObject {
     int statSnapshot[kWatched] = {};
     float attackerClock = 0;
     int weaponType[2] = {0, 0}, weaponId[2] = {0, 0};
+
+    // The statistics record is 7 KB, of which an update and a tick read a
+    // few lines. It comes last so that the fields above, which both read,
+    // lie together with the object's base in about 1.2 KB instead of on
+    // both sides of the record, 7 KB apart.
+    ActorStats stats;
 
   private:
     void QueueForOthers(const gamelink::GameEvent& e);

@@ -147,6 +147,10 @@ int RenderViewHandle::PrepareTextures(uint32_t camera) {
     VIEW_OR(0);
     return view->PrepareTextures(camera);
 }
+int RenderViewHandle::WarmUp(uint32_t camera) {
+    VIEW_OR(0);
+    return view->WarmUp(camera);
+}
 int RenderViewHandle::DrawLayer(uint32_t layer, int option) {
     VIEW_OR(0);
     return view->DrawLayer(layer, option);

@@ -54,6 +54,7 @@ class RenderViewHandle : public EngineHandle {
     int RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear);
     int Render(uint32_t camera, int option1, int option2);
     int PrepareTextures(uint32_t camera);
+    int WarmUp(uint32_t camera);
     int DrawLayer(uint32_t layer, int option);
     int SetClearColor(float r, float g, float b);
     int ProjectPoint(uint32_t camera, const float* point, float* position, int option1, int option2);

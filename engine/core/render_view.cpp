@@ -33,6 +33,12 @@ int RenderView::PrepareTextures(uint32_t camera) {
     return owner->Hooks().prepareSceneTextures ? owner->Hooks().prepareSceneTextures(this, node) : 0;
 }
 
+int RenderView::WarmUp(uint32_t camera) {
+    SceneNode* node = LookupSceneNode(camera);
+    if (!deviceView || !node) return 0;
+    return owner->Hooks().warmUpScene ? owner->Hooks().warmUpScene(this, node) : 0;
+}
+
 int RenderView::RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear) {
     SceneNode* node = LookupSceneNode(camera);
     if (!deviceView || !node) return 0;

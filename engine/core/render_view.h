@@ -18,6 +18,11 @@ class RenderView {
     // Puts every texture of the camera's scene on the device now, so that no
     // later frame makes one on its first draw; the number put there.
     int PrepareTextures(uint32_t camera);
+    // Clears the view and draws every node of the camera's scene, hidden and
+    // out of view too: each render state the scene uses is then made on the
+    // device before a frame the player sees needs it. Only under a picture
+    // that covers the view.
+    int WarmUp(uint32_t camera);
     // `nodes` points at `count` node handles (a pointer-sized word, as callers
     // pass the list through the option slot); `clear` clears the texture first.
     int RenderToTexture(uint32_t camera, int material, uintptr_t nodes, int count, int clear);

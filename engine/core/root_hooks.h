@@ -31,6 +31,10 @@ struct RootObjectHooks {
     // Puts on the view's device every texture the scene of a camera node draws
     // with, shown or not; the number put there. Installed by the scene renderer.
     int (*prepareSceneTextures)(RenderView* view, SceneNode* camera) = nullptr;
+    // Draws every node of the scene of a camera node, hidden and out of view
+    // too, so each render state it uses is ready on the device; 1 drawn.
+    // Installed by the scene renderer.
+    int (*warmUpScene)(RenderView* view, SceneNode* camera) = nullptr;
     // Draws the listed nodes (handles) through a camera node into the render
     // texture of a Material; 1 drawn. Installed by the scene renderer.
     int (*renderNodesToTexture)(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes,

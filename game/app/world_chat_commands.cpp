@@ -12,6 +12,7 @@
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/trade_dialog.h"
 #include "screens/mission_notes.h"
 #include "talk/talk_session.h"
@@ -33,8 +34,8 @@ ShadowProjector* Projector(GameWorld& world) {
     return s != nullptr ? s->projector : nullptr;
 }
 
-UiHandle TradeControl(int panel, int id) {
-    return UiFindChild(UiFindChild(g_gameScreenHandles.tradeRequest, panel), id);
+UiHandle TradeControl(InGameScreenContext& screens, int panel, int id) {
+    return UiFindChild(UiFindChild(screens.Windows().tradeRequest, panel), id);
 }
 
 }  // namespace
@@ -84,11 +85,14 @@ void WorldChatCommands::StartSlides(GameWorld& world) {
     if (SlideShow* slides = world.Slides()) slides->Start();
 }
 
-void WorldChatCommands::TradeScreenTest(GameWorld& /*world*/, int step, int value) {
+void WorldChatCommands::TradeScreenTest(GameWorld& world, int step, int value) {
+    InGameScreenContext* const found = world.Front() != nullptr ? world.Front()->GameScreens() : nullptr;
+    if (found == nullptr) return;
+    InGameScreenContext& screens = *found;
     switch (step) {
         case 1:
         case 2: {
-            const UiHandle list = TradeControl(TradeScreen::kListPanel, TradeScreen::kPartnerList);
+            const UiHandle list = TradeControl(screens, TradeScreen::kListPanel, TradeScreen::kPartnerList);
             if (list == 0) return;
             int32_t count = 0;
             UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
@@ -98,24 +102,24 @@ void WorldChatCommands::TradeScreenTest(GameWorld& /*world*/, int step, int valu
             return;
         }
         case 3:
-            TradeScreen::ShowRequest();
+            TradeScreen::ShowRequest(screens);
             return;
         case 4:
-            TradeScreen::ShowDeclined("TEST");
+            TradeScreen::ShowDeclined(screens, "TEST");
             return;
         case 5:
-            TradeScreen::ShowUnavailable();
+            TradeScreen::ShowUnavailable(screens);
             return;
         case 6:
-            TradeScreen::ShowWaiting();
+            TradeScreen::ShowWaiting(screens);
             return;
         case 7:
             for (int id : {TradeScreen::kDecline, TradeScreen::kAccept}) {
-                UiSendMessage(TradeControl(TradeScreen::kRequestPanel, id), UiMsgEnable, 1, 0);
+                UiSendMessage(TradeControl(screens, TradeScreen::kRequestPanel, id), UiMsgEnable, 1, 0);
             }
             return;
         case 8:
-            TradeScreen::Hide();
+            TradeScreen::Hide(screens);
             return;
         default:
             return;

@@ -454,17 +454,20 @@ void GameMode::DestroyResultBoard() {
 // ---------------------------------------------------------------- team window
 
 void GameMode::ShowTeamChoice(int show) {
+    InGameScreenContext* const screens = world_ != nullptr ? world_->InGameScreens() : nullptr;
     if (!show) {
-        TeamScreen::Hide();
+        if (screens != nullptr) TeamScreen::Hide(*screens);
         choiceWindowOpen_ = 0;
         return;
     }
-    TeamScreen::Show();
-    TeamScreen::EnableButton(TeamScreen::kFirstOption, 1);
-    TeamScreen::EnableButton(TeamScreen::kSecondOption, 1);
-    // Nothing to repeat before a round has been played.
-    TeamScreen::EnableButton(TeamScreen::kRepeatOption, roundsPlayed_ >= 1 ? 1 : 0);
-    TeamScreen::ClearLines();
+    if (screens != nullptr) {
+        TeamScreen::Show(*screens);
+        TeamScreen::EnableButton(*screens, TeamScreen::kFirstOption, 1);
+        TeamScreen::EnableButton(*screens, TeamScreen::kSecondOption, 1);
+        // Nothing to repeat before a round has been played.
+        TeamScreen::EnableButton(*screens, TeamScreen::kRepeatOption, roundsPlayed_ >= 1 ? 1 : 0);
+        TeamScreen::ClearLines(*screens);
+    }
     if (world_ != nullptr) world_->ShowPointer();
     choiceWindowOpen_ = 1;
 }
@@ -472,6 +475,9 @@ void GameMode::ShowTeamChoice(int show) {
 void GameMode::UpdateTeamChoice() {
     if (world_ == nullptr || !world_->Memory().TeamWindowRefreshDue()) return;
     world_->ShowPointer();
-    TeamScreen::ClearLines();
-    for (const WindowLine& line : TeamWindowLines()) TeamScreen::AddLine(line.colour, line.text.c_str());
+    InGameScreenContext* const screens = world_->InGameScreens();
+    if (screens == nullptr) return;
+    TeamScreen::ClearLines(*screens);
+    for (const WindowLine& line : TeamWindowLines())
+        TeamScreen::AddLine(*screens, line.colour, line.text.c_str());
 }

@@ -12,6 +12,7 @@ class Actor;
 class ActorStats;
 class GameDatabase;
 class GameModeMemory;
+class InGameScreenContext;
 class ScriptHandlers;
 
 class GameModeWorld {
@@ -32,6 +33,8 @@ class GameModeWorld {
     // The mouse stops steering the view and the pointer shows, for a window.
     virtual void ShowPointer() = 0;
     virtual bool HasNotice() const = 0;
+    // The in-game windows the team window belongs to; null while none are made.
+    virtual InGameScreenContext* InGameScreens() = 0;
     virtual void ShowNoticeString(int stringIndex) = 0;
 
     // ---- the players

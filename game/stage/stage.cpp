@@ -884,6 +884,13 @@ void Stage::RenderScene(uint32_t view) {
     v.Render(scene_->cameraHandle, 1, 1);
 }
 
+void Stage::WarmUpScene(uint32_t view) {
+    if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
+    RenderViewHandle v;
+    v.Set(view);
+    v.WarmUp(scene_->cameraHandle);
+}
+
 void Stage::PrepareSceneTextures(uint32_t view) {
     if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
     RenderViewHandle v;

@@ -17,6 +17,7 @@
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "screens/front_end.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/item_icons.h"
 #include "talk/talk_session.h"
@@ -381,7 +382,8 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
         if (checkUsable &&
             !icons->IsItemUsableByPlayer(item.icon, *local_.localStats, actor ? actor->Action() : kActIdle))
             return;
-        InventoryScreen::UseBagIcon(item.icon, item.ix, item.iy);
+        if (InGameScreenContext* screens = Front() != nullptr ? Front()->GameScreens() : nullptr)
+            InventoryScreen::UseBagIcon(*screens, item.icon, item.ix, item.iy);
         return;
     }
     QueueItemUse(item.type, item.id);

@@ -11,9 +11,21 @@
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/shop_screen.h"
 #include "screens/ingame/trade_dialog.h"
 #include "screens/item_icons.h"
+
+namespace {
+
+// The in-game windows of the world's front end; null while none are made,
+// and then the exchange shows nothing.
+InGameScreenContext* Screens(GameWorld& world) {
+    FrontEnd* front = world.Front();
+    return front != nullptr ? front->GameScreens() : nullptr;
+}
+
+}  // namespace
 
 ItemIconTable* WorldExchangeServices::Icons() {
     FrontEnd* front = world_.Front();
@@ -37,7 +49,7 @@ void WorldExchangeServices::ShowNotice(int stringIndex) {
 }
 
 void WorldExchangeServices::SetShopOpenFlag(int on) {
-    ShopScreen::SetShopOpen(on);
+    if (InGameScreenContext* cx = Screens(world_)) ShopScreen::SetShopOpen(*cx, on);
 }
 
 void WorldExchangeServices::SaveProgress() {
@@ -49,7 +61,8 @@ void WorldExchangeServices::DropSelectedItem() {
 }
 
 int WorldExchangeServices::HeldIcon() {
-    return Hud::GetHeldIcon();
+    InGameScreenContext* cx = Screens(world_);
+    return cx != nullptr ? Hud::GetHeldIcon(*cx) : 0;
 }
 
 bool WorldExchangeServices::LocalPosition(float* xyz) {
@@ -101,13 +114,17 @@ void WorldExchangeServices::CreateInventoryIcons() {
 }
 
 void WorldExchangeServices::OpenExchangeWindow() {
-    g_shopScreen.exchangeActive = 1;
-    ShopScreen::Open();
+    InGameScreenContext* cx = Screens(world_);
+    if (cx == nullptr) return;
+    cx->Shop().exchangeActive = 1;
+    ShopScreen::Open(*cx);
 }
 
 void WorldExchangeServices::CloseExchangeWindow() {
-    g_shopScreen.exchangeActive = 0;
-    ShopScreen::Close();
+    InGameScreenContext* cx = Screens(world_);
+    if (cx == nullptr) return;
+    cx->Shop().exchangeActive = 0;
+    ShopScreen::Close(*cx);
 }
 
 void WorldExchangeServices::AddWindowIcon(int icon, const char* image) {
@@ -117,11 +134,12 @@ void WorldExchangeServices::AddWindowIcon(int icon, const char* image) {
                   front != nullptr ? front->iconPrefix : "");
     const int cell = front != nullptr ? front->cellSize : 38;
     // The partner's money lies in the grid's last row, one cell.
-    ShopScreen::AddItemIcon(name, cell, cell, icon, 1, 1, 7, 5);
+    if (InGameScreenContext* cx = Screens(world_))
+        ShopScreen::AddItemIcon(*cx, name, cell, cell, icon, 1, 1, 7, 5);
 }
 
 void WorldExchangeServices::RemoveWindowIcon(int icon) {
-    ShopScreen::RemoveItemIcon(icon);
+    if (InGameScreenContext* cx = Screens(world_)) ShopScreen::RemoveItemIcon(*cx, icon);
 }
 
 bool WorldExchangeServices::RemovePartnerItem(int type, int id) {
@@ -131,7 +149,7 @@ bool WorldExchangeServices::RemovePartnerItem(int type, int id) {
         const ItemIconRecord& r = icons->Record(n);
         if (r.icon == -1 || !r.exchange || r.type != type || r.id != id) continue;
         const int icon = r.icon;
-        ShopScreen::RemoveItemIcon(icon);
+        if (InGameScreenContext* cx = Screens(world_)) ShopScreen::RemoveItemIcon(*cx, icon);
         icons->FreeRecord(icon);
         return true;
     }
@@ -150,20 +168,22 @@ void WorldExchangeServices::ClearTradeWindowMarks() {
 // ---------------------------------------------------------------- trade dialogs
 
 void WorldExchangeServices::ShowTradeWaiting() {
-    TradeScreen::ShowWaiting();
+    if (InGameScreenContext* cx = Screens(world_)) TradeScreen::ShowWaiting(*cx);
 }
 void WorldExchangeServices::ShowTradeUnavailable() {
-    TradeScreen::ShowUnavailable();
+    if (InGameScreenContext* cx = Screens(world_)) TradeScreen::ShowUnavailable(*cx);
 }
 void WorldExchangeServices::ShowTradeRequest(const std::string& partnerName) {
-    TradeScreen::SetRequestNameText(partnerName.c_str());
-    TradeScreen::ShowRequest();
+    InGameScreenContext* cx = Screens(world_);
+    if (cx == nullptr) return;
+    TradeScreen::SetRequestNameText(*cx, partnerName.c_str());
+    TradeScreen::ShowRequest(*cx);
 }
 void WorldExchangeServices::ShowTradeDeclined(const std::string& partnerName) {
-    TradeScreen::ShowDeclined(partnerName.c_str());
+    if (InGameScreenContext* cx = Screens(world_)) TradeScreen::ShowDeclined(*cx, partnerName.c_str());
 }
 void WorldExchangeServices::HideTradeDialog() {
-    TradeScreen::Hide();
+    if (InGameScreenContext* cx = Screens(world_)) TradeScreen::Hide(*cx);
 }
 
 // ---------------------------------------------------------------- game link

@@ -13,6 +13,7 @@
 #include "scene/character_model.h"
 #include "scene/geometry/follow_camera.h"
 #include "scene/scene_facade.h"
+#include "screens/front_end.h"
 
 // ---------------------------------------------------------------- display
 
@@ -35,6 +36,10 @@ int WorldGameModeView::DrawShadowedText(uint32_t image, const char* text, int x,
 void WorldGameModeView::ShowPointer() {
     world_.Interface().SetMouseLook(false);
     world_engine::SetImageVisible(world_.ViewState().cursorImage, 1);
+}
+InGameScreenContext* WorldGameModeView::InGameScreens() {
+    FrontEnd* front = world_.Front();
+    return front != nullptr ? front->GameScreens() : nullptr;
 }
 bool WorldGameModeView::HasNotice() const {
     return world_.Notice().Shown();

@@ -19,6 +19,7 @@ class WorldGameModeView final : public GameModeWorld {
     int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
                          int shadowG, int shadowB, int size) override;
     void ShowPointer() override;
+    InGameScreenContext* InGameScreens() override;
     bool HasNotice() const override;
     void ShowNoticeString(int stringIndex) override;
 

@@ -35,8 +35,14 @@ void GameWorld::WarmUpRegion() {
     if (!stage_ || !view_.loadingScreenShown || view_.screenImage == 0) return;
     // Textures out of this view too: the camera turns in play.
     stage_->PrepareSceneTextures(view_.mainView);
+    // A picture that failed to load covers nothing, and the warm-up draws
+    // hidden models too.
+    if (!world_engine::ImageIsOpaque(view_.screenImage)) return;
     stage_->PrepareScene();
-    stage_->RenderScene(view_.mainView);
+    // Every node, out of view and hidden ones too: the software rasterizer
+    // builds a program for each render state on its first draw, which would
+    // otherwise land in the frames of play as the camera turns.
+    stage_->WarmUpScene(view_.mainView);
     world_engine::DrawLayer(view_.mainView, view_.mainLayer);
     world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
     world_engine::Present(view_.rootHandle);

@@ -1,29 +1,20 @@
 // MIDI files rendered to samples offline with FluidSynth and the General MIDI
-// soundfont; no synthesiser thread or audio driver is started.
+// soundfont; no synthesiser thread or audio driver is started. Built as the
+// library of midi_module.h, loaded by RenderMidi on first use.
 #include <fluidsynth.h>
 #include <platform/audio.h>
-#include <platform/sys.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include "platform/openal/midi_module.h"
 
 namespace plat {
-
-std::string MidiSoundfontPath() {
-    if (const char* forced = std::getenv("VH_SOUNDFONT"); forced && *forced) return forced;
-    for (const char* path : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
-                             "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec)) return path;
-    }
-    return {};
-}
 
 namespace {
 
 // FluidSynth logs through its own handler; ours keeps it quiet but for errors.
-void QuietLog(int level, const char* message, void*) {
-    if (level <= FLUID_ERR) DebugPrintf("midi: %s\n", EscapeLogText(message ? message : "").c_str());
+void QuietLog(int level, const char* message, void* data) {
+    const auto* host = static_cast<const detail::MidiModuleHost*>(data);
+    if (level > FLUID_ERR || host->log == nullptr) return;
+    host->log(message ? message : "");
 }
 
 struct Synth {
@@ -37,21 +28,10 @@ struct Synth {
     }
 };
 
-}  // namespace
-
-bool RenderMidi(const uint8_t* bytes, size_t size, int rate, PcmSound* out, std::string* error) {
-    // A standard MIDI file starts with its header chunk.
-    if (!bytes || size < 14 || bytes[0] != 'M' || bytes[1] != 'T' || bytes[2] != 'h' || bytes[3] != 'd') {
-        *error = "not a standard MIDI file";
-        return false;
-    }
-    const std::string font = MidiSoundfontPath();
-    if (font.empty()) {
-        *error = "no General MIDI soundfont installed";
-        return false;
-    }
+bool Render(const detail::MidiModuleHost& host, const char* font, const uint8_t* bytes, size_t size, int rate,
+            PcmSound* out, std::string* error) {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, QuietLog, nullptr);
+        fluid_set_log_function(level, QuietLog, const_cast<detail::MidiModuleHost*>(&host));
     Synth s;
     s.settings = new_fluid_settings();
     if (!s.settings) {
@@ -62,8 +42,8 @@ bool RenderMidi(const uint8_t* bytes, size_t size, int rate, PcmSound* out, std:
     fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
     fluid_settings_setstr(s.settings, "player.timing-source", "sample");
     s.synth = new_fluid_synth(s.settings);
-    if (!s.synth || fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED) {
-        *error = "cannot load the soundfont " + font;
+    if (!s.synth || fluid_synth_sfload(s.synth, font, 1) == FLUID_FAILED) {
+        *error = std::string("cannot load the soundfont ") + font;
         return false;
     }
     s.player = new_fluid_player(s.synth);
@@ -96,4 +76,15 @@ bool RenderMidi(const uint8_t* bytes, size_t size, int rate, PcmSound* out, std:
     return true;
 }
 
+}  // namespace
 }  // namespace plat
+
+extern "C" __attribute__((visibility("default"))) bool vh_midi_render(
+    const plat::detail::MidiModuleHost& host, const char* font, const uint8_t* bytes, size_t size, int rate,
+    plat::PcmSound* out, std::string* error) {
+    if (host.version != plat::detail::kMidiModuleVersion) {
+        *error = "the MIDI library was built for another program";
+        return false;
+    }
+    return plat::Render(host, font, bytes, size, rate, out, error);
+}

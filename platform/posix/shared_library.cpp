@@ -14,9 +14,11 @@
 
 namespace plat {
 
-std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string& path, std::string* error) {
+std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string& path, std::string* error,
+                                                   bool staysLoaded) {
     // Local symbols: the library's own dependencies stay out of the program's lookups.
     int flags = RTLD_NOW | RTLD_LOCAL;
+    if (staysLoaded) flags |= RTLD_NODELETE;
 #if VH_LEAK_CHECKED
     // Under the leak checker a library stays mapped once loaded: what the
     // movie decoders' dependencies allocate at load and never free (about

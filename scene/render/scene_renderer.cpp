@@ -615,7 +615,10 @@ RenderDevice* DeviceOf(RenderView* view, DeviceView** dvOut) {
 
 }  // namespace
 
-int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth) {
+namespace {
+
+// `everything`: the hidden nodes too, and none culled by the view.
+int DrawViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth, bool everything) {
     DeviceView* dv = nullptr;
     RenderDevice* d = DeviceOf(view, &dv);
     if (d == nullptr || d->device == nullptr) return 0;
@@ -650,9 +653,22 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     d->frameVertices = 0;
     SceneRenderStats stats;
     if (g->BeginScene() == gfx::Result::Ok) {
-        for (SceneNode* n = scene->NextNode(1); n != nullptr; n = scene->NextNode(0)) {
+        // The drawn nodes, then (for everything) the hidden ones, whose view
+        // matrix no ordering pass has written.
+        bool hiddenPass = false;
+        auto next = [&](int restart) {
+            SceneNode* m = hiddenPass ? scene->NextHiddenNode(restart) : scene->NextNode(restart);
+            if (m == nullptr && everything && !hiddenPass) {
+                hiddenPass = true;
+                m = scene->NextHiddenNode(1);
+            }
+            if (m != nullptr && hiddenPass)
+                Matrix44MultiplyAffine(&m->viewMatrix, m->GetWorldTransform(), viewMatrix);
+            return m;
+        };
+        for (SceneNode* n = next(1); n != nullptr; n = next(0)) {
             if (n->PartCount() == 0) continue;
-            if (n->culling) {
+            if (n->culling && !everything) {
                 Matrix44 wvp;
                 Matrix44MultiplyProjection(&wvp, n->viewMatrix, camera->projection);
                 const int where = BoxInFrustum(n->bounds, false, wvp);
@@ -664,7 +680,7 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
             } else {
                 SetClipping(d, 1);
             }
-            if (n->autoDetail) n->AutoDetailFromDistance(n->viewDepth);
+            if (n->autoDetail && !hiddenPass) n->AutoDetailFromDistance(n->viewDepth);
             if (n->UpdateRenderGeometry() == 0) continue;
             ApplyNodeRenderStates(d, n);
             const gfx::Matrix worldView = ToGfx(n->viewMatrix);
@@ -699,6 +715,16 @@ int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int c
     SwitchOffLights(d, 0);
     scene->RecordRenderStats(stats);
     return 1;
+}
+
+}  // namespace
+
+int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth) {
+    return DrawViewScene(view, camera, clearTarget, clearDepth, false);
+}
+
+int WarmUpViewScene(RenderView* view, CameraNode* camera) {
+    return camera != nullptr ? DrawViewScene(view, camera, 1, 1, true) : 0;
 }
 
 int PrepareSceneTextures(RenderView* view, CameraNode* camera) {
@@ -828,6 +854,11 @@ int PrepareTexturesHook(RenderView* view, SceneNode* camera) {
     return PrepareSceneTextures(view, static_cast<CameraNode*>(camera));
 }
 
+int WarmUpHook(RenderView* view, SceneNode* camera) {
+    if (camera == nullptr || camera->kind != kNodeCamera) return 0;
+    return WarmUpViewScene(view, static_cast<CameraNode*>(camera));
+}
+
 int RenderToTextureHook(RenderView* view, SceneNode* camera, int material, const uint32_t* nodes, int count,
                         int clear) {
     if (camera == nullptr || camera->kind != kNodeCamera) return 0;
@@ -842,4 +873,5 @@ void InstallSceneRenderer(RootObjectHooks& hooks) {
     hooks.projectPoint = ProjectHook;
     hooks.renderNodesToTexture = RenderToTextureHook;
     hooks.prepareSceneTextures = PrepareTexturesHook;
+    hooks.warmUpScene = WarmUpHook;
 }

@@ -15,6 +15,12 @@ class SceneNode;
 // null camera the view is only cleared. 1 when drawn, 0 without a device view.
 int RenderViewScene(RenderView* view, CameraNode* camera, int clearTarget, int clearDepth);
 
+// Clears the view and draws every node of the camera's scene into it, the
+// hidden ones and those out of view too: each render state the scene draws
+// with is made on the device now, not on the node's first draw inside a
+// frame. Only where something covers the view. 1 when drawn.
+int WarmUpViewScene(RenderView* view, CameraNode* camera);
+
 // Makes the device copy of every texture the nodes of the camera's scene draw
 // with, drawn lists and hidden ones alike; the number made. A texture is
 // otherwise made on its first draw, inside a frame.

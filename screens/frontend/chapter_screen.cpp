@@ -47,10 +47,24 @@ void RowChosen(FrontEndScreenContext* fe, int index) {
 }  // namespace
 
 void ChapterScreen::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void ChapterScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(fe, 0, Handler, &kFrontEndStyle);
-    w.chapterRoot = root;
+    // The list of an earlier menu is a destroyed control.
+    w.chapterList = 0;
+    w.chapterRoot = MakeRoot(fe, 0, Handler, &kFrontEndStyle);
+    frontend::Show(w.chapterRoot, false);
+}
+
+void ChapterScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.chapterRoot;
+    if (root == 0 || w.chapterList != 0) return;  // no root, or built already
     const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode),
                                        Scaled(300, mode) - kOffScreen, kPanel, root, mode);
     MakePicture(UiTypeImage, kPicChapterImage, 0, 0, kImage, panel, mode);
@@ -96,7 +110,6 @@ void ChapterScreen::Create(FrontEndScreenContext* fe, int mode) {
         MakePicture(UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY, kBackHighlight, root, mode);
     Opacity(light, 65);
     MakePicture(UiTypePushButton, kPicBackToLoad, Scaled(145, mode), buttonY, kBack, root, mode);
-    frontend::Show(root, false);
 }
 
 void ChapterScreen::AddChapterRow(FrontEndScreenContext* fe, const char* text, int key, int flag) {
@@ -124,6 +137,9 @@ void ChapterScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    // The menu opens with the screen's root alone; its controls are built
+    // the first time a player comes here.
+    BuildControls(fe, w.displayMode);
     w.menuReady = 0;
     frontend::Show(w.chapterRoot, true);
     frontend::Show(Find(fe, kBackHighlight), false);

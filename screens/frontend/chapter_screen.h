@@ -31,7 +31,13 @@ class ChapterScreen {
     };
     static constexpr int kChapterRows = 4;
 
+    // The whole screen, hidden.
     static void Create(FrontEndScreenContext* fe, int displayMode);
+    // Only the screen's root, hidden, in its place among the menu's screens:
+    // the menu's first frame shows none of its controls, which Show builds
+    // when the screen is first opened (BuildControls), as Create would have.
+    static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+    static void BuildControls(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);

@@ -225,10 +225,28 @@ void RunDescriptionRefresh(FrontEndScreenContext* fe) {
 }  // namespace
 
 void CharacterCreationScreen::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void CharacterCreationScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
+    // The controls of an earlier menu are destroyed.
+    w.creationBackground = w.namePanel = w.nameBox = 0;
+    for (UiHandle& row : w.creationRows) row = 0;
     const UiHandle root = MakeRoot(fe, 0, Handler, nullptr);
     w.creationRoot = root;
+    frontend::Show(root, false);
+    w.popupCloseStart = -1;
+    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
+}
+
+void CharacterCreationScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.creationRoot;
+    if (root == 0 || w.nameBox != 0) return;  // no root, or built already
     w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
     Opacity(w.creationBackground, 50);
     MakePicture(UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen, kTitleBar,
@@ -273,10 +291,7 @@ void CharacterCreationScreen::Create(FrontEndScreenContext* fe, int mode) {
             65);
         MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), bottomY, b.button, root, mode);
     }
-    frontend::Show(root, false);
     frontend::Show(w.creationBackground, false);
-    w.popupCloseStart = -1;
-    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
 }
 
 int CharacterCreationScreen::PopupCloseTimer(UiHandle widget, int tick) {
@@ -338,6 +353,9 @@ void CharacterCreationScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    // The menu opens with the screen's root alone; its controls are built
+    // the first time a player comes here.
+    BuildControls(fe, w.displayMode);
     w.menuReady = 0;
     w.nameBoxEditing = 0;
     frontend::Show(w.creationRoot, true);

@@ -10,14 +10,14 @@ void FrontEndScreenSet::CreateMainMenu(int displayMode) {
     MainMenuScreen::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateChapterScreen(int displayMode) {
-    ChapterScreen::Create(context_, displayMode);
+    ChapterScreen::CreateRoot(context_, displayMode);
 }
 void FrontEndScreenSet::CreateLoadGameScreen(int displayMode) {
-    LoadGameScreen::Create(context_, displayMode);
+    LoadGameScreen::CreateRoot(context_, displayMode);
 }
 void FrontEndScreenSet::CreateQuizDialog(int displayMode) {
     FrontEndQuizDialog::CreateFrontEnd(context_, displayMode);
 }
 void FrontEndScreenSet::CreateCharacterCreation(int displayMode) {
-    CharacterCreationScreen::Create(context_, displayMode);
+    CharacterCreationScreen::CreateRoot(context_, displayMode);
 }

@@ -12,8 +12,10 @@ using namespace frontend;
 
 namespace {
 
+// The controls, built first when the menu opened without them.
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
+    LoadGameScreen::BuildControls(fe, fe->Words().displayMode);
     return UiFindChild(fe->Words().loadRoot, id);
 }
 
@@ -24,12 +26,14 @@ int PortraitOffset(int mode) {
 int SliderPosition(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: none
     int32_t q = 0;
+    LoadGameScreen::BuildControls(fe, fe->Words().displayMode);
     UiSendMessage(fe->Words().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     return q;
 }
 
 void SetSliderPosition(FrontEndScreenContext* fe, int q) {
     if (fe == nullptr) return;  // no front end: nothing to do
+    LoadGameScreen::BuildControls(fe, fe->Words().displayMode);
     UiSendMessage(fe->Words().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
 }
 
@@ -115,10 +119,31 @@ void Clicked(FrontEndScreenContext* fe, int id) {
 }  // namespace
 
 void LoadGameScreen::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void LoadGameScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(fe, 0, Handler, nullptr);
-    w.loadRoot = root;
+    // The scroll bar of an earlier menu is a destroyed control.
+    w.slotScrollBar = 0;
+    w.loadRoot = MakeRoot(fe, 0, Handler, nullptr);
+    frontend::Show(w.loadRoot, false);
+    // The saves are read with the menu, as before: what changes them
+    // (a new character, a deletion) works on this list whether or not the
+    // page has been built yet.
+    fe->SaveSlots().Clear();
+    fe->SaveSlots().ScanFolder();
+}
+
+void LoadGameScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.loadRoot;
+    // Built already (the scroll bar is made before anything below reaches
+    // the controls through Find), or no root.
+    if (root == 0 || w.slotScrollBar != 0) return;
     const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
     Opacity(background, 50);
     MakePicture(UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel, root,
@@ -170,11 +195,7 @@ void LoadGameScreen::Create(FrontEndScreenContext* fe, int mode) {
         UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode),
                       Scaled(20, mode));
     }
-    FrontEndScreenContext& c = *fe;
-    c.SaveSlots().Clear();
-    c.SaveSlots().ScanFolder();
     ShowPage(fe, 0, -1);
-    frontend::Show(root, false);
     frontend::Show(background, false);
 }
 
@@ -264,6 +285,7 @@ void LoadGameScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    BuildControls(fe, w.displayMode);
     w.menuReady = 0;
     frontend::Show(w.loadRoot, true);
     for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(fe, id), false);

@@ -31,7 +31,15 @@ class LoadGameScreen {
     };
     static constexpr int kRows = 5;
 
+    // The whole screen, hidden.
     static void Create(FrontEndScreenContext* fe, int displayMode);
+    // Only the screen's root, hidden, in its place among the menu's screens,
+    // and the save folder read: the menu's first frame shows none of its
+    // controls. They are built as Create would have the first time anything
+    // reaches them (BuildControls), showing the list as it is then: the main
+    // menu fills the page before showing it.
+    static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+    static void BuildControls(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);

@@ -24,21 +24,20 @@ constexpr TextPlace kWeaponTexts[] = {
 // Text items keep this size in every mode; only their places are scaled.
 constexpr int kTextWidth = 100, kTextHeight = 20;
 
-void ShowWeaponPage(bool weapon) {
-    GameScreenHandles& w = InGameW();
+void ShowWeaponPage(InGameScreenContext& cx, bool weapon) {
+    GameScreenHandles& w = cx.Windows();
     Show(w.stateWeaponPage, weapon);
     Show(w.stateBasePage, !weapon);
 }
 
-void PointAtFocus(int id) {
-    if (InGameScreenContext* c = InGameContext(); c != nullptr && id)
-        c->PointAtControl(UiFindChild(CharacterStateScreen::FocusParent(id), id));
+void PointAtFocus(InGameScreenContext& cx, int id) {
+    if (id) cx.PointAtControl(UiFindChild(CharacterStateScreen::FocusParent(cx, id), id));
 }
 
 }  // namespace
 
-void CharacterStateScreen::Create(int mode) {
-    GameScreenHandles& w = InGameW();
+void CharacterStateScreen::Create(InGameScreenContext& cx, int mode) {
+    GameScreenHandles& w = cx.Windows();
     const NameRowEntry& size = InGameWindowPick(kPicBaseBackground, mode);
     const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(710, mode), Scaled(390, mode),
                                          size.width, size.height, 0, 0, 0, Handler, &kGameScreenStyle);
@@ -66,8 +65,8 @@ void CharacterStateScreen::Create(int mode) {
     Show(weapon, false);
 }
 
-void CharacterStateScreen::SetText(const char* text, int id) {
-    GameScreenHandles& w = InGameW();
+void CharacterStateScreen::SetText(InGameScreenContext& cx, const char* text, int id) {
+    GameScreenHandles& w = cx.Windows();
     UiHandle page = 0;
     if (id >= kFirstBaseText && id <= kLastBaseText) page = w.stateBasePage;
     if (id >= kFirstWeaponText && id <= kLastWeaponText) page = w.stateWeaponPage;
@@ -76,61 +75,62 @@ void CharacterStateScreen::SetText(const char* text, int id) {
     UiSetItemText(page, id, text ? text : "", 0, UiGetFontHeight());
 }
 
-UiHandle CharacterStateScreen::FocusParent(int id) {
-    GameScreenHandles& w = InGameW();
+UiHandle CharacterStateScreen::FocusParent(InGameScreenContext& cx, int id) {
+    GameScreenHandles& w = cx.Windows();
     return id == kBaseTab ? w.stateBasePage : w.stateWeaponPage;
 }
 
-void CharacterStateScreen::Open() {
-    GameScreenHandles& w = InGameW();
+void CharacterStateScreen::Open(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     w.stateOpen = 1;
     // Showing the root shows its pages: the weapon page is hidden after it.
     Show(w.stateRoot, true);
-    ShowWeaponPage(false);
-    if (InGameScreenContext* c = InGameContext()) c->FocusCharacterState();
+    ShowWeaponPage(cx, false);
+    cx.FocusCharacterState();
 }
 
-void CharacterStateScreen::Close() {
-    GameScreenHandles& w = InGameW();
+void CharacterStateScreen::Close(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     w.stateOpen = 0;
     Show(w.stateRoot, false);
-    if (InGameScreenContext* c = InGameContext()) c->FocusHudMenu(kHudButton);
+    cx.FocusHudMenu(kHudButton);
 }
 
-int CharacterStateScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return 0;
-    InGameScreenContext& c = *context;
+int CharacterStateScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         if (event == UiMsgLButtonDown) {
             UiPlaySound(kSoundInGamePush, 1);
-            if (id == kWeaponPageBaseTab) ShowWeaponPage(false);
-            if (id == kBasePageWeaponTab) ShowWeaponPage(true);
+            if (id == kWeaponPageBaseTab) ShowWeaponPage(cx, false);
+            if (id == kBasePageWeaponTab) ShowWeaponPage(cx, true);
         } else if (event == UiMsgRButtonDown) {
-            Close();
+            Close(cx);
         }
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
     switch (PressedKey(wparam)) {
         case vk::kEscape:
-            Close();
+            Close(cx);
             return 1;
         case vk::kNumpad4: {
             // The two tabs do not wrap: left of the base tab is nothing.
             if (c.FocusRow() < 0 || c.FocusColumn() < 1) return 0;
             c.SetFocusPosition(c.FocusRow(), c.FocusColumn() - 1);
-            ShowWeaponPage(false);
-            PointAtFocus(c.FocusControl());
+            ShowWeaponPage(cx, false);
+            PointAtFocus(cx, c.FocusControl());
             return 1;
         }
         case vk::kNumpad6: {
             if (c.FocusRow() < 0 || c.FocusColumn() >= c.FocusRowLength() - 1) return 0;
             c.SetFocusPosition(c.FocusRow(), c.FocusColumn() + 1);
-            ShowWeaponPage(true);
-            PointAtFocus(c.FocusControl());
+            ShowWeaponPage(cx, true);
+            PointAtFocus(cx, c.FocusControl());
             return 1;
         }
         default:

@@ -7,6 +7,8 @@
 
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 class CharacterStateScreen {
   public:
     enum Control : int {
@@ -23,16 +25,16 @@ class CharacterStateScreen {
     static constexpr int kHudButton = 2;
 
     // Builds the window hidden, on its base page.
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Clears text `itemId` of the page that holds it and writes `text` there;
     // ids outside both pages are ignored.
-    static void SetText(const char* text, int itemId);
+    static void SetText(InGameScreenContext& cx, const char* text, int itemId);
     // The widget that holds control `controlId` for pointer moves.
-    static UiHandle FocusParent(int controlId);
+    static UiHandle FocusParent(InGameScreenContext& cx, int controlId);
     // What the HUD's state button does: shows the window on its base page and
     // installs its focus set.
-    static void Open();
+    static void Open(InGameScreenContext& cx);
     // Hides the window and hands the focus back to the HUD's state button.
-    static void Close();
+    static void Close(InGameScreenContext& cx);
 };

@@ -5,10 +5,9 @@
 #include <initializer_list>
 
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_manager.h"
-
-FocusGrid g_focusGrid;
 
 // ---------------------------------------------------------------- grid
 
@@ -77,17 +76,17 @@ int32_t FocusGrid::PrevRow() {
     return Current();
 }
 
-int32_t FocusNextColumn() {
-    return g_focusGrid.NextColumn();
+int32_t FocusNextColumn(InGameScreenContext& cx) {
+    return cx.Focus().NextColumn();
 }
-int32_t FocusPrevColumn() {
-    return g_focusGrid.PrevColumn();
+int32_t FocusPrevColumn(InGameScreenContext& cx) {
+    return cx.Focus().PrevColumn();
 }
-int32_t FocusNextRow() {
-    return g_focusGrid.NextRow();
+int32_t FocusNextRow(InGameScreenContext& cx) {
+    return cx.Focus().NextRow();
 }
-int32_t FocusPrevRow() {
-    return g_focusGrid.PrevRow();
+int32_t FocusPrevRow(InGameScreenContext& cx) {
+    return cx.Focus().PrevRow();
 }
 
 // ---------------------------------------------------------------- pointer
@@ -126,13 +125,9 @@ int PointAtStep(UiHandle parent, int32_t id) {
 
 namespace {
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
-}
-
-void Install(const std::vector<std::vector<int32_t>>& rows, UiHandle focus, int32_t row = 0,
-             int32_t column = 0) {
-    g_focusGrid.Install(rows, row, column);
+void Install(InGameScreenContext& cx, const std::vector<std::vector<int32_t>>& rows, UiHandle focus,
+             int32_t row = 0, int32_t column = 0) {
+    cx.Focus().Install(rows, row, column);
     if (focus) UiSendMessage(focus, UiMsgSetFocus, 1, 0);
 }
 
@@ -172,20 +167,20 @@ int32_t ChildId(UiHandle parent, size_t index) {
 
 }  // namespace
 
-void FocusHudMenu(int n) {
+void FocusHudMenu(InGameScreenContext& cx, int n) {
     const bool point = n >= 1 && n <= 4;
-    Install({{10058, 10059, 10060, 10061}}, H().hudRoot, 0, point ? n - 1 : g_focusGrid.column);
-    if (point) PointAtControl(UiFindChild(H().hudRoot, 10057 + n));
+    Install(cx, {{10058, 10059, 10060, 10061}}, cx.Windows().hudRoot, 0, point ? n - 1 : cx.Focus().column);
+    if (point) PointAtControl(UiFindChild(cx.Windows().hudRoot, 10057 + n));
 }
 
-void FocusCharacterState() {
-    Install({{30003, 30004}}, H().stateRoot);
-    PointAtControl(UiFindChild(H().stateBasePage, 30003));
+void FocusCharacterState(InGameScreenContext& cx) {
+    Install(cx, {{30003, 30004}}, cx.Windows().stateRoot);
+    PointAtControl(UiFindChild(cx.Windows().stateBasePage, 30003));
 }
 
-void FocusNotes() {
-    const UiHandle list = H().notesList;
-    Install({{35001}}, list);
+void FocusNotes(InGameScreenContext& cx) {
+    const UiHandle list = cx.Windows().notesList;
+    Install(cx, {{35001}}, list);
     PointAtControl(FirstRowLabel(list));
     if (ListCount(list) > 0) {
         UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
@@ -193,107 +188,108 @@ void FocusNotes() {
     }
 }
 
-void FocusSystemMenu() {
-    const UiHandle root = H().systemMenuRoot;
-    Install({{50001}, {50002}, {50003}}, root);
+void FocusSystemMenu(InGameScreenContext& cx) {
+    const UiHandle root = cx.Windows().systemMenuRoot;
+    Install(cx, {{50001}, {50002}, {50003}}, root);
     PointAtControl(UiFindChild(root, 50001));
     Hide(root, {50004, 50005, 50006});
 }
 
-void FocusGameQuiz() {
-    Install({{40003, 40004}}, H().quizRoot);
-    PointAtControl(UiFindChild(H().quizPanel, 40003));
-    Hide(H().quizPanel, {40005, 40006});
+void FocusGameQuiz(InGameScreenContext& cx) {
+    Install(cx, {{40003, 40004}}, cx.Windows().quizRoot);
+    PointAtControl(UiFindChild(cx.Windows().quizPanel, 40003));
+    Hide(cx.Windows().quizPanel, {40005, 40006});
 }
 
-void FocusGameSettings() {
-    Install({{60001}, {60002}, {60003}, {60004}, {60005, 60006, 60007}}, H().settingsRoot);
-    PointAtControl(UiFindChild(H().settingsPanel, 60001));
-    Hide(H().settingsPanel, {60008, 60009, 60010});
+void FocusGameSettings(InGameScreenContext& cx) {
+    Install(cx, {{60001}, {60002}, {60003}, {60004}, {60005, 60006, 60007}}, cx.Windows().settingsRoot);
+    PointAtControl(UiFindChild(cx.Windows().settingsPanel, 60001));
+    Hide(cx.Windows().settingsPanel, {60008, 60009, 60010});
 }
 
-void FocusTeamBoard() {
-    Install({{62003, 62004, 62005}, {62006}}, H().teamPanel);
-    PointAtControl(UiFindChild(H().teamPanel, 62003));
+void FocusTeamBoard(InGameScreenContext& cx) {
+    Install(cx, {{62003, 62004, 62005}, {62006}}, cx.Windows().teamPanel);
+    PointAtControl(UiFindChild(cx.Windows().teamPanel, 62003));
 }
 
-void FocusBagButton() {
-    const UiHandle button = UiFindChild(H().bagEquipButtons, 20001);
-    Install({{20001}}, button);
+void FocusBagButton(InGameScreenContext& cx) {
+    const UiHandle button = UiFindChild(cx.Windows().bagEquipButtons, 20001);
+    Install(cx, {{20001}}, button);
     PointAtControl(button);
-    H().equipWindowFocused = 0;
+    cx.Windows().equipWindowFocused = 0;
 }
 
-void FocusBagButtons(int n) {
+void FocusBagButtons(InGameScreenContext& cx, int n) {
     const bool point = n >= 0 && n <= 2;
-    Install({{20048}, {20049}, {20050}}, H().bagGrid, point ? n : 0, 0);
-    if (point) PointAtControl(UiFindChild(H().bagGrid, 20048 + n));
-    H().equipWindowFocused = 0;
+    Install(cx, {{20048}, {20049}, {20050}}, cx.Windows().bagGrid, point ? n : 0, 0);
+    if (point) PointAtControl(UiFindChild(cx.Windows().bagGrid, 20048 + n));
+    cx.Windows().equipWindowFocused = 0;
 }
 
-void FocusBagGrid(int row, int column) {
-    Install(CellRows(), H().bagGrid, row, column);
-    PointAtControl(UiFindChild(H().bagGrid, row * 6 + column));
+void FocusBagGrid(InGameScreenContext& cx, int row, int column) {
+    Install(cx, CellRows(), cx.Windows().bagGrid, row, column);
+    PointAtControl(UiFindChild(cx.Windows().bagGrid, row * 6 + column));
 }
 
-void FocusDropZone() {
-    Install({{20051}}, H().bagDropZone);
-    PointAtControl(H().bagDropZone);
+void FocusDropZone(InGameScreenContext& cx) {
+    Install(cx, {{20051}}, cx.Windows().bagDropZone);
+    PointAtControl(cx.Windows().bagDropZone);
 }
 
-void FocusEquipWindow() {
-    Install({{20002, 20003, 20004, 20035}}, H().equipWindow);
-    PointAtControl(UiFindChild(H().equipWindow, 20002));
-    H().equipWindowFocused = 1;
+void FocusEquipWindow(InGameScreenContext& cx) {
+    Install(cx, {{20002, 20003, 20004, 20035}}, cx.Windows().equipWindow);
+    PointAtControl(UiFindChild(cx.Windows().equipWindow, 20002));
+    cx.Windows().equipWindowFocused = 1;
 }
 
-void FocusEquipSet(int set, uint8_t point) {
+void FocusEquipSet(InGameScreenContext& cx, int set, uint8_t point) {
     if (set < 0 || set > 2) return;
     const int32_t s = set;
-    const UiHandle page = H().setPages[set];
-    Install({{20029 + s, 20011 + s, 20032 + s},
+    const UiHandle page = cx.Windows().setPages[set];
+    Install(cx,
+            {{20029 + s, 20011 + s, 20032 + s},
              {20017 + s, 20008 + s, 20014 + s},
              {20020 + s, 20023 + s, 20026 + s}},
-            page, point ? 0 : g_focusGrid.row, point ? 0 : g_focusGrid.column);
+            page, point ? 0 : cx.Focus().row, point ? 0 : cx.Focus().column);
     if (point) PointAtControl(UiFindChild(page, 20029 + s));
 }
 
-void FocusExchangeGrid() {
-    Install(CellRows(), H().exchangePanel);
-    PointAtControl(UiFindChild(H().exchangePanel, 0));
+void FocusExchangeGrid(InGameScreenContext& cx) {
+    Install(cx, CellRows(), cx.Windows().exchangePanel);
+    PointAtControl(UiFindChild(cx.Windows().exchangePanel, 0));
 }
 
-void FocusExchangeList() {
-    const UiHandle list = H().exchangeList;
-    Install({{20046}}, H().exchangePanel);
+void FocusExchangeList(InGameScreenContext& cx) {
+    const UiHandle list = cx.Windows().exchangeList;
+    Install(cx, {{20046}}, cx.Windows().exchangePanel);
     if (list) UiSendMessage(list, UiMsgSetFocus, 1, 0);
     PointAtControl(FirstRowLabel(list));
     UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
-void FocusExchangeButtons() {
-    Install({{20042}, {20043}}, H().exchangePanel);
-    PointAtControl(UiFindChild(H().exchangePanel, 20042));
+void FocusExchangeButtons(InGameScreenContext& cx) {
+    Install(cx, {{20042}, {20043}}, cx.Windows().exchangePanel);
+    PointAtControl(UiFindChild(cx.Windows().exchangePanel, 20042));
 }
 
-void FocusTradePartners() {
+void FocusTradePartners(InGameScreenContext& cx) {
     // The list lies in its panel, not in the dialog's root.
-    const UiHandle list = UiFindChild(UiFindChild(H().tradeRequest, 45015), 45013);
-    Install({{45013}}, list);
+    const UiHandle list = UiFindChild(UiFindChild(cx.Windows().tradeRequest, 45015), 45013);
+    Install(cx, {{45013}}, list);
     if (ListCount(list) > 0) PointAtControl(FirstRowLabel(list));
 }
 
-void FocusTradeRequest() {
-    const UiHandle dialog = H().tradeRequest;
+void FocusTradeRequest(InGameScreenContext& cx) {
+    const UiHandle dialog = cx.Windows().tradeRequest;
     // The buttons and their hover images lie in the request panel.
     const UiHandle panel = UiFindChild(dialog, 45003);
-    Install({{45009, 45010}}, dialog);
+    Install(cx, {{45009, 45010}}, dialog);
     PointAtControl(UiFindChild(panel, 45009));
     Hide(panel, {45012, 45011});
 }
 
-void FocusAmountDialog() {
-    const int32_t a = ChildId(H().amountPanel, 1), b = ChildId(H().amountPanel, 2);
-    Install({{46003, a}, {46003, b}, {46006, 46005}}, H().amountDialog);
-    PointAtControl(UiFindChild(H().amountDialog, 46003));
+void FocusAmountDialog(InGameScreenContext& cx) {
+    const int32_t a = ChildId(cx.Windows().amountPanel, 1), b = ChildId(cx.Windows().amountPanel, 2);
+    Install(cx, {{46003, a}, {46003, b}, {46006, 46005}}, cx.Windows().amountDialog);
+    PointAtControl(UiFindChild(cx.Windows().amountDialog, 46003));
 }

@@ -3,13 +3,15 @@
 // and injects a pointer move there, so the ordinary hover path shows where
 // navigation stands, and the press key injects a left press at the pointer.
 // Each window installs its set when it opens; a set replaces the previous one
-// whole. Main thread only.
+// whole. Each in-game context has one grid. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "ui/ui_types.h"
+
+class InGameScreenContext;
 
 class FocusGrid {
   public:
@@ -33,13 +35,12 @@ class FocusGrid {
     int32_t column = 0;
     std::vector<int32_t> scratch;  // empty between builds
 };
-extern FocusGrid g_focusGrid;
 
 // The four steps of the installed set.
-int32_t FocusNextColumn();
-int32_t FocusPrevColumn();
-int32_t FocusNextRow();
-int32_t FocusPrevRow();
+int32_t FocusNextColumn(InGameScreenContext& cx);
+int32_t FocusPrevColumn(InGameScreenContext& cx);
+int32_t FocusNextRow(InGameScreenContext& cx);
+int32_t FocusPrevRow(InGameScreenContext& cx);
 
 // Puts the pointer on the centre of `widget` (halves truncated) and sends
 // `message` there; nothing for a missing widget.
@@ -53,22 +54,22 @@ void PressAtPointer();
 int PointAtStep(UiHandle parent, int32_t id);
 
 // The builders of every in-game set.
-void FocusHudMenu(int n);
-void FocusCharacterState();
-void FocusNotes();
-void FocusSystemMenu();
-void FocusGameQuiz();
-void FocusGameSettings();
-void FocusTeamBoard();
-void FocusBagButton();
-void FocusBagButtons(int n);
-void FocusBagGrid(int row, int column);
-void FocusDropZone();
-void FocusEquipWindow();
-void FocusEquipSet(int set, uint8_t point);
-void FocusExchangeGrid();
-void FocusExchangeList();
-void FocusExchangeButtons();
-void FocusTradePartners();
-void FocusTradeRequest();
-void FocusAmountDialog();
+void FocusHudMenu(InGameScreenContext& cx, int n);
+void FocusCharacterState(InGameScreenContext& cx);
+void FocusNotes(InGameScreenContext& cx);
+void FocusSystemMenu(InGameScreenContext& cx);
+void FocusGameQuiz(InGameScreenContext& cx);
+void FocusGameSettings(InGameScreenContext& cx);
+void FocusTeamBoard(InGameScreenContext& cx);
+void FocusBagButton(InGameScreenContext& cx);
+void FocusBagButtons(InGameScreenContext& cx, int n);
+void FocusBagGrid(InGameScreenContext& cx, int row, int column);
+void FocusDropZone(InGameScreenContext& cx);
+void FocusEquipWindow(InGameScreenContext& cx);
+void FocusEquipSet(InGameScreenContext& cx, int set, uint8_t point);
+void FocusExchangeGrid(InGameScreenContext& cx);
+void FocusExchangeList(InGameScreenContext& cx);
+void FocusExchangeButtons(InGameScreenContext& cx);
+void FocusTradePartners(InGameScreenContext& cx);
+void FocusTradeRequest(InGameScreenContext& cx);
+void FocusAmountDialog(InGameScreenContext& cx);

@@ -4,16 +4,15 @@
 #include "ui/ui_resources.h"
 
 const StyleRecord GameScreenStyle{1, 0xFF0000};
-GameScreenHandles g_gameScreenHandles;
 
-int GsScale(int value) {
-    return UiScale(value, g_gameScreenHandles.displayMode);
+int GsScale(int value, int displayMode) {
+    return UiScale(value, displayMode);
 }
 
-UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent,
+UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent, int displayMode,
                    ScreenHandler handler) {
-    return UiCreateWidget(type, e.name, GsScale(x), GsScale(y), e.width, e.height, 0, id, parent, handler,
-                          &GameScreenStyle);
+    return UiCreateWidget(type, e.name, GsScale(x, displayMode), GsScale(y, displayMode), e.width, e.height,
+                          0, id, parent, handler, &GameScreenStyle);
 }
 
 void GsShow(UiHandle w, bool on) {

@@ -1,10 +1,12 @@
-// The program-wide words of the in-game windows: their widget handles, the
-// open flags by which they exclude each other, the HUD's own state and the
-// shared item description box. The windows and the game reach each other
-// through them. Main thread only.
+// The records of the in-game windows: their widget handles, the open flags
+// by which they exclude each other, the HUD's own state and the shared item
+// description box, and the plain state the bag, the exchange window and the
+// trade dialogs keep between calls. One in-game screen context holds one of
+// each. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/ui_resources.h"
 #include "ui/ui_types.h"
@@ -12,8 +14,6 @@
 // The colour-key record of every in-game control except full-screen roots:
 // pure blue is transparent.
 extern const StyleRecord GameScreenStyle;
-
-class InGameScreenContext;
 
 // In-game UI sounds.
 namespace ingame {
@@ -25,9 +25,6 @@ constexpr int kDescriptionText = 10002;
 
 struct GameScreenHandles {
     int32_t displayMode = 1;
-    // The screen set that made the windows below (it hands itself to them
-    // when it creates them); null while none are made.
-    InGameScreenContext* context = nullptr;
 
     // Head-up display: root, player panel, the four menu buttons, party panels 1..3.
     UiHandle hudRoot = 0, playerPanel = 0, menuButtons[4] = {}, partyPanels[3] = {};
@@ -62,13 +59,47 @@ struct GameScreenHandles {
     int32_t partySideSteps[3] = {};
     int32_t partyLifts[3] = {};
 };
-extern GameScreenHandles g_gameScreenHandles;
 
-// A 1024-based coordinate for the in-game display mode, truncated toward zero.
-int GsScale(int value);
-// A control showing a picture's row entry at a 1024-based position, with
-// the in-game style record.
-UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent,
+// The bag and equipment window state beyond the handle table.
+struct InventoryWindowState {
+    uint8_t useMode = 0;
+    uint8_t dropZoneShown = 0;
+    uint8_t cameFromEquipWindow = 0;
+    int32_t describedIcon = 0;
+};
+
+struct ShopScreenState {
+    // Set when a shop opens or a trade is accepted, cleared when the
+    // exchange ends; while clear, shop goods cannot be picked up or moved.
+    uint8_t exchangeActive = 0;
+    // The money the player offers in the trade, as offered to the partner.
+    int32_t offeredMoney = 0;
+    // The icon whose description is shown, 0 none.
+    int32_t describedIcon = 0;
+};
+
+// What the trade dialogs keep between calls; the bag, the exchange window
+// and the world read it.
+struct TradeDialogState {
+    int32_t amount = 0;           // the amount being entered
+    uint8_t moneyDialogOpen = 0;  // while set, clicks outside the windows keep the held item
+    uint8_t editMode = 0;         // the pad's OK key types into the amount
+    uint8_t tradeAccepted = 0;
+    int32_t bagRow = 0, bagColumn = 0;  // the bag cell the money dialog was opened from
+};
+
+// An entry of the HUD's list of the players in the game: a text (the
+// player's name) and a value (its party panel).
+struct HudPlayerEntry {
+    std::string text;
+    int32_t value = 0;
+};
+
+// A 1024-based coordinate for a display mode (1..3), truncated toward zero.
+int GsScale(int value, int displayMode);
+// A control showing a picture's row entry at a 1024-based position for a
+// display mode, with the in-game style record.
+UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent, int displayMode,
                    ScreenHandler handler = nullptr);
 // Shows or hides a control; nothing for 0.
 void GsShow(UiHandle w, bool on);

@@ -16,6 +16,7 @@
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_settings_screen.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/notes_screen.h"
@@ -32,63 +33,60 @@
 
 namespace {
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
+GameScreenHandles& H(InGameScreenContext& cx) {
+    return cx.Windows();
 }
 
 void Show(UiHandle w, bool on) {
     if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
-const char* GameText(int n) {
-    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const char* GameText(InGameScreenContext& cx, int n) {
+    const GameDatabase* db = cx.World().display != nullptr ? cx.World().display->Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 
-MissionNotes* NotesBook() {
-    return CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Notes() : nullptr;
+MissionNotes* NotesBook(InGameScreenContext& cx) {
+    return cx.FrontData() != nullptr ? cx.FrontData()->Notes() : nullptr;
 }
 
 }  // namespace
 
-GameScreenSet::GameScreenSet() = default;
+GameScreenSet::GameScreenSet() : iconScreens(*this) {}
 
-GameScreenSet::~GameScreenSet() {
-    // A set made for the next level has already taken the windows over.
-    if (H().context == this) H().context = nullptr;
-}
+GameScreenSet::~GameScreenSet() = default;
 
 void GameScreenSet::CreateAll(int displayMode) {
-    H().displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
-    // The windows reach their focus sets, the world, the notes and the game
-    // mode through the set that made them.
-    H().context = this;
-    Hud::Create(displayMode);
-    ShopScreen::Create(displayMode);
-    CharacterStateScreen::Create(displayMode);
-    GameSettingsScreen::Create(displayMode);
-    QuizDialog::Create(displayMode);
-    SystemMenuScreen::Create(displayMode);
-    InventoryScreen::Create(displayMode);
-    NotesScreen::Create(displayMode);
+    InGameScreenContext& cx = *this;
+    H(cx).displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
+    Hud::Create(cx, displayMode);
+    ShopScreen::Create(cx, displayMode);
+    CharacterStateScreen::Create(cx, displayMode);
+    GameSettingsScreen::Create(cx, displayMode);
+    QuizDialog::Create(cx, displayMode);
+    SystemMenuScreen::Create(cx, displayMode);
+    InventoryScreen::Create(cx, displayMode);
+    NotesScreen::Create(cx, displayMode);
     // The trade dialogs' creator also builds the three party panels.
-    TradeScreen::Create(displayMode);
-    TeamScreen::Create(displayMode);
+    TradeScreen::Create(cx, displayMode);
+    TeamScreen::Create(cx, displayMode);
+    AdoptWindows();
 }
 
 void GameScreenSet::DestroyAll() {
-    GameScreenHandles& h = H();
+    InGameScreenContext& cx = *this;
+    GameScreenHandles& h = H(cx);
     Show(h.equipWindow, false);
     for (UiHandle page : h.setPages) Show(page, false);
     Show(h.bagEquipButtons, false);
     h.notesOpen = 0;
     Show(h.notesRoot, false);
-    InventoryScreen::Close();
-    ShopScreen::Close();
+    InventoryScreen::Close(cx);
+    ShopScreen::Close(cx);
     // An item still on the pointer goes with the windows.
-    InventoryScreen::ForgetHeldIcon();
-    ClearDragRecords();
+    InventoryScreen::ForgetHeldIcon(cx);
+    ClearDragRecords(cx);
 
     UiHandle* const order[] = {
         &h.descriptionBox, &h.amountDialog,       &h.bagWindow,   &h.bagEquipButtons, &h.bagGrid,
@@ -102,7 +100,7 @@ void GameScreenSet::DestroyAll() {
 
     // A widget made later (a front-end screen) may get a freed handle: the
     // game's HUD calls in the menu must find nothing rather than it. The held
-    // icon and the animation frames are the program's and stay.
+    // icon and the animation frames stay with the set.
     GameScreenHandles fresh;
     fresh.displayMode = h.displayMode;
     fresh.heldIcon = h.heldIcon;
@@ -110,64 +108,78 @@ void GameScreenSet::DestroyAll() {
     h = fresh;
 }
 
-void GameScreenSet::ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) const {
-    Hud::GetWindowImages(images, equipmentOpen, exchangeOpen);
+void GameScreenSet::ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) {
+    InGameScreenContext& cx = *this;
+    Hud::GetWindowImages(cx, images, equipmentOpen, exchangeOpen);
 }
 
 void GameScreenSet::SetSettingsSliders(int gamma, int music, int sound) {
-    GameSettingsScreen::SetValues(gamma, music, sound);
+    InGameScreenContext& cx = *this;
+    GameSettingsScreen::SetValues(cx, gamma, music, sound);
 }
 
 void GameScreenSet::SetHealthBar(int width, int panel) {
-    Hud::SetHealthBar(width, panel);
+    InGameScreenContext& cx = *this;
+    Hud::SetHealthBar(cx, width, panel);
 }
 void GameScreenSet::SetManaBar(int width, int panel) {
-    Hud::SetManaBar(width, panel);
+    InGameScreenContext& cx = *this;
+    Hud::SetManaBar(cx, width, panel);
 }
 void GameScreenSet::SetEnergyBar(int width, int panel) {
-    Hud::SetEnergyBar(width, panel);
+    InGameScreenContext& cx = *this;
+    Hud::SetEnergyBar(cx, width, panel);
 }
 
 void GameScreenSet::ShowPartyPanel(int panel, int on) {
-    Hud::ShowPartyPanel(panel, on);
+    InGameScreenContext& cx = *this;
+    Hud::ShowPartyPanel(cx, panel, on);
 }
 
 void GameScreenSet::FillPartyPanel(int panel, const char* portrait, int width, int height, const char* name,
                                    int level, float health, float mana, float energy) {
-    Hud::FillPanel(panel, portrait, width, height, name, level, health, mana, energy);
+    InGameScreenContext& cx = *this;
+    Hud::FillPanel(cx, panel, portrait, width, height, name, level, health, mana, energy);
 }
 
 void GameScreenSet::ClearPartyPanel(int panel) {
-    Hud::ClearPanel(panel);
+    InGameScreenContext& cx = *this;
+    Hud::ClearPanel(cx, panel);
 }
 
 void GameScreenSet::UpdatePanel(int panel, const char* name, int level, float health, float mana,
                                 float energy) {
-    Hud::UpdatePanel(panel, name, level, health, mana, energy);
+    InGameScreenContext& cx = *this;
+    Hud::UpdatePanel(cx, panel, name, level, health, mana, energy);
 }
 
 void GameScreenSet::ShowStatusIcon(int panel, int icon) {
-    Hud::ShowStatusIcon(panel, icon);
+    InGameScreenContext& cx = *this;
+    Hud::ShowStatusIcon(cx, panel, icon);
 }
 
 void GameScreenSet::ShowPanelMark(int panel, int mark) {
-    Hud::ShowPanelMark(panel, mark);
+    InGameScreenContext& cx = *this;
+    Hud::ShowPanelMark(cx, panel, mark);
 }
 
 void GameScreenSet::AddPlayerEntry(const char* text, int value) {
-    Hud::AddPlayerEntry(text, value);
+    InGameScreenContext& cx = *this;
+    Hud::AddPlayerEntry(cx, text, value);
 }
 
 void GameScreenSet::RemovePlayerEntry(int value) {
-    Hud::RemovePlayerEntry(value);
+    InGameScreenContext& cx = *this;
+    Hud::RemovePlayerEntry(cx, value);
 }
 
 void GameScreenSet::SelectEquipmentSet(int set) {
+    InGameScreenContext& cx = *this;
     if (set < 0 || set > 2) return;
-    GameScreenHandles& h = H();
+    GameScreenHandles& h = H(cx);
     h.equipmentSetShown = set + 1;
-    InventoryScreen::ShowSetPage(set + 1);
-    SelectStatsEquipmentSet(set);
+    InventoryScreen::ShowSetPage(cx, set + 1);
+    SelectStatsEquipmentSet(cx, set);
     // Switching sets from the game opens no window.
     if (!h.equipWindowOpen) {
         Show(h.equipWindow, false);
@@ -177,59 +189,76 @@ void GameScreenSet::SelectEquipmentSet(int set) {
 }
 
 void GameScreenSet::SetCharacterText(int controlId, const char* text) {
-    CharacterStateScreen::SetText(text, controlId);
+    InGameScreenContext& cx = *this;
+    CharacterStateScreen::SetText(cx, text, controlId);
 }
 
 // ---------------------------------------------------------------- the windows' context
 
 void GameScreenSet::FocusHudMenu(int button) {
-    ::FocusHudMenu(button);
+    InGameScreenContext& cx = *this;
+    ::FocusHudMenu(cx, button);
 }
 void GameScreenSet::FocusCharacterState() {
-    ::FocusCharacterState();
+    InGameScreenContext& cx = *this;
+    ::FocusCharacterState(cx);
 }
 void GameScreenSet::FocusNotes() {
-    ::FocusNotes();
+    InGameScreenContext& cx = *this;
+    ::FocusNotes(cx);
 }
 void GameScreenSet::FocusSystemMenu() {
-    ::FocusSystemMenu();
+    InGameScreenContext& cx = *this;
+    ::FocusSystemMenu(cx);
 }
 void GameScreenSet::FocusGameQuiz() {
-    ::FocusGameQuiz();
+    InGameScreenContext& cx = *this;
+    ::FocusGameQuiz(cx);
 }
 void GameScreenSet::FocusGameSettings() {
-    ::FocusGameSettings();
+    InGameScreenContext& cx = *this;
+    ::FocusGameSettings(cx);
 }
 void GameScreenSet::FocusTeamBoard() {
-    ::FocusTeamBoard();
+    InGameScreenContext& cx = *this;
+    ::FocusTeamBoard(cx);
 }
 int GameScreenSet::FocusPrevColumn() {
-    return ::FocusPrevColumn();
+    InGameScreenContext& cx = *this;
+    return ::FocusPrevColumn(cx);
 }
 int GameScreenSet::FocusNextColumn() {
-    return ::FocusNextColumn();
+    InGameScreenContext& cx = *this;
+    return ::FocusNextColumn(cx);
 }
 int GameScreenSet::FocusPrevRow() {
-    return ::FocusPrevRow();
+    InGameScreenContext& cx = *this;
+    return ::FocusPrevRow(cx);
 }
 int GameScreenSet::FocusNextRow() {
-    return ::FocusNextRow();
+    InGameScreenContext& cx = *this;
+    return ::FocusNextRow(cx);
 }
 int GameScreenSet::FocusRow() {
-    return g_focusGrid.HasRow() ? g_focusGrid.row : -1;
+    InGameScreenContext& cx = *this;
+    return cx.Focus().HasRow() ? cx.Focus().row : -1;
 }
 int GameScreenSet::FocusColumn() {
-    return g_focusGrid.column;
+    InGameScreenContext& cx = *this;
+    return cx.Focus().column;
 }
 int GameScreenSet::FocusRowLength() {
-    return g_focusGrid.RowLength();
+    InGameScreenContext& cx = *this;
+    return cx.Focus().RowLength();
 }
 int GameScreenSet::FocusControl() {
-    return g_focusGrid.Current();
+    InGameScreenContext& cx = *this;
+    return cx.Focus().Current();
 }
 void GameScreenSet::SetFocusPosition(int row, int column) {
-    g_focusGrid.row = row;
-    g_focusGrid.column = column;
+    InGameScreenContext& cx = *this;
+    cx.Focus().row = row;
+    cx.Focus().column = column;
 }
 void GameScreenSet::PointAtControl(UiHandle widget) {
     ::PointAtControl(widget);
@@ -242,83 +271,105 @@ void GameScreenSet::PressAtPointer() {
 }
 
 void GameScreenSet::SetGammaAndVolumes(int gamma, int music, int sound) {
-    if (WorldDisplay() != nullptr) WorldDisplay()->SetGammaAndVolumes(gamma, music, sound);
+    InGameScreenContext& cx = *this;
+    if (cx.World().display != nullptr) cx.World().display->SetGammaAndVolumes(gamma, music, sound);
 }
 float GameScreenSet::SoundVolume() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->SoundVolume() : 1.0f;
+    InGameScreenContext& cx = *this;
+    return cx.World().display != nullptr ? cx.World().display->SoundVolume() : 1.0f;
 }
 void GameScreenSet::SaveProgress() {
-    if (WorldPlayer() != nullptr) WorldPlayer()->SaveProgress(1);
+    InGameScreenContext& cx = *this;
+    if (cx.World().player != nullptr) cx.World().player->SaveProgress(1);
 }
 void GameScreenSet::QuitToMenu() {
-    ::QuitToMenu();
+    InGameScreenContext& cx = *this;
+    ::QuitToMenu(cx);
 }
 void GameScreenSet::ShowNote(int position) {
-    if (MissionNotes* notes = NotesBook()) {
-        notes->SetView(&NotesScreenView::Instance());
+    InGameScreenContext& cx = *this;
+    if (MissionNotes* notes = NotesBook(cx)) {
+        notes->SetView(&NotesView());
         notes->ShowNote(position);
     }
 }
 void GameScreenSet::ScrollNote(float fraction) {
-    if (MissionNotes* notes = NotesBook()) {
-        notes->SetView(&NotesScreenView::Instance());
+    InGameScreenContext& cx = *this;
+    if (MissionNotes* notes = NotesBook(cx)) {
+        notes->SetView(&NotesView());
         notes->ScrollNote(fraction);
     }
 }
 // The result board's choices go to the running match.
 void GameScreenSet::ChooseFirstOption() {
-    if (WorldPlay() != nullptr) WorldPlay()->ChooseFirstOption();
+    InGameScreenContext& cx = *this;
+    if (cx.World().play != nullptr) cx.World().play->ChooseFirstOption();
 }
 void GameScreenSet::ChooseSecondOption() {
-    if (WorldPlay() != nullptr) WorldPlay()->ChooseSecondOption();
+    InGameScreenContext& cx = *this;
+    if (cx.World().play != nullptr) cx.World().play->ChooseSecondOption();
 }
 void GameScreenSet::RepeatLastOption() {
-    if (WorldPlay() != nullptr) WorldPlay()->RepeatLastOption();
+    InGameScreenContext& cx = *this;
+    if (cx.World().play != nullptr) cx.World().play->RepeatLastOption();
 }
 void GameScreenSet::LeaveToMenu() {
+    InGameScreenContext& cx = *this;
     // The board's own handler asked: the windows go at the next frame, as
     // with the system menu's quit.
-    if (WorldPlay() != nullptr) WorldPlay()->ReturnToMenu();
+    if (cx.World().play != nullptr) cx.World().play->ReturnToMenu();
 }
 
 bool GameIconScreens::AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) {
-    return InventoryScreen::AddIcon(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
-                                    image.heightCells, column, row) != 0;
+    InGameScreenContext& cx = set_;
+    return InventoryScreen::AddIcon(cx, image.name, image.widthPx, image.heightPx, image.icon,
+                                    image.widthCells, image.heightCells, column, row) != 0;
 }
 bool GameIconScreens::AddInventoryIconAt(const ItemIconImage& image, int row, int column) {
-    InventoryScreen::AddIconAt(image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
+    InGameScreenContext& cx = set_;
+    InventoryScreen::AddIconAt(cx, image.name, image.widthPx, image.heightPx, image.icon, image.widthCells,
                                image.heightCells, row, column);
     return true;
 }
 int GameIconScreens::RemoveInventoryIcon(int icon) {
-    InventoryScreen::RemoveIcon(icon);
+    InGameScreenContext& cx = set_;
+    InventoryScreen::RemoveIcon(cx, icon);
     return 1;
 }
 bool GameIconScreens::InventoryHasRoom(int widthCells, int heightCells) {
-    return g_inventoryGrid.HasRoom(widthCells, heightCells) != 0;
+    InGameScreenContext& cx = set_;
+    return cx.InventoryGrid().HasRoom(widthCells, heightCells) != 0;
 }
 void GameIconScreens::AddEquipIcon(const ItemIconImage& image, int page, int slotControl) {
-    InventoryScreen::AddEquipIcon(image.name, image.widthPx, image.heightPx, page, image.icon, slotControl);
+    InGameScreenContext& cx = set_;
+    InventoryScreen::AddEquipIcon(cx, image.name, image.widthPx, image.heightPx, page, image.icon,
+                                  slotControl);
 }
 void GameIconScreens::RemoveEquipIcon(int icon, int slotControl) {
-    InventoryScreen::RemoveEquipIcon(icon, slotControl);
+    InGameScreenContext& cx = set_;
+    InventoryScreen::RemoveEquipIcon(cx, icon, slotControl);
 }
 int GameIconScreens::FindSlotIcon(int slotControl) {
-    return ::FindSlotIcon(slotControl);
+    InGameScreenContext& cx = set_;
+    return ::FindSlotIcon(cx, slotControl);
 }
 void GameIconScreens::DropItemAtPlayer(int type, int id) {
-    if (WorldPlayer() != nullptr) WorldPlayer()->DropItemAtPlayer(type, id);
+    InGameScreenContext& cx = set_;
+    if (cx.World().player != nullptr) cx.World().player->DropItemAtPlayer(type, id);
 }
 void GameIconScreens::ShowNotice(const char* text) {
-    if (WorldDisplay() != nullptr && text != nullptr) WorldDisplay()->ShowNoticeText(text);
+    InGameScreenContext& cx = set_;
+    if (cx.World().display != nullptr && text != nullptr) cx.World().display->ShowNoticeText(text);
 }
 void GameIconScreens::EquipItem(int type, int id, int direction, int position) {
-    if (WorldPlayer() != nullptr) WorldPlayer()->EquipItem(type, id, direction, position);
+    InGameScreenContext& cx = set_;
+    if (cx.World().player != nullptr) cx.World().player->EquipItem(type, id, direction, position);
 }
 void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool itemUseAction) {
-    Actor* actor = WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
+    InGameScreenContext& cx = set_;
+    Actor* actor = cx.World().player != nullptr ? cx.World().player->PlayerActor() : nullptr;
     if (actor == nullptr) {
-        if (WorldPlayer() != nullptr) WorldPlayer()->QueueItemUse(type, id);
+        if (cx.World().player != nullptr) cx.World().player->QueueItemUse(type, id);
         return;
     }
     actor->StartItemEffect(type, id);
@@ -326,26 +377,33 @@ void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool 
     if (itemUseAction) actor->SetAction(kActItemWarp, 0.0f);
 }
 int GameIconScreens::HeldIcon() {
-    return Hud::GetHeldIcon();
+    InGameScreenContext& cx = set_;
+    return Hud::GetHeldIcon(cx);
 }
 int GameIconScreens::HeldMoney() {
-    return Hud::GetHeldIcon() == kMoneyIcon ? g_itemDrag.heldMoney : 0;
+    InGameScreenContext& cx = set_;
+    return Hud::GetHeldIcon(cx) == kMoneyIcon ? cx.ItemDrag().heldMoney : 0;
 }
 void GameIconScreens::DropHeldIcon() {
-    InventoryScreen::ForgetHeldIcon();
+    InGameScreenContext& cx = set_;
+    InventoryScreen::ForgetHeldIcon(cx);
 }
 void GameIconScreens::PutBackHeldIcon() {
-    InventoryScreen::PutBackHeldIcon();
+    InGameScreenContext& cx = set_;
+    InventoryScreen::PutBackHeldIcon(cx);
 }
 bool GameIconScreens::ShopOpen() {
-    return g_itemDrag.shopOpen != 0;
+    InGameScreenContext& cx = set_;
+    return cx.ItemDrag().shopOpen != 0;
 }
 bool GameIconScreens::AddExchangeIcon(const ItemIconImage& image, int* row, int* column) {
-    return ShopScreen::AddItemIconAuto(image.name, image.widthPx, image.heightPx, image.icon,
+    InGameScreenContext& cx = set_;
+    return ShopScreen::AddItemIconAuto(cx, image.name, image.widthPx, image.heightPx, image.icon,
                                        image.widthCells, image.heightCells, column, row) != 0;
 }
 void GameIconScreens::RemoveExchangeIcon(int icon) {
-    ShopScreen::RemoveItemIcon(icon);
+    InGameScreenContext& cx = set_;
+    ShopScreen::RemoveItemIcon(cx, icon);
 }
 
 // ---------------------------------------------------------------- operations
@@ -356,9 +414,9 @@ int SlotPosition(int slotControl) {
     return kPositions[(slotControl - 20008) / 3];
 }
 
-int FindSlotIcon(int slotControl) {
+int FindSlotIcon(InGameScreenContext& cx, int slotControl) {
     if (slotControl < 20008 || slotControl > 20034) return 0;
-    for (UiHandle page : H().setPages) {
+    for (UiHandle page : H(cx).setPages) {
         const UiHandle slot = UiFindChild(page, slotControl);
         if (!slot) continue;
         std::vector<UiHandle> children;
@@ -371,30 +429,30 @@ int FindSlotIcon(int slotControl) {
     return 0;
 }
 
-void ShowItemDescription(int icon, UiHandle holder) {
-    const UiHandle box = H().descriptionBox;
+void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder) {
+    const UiHandle box = H(cx).descriptionBox;
     if (UiManager::Instance().LookupWidget(box) == nullptr) return;
     UiClearItem(box, ingame::kDescriptionText);
 
     std::vector<std::string> lines;
     char text[128];
     if (icon >= 1000) {
-        const ItemIconTable* icons =
-            CurrentFrontEndData() != nullptr ? CurrentFrontEndData()->Icons() : nullptr;
+        const ItemIconTable* icons = cx.FrontData() != nullptr ? cx.FrontData()->Icons() : nullptr;
         const int n = icons ? icons->GetIconLineCount(icon) : 0;
         for (int i = 0; i < n; ++i) {
             const char* line = icons->GetIconLine(i, icon);
             lines.emplace_back(line ? line : "");
         }
     } else if (icon == 999) {
-        const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+        const ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
         const int money = local != nullptr ? local->GetMoney() : 0;
-        std::snprintf(text, sizeof text, "%s %d %s", GameText(27), money, GameText(28));
+        std::snprintf(text, sizeof text, "%s %d %s", GameText(cx, 27), money, GameText(cx, 28));
         lines.emplace_back(text);
     } else if (icon == 998) {
-        const PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+        const PlayerRecord* record = cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
         const int offered = record != nullptr ? record->offeredMoney : 0;
-        std::snprintf(text, sizeof text, "%s%s %d %s", GameText(124), GameText(27), offered, GameText(28));
+        std::snprintf(text, sizeof text, "%s%s %d %s", GameText(cx, 124), GameText(cx, 27), offered,
+                      GameText(cx, 28));
         lines.emplace_back(text);
     } else {
         lines.emplace_back("");
@@ -410,8 +468,8 @@ void ShowItemDescription(int icon, UiHandle holder) {
     UiSize size{};
     UiSendMessage(anchor, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
     UiSendMessage(iconWidget, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
-    const int bottom = GsScale(768);
-    UiPoint place{at.x + size.width + GsScale(30), at.y};
+    const int bottom = GsScale(768, cx.Windows().displayMode);
+    UiPoint place{at.x + size.width + GsScale(30, cx.Windows().displayMode), at.y};
     if (at.y + 16 * n >= bottom) place.y = bottom - 16 * n - 20;
     UiSendMessage(box, UiMsgSetPosition, reinterpret_cast<UiParam>(&place), 0);
     const int h = UiGetFontHeight();
@@ -421,20 +479,20 @@ void ShowItemDescription(int icon, UiHandle holder) {
     UiResources::SetImageRect(image, 0, 0, 160, 18 * n);
 }
 
-void SelectStatsEquipmentSet(int set) {
-    ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+void SelectStatsEquipmentSet(InGameScreenContext& cx, int set) {
+    ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     if (local != nullptr) local->SelectEquipmentSet(set);
 }
 
-void SelectStatsEquipmentSetIfChanged(int set) {
-    ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+void SelectStatsEquipmentSetIfChanged(InGameScreenContext& cx, int set) {
+    ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     if (local == nullptr) return;
     if (local->Word(stats_id::kEquipSet) != set) local->SelectEquipmentSet(set);
 }
 
-void QuitToMenu() {
-    if (WorldPlay() == nullptr) return;
-    if (PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr) {
+void QuitToMenu(InGameScreenContext& cx) {
+    if (cx.World().play == nullptr) return;
+    if (PlayerRecord* record = cx.World().player != nullptr ? cx.World().player->Record() : nullptr) {
         if (record->exchangeState == PlayerRecord::kTrade) {
             record->CancelTrade();
         } else if (record->exchangeState == PlayerRecord::kShop) {
@@ -443,5 +501,5 @@ void QuitToMenu() {
     }
     // Leaving destroys every in-game window, the one whose handler asked for
     // this among them: the world leaves at the start of its next frame.
-    WorldPlay()->ReturnToMenu();
+    cx.World().play->ReturnToMenu();
 }

@@ -6,7 +6,7 @@
 // front end owns the set and forwards the world's and the records' HUD calls
 // through it. The set is the windows' context (focus sets, pointer, world,
 // notes book, game mode) and hands itself to the windows it creates. The
-// windows' handles live in g_gameScreenHandles. Main thread only.
+// windows' records live in the set itself. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 // equipment slots, the held icon, and the world behind them.
 class GameIconScreens : public ItemIconScreens {
   public:
+    explicit GameIconScreens(InGameScreenContext& set) : set_(set) {}
     bool AddInventoryIconAnywhere(const ItemIconImage& image, int* row, int* column) override;
     bool AddInventoryIconAt(const ItemIconImage& image, int row, int column) override;
     int RemoveInventoryIcon(int icon) override;
@@ -37,6 +38,9 @@ class GameIconScreens : public ItemIconScreens {
     void RemoveExchangeIcon(int icon) override;
     void PutBackHeldIcon() override;
     bool ShopOpen() override;
+
+  private:
+    InGameScreenContext& set_;
 };
 
 class GameScreenSet : public ImageWidget, public InGameScreenContext {
@@ -50,7 +54,7 @@ class GameScreenSet : public ImageWidget, public InGameScreenContext {
     // Hides the inventory windows, closes the shop and destroys every window.
     void DestroyAll();
     // The bag, equipment and exchange window images and the two open flags.
-    void ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) const;
+    void ReadWindowState(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen);
     // Gamma, music and sound into the in-game settings sliders, applied.
     void SetSettingsSliders(int gamma, int music, int sound);
 
@@ -118,12 +122,12 @@ class GameScreenSet : public ImageWidget, public InGameScreenContext {
 int SlotPosition(int slotControl);
 // The icon id in slot control `slotControl` of set page 1, else 2, else 3; 0
 // when none holds one or the control is no slot.
-int FindSlotIcon(int slotControl);
+int FindSlotIcon(InGameScreenContext& cx, int slotControl);
 // Fills and places the item description box for an icon held by `holder`
 // (a panel holding the icon as a child, or an equipment slot).
-void ShowItemDescription(int icon, UiHandle holder);
-void SelectStatsEquipmentSet(int set);
-void SelectStatsEquipmentSetIfChanged(int set);
+void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder);
+void SelectStatsEquipmentSet(InGameScreenContext& cx, int set);
+void SelectStatsEquipmentSetIfChanged(InGameScreenContext& cx, int set);
 // Leaves the level for the front-end menu: a trade is cancelled and a shop
 // visit undone first, so nothing the player owned is lost.
-void QuitToMenu();
+void QuitToMenu(InGameScreenContext& cx);

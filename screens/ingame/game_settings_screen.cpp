@@ -12,30 +12,29 @@ bool IsSlider(int id) {
     return id >= GameSettingsScreen::kGamma && id <= GameSettingsScreen::kSound;
 }
 
-UiHandle Find(int id) {
-    return UiFindChild(InGameW().settingsPanel, id);
+UiHandle Find(InGameScreenContext& cx, int id) {
+    return UiFindChild(cx.Windows().settingsPanel, id);
 }
 
-void PointAt(int id) {
-    InGameScreenContext* const context = InGameContext();
-    if (!id || context == nullptr) return;
-    InGameScreenContext& c = *context;
+void PointAt(InGameScreenContext& cx, int id) {
+    if (!id) return;
+    InGameScreenContext& c = cx;
     if (IsSlider(id))
-        c.PointAtSliderThumb(Find(id));
+        c.PointAtSliderThumb(Find(cx, id));
     else
-        c.PointAtControl(Find(id));
+        c.PointAtControl(Find(cx, id));
 }
 
-void Pressed(int id) {
-    if (id == GameSettingsScreen::kDefaults) GameSettingsScreen::ResetSliders();
-    if (id == GameSettingsScreen::kApply) GameSettingsScreen::Apply();
-    if (id == GameSettingsScreen::kClose) GameSettingsScreen::Close();
+void Pressed(InGameScreenContext& cx, int id) {
+    if (id == GameSettingsScreen::kDefaults) GameSettingsScreen::ResetSliders(cx);
+    if (id == GameSettingsScreen::kApply) GameSettingsScreen::Apply(cx);
+    if (id == GameSettingsScreen::kClose) GameSettingsScreen::Close(cx);
 }
 
 }  // namespace
 
-void GameSettingsScreen::Create(int mode) {
-    GameScreenHandles& w = InGameW();
+void GameSettingsScreen::Create(InGameScreenContext& cx, int mode) {
+    GameScreenHandles& w = cx.Windows();
     // A root button over the whole screen: clicks beside the window land on it and do nothing.
     const UiHandle root = MakeScreenRoot(UiTypePushButton, Handler);
     w.settingsRoot = root;
@@ -58,7 +57,7 @@ void GameSettingsScreen::Create(int mode) {
         w.settingsSliders[k] =
             UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode), Scaled(345, mode),
                            Scaled(22, mode), 1, kGamma + k, panel, nullptr, &shape);
-    ResetSliders();
+    ResetSliders(cx);
 
     const struct {
         int highlight, highlightPicture, button, buttonPicture, x;
@@ -77,84 +76,85 @@ void GameSettingsScreen::Create(int mode) {
     Show(root, false);
 }
 
-void GameSettingsScreen::ResetSliders() {
-    GameScreenHandles& w = InGameW();
+void GameSettingsScreen::ResetSliders(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     SetSliderPosition(w.settingsSliders[0], kDefaultGamma);
     SetSliderPosition(w.settingsSliders[1], kDefaultMusic);
     SetSliderPosition(w.settingsSliders[2], kDefaultSound);
 }
 
-void GameSettingsScreen::Apply() {
-    GameScreenHandles& w = InGameW();
-    if (InGameScreenContext* c = InGameContext())
-        c->SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
-                              SliderPosition(w.settingsSliders[2]));
+void GameSettingsScreen::Apply(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
+    cx.SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
+                          SliderPosition(w.settingsSliders[2]));
 }
 
-void GameSettingsScreen::SetValues(int gamma, int music, int sound) {
-    GameScreenHandles& w = InGameW();
+void GameSettingsScreen::SetValues(InGameScreenContext& cx, int gamma, int music, int sound) {
+    GameScreenHandles& w = cx.Windows();
     SetSliderPosition(w.settingsSliders[0], gamma);
     SetSliderPosition(w.settingsSliders[1], music);
     SetSliderPosition(w.settingsSliders[2], sound);
-    InGameScreenContext* const c = InGameContext();
-    if (c != nullptr) c->SetGammaAndVolumes(gamma, music, sound);
-    const float volume = c != nullptr ? c->SoundVolume() : 1.0f;
+    cx.SetGammaAndVolumes(gamma, music, sound);
+    const float volume = cx.SoundVolume();
     for (int id = kFirstInGameSound; id <= kLastInGameSound; ++id) UiSetSoundVolume(id, volume);
 }
 
-void GameSettingsScreen::SetHighlight(int id, int on) {
-    if (id >= kDefaults && id <= kClose) Show(Find(id + 3), on != 0);
+void GameSettingsScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id >= kDefaults && id <= kClose) Show(Find(cx, id + 3), on != 0);
 }
 
-void GameSettingsScreen::Open() {
-    GameScreenHandles& w = InGameW();
+void GameSettingsScreen::Open(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     w.settingsOpen = 1;
     Show(w.systemMenuRoot, false);
     Show(w.settingsRoot, true);
-    if (InGameScreenContext* c = InGameContext()) c->FocusGameSettings();
+    cx.FocusGameSettings();
 }
 
-void GameSettingsScreen::Close() {
-    GameScreenHandles& w = InGameW();
+void GameSettingsScreen::Close(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     w.settingsOpen = 0;
     Show(w.settingsRoot, false);
     Show(w.systemMenuRoot, true);
-    if (InGameScreenContext* c = InGameContext()) c->FocusSystemMenu();
+    cx.FocusSystemMenu();
 }
 
-int GameSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return 0;
-    InGameScreenContext& c = *context;
+int GameSettingsScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
-        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
+        RouteButtonEvent(
+            NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
+            [&cx](int id, int on) { SetHighlight(cx, id, on); });
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
     if (IsRightPress(wparam)) {
-        Close();
+        Close(cx);
         return 0;
     }
     const int key = PressedKey(wparam);
     switch (key) {
         case vk::kEscape:
-            Close();
+            Close(cx);
             return 1;
         case vk::kNumpad2:
         case vk::kNumpad8:
-            PointAt(key == vk::kNumpad2 ? c.FocusNextRow() : c.FocusPrevRow());
+            PointAt(cx, key == vk::kNumpad2 ? c.FocusNextRow() : c.FocusPrevRow());
             return 0;
         case vk::kNumpad4:
         case vk::kNumpad6: {
             const int current = c.FocusControl();
             if (IsSlider(current)) {
-                const UiHandle slider = Find(current);
+                const UiHandle slider = Find(cx, current);
                 SetSliderPosition(slider, SliderPosition(slider) + (key == vk::kNumpad4 ? -1 : 1));
                 c.PointAtSliderThumb(slider);
                 return 1;
             }
             const int id = key == vk::kNumpad4 ? c.FocusPrevColumn() : c.FocusNextColumn();
-            PointAt(id);
+            PointAt(cx, id);
             return id ? 1 : 0;
         }
         case vk::kNumpad5:

@@ -7,6 +7,8 @@
 
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 class GameSettingsScreen {
   public:
     enum Control : int {
@@ -23,19 +25,19 @@ class GameSettingsScreen {
     };
     static constexpr int kDefaultGamma = 50, kDefaultMusic = 30, kDefaultSound = 75;
 
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // The sliders back to 50, 30 and 75; nothing is applied.
-    static void ResetSliders();
+    static void ResetSliders(InGameScreenContext& cx);
     // Hands the three slider positions to the game.
-    static void Apply();
+    static void Apply(InGameScreenContext& cx);
     // Sets the sliders, applies the values and sets every in-game UI sound
     // to the game's sound volume (a game starting).
-    static void SetValues(int gamma, int music, int sound);
-    static void SetHighlight(int controlId, int on);
+    static void SetValues(InGameScreenContext& cx, int gamma, int music, int sound);
+    static void SetHighlight(InGameScreenContext& cx, int controlId, int on);
     // What the system menu's settings button does: replaces the menu with
     // this window and installs its focus set.
-    static void Open();
+    static void Open(InGameScreenContext& cx);
     // Hides the window and brings the system menu back.
-    static void Close();
+    static void Close(InGameScreenContext& cx);
 };

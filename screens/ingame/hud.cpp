@@ -8,6 +8,7 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud_pictures.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/ingame/system_menu.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
+GameScreenHandles& H(InGameScreenContext& cx) {
+    return cx.Windows();
 }
 
 bool ValidPanel(int panel) {
@@ -32,16 +33,16 @@ int Base(int panel) {
     return 10026 + 8 * panel;
 }
 
-int Mode() {
-    return H().displayMode;
+int Mode(InGameScreenContext& cx) {
+    return H(cx).displayMode;
 }
-double Scale() {
-    const int m = Mode();
+double Scale(InGameScreenContext& cx) {
+    const int m = Mode(cx);
     return DisplayScale[m >= 1 && m <= 3 ? m : 1];
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent) {
-    return GsPicture(type, HudPick(picture, Mode()), x, y, id, parent);
+UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent) {
+    return GsPicture(type, HudPick(picture, Mode(cx)), x, y, id, parent, Mode(cx));
 }
 
 void Show(UiHandle w, bool on) {
@@ -68,36 +69,39 @@ void MoveBy(UiHandle w, int dx, int dy) {
 }
 
 // A 100 x 20 text item created at (0, 0) and then moved to its scaled place.
-void AddPanelText(UiHandle parent, int id, int x, int y) {
+void AddPanelText(InGameScreenContext& cx, UiHandle parent, int id, int x, int y) {
     UiAddTextItem(parent, id, 100, 20, 0, 0, 0);
-    UiMoveItem(parent, id, GsScale(x), GsScale(y));
+    UiMoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
 }
 
 // Where panel k keeps its name and level texts.
-UiHandle NameHolder(int panel) {
-    return Hud::Panel(panel);
+UiHandle NameHolder(InGameScreenContext& cx, int panel) {
+    return Hud::Panel(cx, panel);
 }
-UiHandle LevelHolder(int panel) {
-    return panel == 0 ? UiFindChild(H().playerPanel, 10005) : Hud::Panel(panel);
+UiHandle LevelHolder(InGameScreenContext& cx, int panel) {
+    return panel == 0 ? UiFindChild(H(cx).playerPanel, 10005) : Hud::Panel(cx, panel);
 }
 
 // Bar i (0 health, 1 mana, 2 energy) of a panel.
-UiHandle Bar(int panel, int i) {
+UiHandle Bar(InGameScreenContext& cx, int panel, int i) {
     if (!ValidPanel(panel)) return 0;
     const int c = Base(panel);
-    const UiHandle holder = panel == 0 ? H().playerPanel : UiFindChild(Hud::Panel(panel), c + 5);
+    const UiHandle holder = panel == 0 ? H(cx).playerPanel : UiFindChild(Hud::Panel(cx, panel), c + 5);
     return UiFindChild(holder, c + i);
 }
 
-void CropBar(int panel, int i, int width) {
-    UiResources::SetImageRect(ImageOf(Bar(panel, i)), 0, 0, width, 8);
+void CropBar(InGameScreenContext& cx, int panel, int i, int width) {
+    UiResources::SetImageRect(ImageOf(Bar(cx, panel, i)), 0, 0, width, 8);
 }
 
 // ---- the per-panel timer callbacks
 
 template <int k>
 int AnimateStatusIcon(UiHandle widget, int count) {
-    int32_t& frame = H().statusFrames[k];
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    int32_t& frame = H(cx).statusFrames[k];
     if (count % 4 == 0) frame = frame >= 7 ? 0 : frame + 1;
     Opacity(widget, 50);
     UiResources::SetImageFrame(ImageOf(widget), 0, frame, 0);
@@ -108,24 +112,30 @@ constexpr TimerCallback kAnimate[Hud::kPanels] = {AnimateStatusIcon<0>, AnimateS
 
 template <int k>
 int SlidePartyPanelAway(UiHandle widget, int count) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (count <= 1)
-        MoveBy(widget, 0, -H().partyLifts[k - 1]);
+        MoveBy(widget, 0, -H(cx).partyLifts[k - 1]);
     else if (count <= 3)
-        MoveBy(widget, H().partySideSteps[k - 1], 0);
+        MoveBy(widget, H(cx).partySideSteps[k - 1], 0);
     else if (count == 4)
-        H().panelSlideDone = 1;
+        H(cx).panelSlideDone = 1;
     else
         return 0;
     return 1;
 }
 template <int k>
 int SlidePartyPanelBack(UiHandle widget, int count) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (count <= 1)
-        MoveBy(widget, -H().partySideSteps[k - 1], 0);
+        MoveBy(widget, -H(cx).partySideSteps[k - 1], 0);
     else if (count <= 3)
-        MoveBy(widget, 0, H().partyLifts[k - 1]);
+        MoveBy(widget, 0, H(cx).partyLifts[k - 1]);
     else if (count == 4)
-        H().panelSlideDone = 1;
+        H(cx).panelSlideDone = 1;
     else
         return 0;
     return 1;
@@ -152,12 +162,12 @@ constexpr SoundName kSounds[11] = {
 
 // The bag as its HUD button opens it: with the equipment window on the set
 // shown last, where the pad starts.
-void OpenBag() {
-    GameScreenHandles& h = H();
-    InventoryScreen::Open();
+void OpenBag(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
+    InventoryScreen::Open(cx);
     Show(h.bagEquipButtons, false);
-    InventoryScreen::ShowSetPage(h.equipmentSetShown);
-    FocusEquipWindow();
+    InventoryScreen::ShowSetPage(cx, h.equipmentSetShown);
+    FocusEquipWindow(cx);
     h.equipWindowOpen = 1;
 }
 
@@ -168,8 +178,8 @@ struct HudWindow {
     int button;
     uint8_t GameScreenHandles::*open;
     UiHandle GameScreenHandles::*root;
-    void (*openWindow)();
-    void (*closeWindow)();
+    void (*openWindow)(InGameScreenContext&);
+    void (*closeWindow)(InGameScreenContext&);
     bool exclusive;
 };
 constexpr HudWindow kHudWindows[4] = {
@@ -183,10 +193,10 @@ constexpr HudWindow kHudWindows[4] = {
      SystemMenuScreen::Open, SystemMenuScreen::Close, true},
 };
 
-void ToggleExclusiveWindow(const HudWindow& window) {
-    GameScreenHandles& h = H();
+void ToggleExclusiveWindow(InGameScreenContext& cx, const HudWindow& window) {
+    GameScreenHandles& h = H(cx);
     if (h.*window.open) {
-        window.closeWindow();
+        window.closeWindow(cx);
         return;
     }
     if (window.exclusive) {
@@ -196,19 +206,19 @@ void ToggleExclusiveWindow(const HudWindow& window) {
             Show(h.*other.root, false);
         }
     }
-    window.openWindow();
+    window.openWindow(cx);
 }
 
-void PressMenuButton(int id) {
+void PressMenuButton(InGameScreenContext& cx, int id) {
     for (const HudWindow& window : kHudWindows)
-        if (window.button == id) ToggleExclusiveWindow(window);
+        if (window.button == id) ToggleExclusiveWindow(cx, window);
 }
 
 }  // namespace
 
-UiHandle Hud::Panel(int panel) {
-    if (panel == 0) return H().playerPanel;
-    return ValidParty(panel) ? H().partyPanels[panel - 1] : 0;
+UiHandle Hud::Panel(InGameScreenContext& cx, int panel) {
+    if (panel == 0) return H(cx).playerPanel;
+    return ValidParty(panel) ? H(cx).partyPanels[panel - 1] : 0;
 }
 
 int Hud::BarLength(int panel, int displayMode) {
@@ -216,19 +226,12 @@ int Hud::BarLength(int panel, int displayMode) {
     return HudPick(panel == 0 ? kPicPlayerHealth : kPicPartyHealth, displayMode).width;
 }
 
-namespace {
-std::vector<Hud::PlayerEntry>& PlayerList() {
-    static std::vector<Hud::PlayerEntry> list;
-    return list;
-}
-}  // namespace
-
-void Hud::AddPlayerEntry(const char* text, int32_t value) {
-    PlayerList().push_back({text != nullptr ? text : "", value});
+void Hud::AddPlayerEntry(InGameScreenContext& cx, const char* text, int32_t value) {
+    cx.PlayerEntries().push_back({text != nullptr ? text : "", value});
 }
 
-void Hud::RemovePlayerEntry(int32_t value) {
-    auto& list = PlayerList();
+void Hud::RemovePlayerEntry(InGameScreenContext& cx, int32_t value) {
+    auto& list = cx.PlayerEntries();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->value != value) continue;
         list.erase(it);
@@ -236,45 +239,45 @@ void Hud::RemovePlayerEntry(int32_t value) {
     }
 }
 
-const std::vector<Hud::PlayerEntry>& Hud::PlayerEntries() {
-    return PlayerList();
+const std::vector<Hud::PlayerEntry>& Hud::PlayerEntries(InGameScreenContext& cx) {
+    return cx.PlayerEntries();
 }
 
-void Hud::Create(int displayMode) {
-    PlayerList().clear();
-    GameScreenHandles& h = H();
+void Hud::Create(InGameScreenContext& cx, int displayMode) {
+    cx.PlayerEntries().clear();
+    GameScreenHandles& h = H(cx);
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
-    for (int k = 0; k < 3; ++k) h.partySideSteps[k] = GsScale(kSideSteps[k]);
+    for (int k = 0; k < 3; ++k) h.partySideSteps[k] = GsScale(kSideSteps[k], cx.Windows().displayMode);
 
     h.hudRoot = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, Hud::Handler, nullptr);
 
-    h.playerPanel = Picture(UiTypeImage, kPicPlayerPanelBg, 20, 20, 0, h.hudRoot);
+    h.playerPanel = Picture(cx, UiTypeImage, kPicPlayerPanelBg, 20, 20, 0, h.hudRoot);
     Opacity(h.playerPanel, 50);
-    const UiHandle frame = Picture(UiTypeImage, kPicPlayerFrame, 0, 0, 10005, h.playerPanel);
-    Picture(UiTypeImage, kPicPlayerHealth, 98, 56, 10026, h.playerPanel);
-    Picture(UiTypeImage, kPicPlayerMana, 98, 68, 10027, h.playerPanel);
-    Picture(UiTypeImage, kPicPlayerEnergy, 98, 80, 10028, h.playerPanel);
-    Picture(UiTypeImage, kPicPortraitFrame, 19, 19, 10032, h.playerPanel);
-    Picture(UiTypeImage, kPicSeatRed, 19, 19, 10070, h.playerPanel);
-    Picture(UiTypeImage, kPicSeatGreen, 19, 19, 10071, h.playerPanel);
-    Picture(UiTypeImage, kPicSeatBlue, 19, 19, 10072, h.playerPanel);
-    Picture(UiTypeImage, kPicSeatYellow, 19, 19, 10073, h.playerPanel);
-    AddPanelText(h.playerPanel, 10029, 92, 19);
-    AddPanelText(frame, 10030, 35, 75);
+    const UiHandle frame = Picture(cx, UiTypeImage, kPicPlayerFrame, 0, 0, 10005, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicPlayerHealth, 98, 56, 10026, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicPlayerMana, 98, 68, 10027, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicPlayerEnergy, 98, 80, 10028, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicPortraitFrame, 19, 19, 10032, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicSeatRed, 19, 19, 10070, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicSeatGreen, 19, 19, 10071, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicSeatBlue, 19, 19, 10072, h.playerPanel);
+    Picture(cx, UiTypeImage, kPicSeatYellow, 19, 19, 10073, h.playerPanel);
+    AddPanelText(cx, h.playerPanel, 10029, 92, 19);
+    AddPanelText(cx, frame, 10030, 35, 75);
 
     static const int kButtons[4] = {kPicBagButton, kPicStateButton, kPicNotesButton, kPicSystemButton};
     static const int kLabels[4] = {kPicLabelBag, kPicLabelState, kPicLabelNotes, kPicLabelSystem};
     static const int kButtonX[4] = {750, 815, 880, 945};
     for (int i = 0; i < 4; ++i) {
         const UiHandle button =
-            Picture(UiTypePushButton, kButtons[i], kButtonX[i], 700, kMenuBag + i, h.hudRoot);
+            Picture(cx, UiTypePushButton, kButtons[i], kButtonX[i], 700, kMenuBag + i, h.hudRoot);
         h.menuButtons[i] = button;
         // Above the button: 40 pixels of 1024 in every mode.
-        const int above = -static_cast<int>(40 * Scale());
-        const NameRowEntry& backing = HudPick(kPicLabelBacking, Mode());
+        const int above = -static_cast<int>(40 * Scale(cx));
+        const NameRowEntry& backing = HudPick(kPicLabelBacking, Mode(cx));
         const UiHandle b = UiCreateWidget(UiTypeImage, backing.name, 0, above, backing.width, backing.height,
                                           0, 10062 + i, button, nullptr, &GameScreenStyle);
-        const NameRowEntry& label = HudPick(kLabels[i], Mode());
+        const NameRowEntry& label = HudPick(kLabels[i], Mode(cx));
         const UiHandle l = UiCreateWidget(UiTypeImage, label.name, 0, above, label.width, label.height, 0,
                                           10066 + i, button, nullptr, &GameScreenStyle);
         Show(b, false);
@@ -285,101 +288,103 @@ void Hud::Create(int displayMode) {
     // The exchange window is created here once the shop screen exists.
 
     for (const SoundName& s : kSounds) UiLoadSound(s.name, s.id);
-    FocusHudMenu(1);
+    FocusHudMenu(cx, 1);
 }
 
-void Hud::CreatePartyPanel(int panel, int displayMode) {
+void Hud::CreatePartyPanel(InGameScreenContext& cx, int panel, int displayMode) {
     if (!ValidParty(panel)) return;
-    GameScreenHandles& h = H();
+    GameScreenHandles& h = H(cx);
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : h.displayMode;
     const int c = Base(panel);
     const int k = panel;
-    const UiHandle p = Picture(UiTypeImage, kPicPartyPanelBg, kPartyPositions[k - 1][0],
+    const UiHandle p = Picture(cx, UiTypeImage, kPicPartyPanelBg, kPartyPositions[k - 1][0],
                                kPartyPositions[k - 1][1], 0, h.hudRoot);
     h.partyPanels[k - 1] = p;
     Opacity(p, 50);
-    Picture(UiTypeImage, kPicPortraitFrame, 8, 8, c + 6, p);
-    Picture(UiTypeImage, kPicSeatRed, 8, 8, 10070 + 4 * k, p);
-    Picture(UiTypeImage, kPicSeatGreen, 8, 8, 10071 + 4 * k, p);
-    Picture(UiTypeImage, kPicSeatBlue, 8, 8, 10072 + 4 * k, p);
-    Picture(UiTypeImage, kPicSeatYellow, 8, 8, 10073 + 4 * k, p);
-    const UiHandle group = Picture(UiTypeImage, kPicPartyBarGroup, 64, 42, c + 5, p);
-    Picture(UiTypeImage, kPicPartyHealth, 0, 0, c, group);
-    Picture(UiTypeImage, kPicPartyMana, 0, 8, c + 1, group);
-    Picture(UiTypeImage, kPicPartyEnergy, 0, 16, c + 2, group);
-    AddPanelText(p, c + 3, 72, 16);
-    AddPanelText(p, c + 4, 108, 44);
+    Picture(cx, UiTypeImage, kPicPortraitFrame, 8, 8, c + 6, p);
+    Picture(cx, UiTypeImage, kPicSeatRed, 8, 8, 10070 + 4 * k, p);
+    Picture(cx, UiTypeImage, kPicSeatGreen, 8, 8, 10071 + 4 * k, p);
+    Picture(cx, UiTypeImage, kPicSeatBlue, 8, 8, 10072 + 4 * k, p);
+    Picture(cx, UiTypeImage, kPicSeatYellow, 8, 8, 10073 + 4 * k, p);
+    const UiHandle group = Picture(cx, UiTypeImage, kPicPartyBarGroup, 64, 42, c + 5, p);
+    Picture(cx, UiTypeImage, kPicPartyHealth, 0, 0, c, group);
+    Picture(cx, UiTypeImage, kPicPartyMana, 0, 8, c + 1, group);
+    Picture(cx, UiTypeImage, kPicPartyEnergy, 0, 16, c + 2, group);
+    AddPanelText(cx, p, c + 3, 72, 16);
+    AddPanelText(cx, p, c + 4, 108, 44);
 }
 
-void Hud::CreatePortrait(int panel, const char* imageName, int width, int height) {
-    const UiHandle p = Panel(panel);
+void Hud::CreatePortrait(InGameScreenContext& cx, int panel, const char* imageName, int width, int height) {
+    const UiHandle p = Panel(cx, panel);
     if (!p) return;
     // A second fill must not leave a second set of controls with the same ids.
-    ClearPanelIcons(panel);
+    ClearPanelIcons(cx, panel);
     const int at = panel == 0 ? 22 : 11;
     const int iconAt = panel == 0 ? 19 : 8;
-    const UiHandle portrait = UiCreateWidget(UiTypeImage, imageName, GsScale(at), GsScale(at), width, height,
-                                             0, Base(panel) + 7, p, nullptr, &GameScreenStyle);
-    const float s = static_cast<float>(Scale());
+    const UiHandle portrait = UiCreateWidget(UiTypeImage, imageName, GsScale(at, cx.Windows().displayMode),
+                                             GsScale(at, cx.Windows().displayMode), width, height, 0,
+                                             Base(panel) + 7, p, nullptr, &GameScreenStyle);
+    const float s = static_cast<float>(Scale(cx));
     UiResources::SetImageScale(ImageOf(portrait), s, s);
     for (int i = 0; i < 5; ++i) {
         const UiHandle icon =
-            Picture(UiTypeImage, kStatusPictures[i], iconAt, iconAt, 10006 + 5 * panel + i, p);
+            Picture(cx, UiTypeImage, kStatusPictures[i], iconAt, iconAt, 10006 + 5 * panel + i, p);
         Opacity(icon, 30);
         Show(icon, false);
     }
 }
 
-void Hud::FillPanel(int panel, const char* portrait, int width, int height, const char* name, int level,
-                    float health, float mana, float energy) {
+void Hud::FillPanel(InGameScreenContext& cx, int panel, const char* portrait, int width, int height,
+                    const char* name, int level, float health, float mana, float energy) {
     if (!ValidPanel(panel)) return;
-    CreatePortrait(panel, portrait, width, height);
-    SetPanelName(panel, name);
+    CreatePortrait(cx, panel, portrait, width, height);
+    SetPanelName(cx, panel, name);
     char text[32];
     std::snprintf(text, sizeof text, "Lv.%d", level);
-    SetPanelLevel(panel, text);
-    UpdatePanel(panel, name, level, health, mana, energy);
+    SetPanelLevel(cx, panel, text);
+    UpdatePanel(cx, panel, name, level, health, mana, energy);
 }
 
-void Hud::UpdatePanel(int panel, const char* name, int level, float health, float mana, float energy) {
+void Hud::UpdatePanel(InGameScreenContext& cx, int panel, const char* name, int level, float health,
+                      float mana, float energy) {
     if (!ValidPanel(panel)) return;
-    SetPanelName(panel, name);
+    SetPanelName(cx, panel, name);
     char text[32];
     std::snprintf(text, sizeof text, "Lv.%d", level);
-    SetPanelLevel(panel, text);
-    const int length = BarLength(panel, Mode());
+    SetPanelLevel(cx, panel, text);
+    const int length = BarLength(panel, Mode(cx));
     // A value above its maximum (or below 0) would stretch a bar past its
     // picture; the bar shows full (or nothing) instead.
     auto width = [length](float f) {
         if (!(f > 0.0f)) return 0;
         return static_cast<int>(static_cast<float>(length) * (f < 1.0f ? f : 1.0f));
     };
-    SetHealthBar(width(health), panel);
-    SetManaBar(width(mana), panel);
-    SetEnergyBar(width(energy), panel);
+    SetHealthBar(cx, width(health), panel);
+    SetManaBar(cx, width(mana), panel);
+    SetEnergyBar(cx, width(energy), panel);
 }
 
-void Hud::SetHealthBar(int width, int panel) {
-    CropBar(panel, 0, width);
+void Hud::SetHealthBar(InGameScreenContext& cx, int width, int panel) {
+    CropBar(cx, panel, 0, width);
 }
-void Hud::SetManaBar(int width, int panel) {
-    CropBar(panel, 1, width);
+void Hud::SetManaBar(InGameScreenContext& cx, int width, int panel) {
+    CropBar(cx, panel, 1, width);
 }
-void Hud::SetEnergyBar(int width, int panel) {
-    CropBar(panel, 2, width);
+void Hud::SetEnergyBar(InGameScreenContext& cx, int width, int panel) {
+    CropBar(cx, panel, 2, width);
 }
 
-void Hud::SetPanelName(int panel, const char* text) {
+void Hud::SetPanelName(InGameScreenContext& cx, int panel, const char* text) {
     if (!ValidPanel(panel)) return;
-    const UiHandle holder = NameHolder(panel);
+    const UiHandle holder = NameHolder(cx, panel);
     const int id = Base(panel) + 3;
     UiClearItem(holder, id);
     UiSetItemText(holder, id, text ? text : "", 0, UiGetFontHeight());
 }
 
-void Hud::SetPanelLevel(int panel, const char* text) {
+void Hud::SetPanelLevel(InGameScreenContext& cx, int panel, const char* text) {
     if (!ValidPanel(panel)) return;
-    const UiHandle holder = LevelHolder(panel);
+    const UiHandle holder = LevelHolder(cx, panel);
     const int id = Base(panel) + 4;
     if (!text) text = "";
     UiClearItem(holder, id);
@@ -398,8 +403,8 @@ void Hud::SetPanelLevel(int panel, const char* text) {
     UiSetItemText(holder, id, text, 1, h + 1);
 }
 
-void Hud::ShowStatusIcon(int panel, int icon) {
-    const UiHandle p = Panel(panel);
+void Hud::ShowStatusIcon(InGameScreenContext& cx, int panel, int icon) {
+    const UiHandle p = Panel(cx, panel);
     if (!p) return;
     for (int i = 0; i < 5; ++i) {
         const UiHandle w = UiFindChild(p, 10006 + 5 * panel + i);
@@ -410,8 +415,8 @@ void Hud::ShowStatusIcon(int panel, int icon) {
     }
 }
 
-void Hud::ShowPanelMark(int panel, int mark) {
-    const UiHandle p = Panel(panel);
+void Hud::ShowPanelMark(InGameScreenContext& cx, int panel, int mark) {
+    const UiHandle p = Panel(cx, panel);
     if (!p) return;
     // Plain, blue, red, green, yellow.
     const int ids[5] = {8 * panel + 10032, 4 * panel + 10072, 4 * panel + 10070, 4 * panel + 10071,
@@ -419,42 +424,43 @@ void Hud::ShowPanelMark(int panel, int mark) {
     for (int m = 0; m < 5; ++m) Show(UiFindChild(p, ids[m]), m == mark);
 }
 
-void Hud::ShowPartyPanel(int panel, int show) {
-    if (ValidParty(panel)) Show(Panel(panel), show != 0);
+void Hud::ShowPartyPanel(InGameScreenContext& cx, int panel, int show) {
+    if (ValidParty(panel)) Show(Panel(cx, panel), show != 0);
 }
 
-void Hud::ClearPanelIcons(int panel) {
-    const UiHandle p = Panel(panel);
+void Hud::ClearPanelIcons(InGameScreenContext& cx, int panel) {
+    const UiHandle p = Panel(cx, panel);
     if (!p) return;
     UiDestroyWidget(UiFindChild(p, Base(panel) + 7));
     for (int i = 0; i < 5; ++i) UiDestroyWidget(UiFindChild(p, 10006 + 5 * panel + i));
 }
 
-void Hud::ClearPanel(int panel) {
+void Hud::ClearPanel(InGameScreenContext& cx, int panel) {
     if (!ValidParty(panel)) return;
-    ClearPanelIcons(panel);
-    UiClearItem(NameHolder(panel), Base(panel) + 3);
-    UiClearItem(LevelHolder(panel), Base(panel) + 4);
+    ClearPanelIcons(cx, panel);
+    UiClearItem(NameHolder(cx, panel), Base(panel) + 3);
+    UiClearItem(LevelHolder(cx, panel), Base(panel) + 4);
 }
 
-int32_t Hud::GetHeldIcon() {
-    return H().heldIcon;
+int32_t Hud::GetHeldIcon(InGameScreenContext& cx) {
+    return H(cx).heldIcon;
 }
 
-void Hud::DropHeldIcon() {
+void Hud::DropHeldIcon(InGameScreenContext& cx) {
     UiSetDragSource(0);
     UiClearDropQueue();
     UiDragRemoveImage(0);
     UiShowDragLayer(1);
-    H().heldIcon = 0;
+    H(cx).heldIcon = 0;
 }
 
-UiHandle Hud::FocusParent(int id) {
-    return id >= kMenuBag && id <= kMenuSystem ? H().hudRoot : 0;
+UiHandle Hud::FocusParent(InGameScreenContext& cx, int id) {
+    return id >= kMenuBag && id <= kMenuSystem ? H(cx).hudRoot : 0;
 }
 
-void Hud::GetWindowImages(uint32_t images[3], int32_t* equipmentOpen, int32_t* exchangeOpen) {
-    const GameScreenHandles& h = H();
+void Hud::GetWindowImages(InGameScreenContext& cx, uint32_t images[3], int32_t* equipmentOpen,
+                          int32_t* exchangeOpen) {
+    const GameScreenHandles& h = H(cx);
     if (images) {
         images[0] = ImageOf(h.bagWindow);
         images[1] = ImageOf(h.equipWindow);
@@ -464,34 +470,37 @@ void Hud::GetWindowImages(uint32_t images[3], int32_t* equipmentOpen, int32_t* e
     if (exchangeOpen) *exchangeOpen = h.exchangeOpen ? 1 : 0;
 }
 
-int32_t PartyPanelLift(UiHandle partyPanel) {
-    const GameScreenHandles& h = H();
+int32_t PartyPanelLift(InGameScreenContext& cx, UiHandle partyPanel) {
+    const GameScreenHandles& h = H(cx);
     const UiHandle frame = UiFindChild(h.playerPanel, 10032);
     return (PositionOf(partyPanel).y - PositionOf(h.playerPanel).y - PositionOf(frame).y) / 2;
 }
 
-void Hud::SlidePartyPanels(int away) {
-    GameScreenHandles& h = H();
+void Hud::SlidePartyPanels(InGameScreenContext& cx, int away) {
+    GameScreenHandles& h = H(cx);
     for (int k = 0; k < 3; ++k) {
         const UiHandle p = h.partyPanels[k];
         if (UiManager::Instance().LookupWidget(p) == nullptr) continue;
-        if (away) h.partyLifts[k] = PartyPanelLift(p);
+        if (away) h.partyLifts[k] = PartyPanelLift(cx, p);
         h.panelSlideDone = 0;
         UiSendMessage(p, UiMsgSetTimer, reinterpret_cast<UiParam>(away ? kSlideAway[k] : kSlideBack[k]), 0);
     }
 }
 
-int Hud::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+int Hud::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgLButtonDown) {
             UiPlaySound(ingame::kSoundPush, 1);
-            PressMenuButton(id);
+            PressMenuButton(cx, id);
             return 0;
         }
         if ((event == UiMsgMouseEnter || event == UiMsgMouseLeave) && id >= kMenuBag && id <= kMenuSystem) {
-            const UiHandle button = H().menuButtons[id - kMenuBag];
+            const UiHandle button = H(cx).menuButtons[id - kMenuBag];
             const bool on = event == UiMsgMouseEnter;
             Show(UiFindChild(button, 10062 + id - kMenuBag), on);
             Show(UiFindChild(button, 10066 + id - kMenuBag), on);
@@ -506,12 +515,12 @@ int Hud::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
             PressAtPointer();
             return 1;
         case 100: {
-            const int32_t id = FocusPrevColumn();
-            return PointAtStep(FocusParent(id), id);
+            const int32_t id = FocusPrevColumn(cx);
+            return PointAtStep(FocusParent(cx, id), id);
         }
         case 102: {
-            const int32_t id = FocusNextColumn();
-            return PointAtStep(FocusParent(id), id);
+            const int32_t id = FocusNextColumn(cx);
+            return PointAtStep(FocusParent(cx, id), id);
         }
         default:
             return 0;

@@ -1,20 +1,63 @@
-// What the character state, notes, game settings, quiz and result board
-// windows need from the in-game screen set around them: the one focus grid
-// with its pointer moves, the hand-back of the pad focus to the HUD and the
-// system menu, and the world, mission notes and game mode they drive. The
-// screen set implements it and hands itself to the windows it creates, in
-// their one record with their handles and open flags (g_gameScreenHandles);
-// the tests hand a fake. Main thread only.
+// The in-game windows' context: the records every in-game window keeps
+// (handles and open flags, the focus grid, the two item grids and the drag,
+// the shop, trade, bag, HUD, notes and result board state), and what the
+// windows need from the screen set around them: the focus sets with their
+// pointer moves, and the world, mission notes and game mode they drive. The
+// screen set implements it and sets itself on the root of every window it
+// creates; a handler or timer finds it through its widget (InGameContextOf),
+// other code is handed it. Two contexts keep apart whatever their windows do.
+// The tests hand a fake. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <vector>
 
+#include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/item_grid.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/ingame/screen_world.h"
+#include "screens/ingame/team_result_board.h"
 #include "ui/ui_types.h"
 
 class InGameScreenContext {
   public:
-    virtual ~InGameScreenContext() = default;
+    InGameScreenContext();
+    virtual ~InGameScreenContext();
+    InGameScreenContext(const InGameScreenContext&) = delete;
+    InGameScreenContext& operator=(const InGameScreenContext&) = delete;
+
+    // ---- the windows' records
+    GameScreenHandles& Windows() { return windows_; }
+    const GameScreenHandles& Windows() const { return windows_; }
+    FocusGrid& Focus() { return focus_; }
+    // The bag's grid and the exchange window's grid.
+    ItemGrid& InventoryGrid() { return inventoryGrid_; }
+    ItemGrid& ExchangeGrid() { return exchangeGrid_; }
+    ItemDragState& ItemDrag() { return itemDrag_; }
+    // The records of the item being dragged (see NewDragRecord).
+    std::list<DragRecord>& DragRecords() { return dragRecords_; }
+    ShopScreenState& Shop() { return shop_; }
+    TradeDialogState& Trade() { return trade_; }
+    InventoryWindowState& Inventory() { return inventory_; }
+    std::vector<HudPlayerEntry>& PlayerEntries() { return playerEntries_; }
+    std::vector<NotesScreen::Line>& NoteLines() { return noteLines_; }
+    std::vector<TeamScreen::Line>& TeamLines() { return teamLines_; }
+    // The notes window as the level's notes book sees it.
+    NotesScreenView& NotesView() { return notesView_; }
+    // The world the windows show and change, and the data of the front end
+    // that shows them (item icons, notes book); null views until the owner
+    // hands them, and then the windows change nothing in the world.
+    void SetWorld(const ScreenWorld& world, ScreenFrontEndData* frontData) {
+        world_ = world;
+        frontData_ = frontData;
+    }
+    const ScreenWorld& World() const { return world_; }
+    ScreenFrontEndData* FrontData() const { return frontData_; }
+    // Makes this the context of every window root in the handles record, so
+    // their handlers and timers find it.
+    void AdoptWindows();
 
     // ---- the focus grid (one set installed at a time)
     virtual void FocusHudMenu(int button) = 0;
@@ -63,18 +106,29 @@ class InGameScreenContext {
     virtual void ChooseSecondOption() = 0;
     virtual void RepeatLastOption() = 0;
     virtual void LeaveToMenu() = 0;
+
+  private:
+    GameScreenHandles windows_;
+    FocusGrid focus_;
+    ItemGrid inventoryGrid_;
+    ItemGrid exchangeGrid_;
+    ItemDragState itemDrag_;
+    std::list<DragRecord> dragRecords_;
+    ShopScreenState shop_;
+    TradeDialogState trade_;
+    InventoryWindowState inventory_;
+    std::vector<HudPlayerEntry> playerEntries_;
+    std::vector<NotesScreen::Line> noteLines_;
+    std::vector<TeamScreen::Line> teamLines_;
+    NotesScreenView notesView_;
+    ScreenWorld world_;
+    ScreenFrontEndData* frontData_ = nullptr;
 };
 
-// The set that made the windows, which it hands them in their record when it
-// creates them; null while no set has made any, and then a window's call
-// does nothing.
-inline InGameScreenContext* InGameContext() {
-    return g_gameScreenHandles.context;
-}
-// The windows' handles and open flags: the screen set's one record.
-inline GameScreenHandles& InGameW() {
-    return g_gameScreenHandles;
-}
+// The context of the windows a widget belongs to; null for a widget of no
+// in-game window (or one whose root is still being made), and then a
+// handler does nothing.
+InGameScreenContext* InGameContextOf(UiHandle widget);
 
 // The in-game UI sounds these windows play.
 constexpr int kSoundInGamePush = ingame::kSoundPush, kSoundInGameHover = ingame::kSoundMove;

@@ -13,6 +13,7 @@
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_pictures.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/screen_world.h"
@@ -30,64 +31,64 @@ using namespace InventoryScreen;
 constexpr int kMoneyAttribute = 327, kOpAdd = 1;
 constexpr int kKeyEsc = 27, kPadDown = 98, kPadLeft = 100, kPadSelect = 101, kPadRight = 102, kPadUp = 104;
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
+GameScreenHandles& H(InGameScreenContext& cx) {
+    return cx.Windows();
 }
 
-int Mode() {
-    return H().displayMode;
+int Mode(InGameScreenContext& cx) {
+    return H(cx).displayMode;
 }
 
-int S(int value) {
-    return UiScale(value, Mode());
+int S(InGameScreenContext& cx, int value) {
+    return UiScale(value, Mode(cx));
 }
 
 void Show(UiHandle w, bool on) {
     if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
-ItemIconTable* Icons() {
-    const ScreenFrontEndData* f = CurrentFrontEndData();
+ItemIconTable* Icons(InGameScreenContext& cx) {
+    const ScreenFrontEndData* f = cx.FrontData();
     return f != nullptr ? f->Icons() : nullptr;
 }
 
-ActorStats* Stats() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+ActorStats* Stats(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
 }
 
-Actor* PlayerActor() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->PlayerActor() : nullptr;
+Actor* PlayerActor(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->PlayerActor() : nullptr;
 }
 
-int ItemKind(int icon) {
+int ItemKind(InGameScreenContext& cx, int icon) {
     int type = 0;
-    const ItemIconTable* icons = Icons();
+    const ItemIconTable* icons = Icons(cx);
     if (icons == nullptr || !icons->GetIconItem(icon, &type, nullptr)) return 0;
     return type;
 }
 
-bool IsFlagItem(int icon) {
-    const int kind = ItemKind(icon);
+bool IsFlagItem(InGameScreenContext& cx, int icon) {
+    const int kind = ItemKind(cx, icon);
     return kind >= 23 && kind <= 25;
 }
 
-bool UsableByPlayer(int icon) {
-    const ItemIconTable* icons = Icons();
-    const ActorStats* stats = Stats();
-    const Actor* actor = PlayerActor();
+bool UsableByPlayer(InGameScreenContext& cx, int icon) {
+    const ItemIconTable* icons = Icons(cx);
+    const ActorStats* stats = Stats(cx);
+    const Actor* actor = PlayerActor(cx);
     return icons != nullptr && stats != nullptr &&
            icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->Action() : kActIdle);
 }
 
-void AddToInventoryRecord(int icon, int row, int column) {
-    ItemIconTable* icons = Icons();
-    ActorStats* stats = Stats();
+void AddToInventoryRecord(InGameScreenContext& cx, int icon, int row, int column) {
+    ItemIconTable* icons = Icons(cx);
+    ActorStats* stats = Stats(cx);
     if (icons != nullptr && stats != nullptr) icons->AddIconToInventory(*stats, icon, row, column);
 }
 
-void RemoveFromInventoryRecord(int icon) {
-    ItemIconTable* icons = Icons();
-    ActorStats* stats = Stats();
+void RemoveFromInventoryRecord(InGameScreenContext& cx, int icon) {
+    ItemIconTable* icons = Icons(cx);
+    ActorStats* stats = Stats(cx);
     if (icons != nullptr && stats != nullptr) icons->RemoveInventorySlotIcon(*stats, icon);
 }
 
@@ -109,8 +110,8 @@ std::vector<UiHandle> Children(UiHandle widget) {
     return out;
 }
 
-void HideDescription() {
-    Show(H().descriptionBox, false);
+void HideDescription(InGameScreenContext& cx) {
+    Show(H(cx).descriptionBox, false);
 }
 
 LabelLook CellLook() {
@@ -124,23 +125,24 @@ LabelLook CellLook() {
     return look;
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent, ScreenHandler handler) {
-    const NameRowEntry& e = InventoryPick(picture, Mode());
+UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
+                 ScreenHandler handler) {
+    const NameRowEntry& e = InventoryPick(picture, Mode(cx));
     return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &GameScreenStyle);
 }
 
-void NormalLookAll() {
+void NormalLookAll(InGameScreenContext& cx) {
     for (int i = 0; i < ItemGrid::kCells; ++i)
-        UiSendMessage(UiFindChild(H().bagGrid, i), UiMsgShowFrame0, 0, 0);
+        UiSendMessage(UiFindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
 }
 
 // Ends the use mode: the cells of usable items lose their highlight.
-void EndUseMode() {
-    Words().useMode = 0;
+void EndUseMode(InGameScreenContext& cx) {
+    Words(cx).useMode = 0;
     for (int i = 0; i < ItemGrid::kCells; ++i) {
-        const int32_t icon = g_inventoryGrid.OccupantAt(i);
-        if (icon != 0 && UsableByPlayer(icon))
-            UiSendMessage(UiFindChild(H().bagGrid, i), UiMsgShowFrame0, 0, 0);
+        const int32_t icon = cx.InventoryGrid().OccupantAt(i);
+        if (icon != 0 && UsableByPlayer(cx, icon))
+            UiSendMessage(UiFindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
     }
 }
 
@@ -163,19 +165,19 @@ bool IsSlotId(int id) {
 }
 
 // A slot's scaled size; the weapon slots are twice the scaled 76 high.
-UiSize SlotSize(int position) {
+UiSize SlotSize(InGameScreenContext& cx, int position) {
     const SlotShape& s = kSlots[position];
-    if (position <= 1) return UiSize{S(76), 2 * S(76)};
-    return UiSize{S(s.width), S(s.height)};
+    if (position <= 1) return UiSize{S(cx, 76), 2 * S(cx, 76)};
+    return UiSize{S(cx, s.width), S(cx, s.height)};
 }
 
 int PageOfSlot(int slotId) {
     return (slotId - kFirstSlot) % 3;
 }
 
-UiHandle SlotCell(int slotId) {
+UiHandle SlotCell(InGameScreenContext& cx, int slotId) {
     if (!IsSlotId(slotId)) return 0;
-    return UiFindChild(H().setPages[PageOfSlot(slotId)], slotId);
+    return UiFindChild(H(cx).setPages[PageOfSlot(slotId)], slotId);
 }
 
 bool SlotAccepts(int position, int mask) {
@@ -186,13 +188,13 @@ bool SlotAccepts(int position, int mask) {
     return kSlots[position].mask == mask;
 }
 
-void PointAtSlotForMask(int mask) {
-    const int id = FocusEquipSlotForMask(mask);
-    PointAtControl(SlotCell(id));
+void PointAtSlotForMask(InGameScreenContext& cx, int mask) {
+    const int id = FocusEquipSlotForMask(cx, mask);
+    PointAtControl(SlotCell(cx, id));
 }
 
-int ShownPage() {
-    const int p = H().equipmentSetShown;
+int ShownPage(InGameScreenContext& cx) {
+    const int p = H(cx).equipmentSetShown;
     return p >= 1 && p <= 3 ? p : 1;
 }
 
@@ -200,66 +202,66 @@ int ShownPage() {
 
 // Moves the bag's focus to another row of the installed set, the column
 // clamped to it, and points there.
-void BagFocusRow(int row) {
-    g_focusGrid.row = row;
-    const int last = g_focusGrid.RowLength() - 1;
-    if (g_focusGrid.column > last) g_focusGrid.column = last;
-    PointAtControl(UiFindChild(H().bagGrid, g_focusGrid.Current()));
+void BagFocusRow(InGameScreenContext& cx, int row) {
+    cx.Focus().row = row;
+    const int last = cx.Focus().RowLength() - 1;
+    if (cx.Focus().column > last) cx.Focus().column = last;
+    PointAtControl(UiFindChild(H(cx).bagGrid, cx.Focus().Current()));
 }
 
-int BagKey(int key) {
-    GameScreenHandles& h = H();
-    State& st = Words();
+int BagKey(InGameScreenContext& cx, int key) {
+    GameScreenHandles& h = H(cx);
+    State& st = Words(cx);
     const int held = h.heldIcon;
-    const int r = g_focusGrid.row, c = g_focusGrid.column;
+    const int r = cx.Focus().row, c = cx.Focus().column;
     const bool onCells = h.equipWindowFocused != 0;
     if (r < 0) return 0;
     switch (key) {
         case kPadDown:
-            if (r < static_cast<int>(g_focusGrid.rows.size()) - 1) BagFocusRow(r + 1);
+            if (r < static_cast<int>(cx.Focus().rows.size()) - 1) BagFocusRow(cx, r + 1);
             return 1;
         case kPadLeft:
             if (!onCells) return 0;
             if (c == 0) {
-                FocusBagButtons(r == 1 ? 1 : (r == 7 ? 2 : 0));
+                FocusBagButtons(cx, r == 1 ? 1 : (r == 7 ? 2 : 0));
                 h.equipWindowFocused = 0;
                 return 1;
             }
-            g_focusGrid.column = c - 1;
-            PointAtControl(UiFindChild(h.bagGrid, g_focusGrid.Current()));
+            cx.Focus().column = c - 1;
+            PointAtControl(UiFindChild(h.bagGrid, cx.Focus().Current()));
             return 1;
         case kPadRight:
             if (!onCells) {
-                const int id = g_focusGrid.Current();
-                FocusBagGrid(id == kUseButton ? 1 : (id == 20050 ? 7 : 0), 0);
+                const int id = cx.Focus().Current();
+                FocusBagGrid(cx, id == kUseButton ? 1 : (id == 20050 ? 7 : 0), 0);
                 h.equipWindowFocused = 1;
                 return 1;
             }
             if (c < 5) {
-                if (c + 1 < g_focusGrid.RowLength()) {
-                    g_focusGrid.column = c + 1;
-                    PointAtControl(UiFindChild(h.bagGrid, g_focusGrid.Current()));
+                if (c + 1 < cx.Focus().RowLength()) {
+                    cx.Focus().column = c + 1;
+                    PointAtControl(UiFindChild(h.bagGrid, cx.Focus().Current()));
                 }
                 return 1;
             }
-            if (g_itemDrag.shopOpen) {
-                FocusExchangeGrid();
+            if (cx.ItemDrag().shopOpen) {
+                FocusExchangeGrid(cx);
             } else if (held != 0) {
                 st.dropZoneShown = 1;
                 Show(h.bagDropZone, true);
-                FocusDropZone();
+                FocusDropZone(cx);
             }
             return 1;
         case kPadUp:
             if (r > 0) {
-                BagFocusRow(r - 1);
+                BagFocusRow(cx, r - 1);
                 return 0;
             }
             if (h.equipWindowOpen) {
-                FocusEquipSet(ShownPage() - 1, 1);
-                if (held != 0) PointAtSlotForMask(8);
+                FocusEquipSet(cx, ShownPage(cx) - 1, 1);
+                if (held != 0) PointAtSlotForMask(cx, 8);
             } else {
-                FocusBagButton();
+                FocusBagButton(cx);
             }
             return 1;
         default:
@@ -269,168 +271,169 @@ int BagKey(int key) {
 
 // ---------------------------------------------------------------- the bag's clicks and drops
 
-void ClickCell(int cell) {
-    GameScreenHandles& h = H();
-    const int32_t icon = g_inventoryGrid.OccupantAt(cell);
-    if (icon != 0 && IsFlagItem(icon)) return;
-    g_itemDrag.itemFromPlayerSide = 1;
+void ClickCell(InGameScreenContext& cx, int cell) {
+    GameScreenHandles& h = H(cx);
+    const int32_t icon = cx.InventoryGrid().OccupantAt(cell);
+    if (icon != 0 && IsFlagItem(cx, icon)) return;
+    cx.ItemDrag().itemFromPlayerSide = 1;
     int32_t frame = 0;
     UiSendMessage(UiFindChild(h.bagGrid, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&frame), 0);
     if (icon == 0) return;
     const int row = cell / 6, column = cell % 6;
     if (frame == 2) {
-        UseBagIcon(icon, column, row);
-        HideDescription();
+        UseBagIcon(cx, icon, column, row);
+        HideDescription(cx);
         return;
     }
-    EndUseMode();
+    EndUseMode(cx);
     PlayItemSound(8);
     h.heldIcon = icon;
-    g_itemDrag.heldOriginRow = row;
-    g_itemDrag.heldOriginColumn = column;
+    cx.ItemDrag().heldOriginRow = row;
+    cx.ItemDrag().heldOriginColumn = column;
     if (icon == 999) {
         // The purse stays where it is: the money amount dialog puts the
         // chosen amount on the pointer, its cancel lets go of the purse.
-        g_tradeDialog.bagRow = row;
-        g_tradeDialog.bagColumn = column;
-        TradeScreen::ShowAmountDialog(0);
-        HideDescription();
+        cx.Trade().bagRow = row;
+        cx.Trade().bagColumn = column;
+        TradeScreen::ShowAmountDialog(cx, 0);
+        HideDescription(cx);
         return;
     }
-    RemoveFromInventoryRecord(icon);
-    PickUpGridIcon(h.bagGrid, row, column, g_inventoryGrid);
-    HideDescription();
+    RemoveFromInventoryRecord(cx, icon);
+    PickUpGridIcon(cx, h.bagGrid, row, column, cx.InventoryGrid());
+    HideDescription(cx);
 }
 
-void DropOnCell(int cell, UiParam queue) {
-    GameScreenHandles& h = H();
-    DragRecord* rec = FirstDragRecord(queue);
+void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
+    GameScreenHandles& h = H(cx);
+    DragRecord* rec = FirstDragRecord(cx, queue);
     if (rec == nullptr) return;
     const int r = cell / 6, c = cell % 6;
     if (h.heldIcon == 999) {
         // Money goes back into the purse wherever it is dropped on the bag;
         // it never lies on the grid as an item, purse or not.
         EndDrag(rec->widget);
-        DeleteDragRecord(rec);
-        if (WorldPlayer() != nullptr)
-            WorldPlayer()->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, g_itemDrag.heldMoney);
-        g_itemDrag.heldMoney = 0;
-        NormalLookAll();
+        DeleteDragRecord(cx, rec);
+        if (cx.World().player != nullptr)
+            cx.World().player->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, cx.ItemDrag().heldMoney);
+        cx.ItemDrag().heldMoney = 0;
+        NormalLookAll(cx);
         h.heldIcon = 0;
         return;
     }
-    const int32_t p = g_inventoryGrid.Probe(r, c, rec->width, rec->height);
+    const int32_t p = cx.InventoryGrid().Probe(r, c, rec->width, rec->height);
     if (p == -1 || p == 999) return;
     const int held = h.heldIcon;
     // A team flag is never swapped out; checked before a shop item is paid for.
-    if (p != 0 && IsFlagItem(p)) return;
-    ItemIconTable* icons = Icons();
+    if (p != 0 && IsFlagItem(cx, p)) return;
+    ItemIconTable* icons = Icons(cx);
     if (icons != nullptr && icons->IsExchangeIcon(held)) {
-        PlayerRecord* record = WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+        PlayerRecord* record = cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
         if (record == nullptr || !record->ShopBuy(held)) return;
         icons->SetExchangeIcon(held, false);
     }
     if (p == 0) {
         const UiHandle widget = rec->widget;
         const int w = rec->width, hh = rec->height;
-        PlaceDraggedIcon(h.bagGrid, widget, r, c, w, hh, g_inventoryGrid);
-        DeleteDragRecord(rec);
-        ItemGrid::SetFootprintLook(h.bagGrid, r, c, w, hh, UiMsgShowFrame0, g_inventoryGrid);
+        PlaceDraggedIcon(cx, h.bagGrid, widget, r, c, w, hh, cx.InventoryGrid());
+        DeleteDragRecord(cx, rec);
+        ItemGrid::SetFootprintLook(h.bagGrid, r, c, w, hh, UiMsgShowFrame0, cx.InventoryGrid());
         UiSendMessage(h.bagGrid, UiMsgBringToFront, static_cast<UiParam>(held), 0);
-        ShowItemDescription(held, h.bagGrid);
-        AddToInventoryRecord(held, r, c);
+        ShowItemDescription(cx, held, h.bagGrid);
+        AddToInventoryRecord(cx, held, r, c);
         h.heldIcon = 0;
         PlayItemSound(8);
         return;
     }
-    SwapGridIcon(h.bagGrid, rec->widget, p, r, c, rec->width, rec->height, g_inventoryGrid);
-    DeleteDragRecord(rec);
-    AddToInventoryRecord(held, r, c);
-    RemoveFromInventoryRecord(p);
-    g_itemDrag.itemFromPlayerSide = 1;
+    SwapGridIcon(cx, h.bagGrid, rec->widget, p, r, c, rec->width, rec->height, cx.InventoryGrid());
+    DeleteDragRecord(cx, rec);
+    AddToInventoryRecord(cx, held, r, c);
+    RemoveFromInventoryRecord(cx, p);
+    cx.ItemDrag().itemFromPlayerSide = 1;
     h.heldIcon = p;
     if (icons != nullptr) icons->SetExchangeIcon(p, false);
     PlayItemSound(8);
 }
 
-void CancelBagDrag(UiParam queue) {
-    GameScreenHandles& h = H();
-    DragRecord* rec = FirstDragRecord(queue);
+void CancelBagDrag(InGameScreenContext& cx, UiParam queue) {
+    GameScreenHandles& h = H(cx);
+    DragRecord* rec = FirstDragRecord(cx, queue);
     if (rec == nullptr) return;
     const int32_t icon = ControlId(rec->widget);
     if (icon == 999 || icon == 998) return;
-    if (g_inventoryGrid.Probe(rec->originRow, rec->originColumn, rec->width, rec->height) != 0) return;
+    if (cx.InventoryGrid().Probe(rec->originRow, rec->originColumn, rec->width, rec->height) != 0) return;
     UiAttachChild(h.bagGrid, rec->widget);
     Show(rec->widget, true);
     FinishDrag();
     // The item's own sound class is its slot mask's bits; unequippable
     // items sound like any other pick-up.
-    const ItemIconTable* icons = Icons();
+    const ItemIconTable* icons = Icons(cx);
     const int mask = icons != nullptr ? icons->GetIconEquipMask(icon) : 0;
     PlayItemSound(mask != 0 && ItemSoundFor(mask) != 0 ? mask : 8);
     h.heldIcon = 0;
-    g_inventoryGrid.Place(icon, rec->originRow, rec->originColumn, rec->width, rec->height);
-    AddToInventoryRecord(icon, rec->originRow, rec->originColumn);
-    DeleteDragRecord(rec);
-    NormalLookAll();
+    cx.InventoryGrid().Place(icon, rec->originRow, rec->originColumn, rec->width, rec->height);
+    AddToInventoryRecord(cx, icon, rec->originRow, rec->originColumn);
+    DeleteDragRecord(cx, rec);
+    NormalLookAll(cx);
 }
 
-void ToggleUseMode() {
-    State& st = Words();
+void ToggleUseMode(InGameScreenContext& cx) {
+    State& st = Words(cx);
     st.useMode = st.useMode ? 0 : 1;
     if (!st.useMode) {
-        NormalLookAll();
+        NormalLookAll(cx);
         return;
     }
     for (int i = 0; i < ItemGrid::kCells; ++i) {
-        const int32_t icon = g_inventoryGrid.OccupantAt(i);
-        if (icon != 0 && UsableByPlayer(icon))
-            ItemGrid::SetFootprintLook(H().bagGrid, i / 6, i % 6, 1, 1, UiMsgShowFrame1, g_inventoryGrid);
+        const int32_t icon = cx.InventoryGrid().OccupantAt(i);
+        if (icon != 0 && UsableByPlayer(cx, icon))
+            ItemGrid::SetFootprintLook(H(cx).bagGrid, i / 6, i % 6, 1, 1, UiMsgShowFrame1,
+                                       cx.InventoryGrid());
     }
 }
 
 // ---------------------------------------------------------------- slot drops
 
-void TakeOffSlot(UiHandle page, int slotId) {
-    GameScreenHandles& h = H();
-    if (g_itemDrag.shopOpen || h.heldIcon != 0) return;
+void TakeOffSlot(InGameScreenContext& cx, UiHandle page, int slotId) {
+    GameScreenHandles& h = H(cx);
+    if (cx.ItemDrag().shopOpen || h.heldIcon != 0) return;
     const UiHandle slot = UiFindChild(page, slotId);
     const std::vector<UiHandle> children = Children(slot);
     if (children.empty()) return;
     const UiHandle icon = children.front();
-    HideDescription();
+    HideDescription(cx);
     UiRemoveChild(slot, icon);
     Show(icon, false);
     UiSetDragSource(page);
     const int32_t id = ControlId(icon);
-    if (ItemIconTable* icons = Icons()) icons->UnequipIcon(id, SlotPosition(slotId));
+    if (ItemIconTable* icons = Icons(cx)) icons->UnequipIcon(id, SlotPosition(slotId));
     h.heldIcon = id;
     const UiSize size = SizeOf(icon);
     DragRecord values;
     values.widget = icon;
-    values.width = CellsFromPixels(size.width, Mode());
-    values.height = CellsFromPixels(size.height, Mode());
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+    values.width = CellsFromPixels(size.width, Mode(cx));
+    values.height = CellsFromPixels(size.height, Mode(cx));
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
     AddDragImage(icon);
     PlayItemSound(8);
 }
 
-void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
-    GameScreenHandles& h = H();
-    if (g_itemDrag.shopOpen) return;
-    DragRecord* rec = FirstDragRecord(queue);
+void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queue) {
+    GameScreenHandles& h = H(cx);
+    if (cx.ItemDrag().shopOpen) return;
+    DragRecord* rec = FirstDragRecord(cx, queue);
     if (rec == nullptr || !IsSlotId(slotId)) return;
     const UiHandle widget = rec->widget;
     const int32_t id = ControlId(widget);
     if (id == 0 || id == 999 || id == 998) return;
-    ItemIconTable* icons = Icons();
-    ActorStats* stats = Stats();
+    ItemIconTable* icons = Icons(cx);
+    ActorStats* stats = Stats(cx);
     if (icons == nullptr || stats == nullptr) return;
 
     int mask = icons->GetIconEquipMask(id);
     int position = SlotPosition(slotId);
     const int hand = position == 0 ? 0 : (position == 1 ? 1 : -1);
-    const Actor* actor = PlayerActor();
+    const Actor* actor = PlayerActor(cx);
     if (!icons->CanEquipIcon(id, hand, *stats, actor ? actor->Equipment().WeaponId(0) : 0,
                              actor ? actor->Equipment().WeaponType(0) : 0,
                              actor ? actor->Equipment().WeaponType(1) : 0))
@@ -440,12 +443,12 @@ void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
     int target = position;
     bool match = SlotAccepts(position, mask);
     if (mask == 4 && position == 0) {
-        const int went = EquipIconModel(0, id);
+        const int went = EquipIconModel(cx, 0, id);
         match = went == 0 || went == 1;
         target = went == 1 ? 1 : 0;
     }
     if ((mask == 4 || mask == 2) && target == 1) {
-        const int went = EquipIconModel(1, id);
+        const int went = EquipIconModel(cx, 1, id);
         match = went == 0 || went == 1;
         target = went == 0 ? 0 : 1;
     }
@@ -453,10 +456,10 @@ void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
 
     const int page0 = PageOfSlot(slotId);
     const int targetId = kSlots[target].firstId + page0;
-    const UiSize slotSize = SlotSize(target);
+    const UiSize slotSize = SlotSize(cx, target);
     UiPoint offset{(slotSize.width - size.width) / 2, (slotSize.height - size.height) / 2};
 
-    g_itemDrag.itemFromPlayerSide = 1;
+    cx.ItemDrag().itemFromPlayerSide = 1;
     icons->EquipIcon(*stats, id, targetId, target);
     UiSendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&offset), 0);
 
@@ -468,30 +471,30 @@ void DropOnSlot(UiHandle page, int slotId, UiParam queue) {
         // Equipping the new item replaced the old one in the set; its icon
         // now rides the pointer and stands in no slot.
         if (ItemIconRecord* r = icons->Find(oldId)) r->equipSlot = -1;
-        SwapIntoSlot(cell, widget, old);
+        SwapIntoSlot(cx, cell, widget, old);
         h.heldIcon = oldId;
     } else {
         DropIntoSlot(cell, widget);
-        ShowItemDescription(id, cell);
+        ShowItemDescription(cx, id, cell);
         h.heldIcon = 0;
     }
-    DeleteDragRecord(rec);
+    DeleteDragRecord(cx, rec);
     PlayItemSound(8);
-    FocusEquipSet(page0, 0);
-    PointAtSlotForMask(mask);
+    FocusEquipSet(cx, page0, 0);
+    PointAtSlotForMask(cx, mask);
 }
 
-int SetPageKey(UiHandle page, int key) {
-    GameScreenHandles& h = H();
-    const int r = g_focusGrid.row, c = g_focusGrid.column;
+int SetPageKey(InGameScreenContext& cx, UiHandle page, int key) {
+    GameScreenHandles& h = H(cx);
+    const int r = cx.Focus().row, c = cx.Focus().column;
     auto go = [&](int row, int column) {
-        g_focusGrid.row = row;
-        g_focusGrid.column = column;
-        PointAtControl(UiFindChild(page, g_focusGrid.Current()));
+        cx.Focus().row = row;
+        cx.Focus().column = column;
+        PointAtControl(UiFindChild(page, cx.Focus().Current()));
         return 1;
     };
     if (key == kKeyEsc) {
-        CloseEquipWindow();
+        CloseEquipWindow(cx);
         return 1;
     }
     if (key == kPadSelect) {
@@ -504,7 +507,7 @@ int SetPageKey(UiHandle page, int key) {
         case kPadDown:
             if (held || r == 2 || (r == 1 && (c == 0 || c == 2))) {
                 h.equipWindowFocused = 1;
-                FocusBagGrid(0, 0);
+                FocusBagGrid(cx, 0, 0);
                 return 1;
             }
             if (r == 1 && c == 1) return go(2, 1);
@@ -516,10 +519,10 @@ int SetPageKey(UiHandle page, int key) {
             return go(r, c - 1);
         case kPadRight:
             if (held) {
-                Words().dropZoneShown = 1;
-                Words().cameFromEquipWindow = 1;
+                Words(cx).dropZoneShown = 1;
+                Words(cx).cameFromEquipWindow = 1;
                 Show(h.bagDropZone, true);
-                FocusDropZone();
+                FocusDropZone(cx);
                 return 1;
             }
             if ((r == 0 || r == 1) && c == 2) return 0;
@@ -527,7 +530,7 @@ int SetPageKey(UiHandle page, int key) {
             return go(r, c + 1);
         case kPadUp:
             if (held || r == 0) {
-                FocusEquipWindow();
+                FocusEquipWindow(cx);
                 return 1;
             }
             if (r == 2) return go(1, 1);
@@ -541,24 +544,24 @@ int SetPageKey(UiHandle page, int key) {
 
 // ================================================================ operations
 
-State& InventoryScreen::Words() {
-    static State state;
-    return state;
+State& InventoryScreen::Words(InGameScreenContext& cx) {
+    return cx.Inventory();
 }
 
-void InventoryScreen::CreateBag(int displayMode) {
-    GameScreenHandles& h = H();
+void InventoryScreen::CreateBag(InGameScreenContext& cx, int displayMode) {
+    GameScreenHandles& h = H(cx);
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
-    Words() = State{};
-    h.bagWindow = Picture(UiTypeImage, kPicBagBackground, S(10), S(420), 0, 0, nullptr);
+    Words(cx) = State{};
+    h.bagWindow = Picture(cx, UiTypeImage, kPicBagBackground, S(cx, 10), S(cx, 420), 0, 0, nullptr);
     UiSendMessage(h.bagWindow, UiMsgSetOpacity, 50, 0);
-    h.bagGrid = Picture(UiTypeImage, kPicBagGrid, S(10), S(436), kBagGrid, 0, BagHandler);
-    h.bagEquipButtons = Picture(UiTypePushButton, kPicOpenEquipButton, S(10), S(420), 0, 0, BagButtonHandler);
-    Picture(UiTypePushButton, kPicOpenEquipButton, 0, 0, kOpenEquipButton, h.bagEquipButtons, nullptr);
-    Picture(UiTypePushButton, kPicTradeButton, S(3), S(10), kTradeButton, h.bagGrid, nullptr);
-    Picture(UiTypePushButton, kPicUseButton, S(3), S(52), kUseButton, h.bagGrid, nullptr);
-    h.bagDropZone = UiCreateWidget(UiTypePushButton, nullptr, S(312), S(364), 128, 256, 0, kDropZone, 0,
-                                   DropZoneHandler, &GameScreenStyle);
+    h.bagGrid = Picture(cx, UiTypeImage, kPicBagGrid, S(cx, 10), S(cx, 436), kBagGrid, 0, BagHandler);
+    h.bagEquipButtons =
+        Picture(cx, UiTypePushButton, kPicOpenEquipButton, S(cx, 10), S(cx, 420), 0, 0, BagButtonHandler);
+    Picture(cx, UiTypePushButton, kPicOpenEquipButton, 0, 0, kOpenEquipButton, h.bagEquipButtons, nullptr);
+    Picture(cx, UiTypePushButton, kPicTradeButton, S(cx, 3), S(cx, 10), kTradeButton, h.bagGrid, nullptr);
+    Picture(cx, UiTypePushButton, kPicUseButton, S(cx, 3), S(cx, 52), kUseButton, h.bagGrid, nullptr);
+    h.bagDropZone = UiCreateWidget(UiTypePushButton, nullptr, S(cx, 312), S(cx, 364), 128, 256, 0, kDropZone,
+                                   0, DropZoneHandler, &GameScreenStyle);
     const LabelLook look = CellLook();
     const int size = GridCellSize(h.displayMode);
     for (int i = 0; i < ItemGrid::kCells; ++i) {
@@ -567,27 +570,29 @@ void InventoryScreen::CreateBag(int displayMode) {
     }
     Show(h.bagEquipButtons, false);
     Show(h.bagDropZone, false);
-    g_inventoryGrid.Reset();
+    cx.InventoryGrid().Reset();
 }
 
-void InventoryScreen::CreateSetPages(int) {
-    GameScreenHandles& h = H();
+void InventoryScreen::CreateSetPages(InGameScreenContext& cx, int) {
+    GameScreenHandles& h = H(cx);
     const LabelLook look = CellLook();
     for (int p = 0; p < 3; ++p) {
-        h.setPages[p] = Picture(UiTypeImage, kPicSetPage1 + p, S(10), S(195), 0, 0, SetPageHandler);
+        h.setPages[p] =
+            Picture(cx, UiTypeImage, kPicSetPage1 + p, S(cx, 10), S(cx, 195), 0, 0, SetPageHandler);
         for (int position = 0; position < 9; ++position) {
             const SlotShape& s = kSlots[position];
-            const UiSize size = SlotSize(position);
-            UiCreateWidget(UiTypeLabel, nullptr, S(s.x), S(s.y), size.width, size.height, 0, s.firstId + p,
-                           h.setPages[p], nullptr, &look);
+            const UiSize size = SlotSize(cx, position);
+            UiCreateWidget(UiTypeLabel, nullptr, S(cx, s.x), S(cx, s.y), size.width, size.height, 0,
+                           s.firstId + p, h.setPages[p], nullptr, &look);
         }
     }
 }
 
-void InventoryScreen::Create(int displayMode) {
-    GameScreenHandles& h = H();
-    CreateBag(displayMode);
-    h.equipWindow = Picture(UiTypeImage, kPicEquipWindow, S(10), S(167), 0, 0, EquipWindowHandler);
+void InventoryScreen::Create(InGameScreenContext& cx, int displayMode) {
+    GameScreenHandles& h = H(cx);
+    CreateBag(cx, displayMode);
+    h.equipWindow =
+        Picture(cx, UiTypeImage, kPicEquipWindow, S(cx, 10), S(cx, 167), 0, 0, EquipWindowHandler);
     UiSendMessage(h.equipWindow, UiMsgSetOpacity, 50, 0);
     const struct {
         int picture, id, x;
@@ -598,63 +603,64 @@ void InventoryScreen::Create(int displayMode) {
                 {kPicTab3, 20004, 170},
                 {kPicTab3Selectable, 20007, 170},
                 {kPicEquipClose, kCloseButton, 255}};
-    for (const auto& t : tabs) Picture(UiTypePushButton, t.picture, S(t.x), 0, t.id, h.equipWindow, nullptr);
-    CreateSetPages(displayMode);
+    for (const auto& t : tabs)
+        Picture(cx, UiTypePushButton, t.picture, S(cx, t.x), 0, t.id, h.equipWindow, nullptr);
+    CreateSetPages(cx, displayMode);
     Show(h.bagWindow, false);
     Show(h.bagGrid, false);
     Show(h.equipWindow, false);
     for (UiHandle page : h.setPages) Show(page, false);
 }
 
-void InventoryScreen::Open() {
-    GameScreenHandles& h = H();
-    Hud::SlidePartyPanels(1);
+void InventoryScreen::Open(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
+    Hud::SlidePartyPanels(cx, 1);
     h.bagOpen = 1;
     Show(h.bagWindow, true);
     Show(h.bagGrid, true);
     Show(h.bagEquipButtons, true);
-    FocusBagButton();
-    EndUseMode();
+    FocusBagButton(cx);
+    EndUseMode(cx);
 }
 
-void InventoryScreen::Close() {
-    GameScreenHandles& h = H();
-    Hud::SlidePartyPanels(0);
+void InventoryScreen::Close(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
+    Hud::SlidePartyPanels(cx, 0);
     Show(h.bagWindow, false);
     Show(h.bagGrid, false);
     Show(h.equipWindow, false);
     for (UiHandle page : h.setPages) Show(page, false);
     Show(h.bagEquipButtons, false);
     Show(h.bagDropZone, false);
-    Words().dropZoneShown = 0;
-    HideDescription();
-    FocusHudMenu(1);
+    Words(cx).dropZoneShown = 0;
+    HideDescription(cx);
+    FocusHudMenu(cx, 1);
     h.equipWindowOpen = 0;
     h.bagOpen = 0;
 }
 
-void InventoryScreen::ShowSetPage(int page) {
-    GameScreenHandles& h = H();
+void InventoryScreen::ShowSetPage(InGameScreenContext& cx, int page) {
+    GameScreenHandles& h = H(cx);
     if (page < 1 || page > 3) return;
     h.equipmentSetShown = page;
-    SelectStatsEquipmentSetIfChanged(page - 1);
+    SelectStatsEquipmentSetIfChanged(cx, page - 1);
     UiSendMessage(h.equipWindow, UiMsgMouseLeave, 0, 0);
     Show(h.equipWindow, true);
     for (int p = 1; p <= 3; ++p) Show(h.setPages[p - 1], p == page);
-    HideDescription();
+    HideDescription(cx);
     for (int p = 1; p <= 3; ++p) {
         Show(UiFindChild(h.equipWindow, 20001 + p), p == page);
         Show(UiFindChild(h.equipWindow, 20004 + p), p != page);
     }
 }
 
-void InventoryScreen::CloseEquipWindow() {
-    GameScreenHandles& h = H();
+void InventoryScreen::CloseEquipWindow(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
     Show(h.equipWindow, false);
     for (UiHandle page : h.setPages) Show(page, false);
-    HideDescription();
+    HideDescription(cx);
     if (h.bagOpen) Show(h.bagEquipButtons, true);
-    FocusBagButton();
+    FocusBagButton(cx);
     h.equipWindowOpen = 0;
 }
 
@@ -664,7 +670,7 @@ void InventoryScreen::DropIntoSlot(UiHandle slot, UiHandle widget) {
     FinishDrag();
 }
 
-void InventoryScreen::SwapIntoSlot(UiHandle slot, UiHandle widget, UiHandle old) {
+void InventoryScreen::SwapIntoSlot(InGameScreenContext& cx, UiHandle slot, UiHandle widget, UiHandle old) {
     UiRemoveChild(slot, old);
     Show(old, false);
     UiDragRemoveImage(0);
@@ -676,57 +682,57 @@ void InventoryScreen::SwapIntoSlot(UiHandle slot, UiHandle widget, UiHandle old)
     const UiSize size = SizeOf(old);
     DragRecord values;
     values.widget = old;
-    values.width = CellsFromPixels(size.width, Mode());
-    values.height = CellsFromPixels(size.height, Mode());
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+    values.width = CellsFromPixels(size.width, Mode(cx));
+    values.height = CellsFromPixels(size.height, Mode(cx));
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
 }
 
 // ---------------------------------------------------------------- icons
 
-int InventoryScreen::AddIcon(const char* imageName, int widthPx, int heightPx, int icon, int widthCells,
-                             int heightCells, int* column, int* row) {
-    GameScreenHandles& h = H();
+int InventoryScreen::AddIcon(InGameScreenContext& cx, const char* imageName, int widthPx, int heightPx,
+                             int icon, int widthCells, int heightCells, int* column, int* row) {
+    GameScreenHandles& h = H(cx);
     int r = 0, c = 0;
-    if (!g_inventoryGrid.FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
+    if (!cx.InventoryGrid().FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
     const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
                                            h.bagGrid, nullptr, &GameScreenStyle);
     if (widget == 0) return 0;
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    PlaceNewIcon(h.bagGrid, widget, r, c, widthCells, heightCells, g_inventoryGrid);
+    PlaceNewIcon(cx, h.bagGrid, widget, r, c, widthCells, heightCells, cx.InventoryGrid());
     if (!h.bagOpen) Show(widget, false);
     if (column) *column = c;
     if (row) *row = r;
     return 1;
 }
 
-void InventoryScreen::AddIconAt(const char* imageName, int widthPx, int heightPx, int icon, int widthCells,
-                                int heightCells, int row, int column) {
-    GameScreenHandles& h = H();
+void InventoryScreen::AddIconAt(InGameScreenContext& cx, const char* imageName, int widthPx, int heightPx,
+                                int icon, int widthCells, int heightCells, int row, int column) {
+    GameScreenHandles& h = H(cx);
     const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
                                            h.bagGrid, nullptr, &GameScreenStyle);
     if (widget == 0) return;
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    if (!PlaceDraggedIcon(h.bagGrid, widget, row, column, widthCells, heightCells, g_inventoryGrid)) {
+    if (!PlaceDraggedIcon(cx, h.bagGrid, widget, row, column, widthCells, heightCells, cx.InventoryGrid())) {
         // A stored cell outside the grid: the item still needs a place.
         int r = 0, c = 0;
-        if (g_inventoryGrid.FindFreePlace(widthCells, heightCells, &r, &c))
-            PlaceNewIcon(h.bagGrid, widget, r, c, widthCells, heightCells, g_inventoryGrid);
+        if (cx.InventoryGrid().FindFreePlace(widthCells, heightCells, &r, &c))
+            PlaceNewIcon(cx, h.bagGrid, widget, r, c, widthCells, heightCells, cx.InventoryGrid());
     }
     if (!h.bagOpen) Show(widget, false);
 }
 
-void InventoryScreen::RemoveIcon(int icon) {
-    const UiHandle widget = UiFindChild(H().bagGrid, icon);
+void InventoryScreen::RemoveIcon(InGameScreenContext& cx, int icon) {
+    const UiHandle widget = UiFindChild(H(cx).bagGrid, icon);
     if (widget) UiDestroyWidget(widget);
-    g_inventoryGrid.Clear(icon);
+    cx.InventoryGrid().Clear(icon);
 }
 
-void InventoryScreen::AddEquipIcon(const char* imageName, int widthPx, int heightPx, int page, int icon,
-                                   int slotControl) {
-    GameScreenHandles& h = H();
+void InventoryScreen::AddEquipIcon(InGameScreenContext& cx, const char* imageName, int widthPx, int heightPx,
+                                   int page, int icon, int slotControl) {
+    GameScreenHandles& h = H(cx);
     if (!IsSlotId(slotControl) || page < 1 || page > 3) return;
     const int position = SlotPosition(slotControl);
-    const UiSize slotSize = SlotSize(position);
+    const UiSize slotSize = SlotSize(cx, position);
     const UiHandle cell = UiFindChild(h.setPages[page - 1], slotControl);
     if (cell == 0) return;
     const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, (slotSize.width - widthPx) / 2,
@@ -734,34 +740,34 @@ void InventoryScreen::AddEquipIcon(const char* imageName, int widthPx, int heigh
                                            nullptr, &GameScreenStyle);
     if (widget == 0) return;
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    const ActorStats* stats = Stats();
+    const ActorStats* stats = Stats(cx);
     const int active = stats != nullptr ? stats->Word(stats_id::kEquipSet) : 0;
-    const bool shown = h.equipWindowOpen && active + 1 == page && ShownPage() == page;
+    const bool shown = h.equipWindowOpen && active + 1 == page && ShownPage(cx) == page;
     Show(widget, shown);
 }
 
-void InventoryScreen::RemoveEquipIcon(int icon, int slotControl) {
-    const UiHandle cell = SlotCell(slotControl);
+void InventoryScreen::RemoveEquipIcon(InGameScreenContext& cx, int icon, int slotControl) {
+    const UiHandle cell = SlotCell(cx, slotControl);
     const UiHandle widget = UiFindChild(cell, icon);
     if (widget) UiDestroyWidget(widget);
 }
 
-int InventoryScreen::UseBagIcon(int icon, int column, int row) {
-    if (g_itemDrag.shopOpen) return 0;
-    ItemIconTable* icons = Icons();
+int InventoryScreen::UseBagIcon(InGameScreenContext& cx, int icon, int column, int row) {
+    if (cx.ItemDrag().shopOpen) return 0;
+    ItemIconTable* icons = Icons(cx);
     if (icons != nullptr) {
-        RemoveFromInventoryRecord(icon);
+        RemoveFromInventoryRecord(cx, icon);
         icons->UseIcon(icon);
     }
-    UiSendMessage(UiFindChild(H().bagGrid, row * 6 + column), UiMsgShowFrame0, 0, 0);
-    RemoveIcon(icon);
+    UiSendMessage(UiFindChild(H(cx).bagGrid, row * 6 + column), UiMsgShowFrame0, 0, 0);
+    RemoveIcon(cx, icon);
     PlayItemSound(8);
-    H().heldIcon = 0;
+    H(cx).heldIcon = 0;
     return 1;
 }
 
-int InventoryScreen::EquipIconModel(int hand, int icon) {
-    const ItemIconTable* icons = Icons();
+int InventoryScreen::EquipIconModel(InGameScreenContext& cx, int hand, int icon) {
+    const ItemIconTable* icons = Icons(cx);
     int type = 0, id = 0;
     if (icons == nullptr || !icons->GetIconItem(icon, &type, &id)) return -1;
     // The model goes where its class must be held; the equip step that
@@ -779,23 +785,23 @@ int InventoryScreen::EquipIconModel(int hand, int icon) {
 
 // ---------------------------------------------------------------- held icon
 
-void InventoryScreen::PutBackHeldIcon() {
-    GameScreenHandles& h = H();
+void InventoryScreen::PutBackHeldIcon(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
     const int held = h.heldIcon;
     if (held == 0) return;
-    DragRecord* rec = FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
+    DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
     const UiHandle widget = rec != nullptr ? rec->widget : 0;
-    ItemIconTable* icons = Icons();
+    ItemIconTable* icons = Icons(cx);
     if (held == 999 || held == 998 || (icons != nullptr && icons->IsExchangeIcon(held))) {
         // Money: the caller gave the amount back. Shop goods: the shop's
         // undo restores its own list.
-        ForgetHeldIcon();
+        ForgetHeldIcon(cx);
         return;
     }
     const int w = rec != nullptr ? rec->width : 1, hh = rec != nullptr ? rec->height : 1;
     int r = -1, c = -1;
-    if (widget != 0 && g_inventoryGrid.FindFreePlace(w, hh, &r, &c)) {
-        PlaceDraggedIcon(h.bagGrid, widget, r, c, w, hh, g_inventoryGrid);
+    if (widget != 0 && cx.InventoryGrid().FindFreePlace(w, hh, &r, &c)) {
+        PlaceDraggedIcon(cx, h.bagGrid, widget, r, c, w, hh, cx.InventoryGrid());
         if (!h.bagOpen) Show(widget, false);
     } else {
         // No room on the grid: the record keeps it and the next load finds
@@ -805,52 +811,55 @@ void InventoryScreen::PutBackHeldIcon() {
         r = -1;
         c = 0;
     }
-    DeleteDragRecord(rec);
-    AddToInventoryRecord(held, r, c);
+    DeleteDragRecord(cx, rec);
+    AddToInventoryRecord(cx, held, r, c);
     if (r < 0 && icons != nullptr) icons->FreeRecord(held);
     h.heldIcon = 0;
-    NormalLookAll();
+    NormalLookAll(cx);
 }
 
-void InventoryScreen::ForgetHeldIcon() {
-    DragRecord* rec = FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
+void InventoryScreen::ForgetHeldIcon(InGameScreenContext& cx) {
+    DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
     if (rec != nullptr) {
         UiDestroyWidget(rec->widget);
-        DeleteDragRecord(rec);
+        DeleteDragRecord(cx, rec);
     }
     FinishDrag();
-    H().heldIcon = 0;
-    g_itemDrag.heldMoney = 0;
-    NormalLookAll();
+    H(cx).heldIcon = 0;
+    cx.ItemDrag().heldMoney = 0;
+    NormalLookAll(cx);
 }
 
 // ================================================================ handlers
 
-int InventoryScreen::BagHandler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    GameScreenHandles& h = H();
+int InventoryScreen::BagHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    GameScreenHandles& h = H(cx);
     if (message == UiMsgInputPreview) {
         const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
         if (input == nullptr) return 0;
         if (input->message == UiMsgRButtonDown) {
             if (h.heldIcon != 0) return 0;
-            Close();
+            Close(cx);
             return 1;
         }
         if (input->message != UiMsgKeyDown) return 0;
         const int key = static_cast<int>(input->wparam & 0xFF);
         if (key == kKeyEsc) {
             if (h.heldIcon != 0) return 0;
-            Close();
+            Close(cx);
             return 1;
         }
         if (key == kPadSelect) {
             PressAtPointer();
             return 1;
         }
-        return BagKey(key);
+        return BagKey(cx, key);
     }
     if (message == UiMsgDragCancel) {
-        CancelBagDrag(wparam);
+        CancelBagDrag(cx, wparam);
         return 0;
     }
     if (message != UiMsgNotify) return 0;
@@ -860,45 +869,45 @@ int InventoryScreen::BagHandler(UiHandle, uint32_t message, UiParam wparam, UiPa
     switch (event) {
         case UiMsgLButtonDown:
             if (cell) {
-                ClickCell(id);
+                ClickCell(cx, id);
             } else if (id == kUseButton) {
                 UiPlaySound(ingame::kSoundPush, 1);
-                ToggleUseMode();
+                ToggleUseMode(cx);
             } else if (id == kTradeButton) {
                 UiPlaySound(ingame::kSoundPush, 1);
                 // A row picked in the list asks that player for a trade.
-                TradeScreen::ShowPartnerList();
-                FocusTradePartners();
+                TradeScreen::ShowPartnerList(cx);
+                FocusTradePartners(cx);
             }
             break;
         case UiMsgDragDrop:
-            if (cell) DropOnCell(id, lparam);
+            if (cell) DropOnCell(cx, id, lparam);
             break;
         case UiMsgDragEnter:
         case UiMsgDragLeave:
             if (cell) {
-                const DragRecord* rec = FirstDragRecord(lparam);
+                const DragRecord* rec = FirstDragRecord(cx, lparam);
                 if (rec != nullptr)
                     ItemGrid::SetFootprintLook(h.bagGrid, id / 6, id % 6, rec->width, rec->height,
                                                event == UiMsgDragEnter ? UiMsgShowFrame1 : UiMsgShowFrame0,
-                                               g_inventoryGrid);
+                                               cx.InventoryGrid());
             }
             break;
         case UiMsgMouseEnter: {
-            State& st = Words();
-            const int32_t icon = cell ? g_inventoryGrid.OccupantAt(id) : 0;
+            State& st = Words(cx);
+            const int32_t icon = cell ? cx.InventoryGrid().OccupantAt(id) : 0;
             if (icon == 0) {
                 st.describedIcon = 0;
-                HideDescription();
+                HideDescription(cx);
             } else if (icon != st.describedIcon) {
                 st.describedIcon = icon;
-                ShowItemDescription(icon, h.bagGrid);
+                ShowItemDescription(cx, icon, h.bagGrid);
             }
             break;
         }
         case UiMsgMouseLeave:
-            HideDescription();
-            Words().describedIcon = 0;
+            HideDescription(cx);
+            Words(cx).describedIcon = 0;
             break;
         default:
             break;
@@ -906,9 +915,12 @@ int InventoryScreen::BagHandler(UiHandle, uint32_t message, UiParam wparam, UiPa
     return 0;
 }
 
-int InventoryScreen::DropZoneHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    GameScreenHandles& h = H();
-    State& st = Words();
+int InventoryScreen::DropZoneHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    GameScreenHandles& h = H(cx);
+    State& st = Words(cx);
     if (message == UiMsgInputPreview) {
         const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
         if (input == nullptr || input->message != UiMsgKeyDown) return 0;
@@ -919,14 +931,14 @@ int InventoryScreen::DropZoneHandler(UiHandle, uint32_t message, UiParam wparam,
         }
         if (h.heldIcon == 0) return 0;
         if (key == kKeyEsc) {
-            FocusBagGrid(0, 0);
+            FocusBagGrid(cx, 0, 0);
         } else if (key == kPadLeft) {
             if (st.cameFromEquipWindow) {
                 st.cameFromEquipWindow = 0;
-                FocusEquipSet(ShownPage() - 1, 1);
-                PointAtSlotForMask(8);
+                FocusEquipSet(cx, ShownPage(cx) - 1, 1);
+                PointAtSlotForMask(cx, 8);
             } else {
-                FocusBagGrid(0, 5);
+                FocusBagGrid(cx, 0, 5);
             }
         } else {
             return 0;
@@ -941,31 +953,34 @@ int InventoryScreen::DropZoneHandler(UiHandle, uint32_t message, UiParam wparam,
         const uint32_t event = message == UiMsgNotify ? static_cast<uint32_t>(wparam >> 16) : message;
         if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
         UiPlaySound(ingame::kSoundPush, 1);
-        if (h.heldIcon != 0 && WorldPlayer() != nullptr) WorldPlayer()->DropSelectedItem();
+        if (h.heldIcon != 0 && cx.World().player != nullptr) cx.World().player->DropSelectedItem();
     }
     return 0;
 }
 
-int InventoryScreen::EquipWindowHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    GameScreenHandles& h = H();
+int InventoryScreen::EquipWindowHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    GameScreenHandles& h = H(cx);
     if (message == UiMsgInputPreview) {
         const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
         if (input == nullptr || input->message != UiMsgKeyDown) return 0;
         const int key = static_cast<int>(input->wparam & 0xFF);
         switch (key) {
             case kKeyEsc:
-                CloseEquipWindow();
+                CloseEquipWindow(cx);
                 return 0;
             case kPadDown:
-                FocusEquipSet(ShownPage() - 1, 1);
+                FocusEquipSet(cx, ShownPage(cx) - 1, 1);
                 if (h.heldIcon != 0) {
-                    const ItemIconTable* icons = Icons();
-                    PointAtSlotForMask(icons != nullptr ? icons->GetIconEquipMask(h.heldIcon) : 0);
+                    const ItemIconTable* icons = Icons(cx);
+                    PointAtSlotForMask(cx, icons != nullptr ? icons->GetIconEquipMask(h.heldIcon) : 0);
                 }
                 return 1;
             case kPadLeft:
             case kPadRight: {
-                const int id = key == kPadLeft ? FocusPrevColumn() : FocusNextColumn();
+                const int id = key == kPadLeft ? FocusPrevColumn(cx) : FocusNextColumn(cx);
                 if (id == 0) return 0;
                 PointAtControl(UiFindChild(h.equipWindow, id));
                 return 1;
@@ -978,35 +993,38 @@ int InventoryScreen::EquipWindowHandler(UiHandle, uint32_t message, UiParam wpar
         }
     }
     if (message == UiMsgRButtonDown) {
-        CloseEquipWindow();
+        CloseEquipWindow(cx);
         return 0;
     }
     if (message != UiMsgNotify) return 0;
     const uint32_t event = static_cast<uint32_t>(wparam >> 16);
     const int id = static_cast<int>(wparam & 0xFFFF);
     if (event == UiMsgRButtonDown) {
-        CloseEquipWindow();
+        CloseEquipWindow(cx);
         return 0;
     }
     if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
     UiPlaySound(ingame::kSoundPush, 1);
     if (id >= 20005 && id <= 20007) {
         h.equipmentSetShown = id - 20004;
-        ShowSetPage(id - 20004);
+        ShowSetPage(cx, id - 20004);
     } else if (id == kCloseButton) {
-        CloseEquipWindow();
+        CloseEquipWindow(cx);
     }
     return 0;
 }
 
 int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (message == UiMsgInputPreview) {
         const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
         if (input == nullptr || input->message != UiMsgKeyDown) return 0;
-        return SetPageKey(widget, static_cast<int>(input->wparam & 0xFF));
+        return SetPageKey(cx, widget, static_cast<int>(input->wparam & 0xFF));
     }
     if (message == UiMsgRButtonDown) {
-        CloseEquipWindow();
+        CloseEquipWindow(cx);
         return 0;
     }
     if (message != UiMsgNotify) return 0;
@@ -1014,13 +1032,13 @@ int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam w
     const int id = static_cast<int>(wparam & 0xFFFF);
     const bool slot = IsSlotId(id);
     const UiHandle cell = slot ? UiFindChild(widget, id) : 0;
-    State& st = Words();
+    State& st = Words(cx);
     switch (event) {
         case UiMsgLButtonDown:
-            if (slot) TakeOffSlot(widget, id);
+            if (slot) TakeOffSlot(cx, widget, id);
             break;
         case UiMsgDragDrop:
-            if (slot) DropOnSlot(widget, id, lparam);
+            if (slot) DropOnSlot(cx, widget, id, lparam);
             break;
         case UiMsgDragEnter:
             if (slot) UiSendMessage(cell, UiMsgShowFrame1, 0, 0);
@@ -1031,7 +1049,7 @@ int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam w
         case UiMsgMouseEnter: {
             if (!slot) {
                 st.describedIcon = 0;
-                HideDescription();
+                HideDescription(cx);
                 break;
             }
             UiSendMessage(cell, UiMsgShowFrame1, 0, 0);
@@ -1039,20 +1057,20 @@ int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam w
             const int32_t icon = children.empty() ? 0 : ControlId(children.front());
             if (icon == 0) {
                 st.describedIcon = 0;
-                HideDescription();
+                HideDescription(cx);
             } else if (icon != st.describedIcon) {
                 st.describedIcon = icon;
-                ShowItemDescription(icon, cell);
+                ShowItemDescription(cx, icon, cell);
             }
             break;
         }
         case UiMsgMouseLeave:
-            HideDescription();
+            HideDescription(cx);
             st.describedIcon = 0;
             if (slot) UiSendMessage(cell, UiMsgShowFrame0, 0, 0);
             break;
         case UiMsgRButtonDown:
-            CloseEquipWindow();
+            CloseEquipWindow(cx);
             break;
         default:
             break;
@@ -1060,8 +1078,11 @@ int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam w
     return 0;
 }
 
-int InventoryScreen::BagButtonHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    GameScreenHandles& h = H();
+int InventoryScreen::BagButtonHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    GameScreenHandles& h = H(cx);
     if (message == UiMsgInputPreview) {
         const auto* input = reinterpret_cast<const UiInputRecord*>(wparam);
         if (input == nullptr || input->message != UiMsgKeyDown) return 0;
@@ -1069,12 +1090,12 @@ int InventoryScreen::BagButtonHandler(UiHandle, uint32_t message, UiParam wparam
         if (key == kKeyEsc) {
             if (!h.panelSlideDone) return 0;
             h.panelSlideDone = 0;
-            Close();
-            FocusHudMenu(1);
+            Close(cx);
+            FocusHudMenu(cx, 1);
             return 1;
         }
         if (key == kPadDown) {
-            FocusBagButtons(0);
+            FocusBagButtons(cx, 0);
             return 1;
         }
         if (key == kPadSelect) {
@@ -1084,22 +1105,22 @@ int InventoryScreen::BagButtonHandler(UiHandle, uint32_t message, UiParam wparam
         return 0;
     }
     if (message == UiMsgRButtonDown) {
-        Close();
-        FocusHudMenu(1);
+        Close(cx);
+        FocusHudMenu(cx, 1);
         return 0;
     }
     if (message != UiMsgNotify) return 0;
     const uint32_t event = static_cast<uint32_t>(wparam >> 16);
     const int id = static_cast<int>(wparam & 0xFFFF);
     if (event == UiMsgRButtonDown) {
-        Close();
-        FocusHudMenu(1);
+        Close(cx);
+        FocusHudMenu(cx, 1);
     } else if (event == UiMsgLButtonDown) {
         UiPlaySound(ingame::kSoundPush, 1);
         if (id == kOpenEquipButton) {
             Show(h.bagEquipButtons, false);
-            ShowSetPage(ShownPage());
-            FocusEquipWindow();
+            ShowSetPage(cx, ShownPage(cx));
+            FocusEquipWindow(cx);
             h.equipWindowOpen = 1;
         }
     }

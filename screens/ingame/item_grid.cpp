@@ -7,12 +7,9 @@
 
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_manager.h"
-
-ItemGrid g_inventoryGrid;
-ItemGrid g_exchangeGrid;
-ItemDragState g_itemDrag;
 
 namespace {
 
@@ -22,11 +19,6 @@ bool Inside(int row, int column) {
 
 int ModeIndex(int displayMode) {
     return displayMode >= 1 && displayMode <= 3 ? displayMode - 1 : 0;
-}
-
-std::list<DragRecord>& Records() {
-    static std::list<DragRecord> records;
-    return records;
 }
 
 int32_t ControlId(UiHandle widget) {
@@ -41,11 +33,12 @@ void ShowWidget(UiHandle widget, bool on) {
 
 // Attaches, moves to the cell and shows an icon on a grid panel. The
 // exchange window's panel uses the exchange grid's origin.
-void PutOnPanel(UiHandle panel, UiHandle widget, int row, int column, const ItemGrid& grid) {
+void PutOnPanel(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column,
+                const ItemGrid& grid) {
     UiAttachChild(panel, widget);
-    const int mode = g_gameScreenHandles.displayMode;
-    UiPoint at = &grid == &g_exchangeGrid ? ExchangeCellOrigin(row, column, mode)
-                                          : InventoryCellOrigin(row, column, mode);
+    const int mode = cx.Windows().displayMode;
+    UiPoint at = &grid == &cx.ExchangeGrid() ? ExchangeCellOrigin(row, column, mode)
+                                             : InventoryCellOrigin(row, column, mode);
     UiSendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&at), 0);
     ShowWidget(widget, true);
 }
@@ -166,8 +159,8 @@ void ItemGrid::SetFootprintLook(UiHandle panel, int row, int column, int width, 
 
 // ---------------------------------------------------------------- drag records
 
-DragRecord* NewDragRecord(const DragRecord& values) {
-    std::list<DragRecord>& records = Records();
+DragRecord* NewDragRecord(InGameScreenContext& cx, const DragRecord& values) {
+    std::list<DragRecord>& records = cx.DragRecords();
     records.push_back(values);
     // One item is carried at a time; more than a few live records means a
     // path that forgot to delete one.
@@ -175,25 +168,25 @@ DragRecord* NewDragRecord(const DragRecord& values) {
     return &records.back();
 }
 
-void DeleteDragRecord(DragRecord* record) {
+void DeleteDragRecord(InGameScreenContext& cx, DragRecord* record) {
     if (record == nullptr) return;
-    Records().remove_if([record](const DragRecord& r) { return &r == record; });
+    cx.DragRecords().remove_if([record](const DragRecord& r) { return &r == record; });
 }
 
-void ClearDragRecords() {
-    Records().clear();
+void ClearDragRecords(InGameScreenContext& cx) {
+    cx.DragRecords().clear();
 }
 
-int LiveDragRecords() {
-    return static_cast<int>(Records().size());
+int LiveDragRecords(InGameScreenContext& cx) {
+    return static_cast<int>(cx.DragRecords().size());
 }
 
-DragRecord* FirstDragRecord(UiParam dropQueue) {
+DragRecord* FirstDragRecord(InGameScreenContext& cx, UiParam dropQueue) {
     const auto* queue = reinterpret_cast<const DropQueue*>(dropQueue);
     if (queue == nullptr || queue->empty()) return nullptr;
     auto* record = reinterpret_cast<DragRecord*>(queue->front());
     // Only records of ours are read: a queue of some other drag is not an item.
-    for (DragRecord& r : Records())
+    for (DragRecord& r : cx.DragRecords())
         if (&r == record) return record;
     return nullptr;
 }
@@ -244,7 +237,7 @@ void FinishDrag() {
     UiShowDragLayer(1);
 }
 
-void PickUpGridIcon(UiHandle panel, int row, int column, ItemGrid& grid) {
+void PickUpGridIcon(InGameScreenContext& cx, UiHandle panel, int row, int column, ItemGrid& grid) {
     const int32_t icon = grid.Occupant(row, column);
     DragRecord values;
     if (icon == 0 ||
@@ -256,50 +249,50 @@ void PickUpGridIcon(UiHandle panel, int row, int column, ItemGrid& grid) {
     ShowWidget(widget, false);
     UiSetDragSource(panel);
     values.widget = widget;
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
     AddDragImage(widget);
     grid.Clear(icon);
     ItemGrid::SetFootprintLook(panel, row, column, values.width, values.height, UiMsgShowFrame1, grid);
 }
 
-void PickUpMoney(UiHandle panel) {
-    const int mode = g_gameScreenHandles.displayMode;
+void PickUpMoney(InGameScreenContext& cx, UiHandle panel) {
+    const int mode = cx.Windows().displayMode;
     const int size = GridCellSize(mode);
     char name[16];
     std::snprintf(name, sizeof name, "%sii260002", ItemIconPrefix(mode));
-    const UiHandle parent = g_gameScreenHandles.hudRoot;
+    const UiHandle parent = cx.Windows().hudRoot;
     const UiHandle widget =
         UiCreateWidget(UiTypeImage, name, 0, 0, size, size, 0, 999, parent, nullptr, &GameScreenStyle);
     if (widget == 0) return;
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     UiRemoveChild(parent, widget);
     ShowWidget(widget, false);
-    g_gameScreenHandles.heldIcon = 999;
+    cx.Windows().heldIcon = 999;
     UiSetDragSource(panel);
     DragRecord values;
     values.widget = widget;
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
     UiDragAddImage(name, 999, size, size, -10, -15, &GameScreenStyle);
     UiShowDragLayer(0);
 }
 
-int PlaceNewIcon(UiHandle panel, UiHandle widget, int row, int column, int width, int height,
-                 ItemGrid& grid) {
+int PlaceNewIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column, int width,
+                 int height, ItemGrid& grid) {
     const int32_t icon = ControlId(widget);
-    PutOnPanel(panel, widget, row, column, grid);
+    PutOnPanel(cx, panel, widget, row, column, grid);
     return grid.Place(icon, row, column, width, height);
 }
 
-int PlaceDraggedIcon(UiHandle panel, UiHandle widget, int row, int column, int width, int height,
-                     ItemGrid& grid) {
+int PlaceDraggedIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column, int width,
+                     int height, ItemGrid& grid) {
     const int32_t icon = ControlId(widget);
-    PutOnPanel(panel, widget, row, column, grid);
+    PutOnPanel(cx, panel, widget, row, column, grid);
     FinishDrag();
     return grid.Place(icon, row, column, width, height);
 }
 
-void SwapGridIcon(UiHandle panel, UiHandle dragged, int32_t under, int row, int column, int width, int height,
-                  ItemGrid& grid) {
+void SwapGridIcon(InGameScreenContext& cx, UiHandle panel, UiHandle dragged, int32_t under, int row,
+                  int column, int width, int height, ItemGrid& grid) {
     DragRecord values;
     if (!grid.FindIcon(under, &values.originColumn, &values.originRow, &values.width, &values.height)) return;
     const UiHandle old = UiFindChild(panel, under);
@@ -310,10 +303,10 @@ void SwapGridIcon(UiHandle panel, UiHandle dragged, int32_t under, int row, int 
     grid.Clear(under);
     ItemGrid::SetFootprintLook(panel, row, column, width, height, UiMsgShowFrame0, grid);
     UiClearDropQueue();
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(values)));
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
     UiDragRemoveImage(0);
     AddDragImage(old);
-    PutOnPanel(panel, dragged, row, column, grid);
+    PutOnPanel(cx, panel, dragged, row, column, grid);
     grid.Place(ControlId(dragged), row, column, width, height);
     ItemGrid::SetFootprintLook(panel, row, column, values.width, values.height, UiMsgShowFrame1, grid);
 }
@@ -341,19 +334,19 @@ void PlayItemSound(int soundClass) {
     if (sound != 0) UiPlaySound(sound, 1);
 }
 
-int FocusEquipSlotForMask(int mask) {
+int FocusEquipSlotForMask(InGameScreenContext& cx, int mask) {
     struct Slot {
         int mask, base, row, column;
     };
     static constexpr Slot kSlots[] = {{1, 20010, 0, 1}, {2, 20031, 0, 2},  {4, 20028, 0, 0},
                                       {8, 20007, 1, 1}, {16, 20016, 1, 0}, {32, 20013, 1, 2},
                                       {64, 20022, 2, 1}};
-    int page = g_gameScreenHandles.equipmentSetShown;
+    int page = cx.Windows().equipmentSetShown;
     if (page < 1 || page > 3) page = 1;
     for (const Slot& s : kSlots) {
         if (s.mask != mask) continue;
-        g_focusGrid.row = s.row;
-        g_focusGrid.column = s.column;
+        cx.Focus().row = s.row;
+        cx.Focus().column = s.column;
         return s.base + page;
     }
     return mask;

@@ -10,6 +10,8 @@
 
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 struct GridCell {
     int32_t index = 0;     // row * 6 + column
     int32_t occupant = 0;  // 0 free, else the icon id covering the cell
@@ -55,10 +57,6 @@ class ItemGrid {
     GridCell cells[kCells];
 };
 
-// The bag's grid and the exchange window's grid.
-extern ItemGrid g_inventoryGrid;
-extern ItemGrid g_exchangeGrid;
-
 // What the bag, the equipment window, the exchange window and the money
 // dialog share about the item on the pointer (the icon id itself is the
 // HUD's held icon).
@@ -74,7 +72,6 @@ struct ItemDragState {
     // picked up from or dropped on a slot, nor used from the bag.
     uint8_t shopOpen = 0;
 };
-extern ItemDragState g_itemDrag;
 
 // The one record of the item being dragged. The screen that starts a drag
 // makes it with NewDragRecord and queues it; the screen that finishes or
@@ -87,14 +84,14 @@ struct DragRecord {
     int32_t height = 1;
 };
 
-DragRecord* NewDragRecord(const DragRecord& values);
+DragRecord* NewDragRecord(InGameScreenContext& cx, const DragRecord& values);
 // Nothing for null or a record not made by NewDragRecord.
-void DeleteDragRecord(DragRecord* record);
+void DeleteDragRecord(InGameScreenContext& cx, DragRecord* record);
 // Forgets every record (the windows are going).
-void ClearDragRecords();
-int LiveDragRecords();
+void ClearDragRecords(InGameScreenContext& cx);
+int LiveDragRecords(InGameScreenContext& cx);
 // The first record of a drop queue passed with a drag notification; null when empty.
-DragRecord* FirstDragRecord(UiParam dropQueue);
+DragRecord* FirstDragRecord(InGameScreenContext& cx, UiParam dropQueue);
 
 // Cell size in pixels for display mode 1..3 (38, 30, 24).
 int GridCellSize(int displayMode);
@@ -113,19 +110,20 @@ void AddDragImage(UiHandle widget);
 void FinishDrag();
 
 // Takes the icon on cell (row, column) of a grid panel onto the pointer.
-void PickUpGridIcon(UiHandle panel, int row, int column, ItemGrid& grid);
+void PickUpGridIcon(InGameScreenContext& cx, UiHandle panel, int row, int column, ItemGrid& grid);
 // Money onto the pointer as icon 999 (held icon := 999); `panel` becomes the drag source.
-void PickUpMoney(UiHandle panel);
+void PickUpMoney(InGameScreenContext& cx, UiHandle panel);
 // Puts a dragged icon down on a grid panel at (row, column), ends the drag
 // and writes the grid: ItemGrid::Place's result.
-int PlaceDraggedIcon(UiHandle panel, UiHandle widget, int row, int column, int width, int height,
-                     ItemGrid& grid);
+int PlaceDraggedIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column, int width,
+                     int height, ItemGrid& grid);
 // The same for a newly made icon; no drag is ended.
-int PlaceNewIcon(UiHandle panel, UiHandle widget, int row, int column, int width, int height, ItemGrid& grid);
+int PlaceNewIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column, int width,
+                 int height, ItemGrid& grid);
 // Puts the dragged icon down at (row, column) and takes icon `under` onto
 // the pointer in its place; the drag source stays.
-void SwapGridIcon(UiHandle panel, UiHandle dragged, int32_t under, int row, int column, int width, int height,
-                  ItemGrid& grid);
+void SwapGridIcon(InGameScreenContext& cx, UiHandle panel, UiHandle dragged, int32_t under, int row,
+                  int column, int width, int height, ItemGrid& grid);
 // Destroys the dragged widget and ends the drag.
 void EndDrag(UiHandle widget);
 
@@ -134,4 +132,4 @@ int ItemSoundFor(int soundClass);
 void PlayItemSound(int soundClass);
 // The slot of the set page shown that takes an item of slot mask `mask`;
 // sets the focus position for it. Other masks return themselves.
-int FocusEquipSlotForMask(int mask);
+int FocusEquipSlotForMask(InGameScreenContext& cx, int mask);

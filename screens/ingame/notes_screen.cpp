@@ -10,20 +10,16 @@ using namespace ingame;
 
 namespace {
 
-std::vector<NotesScreen::Line>& ShownLines() {
-    static std::vector<NotesScreen::Line> lines;
-    return lines;
-}
-
-void WriteLines(const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) NotesScreen::SetTextLine(static_cast<int>(i), lines[i].c_str());
+void WriteLines(InGameScreenContext& cx, const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        NotesScreen::SetTextLine(cx, static_cast<int>(i), lines[i].c_str());
 }
 
 }  // namespace
 
-void NotesScreen::Create(int mode) {
-    GameScreenHandles& w = InGameW();
-    ShownLines().clear();
+void NotesScreen::Create(InGameScreenContext& cx, int mode) {
+    GameScreenHandles& w = cx.Windows();
+    cx.NoteLines().clear();
     const UiHandle root = MakePicture(UiTypeImage, kPicNotesBackground, Scaled(630, mode), Scaled(262, mode),
                                       0, 0, mode, Handler);
     w.notesRoot = root;
@@ -73,8 +69,8 @@ void NotesScreen::Create(int mode) {
     Show(root, false);
 }
 
-void NotesScreen::AddTitle(int row, const char* title) {
-    GameScreenHandles& w = InGameW();
+void NotesScreen::AddTitle(InGameScreenContext& cx, int row, const char* title) {
+    GameScreenHandles& w = cx.Windows();
     UiSendMessage(w.notesList, UiMsgListInsertText, static_cast<UiParam>(-1),
                   reinterpret_cast<UiParam>(title ? title : ""));
     int32_t count = 0;
@@ -85,70 +81,71 @@ void NotesScreen::AddTitle(int row, const char* title) {
     Show(w.notesList, w.notesOpen != 0);
 }
 
-void NotesScreen::ClearList() {
-    ClearText();
-    GameScreenHandles& w = InGameW();
+void NotesScreen::ClearList(InGameScreenContext& cx) {
+    ClearText(cx);
+    GameScreenHandles& w = cx.Windows();
     int32_t count = 0;
     UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int32_t i = count - 1; i >= 0; --i)
         UiSendMessage(w.notesList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
 }
 
-void NotesScreen::ShowText(const char* text) {
-    ClearText();
+void NotesScreen::ShowText(InGameScreenContext& cx, const char* text) {
+    ClearText(cx);
     if (!text || !*text) return;
     // Cut on whole characters: a two-byte character moves whole to the next line.
-    WriteLines(WrapNoteText(text));
+    WriteLines(cx, WrapNoteText(text));
 }
 
-void NotesScreen::ShowTextFrom(const char* text, float fraction) {
-    ClearText();
+void NotesScreen::ShowTextFrom(InGameScreenContext& cx, const char* text, float fraction) {
+    ClearText(cx);
     if (!text || !*text) return;
-    WriteLines(WrapNoteTextFrom(text, fraction));
+    WriteLines(cx, WrapNoteTextFrom(text, fraction));
 }
 
-void NotesScreen::SetTextLine(int line, const char* text) {
+void NotesScreen::SetTextLine(InGameScreenContext& cx, int line, const char* text) {
     const int y = UiGetFontHeight() + kLineHeight * line;
-    UiSetItemText(InGameW().notesTextPanel, kText, text ? text : "", 0, y);
-    ShownLines().push_back(Line{y, text ? text : ""});
+    UiSetItemText(cx.Windows().notesTextPanel, kText, text ? text : "", 0, y);
+    cx.NoteLines().push_back(Line{y, text ? text : ""});
 }
 
-void NotesScreen::ClearText() {
-    UiClearItem(InGameW().notesTextPanel, kText);
-    ShownLines().clear();
+void NotesScreen::ClearText(InGameScreenContext& cx) {
+    UiClearItem(cx.Windows().notesTextPanel, kText);
+    cx.NoteLines().clear();
 }
 
-void NotesScreen::ClearSelection() {
-    GameScreenHandles& w = InGameW();
+void NotesScreen::ClearSelection(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     UiSendMessage(w.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
     UiSendMessage(w.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
 }
 
-void NotesScreen::Open() {
-    GameScreenHandles& w = InGameW();
+void NotesScreen::Open(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     w.notesOpen = 1;
-    if (InGameScreenContext* c = InGameContext()) c->FocusNotes();
+    cx.FocusNotes();
     Show(w.notesRoot, true);
     Show(w.notesList, true);
-    ClearSelection();
+    ClearSelection(cx);
 }
 
-void NotesScreen::Close() {
-    GameScreenHandles& w = InGameW();
+void NotesScreen::Close(InGameScreenContext& cx) {
+    GameScreenHandles& w = cx.Windows();
     w.notesOpen = 0;
     Show(w.notesRoot, false);
-    if (InGameScreenContext* c = InGameContext()) c->FocusHudMenu(kHudButton);
+    cx.FocusHudMenu(kHudButton);
 }
 
-const std::vector<NotesScreen::Line>& NotesScreen::Lines() {
-    return ShownLines();
+const std::vector<NotesScreen::Line>& NotesScreen::Lines(InGameScreenContext& cx) {
+    return cx.NoteLines();
 }
 
-int NotesScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    GameScreenHandles& w = InGameW();
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return 0;
-    InGameScreenContext& c = *context;
+int NotesScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    GameScreenHandles& w = cx.Windows();
+    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
@@ -163,12 +160,28 @@ int NotesScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lpa
     }
     if (message != UiMsgInputPreview) return 0;
     if (IsRightPress(wparam)) {
-        Close();
+        Close(cx);
         return 0;
     }
     if (PressedKey(wparam) == vk::kEscape) {
-        Close();
+        Close(cx);
         return 1;
     }
     return 0;
+}
+
+void NotesScreenView::ClearList() {
+    NotesScreen::ClearList(context_);
+}
+void NotesScreenView::AddTitle(int row, const char* title) {
+    NotesScreen::AddTitle(context_, row, title);
+}
+void NotesScreenView::ShowText(const char* text) {
+    NotesScreen::ShowText(context_, text);
+}
+void NotesScreenView::ShowTextFrom(const char* text, float fraction) {
+    NotesScreen::ShowTextFrom(context_, text, fraction);
+}
+void NotesScreenView::ClearSelection() {
+    NotesScreen::ClearSelection(context_);
 }

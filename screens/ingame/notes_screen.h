@@ -11,6 +11,8 @@
 #include "screens/mission_notes.h"
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 class NotesScreen {
   public:
     enum Control : int {
@@ -28,39 +30,37 @@ class NotesScreen {
         std::string text;
     };
 
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Appends a title row whose value is `row`; the list shows only while the window is open.
-    static void AddTitle(int row, const char* title);
-    static void ClearList();
-    static void ShowText(const char* text);
+    static void AddTitle(InGameScreenContext& cx, int row, const char* title);
+    static void ClearList(InGameScreenContext& cx);
+    static void ShowText(InGameScreenContext& cx, const char* text);
     // Shows the text from the wrapped line the scroll fraction (0..1) picks.
-    static void ShowTextFrom(const char* text, float fraction);
-    static void SetTextLine(int line, const char* text);
-    static void ClearText();
+    static void ShowTextFrom(InGameScreenContext& cx, const char* text, float fraction);
+    static void SetTextLine(InGameScreenContext& cx, int line, const char* text);
+    static void ClearText(InGameScreenContext& cx);
     // Leaves no title highlighted or selected.
-    static void ClearSelection();
+    static void ClearSelection(InGameScreenContext& cx);
     // What the HUD's notes button does: shows the window, installs its focus
     // set and leaves no title chosen.
-    static void Open();
+    static void Open(InGameScreenContext& cx);
     // Hides the window and hands the focus back to the HUD's notes button.
-    static void Close();
-    static const std::vector<Line>& Lines();
+    static void Close(InGameScreenContext& cx);
+    static const std::vector<Line>& Lines(InGameScreenContext& cx);
 };
 
-// The notes window as the notes book sees it. It holds nothing, so one
-// program-wide view serves every level's book.
+// The notes window as the notes book sees it: the windows of one in-game
+// context.
 class NotesScreenView : public NotesView {
   public:
-    static NotesScreenView& Instance() {
-        static NotesScreenView view;
-        return view;
-    }
-    void ClearList() override { NotesScreen::ClearList(); }
-    void AddTitle(int row, const char* title) override { NotesScreen::AddTitle(row, title); }
-    void ShowText(const char* text) override { NotesScreen::ShowText(text); }
-    void ShowTextFrom(const char* text, float fraction) override {
-        NotesScreen::ShowTextFrom(text, fraction);
-    }
-    void ClearSelection() override { NotesScreen::ClearSelection(); }
+    explicit NotesScreenView(InGameScreenContext& context) : context_(context) {}
+    void ClearList() override;
+    void AddTitle(int row, const char* title) override;
+    void ShowText(const char* text) override;
+    void ShowTextFrom(const char* text, float fraction) override;
+    void ClearSelection() override;
+
+  private:
+    InGameScreenContext& context_;
 };

@@ -7,30 +7,28 @@ using namespace ingame;
 
 namespace {
 
-UiHandle Find(int id) {
-    return UiFindChild(InGameW().quizPanel, id);
+UiHandle Find(InGameScreenContext& cx, int id) {
+    return UiFindChild(cx.Windows().quizPanel, id);
 }
 
 // Back to the system menu; a finished save also ends the save mode.
-void GoBack(bool endSaveMode) {
-    GameScreenHandles& w = InGameW();
+void GoBack(InGameScreenContext& cx, bool endSaveMode) {
+    GameScreenHandles& w = cx.Windows();
     Show(w.quizRoot, false);
     Show(w.systemMenuRoot, true);
-    if (InGameScreenContext* c = InGameContext()) c->FocusSystemMenu();
+    cx.FocusSystemMenu();
     w.quizOpen = 0;
     if (endSaveMode) w.quizSaveMode = 0;
 }
 
-void Pressed(int id) {
-    GameScreenHandles& w = InGameW();
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return;
-    InGameScreenContext& c = *context;
+void Pressed(InGameScreenContext& cx, int id) {
+    GameScreenHandles& w = cx.Windows();
+    InGameScreenContext& c = cx;
     if (id == QuizDialog::kNo) {
-        GoBack(false);
+        GoBack(cx, false);
     } else if (id == QuizDialog::kYes && w.quizSaveMode) {
         c.SaveProgress();
-        GoBack(true);
+        GoBack(cx, true);
     } else if (id == QuizDialog::kYes) {
         c.QuitToMenu();
         w.quizSaveMode = 0;
@@ -40,8 +38,8 @@ void Pressed(int id) {
 
 }  // namespace
 
-void QuizDialog::Create(int mode) {
-    GameScreenHandles& w = InGameW();
+void QuizDialog::Create(InGameScreenContext& cx, int mode) {
+    GameScreenHandles& w = cx.Windows();
     const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
     w.quizRoot = root;
     const UiHandle panel =
@@ -61,42 +59,45 @@ void QuizDialog::Create(int mode) {
     Show(root, false);
 }
 
-void QuizDialog::SetHighlight(int id, int on) {
-    if (id == kNo || id == kYes) Show(Find(id + 2), on != 0);
+void QuizDialog::SetHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id == kNo || id == kYes) Show(Find(cx, id + 2), on != 0);
 }
 
-void QuizDialog::Ask(int saveMode) {
-    GameScreenHandles& w = InGameW();
+void QuizDialog::Ask(InGameScreenContext& cx, int saveMode) {
+    GameScreenHandles& w = cx.Windows();
     w.quizOpen = 1;
     w.quizSaveMode = saveMode ? 1 : 0;
     Show(w.systemMenuRoot, false);
     Show(w.quizRoot, true);
-    Show(Find(kSaveQuestion), saveMode != 0);
-    Show(Find(kQuitQuestion), saveMode == 0);
-    if (InGameScreenContext* c = InGameContext()) c->FocusGameQuiz();
+    Show(Find(cx, kSaveQuestion), saveMode != 0);
+    Show(Find(cx, kQuitQuestion), saveMode == 0);
+    cx.FocusGameQuiz();
 }
 
-int QuizDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return 0;
-    InGameScreenContext& c = *context;
+int QuizDialog::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
-        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
+        RouteButtonEvent(
+            NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
+            [&cx](int id, int on) { SetHighlight(cx, id, on); });
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
     if (IsRightPress(wparam)) {
-        GoBack(false);
+        GoBack(cx, false);
         return 0;
     }
     switch (PressedKey(wparam)) {
         case vk::kEscape:
-            GoBack(false);
+            GoBack(cx, false);
             return 1;
         case vk::kNumpad4:
         case vk::kNumpad6: {
             const int id = PressedKey(wparam) == vk::kNumpad4 ? c.FocusPrevColumn() : c.FocusNextColumn();
-            if (id) c.PointAtControl(Find(id));
+            if (id) c.PointAtControl(Find(cx, id));
             return id ? 1 : 0;
         }
         case vk::kNumpad5:

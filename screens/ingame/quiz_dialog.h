@@ -6,6 +6,8 @@
 
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 class QuizDialog {
   public:
     enum Control : int {
@@ -17,10 +19,10 @@ class QuizDialog {
         kYesHighlight = 40006,
     };
 
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void SetHighlight(int controlId, int on);
+    static void SetHighlight(InGameScreenContext& cx, int controlId, int on);
     // What the system menu's save (1) and quit (0) buttons do: replaces the
     // menu with the question and installs the dialog's focus set.
-    static void Ask(int saveMode);
+    static void Ask(InGameScreenContext& cx, int saveMode);
 };

@@ -10,6 +10,7 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/screen_world.h"
@@ -20,155 +21,154 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-ShopScreenState g_shopScreen;
-
 namespace {
 
 constexpr int kCellName = 3, kCellImage = 5, kCellWidth = 114, kCellHeight = 115;
 constexpr int kItemSound = 8;
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
+GameScreenHandles& H(InGameScreenContext& cx) {
+    return cx.Windows();
 }
 
 void Show(UiHandle w, bool on) {
     GsShow(w, on);
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent,
+UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler = nullptr) {
-    return GsPicture(type, ExchangePick(picture, H().displayMode), x, y, id, parent, handler);
+    return GsPicture(type, ExchangePick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode,
+                     handler);
 }
 
-ItemIconTable* Icons() {
-    const ScreenFrontEndData* front = CurrentFrontEndData();
+ItemIconTable* Icons(InGameScreenContext& cx) {
+    const ScreenFrontEndData* front = cx.FrontData();
     return front != nullptr ? front->Icons() : nullptr;
 }
 
-PlayerRecord* Record() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+PlayerRecord* Record(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
 }
 
-bool InTrade() {
-    const PlayerRecord* r = Record();
+bool InTrade(InGameScreenContext& cx) {
+    const PlayerRecord* r = Record(cx);
     return r != nullptr && r->exchangeState == PlayerRecord::kTrade;
 }
 
-bool InShop() {
-    const PlayerRecord* r = Record();
+bool InShop(InGameScreenContext& cx) {
+    const PlayerRecord* r = Record(cx);
     return r != nullptr && r->exchangeState == PlayerRecord::kShop;
 }
 
-const GameDatabase* Db() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const GameDatabase* Db(InGameScreenContext& cx) {
+    return cx.World().display != nullptr ? cx.World().display->Database() : nullptr;
 }
 
-const char* GameText(int n) {
-    const GameDatabase* db = Db();
+const char* GameText(InGameScreenContext& cx, int n) {
+    const GameDatabase* db = Db(cx);
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 
-void Notice(int n) {
-    if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(n);
+void Notice(InGameScreenContext& cx, int n) {
+    if (cx.World().display != nullptr) cx.World().display->ShowNotice(n);
 }
 
 // The item row of an icon; an empty record for money and unknown icons.
-ItemRecord IconRow(int icon) {
+ItemRecord IconRow(InGameScreenContext& cx, int icon) {
     int type = 0, id = 0;
-    const ItemIconTable* icons = Icons();
+    const ItemIconTable* icons = Icons(cx);
     if (icons == nullptr || !icons->GetIconItem(icon, &type, &id)) return ItemRecord{};
-    return GetItemRecord(Db(), type, id);
+    return GetItemRecord(Db(cx), type, id);
 }
 
-bool IsExchangeIcon(int icon) {
-    const ItemIconTable* icons = Icons();
+bool IsExchangeIcon(InGameScreenContext& cx, int icon) {
+    const ItemIconTable* icons = Icons(cx);
     return icons != nullptr && icons->IsExchangeIcon(icon);
 }
 
-void MoneyRowText(int amount, char* out, size_t size) {
-    std::snprintf(out, size, "%d%s", amount, GameText(ShopScreen::kStringUnit));
+void MoneyRowText(InGameScreenContext& cx, int amount, char* out, size_t size) {
+    std::snprintf(out, size, "%d%s", amount, GameText(cx, ShopScreen::kStringUnit));
 }
 
-void HideDescription() {
-    Show(H().descriptionBox, false);
+void HideDescription(InGameScreenContext& cx) {
+    Show(H(cx).descriptionBox, false);
 }
 
 // A drop from the player's side onto the exchange grid: sell or offer it,
 // then list it. A refusal leaves the item on the pointer and the list as it was.
-void PutIn(DragRecord* record) {
+void PutIn(InGameScreenContext& cx, DragRecord* record) {
     const UiHandle widget = record->widget;
     uint32_t raw = 0;
     UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&raw), 0);
     const int icon = static_cast<int>(raw);
     const bool money = icon == kMoneyIcon;
-    PlayerRecord* r = Record();
-    if (money && !InTrade()) return;  // money cannot be sold
+    PlayerRecord* r = Record(cx);
+    if (money && !InTrade(cx)) return;  // money cannot be sold
 
-    const ItemRecord row = money ? ItemRecord{} : IconRow(icon);
+    const ItemRecord row = money ? ItemRecord{} : IconRow(cx, icon);
     int type = 0, id = 0;
-    if (!money && Icons() != nullptr) Icons()->GetIconItem(icon, &type, &id);
-    if (InShop()) {
-        const GameDatabase* db = Db();
+    if (!money && Icons(cx) != nullptr) Icons(cx)->GetIconItem(icon, &type, &id);
+    if (InShop(cx)) {
+        const GameDatabase* db = Db(cx);
         if (db == nullptr || !db->IsItemSellable(type, id)) {
-            Notice(ShopScreen::kStringNotSellable);
+            Notice(cx, ShopScreen::kStringNotSellable);
             return;
         }
     }
     if (money) {
-        const int total = g_shopScreen.offeredMoney + g_itemDrag.heldMoney;
+        const int total = cx.Shop().offeredMoney + cx.ItemDrag().heldMoney;
         if (r == nullptr || r->OfferItem(kMoneyIcon, total) == 0) return;
-        g_shopScreen.offeredMoney = total;
-        g_itemDrag.heldMoney = 0;
+        cx.Shop().offeredMoney = total;
+        cx.ItemDrag().heldMoney = 0;
         EndDrag(widget);
-        DeleteDragRecord(record);
-        ShopScreen::RemoveListRow(kMoneyIcon);
+        DeleteDragRecord(cx, record);
+        ShopScreen::RemoveListRow(cx, kMoneyIcon);
         char text[48];
-        MoneyRowText(total, text, sizeof text);
-        ShopScreen::AddListRow(text, kMoneyIcon);
+        MoneyRowText(cx, total, text, sizeof text);
+        ShopScreen::AddListRow(cx, text, kMoneyIcon);
     } else {
-        if (!IsExchangeIcon(icon) && InShop() && (r == nullptr || r->ShopSell(icon) == 0)) return;
-        if (InTrade() && (r == nullptr || r->OfferItem(icon, 1) == 0)) return;
+        if (!IsExchangeIcon(cx, icon) && InShop(cx) && (r == nullptr || r->ShopSell(icon) == 0)) return;
+        if (InTrade(cx) && (r == nullptr || r->OfferItem(icon, 1) == 0)) return;
         EndDrag(widget);
-        DeleteDragRecord(record);
-        ShopScreen::AddListRow(row ? row.Text(kCellName) : "NULL", icon);
+        DeleteDragRecord(cx, record);
+        ShopScreen::AddListRow(cx, row ? row.Text(kCellName) : "NULL", icon);
     }
-    H().heldIcon = 0;
+    H(cx).heldIcon = 0;
 }
 
 // A row taken back out of the list onto the pointer: bought back or withdrawn.
-void TakeBack(UiHandle panel, int listRow) {
-    if (H().heldIcon != 0) return;
+void TakeBack(InGameScreenContext& cx, UiHandle panel, int listRow) {
+    if (H(cx).heldIcon != 0) return;
     uint32_t value = 0;
-    UiSendMessage(H().exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow),
+    UiSendMessage(H(cx).exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow),
                   reinterpret_cast<UiParam>(&value));
     const int icon = static_cast<int>(value);
     if (icon == 0) return;
     const bool money = icon == kMoneyIcon;
-    PlayerRecord* r = Record();
-    const ItemIconTable* icons = Icons();
-    const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+    PlayerRecord* r = Record(cx);
+    const ItemIconTable* icons = Icons(cx);
+    const ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     // Paying for a buy-back is a shop matter; a trade withdrawal costs nothing.
-    if (InShop() && !money && !IsExchangeIcon(icon) && icons != nullptr && local != nullptr &&
+    if (InShop(cx) && !money && !IsExchangeIcon(cx, icon) && icons != nullptr && local != nullptr &&
         !icons->CanAffordIcon(icon, *local)) {
-        Notice(ShopScreen::kStringNoMoney);
+        Notice(cx, ShopScreen::kStringNoMoney);
         return;
     }
-    const ItemRecord row = money ? ItemRecord{} : IconRow(icon);
+    const ItemRecord row = money ? ItemRecord{} : IconRow(cx, icon);
     int amount = 0;
     if (money) {
-        amount = g_shopScreen.offeredMoney;
+        amount = cx.Shop().offeredMoney;
         if (r == nullptr || r->WithdrawItem(kMoneyIcon, amount) == 0) return;
-        g_shopScreen.offeredMoney = 0;
-        g_itemDrag.heldMoney = amount;
-    } else if (row && !IsExchangeIcon(icon)) {
-        if (InShop() && (r == nullptr || r->ShopBuyBack(icon) == 0)) return;
-        if (InTrade() && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
+        cx.Shop().offeredMoney = 0;
+        cx.ItemDrag().heldMoney = amount;
+    } else if (row && !IsExchangeIcon(cx, icon)) {
+        if (InShop(cx) && (r == nullptr || r->ShopBuyBack(icon) == 0)) return;
+        if (InTrade(cx) && (r == nullptr || r->WithdrawItem(icon, 1) == 0)) return;
     }
 
-    const ScreenFrontEndData* front = CurrentFrontEndData();
+    const ScreenFrontEndData* front = cx.FrontData();
     const char* prefix = front != nullptr ? front->IconPrefix() : "";
-    const int cell = GridCellSize(H().displayMode);
+    const int cell = GridCellSize(H(cx).displayMode);
     char name[40];
     int wCells = 1, hCells = 1;
     if (row) {
@@ -178,113 +178,114 @@ void TakeBack(UiHandle panel, int listRow) {
     } else {
         std::snprintf(name, sizeof name, "%sii260002", prefix);
     }
-    H().heldIcon = icon;
-    g_itemDrag.itemFromPlayerSide = 1;
+    H(cx).heldIcon = icon;
+    cx.ItemDrag().itemFromPlayerSide = 1;
     const UiHandle widget = UiCreateWidget(UiTypeImage, name, 0, 0, wCells * cell, hCells * cell, 0, icon,
-                                           H().hudRoot, nullptr, &GameScreenStyle);
+                                           H(cx).hudRoot, nullptr, &GameScreenStyle);
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    UiRemoveChild(H().hudRoot, widget);
+    UiRemoveChild(H(cx).hudRoot, widget);
     Show(widget, false);
     UiSetDragSource(panel);
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(DragRecord{widget, 0, 0, wCells, hCells})));
+    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, DragRecord{widget, 0, 0, wCells, hCells})));
     AddDragImage(widget);
     PlayItemSound(kItemSound);
-    ShopScreen::RemoveListRow(icon);
+    ShopScreen::RemoveListRow(cx, icon);
 }
 
-void DropOnCell(UiHandle panel, int cellId, UiParam queue) {
-    DragRecord* record = FirstDragRecord(queue);
+void DropOnCell(InGameScreenContext& cx, UiHandle panel, int cellId, UiParam queue) {
+    DragRecord* record = FirstDragRecord(cx, queue);
     if (record == nullptr) return;
     const int row = cellId / 6, column = cellId % 6;
     ItemGrid::SetFootprintLook(panel, row, column, record->width, record->height, UiMsgShowFrame0,
-                               g_exchangeGrid);
+                               cx.ExchangeGrid());
     if (cellId > 47) return;
-    if (g_itemDrag.itemFromPlayerSide == 0 && g_shopScreen.exchangeActive) {
-        if (InTrade()) return;
-        const int32_t under = g_exchangeGrid.Probe(row, column, record->width, record->height);
+    if (cx.ItemDrag().itemFromPlayerSide == 0 && cx.Shop().exchangeActive) {
+        if (InTrade(cx)) return;
+        const int32_t under = cx.ExchangeGrid().Probe(row, column, record->width, record->height);
         if (under < 0) return;
         if (under == 0) {
             const UiHandle widget = record->widget;
             uint32_t icon = 0;
             UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&icon), 0);
-            PlaceDraggedIcon(panel, widget, row, column, record->width, record->height, g_exchangeGrid);
-            DeleteDragRecord(record);
-            ItemGrid::SetFootprintLook(panel, row, column, 1, 1, UiMsgShowFrame0, g_exchangeGrid);
+            PlaceDraggedIcon(cx, panel, widget, row, column, record->width, record->height,
+                             cx.ExchangeGrid());
+            DeleteDragRecord(cx, record);
+            ItemGrid::SetFootprintLook(panel, row, column, 1, 1, UiMsgShowFrame0, cx.ExchangeGrid());
             UiSendMessage(widget, UiMsgBringToFront, 0, 0);
-            ShowItemDescription(static_cast<int>(icon), panel);
-            g_shopScreen.describedIcon = static_cast<int>(icon);
-            g_itemDrag.itemFromPlayerSide = 1;
-            H().heldIcon = 0;
+            ShowItemDescription(cx, static_cast<int>(icon), panel);
+            cx.Shop().describedIcon = static_cast<int>(icon);
+            cx.ItemDrag().itemFromPlayerSide = 1;
+            H(cx).heldIcon = 0;
         } else {
-            SwapGridIcon(panel, record->widget, under, row, column, record->width, record->height,
-                         g_exchangeGrid);
+            SwapGridIcon(cx, panel, record->widget, under, row, column, record->width, record->height,
+                         cx.ExchangeGrid());
             const DropQueue& queued = UiManager::Instance().dropQueue;
             // The swap queued the good taken up; the record of the one put down goes.
             if (queued.empty() || queued.front() == reinterpret_cast<uintptr_t>(record)) return;
-            DeleteDragRecord(record);
-            g_itemDrag.itemFromPlayerSide = 0;
-            H().heldIcon = under;
+            DeleteDragRecord(cx, record);
+            cx.ItemDrag().itemFromPlayerSide = 0;
+            H(cx).heldIcon = under;
         }
         PlayItemSound(kItemSound);
         return;
     }
-    PutIn(record);
+    PutIn(cx, record);
 }
 
-void DragCancel(UiHandle panel, UiParam queue) {
-    DragRecord* record = FirstDragRecord(queue);
+void DragCancel(InGameScreenContext& cx, UiHandle panel, UiParam queue) {
+    DragRecord* record = FirstDragRecord(cx, queue);
     if (record == nullptr) return;
     // An item of the player's own (taken back out of the list) has no place
     // on this grid: it stays on the pointer until it is put down somewhere.
-    if (g_itemDrag.itemFromPlayerSide != 0) return;
-    if (g_exchangeGrid.Probe(record->originRow, record->originColumn, record->width, record->height) != 0)
+    if (cx.ItemDrag().itemFromPlayerSide != 0) return;
+    if (cx.ExchangeGrid().Probe(record->originRow, record->originColumn, record->width, record->height) != 0)
         return;
-    PlaceDraggedIcon(panel, record->widget, record->originRow, record->originColumn, record->width,
-                     record->height, g_exchangeGrid);
+    PlaceDraggedIcon(cx, panel, record->widget, record->originRow, record->originColumn, record->width,
+                     record->height, cx.ExchangeGrid());
     PlayItemSound(kItemSound);
-    H().heldIcon = 0;
-    g_itemDrag.itemFromPlayerSide = 1;
-    DeleteDragRecord(record);
+    H(cx).heldIcon = 0;
+    cx.ItemDrag().itemFromPlayerSide = 1;
+    DeleteDragRecord(cx, record);
     for (int cell = 0; cell < 48; ++cell) UiSendMessage(UiFindChild(panel, cell), UiMsgShowFrame0, 0, 0);
 }
 
-void Cancel() {
-    if (InTrade()) {
-        if (PlayerRecord* r = Record()) r->CancelTrade();
+void Cancel(InGameScreenContext& cx) {
+    if (InTrade(cx)) {
+        if (PlayerRecord* r = Record(cx)) r->CancelTrade();
         return;
     }
-    ShopScreen::Close();
-    if (PlayerRecord* r = Record()) r->UndoShop();
+    ShopScreen::Close(cx);
+    if (PlayerRecord* r = Record(cx)) r->UndoShop();
 }
 
-void Confirm() {
-    if (InTrade()) {
-        if (PlayerRecord* r = Record()) r->AgreeTrade();
+void Confirm(InGameScreenContext& cx) {
+    if (InTrade(cx)) {
+        if (PlayerRecord* r = Record(cx)) r->AgreeTrade();
         return;
     }
-    ShopScreen::Close();
-    if (PlayerRecord* r = Record()) r->FinishShop();
+    ShopScreen::Close(cx);
+    if (PlayerRecord* r = Record(cx)) r->FinishShop();
 }
 
-int PadKey(int key) {
-    GameScreenHandles& h = H();
-    FocusGrid& f = g_focusGrid;
+int PadKey(InGameScreenContext& cx, int key) {
+    GameScreenHandles& h = H(cx);
+    FocusGrid& f = cx.Focus();
     const bool onList = !f.rows.empty() && !f.rows[0].empty() && f.rows[0][0] == ShopScreen::kList;
     const int current = f.Current();
     const bool onButton = current == ShopScreen::kOk || current == ShopScreen::kCancel;
     switch (key) {
         case 27:
             if (onList) {
-                FocusExchangeButtons();
+                FocusExchangeButtons(cx);
             } else {
                 // Escape ends the exchange as cancel does, so no sale is left
                 // neither confirmed nor restored.
-                Cancel();
+                Cancel(cx);
             }
             return 1;
         case 98:
             if (onList) {
-                if (h.heldIcon != 0) FocusExchangeButtons();
+                if (h.heldIcon != 0) FocusExchangeButtons(cx);
                 return 0;
             }
             if (f.HasRow() && f.row < static_cast<int>(f.rows.size()) - 1) {
@@ -293,13 +294,13 @@ int PadKey(int key) {
             return 0;
         case 100:
             if (onList) {
-                if (h.heldIcon != 0) FocusExchangeGrid();
+                if (h.heldIcon != 0) FocusExchangeGrid(cx);
                 return 0;
             }
             if (onButton) {
-                FocusExchangeGrid();
+                FocusExchangeGrid(cx);
             } else if (f.column == 0) {
-                FocusBagGrid(0, 5);
+                FocusBagGrid(cx, 0, 5);
             } else {
                 PointAtStep(h.exchangePanel, f.PrevColumn());
                 return 1;
@@ -308,10 +309,10 @@ int PadKey(int key) {
         case 102:
             if (onList || !f.HasRow()) return 0;
             if (f.column == 5) {
-                if (ShopScreen::ListCount() == 0) {
-                    FocusExchangeButtons();
+                if (ShopScreen::ListCount(cx) == 0) {
+                    FocusExchangeButtons(cx);
                 } else {
-                    FocusExchangeList();
+                    FocusExchangeList(cx);
                 }
             } else if (f.column < f.RowLength() - 1) {
                 PointAtStep(h.exchangePanel, f.NextColumn());
@@ -320,8 +321,8 @@ int PadKey(int key) {
             return 0;
         case 104:
             if (onList) return 0;
-            if (current == ShopScreen::kOk && ShopScreen::ListCount() > 0) {
-                FocusExchangeList();
+            if (current == ShopScreen::kOk && ShopScreen::ListCount(cx) > 0) {
+                FocusExchangeList(cx);
             } else if (f.HasRow() && f.row > 0) {
                 PointAtStep(h.exchangePanel, f.PrevRow());
             }
@@ -339,14 +340,14 @@ int PadKey(int key) {
 
 // ---------------------------------------------------------------- creation
 
-void ShopScreen::Create(int displayMode) {
-    GameScreenHandles& h = H();
+void ShopScreen::Create(InGameScreenContext& cx, int displayMode) {
+    GameScreenHandles& h = H(cx);
     if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
     const int mode = h.displayMode;
-    const UiHandle background = Picture(UiTypeImage, kPicShopBackground, 300, 437, 0, 0);
+    const UiHandle background = Picture(cx, UiTypeImage, kPicShopBackground, 300, 437, 0, 0);
     h.exchangeBackground = background;
     UiSendMessage(background, UiMsgSetOpacity, 50, 0);
-    const UiHandle panel = Picture(UiTypeImage, kPicShopPanel, 0, 0, 0, background, Handler);
+    const UiHandle panel = Picture(cx, UiTypeImage, kPicShopPanel, 0, 0, 0, background, Handler);
     h.exchangePanel = panel;
 
     LabelLook look;
@@ -363,13 +364,14 @@ void ShopScreen::Create(int displayMode) {
             UiCreateWidget(UiTypeLabel, nullptr, at.x, at.y, cell, cell, 0, r * 6 + c, panel, nullptr, &look);
         }
     }
-    g_exchangeGrid.Reset();
+    cx.ExchangeGrid().Reset();
 
-    UiSendMessage(Picture(UiTypeImage, kPicShopHover, 255, 228, kOkHover, panel), UiMsgSetOpacity, 65, 0);
-    Picture(UiTypePushButton, kPicShopOk, 255, 228, kOk, panel);
-    UiSendMessage(Picture(UiTypeImage, kPicShopHover, 255, 275, kCancelHover, panel), UiMsgSetOpacity, 65, 0);
-    Picture(UiTypePushButton, kPicShopCancel, 255, 275, kCancel, panel);
-    const UiHandle listPanel = Picture(UiTypeImage, kPicShopListPanel, 252, 0, kListPanel, panel);
+    UiSendMessage(Picture(cx, UiTypeImage, kPicShopHover, 255, 228, kOkHover, panel), UiMsgSetOpacity, 65, 0);
+    Picture(cx, UiTypePushButton, kPicShopOk, 255, 228, kOk, panel);
+    UiSendMessage(Picture(cx, UiTypeImage, kPicShopHover, 255, 275, kCancelHover, panel), UiMsgSetOpacity, 65,
+                  0);
+    Picture(cx, UiTypePushButton, kPicShopCancel, 255, 275, kCancel, panel);
+    const UiHandle listPanel = Picture(cx, UiTypeImage, kPicShopListPanel, 252, 0, kListPanel, panel);
 
     const NameRowEntry& thumb = ExchangePick(kPicShopThumb, mode);
     ListBoxShape shape;
@@ -379,10 +381,10 @@ void ShopScreen::Create(int displayMode) {
     for (int i = 0; i < 6; ++i) shape.rowLook[i] = rowLook[i];
     shape.scrollStyle = 2;
     shape.scrollImage = nullptr;
-    shape.scrollX = GsScale(98);
+    shape.scrollX = GsScale(98, cx.Windows().displayMode);
     shape.scrollY = 0;
-    shape.scrollWidth = GsScale(32);
-    shape.scrollHeight = GsScale(207);
+    shape.scrollWidth = GsScale(32, cx.Windows().displayMode);
+    shape.scrollHeight = GsScale(207, cx.Windows().displayMode);
     shape.scroll.flags = 2;
     shape.scroll.thumbWidth = thumb.width;
     shape.scroll.thumbHeight = thumb.height;
@@ -390,22 +392,23 @@ void ShopScreen::Create(int displayMode) {
     shape.scroll.style = &GameScreenStyle;
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
-    h.exchangeList = UiCreateWidget(UiTypeListBox, nullptr, GsScale(4), GsScale(10),
-                                    ExchangePick(kPicShopListPanel, mode).width, GsScale(210), 0, kList,
-                                    listPanel, nullptr, &shape);
+    h.exchangeList =
+        UiCreateWidget(UiTypeListBox, nullptr, GsScale(4, cx.Windows().displayMode),
+                       GsScale(10, cx.Windows().displayMode), ExchangePick(kPicShopListPanel, mode).width,
+                       GsScale(210, cx.Windows().displayMode), 0, kList, listPanel, nullptr, &shape);
     ListColumnShape column;
-    column.width = GsScale(60);
+    column.width = GsScale(60, cx.Windows().displayMode);
     column.flags = 0x20002;
     UiSendMessage(h.exchangeList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
-    g_shopScreen = ShopScreenState{};
+    cx.Shop() = ShopScreenState{};
     Show(background, false);
 }
 
 // ---------------------------------------------------------------- open and close
 
-void ShopScreen::Open() {
-    GameScreenHandles& h = H();
-    SetShopOpen(1);
+void ShopScreen::Open(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
+    SetShopOpen(cx, 1);
     h.exchangeOpen = 1;
     h.stateOpen = 1;
     h.notesOpen = h.settingsOpen = h.quizOpen = h.systemMenuOpen = 0;
@@ -413,79 +416,79 @@ void ShopScreen::Open() {
     Show(UiFindChild(h.exchangePanel, kOkHover), false);
     Show(UiFindChild(h.exchangePanel, kCancelHover), false);
     for (UiHandle w : {h.settingsRoot, h.quizRoot, h.notesRoot, h.systemMenuRoot}) Show(w, false);
-    if (!h.bagOpen) InventoryScreen::Open();
-    FocusBagGrid(0, 0);
+    if (!h.bagOpen) InventoryScreen::Open(cx);
+    FocusBagGrid(cx, 0, 0);
 }
 
-void ShopScreen::Close() {
-    GameScreenHandles& h = H();
-    if (ItemIconTable* icons = Icons()) icons->RemoveExchangeIcons();
+void ShopScreen::Close(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
+    if (ItemIconTable* icons = Icons(cx)) icons->RemoveExchangeIcons();
     if (h.stateOpen) {
         h.stateOpen = 0;
         Show(h.stateRoot, false);
     }
-    SetShopOpen(0);
+    SetShopOpen(cx, 0);
     h.exchangeOpen = 0;
-    ClearList();
-    g_shopScreen.offeredMoney = 0;
-    g_shopScreen.describedIcon = 0;
+    ClearList(cx);
+    cx.Shop().offeredMoney = 0;
+    cx.Shop().describedIcon = 0;
     Show(h.exchangeBackground, false);
-    FocusBagGrid(0, 0);
+    FocusBagGrid(cx, 0, 0);
 }
 
-void ShopScreen::SetShopOpen(int on) {
-    g_itemDrag.shopOpen = on ? 1 : 0;
+void ShopScreen::SetShopOpen(InGameScreenContext& cx, int on) {
+    cx.ItemDrag().shopOpen = on ? 1 : 0;
 }
 
-bool ShopScreen::IsOpen() {
-    return g_itemDrag.shopOpen != 0;
+bool ShopScreen::IsOpen(InGameScreenContext& cx) {
+    return cx.ItemDrag().shopOpen != 0;
 }
 
 // ---------------------------------------------------------------- icons and list
 
-int ShopScreen::AddItemIconAuto(const char* image, int widthPx, int heightPx, int icon, int widthCells,
-                                int heightCells, int* column, int* row) {
+int ShopScreen::AddItemIconAuto(InGameScreenContext& cx, const char* image, int widthPx, int heightPx,
+                                int icon, int widthCells, int heightCells, int* column, int* row) {
     int r = 0, c = 0;
-    if (!g_exchangeGrid.FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
-    const UiHandle panel = H().exchangePanel;
+    if (!cx.ExchangeGrid().FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
+    const UiHandle panel = H(cx).exchangePanel;
     const UiHandle widget = UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
                                            nullptr, &GameScreenStyle);
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    PlaceNewIcon(panel, widget, r, c, widthCells, heightCells, g_exchangeGrid);
-    if (!H().exchangeOpen) Show(widget, false);
+    PlaceNewIcon(cx, panel, widget, r, c, widthCells, heightCells, cx.ExchangeGrid());
+    if (!H(cx).exchangeOpen) Show(widget, false);
     if (column != nullptr) *column = c;
     if (row != nullptr) *row = r;
     return 1;
 }
 
-void ShopScreen::AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells,
-                             int heightCells, int row, int column) {
-    const UiHandle panel = H().exchangePanel;
+void ShopScreen::AddItemIcon(InGameScreenContext& cx, const char* image, int widthPx, int heightPx, int icon,
+                             int widthCells, int heightCells, int row, int column) {
+    const UiHandle panel = H(cx).exchangePanel;
     const UiHandle widget = UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
                                            nullptr, &GameScreenStyle);
     UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    PlaceDraggedIcon(panel, widget, row, column, widthCells, heightCells, g_exchangeGrid);
-    if (!H().exchangeOpen) Show(widget, false);
+    PlaceDraggedIcon(cx, panel, widget, row, column, widthCells, heightCells, cx.ExchangeGrid());
+    if (!H(cx).exchangeOpen) Show(widget, false);
 }
 
-void ShopScreen::RemoveItemIcon(int icon) {
-    const UiHandle w = UiFindChild(H().exchangePanel, icon);
+void ShopScreen::RemoveItemIcon(InGameScreenContext& cx, int icon) {
+    const UiHandle w = UiFindChild(H(cx).exchangePanel, icon);
     if (w) UiDestroyWidget(w);
-    g_exchangeGrid.Clear(icon);
+    cx.ExchangeGrid().Clear(icon);
 }
 
-void ShopScreen::AddListRow(const char* text, int value) {
-    const UiHandle list = H().exchangeList;
+void ShopScreen::AddListRow(InGameScreenContext& cx, const char* text, int value) {
+    const UiHandle list = H(cx).exchangeList;
     UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
                   reinterpret_cast<UiParam>(text ? text : ""));
-    const int count = ListCount();
+    const int count = ListCount(cx);
     if (count > 0)
         UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(value));
 }
 
-void ShopScreen::RemoveListRow(int value) {
-    const UiHandle list = H().exchangeList;
-    const int count = ListCount();
+void ShopScreen::RemoveListRow(InGameScreenContext& cx, int value) {
+    const UiHandle list = H(cx).exchangeList;
+    const int count = ListCount(cx);
     for (int i = 0; i < count; ++i) {
         uint32_t v = 0;
         UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(i), reinterpret_cast<UiParam>(&v));
@@ -496,100 +499,103 @@ void ShopScreen::RemoveListRow(int value) {
     }
 }
 
-void ShopScreen::ClearList() {
-    for (int i = ListCount() - 1; i >= 0; --i)
-        UiSendMessage(H().exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+void ShopScreen::ClearList(InGameScreenContext& cx) {
+    for (int i = ListCount(cx) - 1; i >= 0; --i)
+        UiSendMessage(H(cx).exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
 }
 
-int ShopScreen::ListCount() {
+int ShopScreen::ListCount(InGameScreenContext& cx) {
     int32_t count = 0;
-    UiSendMessage(H().exchangeList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    UiSendMessage(H(cx).exchangeList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     return count;
 }
 
-void ShopScreen::SetHighlight(int id, int on) {
-    if (id == kOk || id == kCancel) Show(UiFindChild(H().exchangePanel, id + 2), on != 0);
+void ShopScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id == kOk || id == kCancel) Show(UiFindChild(H(cx).exchangePanel, id + 2), on != 0);
 }
 
 // ---------------------------------------------------------------- handler
 
 int ShopScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (message == UiMsgDragCancel) {
-        DragCancel(widget, wparam);
+        DragCancel(cx, widget, wparam);
         return 0;
     }
     if (message == UiMsgInputPreview) {
         const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
         if (rec == nullptr) return 0;
         if (rec->message == UiMsgRButtonDown) {
-            Cancel();
+            Cancel(cx);
             return 0;
         }
         if (rec->message != UiMsgKeyDown) return 0;
-        return PadKey(static_cast<int>(rec->wparam & 0xFF));
+        return PadKey(cx, static_cast<int>(rec->wparam & 0xFF));
     }
     if (message != UiMsgNotify) return 0;
     const uint32_t event = static_cast<uint32_t>(wparam >> 16);
     const int id = static_cast<int>(wparam & 0xFFFF);
-    GameScreenHandles& h = H();
+    GameScreenHandles& h = H(cx);
     switch (event) {
         case UiMsgLButtonDown:
             if (id == kOk || id == kCancel) {
                 UiPlaySound(ingame::kSoundPush, 1);
                 if (id == kOk) {
-                    Confirm();
+                    Confirm(cx);
                 } else {
-                    Cancel();
+                    Cancel(cx);
                 }
                 return 0;
             }
-            if (id >= 0 && id < 48 && h.heldIcon == 0 && g_shopScreen.exchangeActive) {
-                const int32_t icon = g_exchangeGrid.OccupantAt(id);
+            if (id >= 0 && id < 48 && h.heldIcon == 0 && cx.Shop().exchangeActive) {
+                const int32_t icon = cx.ExchangeGrid().OccupantAt(id);
                 if (icon == 0) return 0;
-                g_itemDrag.itemFromPlayerSide = 0;
+                cx.ItemDrag().itemFromPlayerSide = 0;
                 // The partner's offered items stay where they are.
-                if (InTrade()) return 0;
-                PickUpGridIcon(widget, id / 6, id % 6, g_exchangeGrid);
+                if (InTrade(cx)) return 0;
+                PickUpGridIcon(cx, widget, id / 6, id % 6, cx.ExchangeGrid());
                 PlayItemSound(kItemSound);
                 h.heldIcon = icon;
-                HideDescription();
+                HideDescription(cx);
             }
             return 0;
         case UiMsgMouseEnter:
             if (id == kOk || id == kCancel) {
-                SetHighlight(id, 1);
+                SetHighlight(cx, id, 1);
                 return 0;
             }
             {
-                const int32_t icon = id >= 0 && id < 48 ? g_exchangeGrid.OccupantAt(id) : 0;
+                const int32_t icon = id >= 0 && id < 48 ? cx.ExchangeGrid().OccupantAt(id) : 0;
                 if (icon == 0) {
-                    g_shopScreen.describedIcon = 0;
-                    HideDescription();
-                } else if (icon != g_shopScreen.describedIcon) {
-                    g_shopScreen.describedIcon = icon;
-                    ShowItemDescription(icon, widget);
+                    cx.Shop().describedIcon = 0;
+                    HideDescription(cx);
+                } else if (icon != cx.Shop().describedIcon) {
+                    cx.Shop().describedIcon = icon;
+                    ShowItemDescription(cx, icon, widget);
                 }
             }
             return 0;
         case UiMsgMouseLeave:
-            if (id == kOk || id == kCancel) SetHighlight(id, 0);
-            HideDescription();
+            if (id == kOk || id == kCancel) SetHighlight(cx, id, 0);
+            HideDescription(cx);
             return 0;
         case UiMsgDragEnter:
         case UiMsgDragLeave:
             if (id >= 0 && id < 48) {
-                if (const DragRecord* r = FirstDragRecord(lparam)) {
+                if (const DragRecord* r = FirstDragRecord(cx, lparam)) {
                     ItemGrid::SetFootprintLook(widget, id / 6, id % 6, r->width, r->height,
                                                event == UiMsgDragEnter ? UiMsgShowFrame1 : UiMsgShowFrame0,
-                                               g_exchangeGrid);
+                                               cx.ExchangeGrid());
                 }
             }
             return 0;
         case UiMsgDragDrop:
-            if (id >= 0 && id < 48) DropOnCell(widget, id, lparam);
+            if (id >= 0 && id < 48) DropOnCell(cx, widget, id, lparam);
             return 0;
         case UiMsgListGetSelection:
-            if (id == kList) TakeBack(widget, static_cast<int>(lparam));
+            if (id == kList) TakeBack(cx, widget, static_cast<int>(lparam));
             return 0;
         default:
             return 0;

@@ -9,18 +9,10 @@
 
 #include <cstdint>
 
+#include "screens/ingame/game_screen_handles.h"
 #include "ui/ui_types.h"
 
-struct ShopScreenState {
-    // Set when a shop opens or a trade is accepted, cleared when the
-    // exchange ends; while clear, shop goods cannot be picked up or moved.
-    uint8_t exchangeActive = 0;
-    // The money the player offers in the trade, as offered to the partner.
-    int32_t offeredMoney = 0;
-    // The icon whose description is shown, 0 none.
-    int32_t describedIcon = 0;
-};
-extern ShopScreenState g_shopScreen;
+class InGameScreenContext;
 
 class ShopScreen {
   public:
@@ -29,31 +21,31 @@ class ShopScreen {
     // Game strings.
     static constexpr int kStringUnit = 28, kStringNoMoney = 75, kStringNotSellable = 126;
 
-    static void Create(int displayMode);
-    static void Open();
+    static void Create(InGameScreenContext& cx, int displayMode);
+    static void Open(InGameScreenContext& cx);
     // Hides the window and clears what the exchange put in it; the
     // exchange's own state stays as it is.
-    static void Close();
+    static void Close(InGameScreenContext& cx);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 
     // Item icons on the exchange grid (image name with its prefix, pixel
     // size, icon id, footprint in cells). AddItemIconAuto finds the first
     // free place: 0 and nothing made when there is none.
-    static int AddItemIconAuto(const char* image, int widthPx, int heightPx, int icon, int widthCells,
-                               int heightCells, int* column, int* row);
-    static void AddItemIcon(const char* image, int widthPx, int heightPx, int icon, int widthCells,
-                            int heightCells, int row, int column);
-    static void RemoveItemIcon(int icon);
+    static int AddItemIconAuto(InGameScreenContext& cx, const char* image, int widthPx, int heightPx,
+                               int icon, int widthCells, int heightCells, int* column, int* row);
+    static void AddItemIcon(InGameScreenContext& cx, const char* image, int widthPx, int heightPx, int icon,
+                            int widthCells, int heightCells, int row, int column);
+    static void RemoveItemIcon(InGameScreenContext& cx, int icon);
 
     // The exchange list: rows of text with the icon id as their value.
-    static void AddListRow(const char* text, int value);
+    static void AddListRow(InGameScreenContext& cx, const char* text, int value);
     // Deletes the first row from the top whose value is `value`.
-    static void RemoveListRow(int value);
-    static void ClearList();
-    static int ListCount();
+    static void RemoveListRow(InGameScreenContext& cx, int value);
+    static void ClearList(InGameScreenContext& cx);
+    static int ListCount(InGameScreenContext& cx);
 
-    static void SetHighlight(int id, int on);
+    static void SetHighlight(InGameScreenContext& cx, int id, int on);
     // The shop-open flag the bag and the equipment window obey.
-    static void SetShopOpen(int on);
-    static bool IsOpen();
+    static void SetShopOpen(InGameScreenContext& cx, int on);
+    static bool IsOpen(InGameScreenContext& cx);
 };

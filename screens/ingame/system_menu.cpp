@@ -4,19 +4,20 @@
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_settings_screen.h"
 #include "screens/ingame/hud_pictures.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/quiz_dialog.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
 namespace {
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
+GameScreenHandles& H(InGameScreenContext& cx) {
+    return cx.Windows();
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent,
+UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler = nullptr) {
-    return GsPicture(type, HudPick(picture, H().displayMode), x, y, id, parent, handler);
+    return GsPicture(type, HudPick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode, handler);
 }
 
 void Show(UiHandle w, bool on) {
@@ -25,29 +26,29 @@ void Show(UiHandle w, bool on) {
 
 }  // namespace
 
-void SystemMenuScreen::Create(int displayMode) {
-    GameScreenHandles& h = H();
+void SystemMenuScreen::Create(InGameScreenContext& cx, int displayMode) {
+    GameScreenHandles& h = H(cx);
     if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
-    const UiHandle root = Picture(UiTypeImage, kPicSystemMenuBg, 768, 432, 0, 0, Handler);
+    const UiHandle root = Picture(cx, UiTypeImage, kPicSystemMenuBg, 768, 432, 0, 0, Handler);
     h.systemMenuRoot = root;
     UiSendMessage(root, UiMsgSetOpacity, 50, 0);
-    Picture(UiTypeImage, kPicSystemMenuFrame, 0, 0, 0, root);
+    Picture(cx, UiTypeImage, kPicSystemMenuFrame, 0, 0, 0, root);
     static const int kButtons[3] = {kPicSaveButton, kPicSettingsButton, kPicQuitButton};
     for (int i = 0; i < 3; ++i) {
         const UiHandle highlight =
-            Picture(UiTypeImage, kPicSystemHighlight, 29, 30 + 60 * i, kSave + 3 + i, root);
+            Picture(cx, UiTypeImage, kPicSystemHighlight, 29, 30 + 60 * i, kSave + 3 + i, root);
         UiSendMessage(highlight, UiMsgSetOpacity, 65, 0);
-        Picture(UiTypePushButton, kButtons[i], 29, 30 + 60 * i, kSave + i, root);
+        Picture(cx, UiTypePushButton, kButtons[i], 29, 30 + 60 * i, kSave + i, root);
     }
     Show(root, false);
-    CreateItemDescriptionBox();
+    CreateItemDescriptionBox(cx);
 }
 
-void CreateItemDescriptionBox() {
+void CreateItemDescriptionBox(InGameScreenContext& cx) {
     const UiHandle box =
         UiCreateWidget(UiTypeImage, kItemDescriptionPicture, 0, 0, kItemDescriptionWidth,
                        kItemDescriptionHeight, 0, ingame::kDescriptionBox, 0, nullptr, &GameScreenStyle);
-    H().descriptionBox = box;
+    H(cx).descriptionBox = box;
     UiSendMessage(box, UiMsgSetOpacity, 70, 0);
     uint32_t image = 0;
     UiSendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
@@ -59,45 +60,48 @@ void CreateItemDescriptionBox() {
     Show(box, false);
 }
 
-void SystemMenuScreen::SetHighlight(int id, int on) {
-    if (id >= kSave && id <= kQuit) Show(UiFindChild(H().systemMenuRoot, id + 3), on != 0);
+void SystemMenuScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id >= kSave && id <= kQuit) Show(UiFindChild(H(cx).systemMenuRoot, id + 3), on != 0);
 }
 
-void SystemMenuScreen::Open() {
-    GameScreenHandles& h = H();
-    FocusSystemMenu();
+void SystemMenuScreen::Open(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
+    FocusSystemMenu(cx);
     h.systemMenuOpen = 1;
     Show(h.systemMenuRoot, true);
     for (int id = kSave + 3; id <= kQuit + 3; ++id) Show(UiFindChild(h.systemMenuRoot, id), false);
 }
 
-void SystemMenuScreen::Close() {
-    GameScreenHandles& h = H();
+void SystemMenuScreen::Close(InGameScreenContext& cx) {
+    GameScreenHandles& h = H(cx);
     h.systemMenuOpen = 0;
     Show(h.systemMenuRoot, false);
-    FocusHudMenu(4);
+    FocusHudMenu(cx, 4);
 }
 
-int SystemMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+int SystemMenuScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgMouseEnter) {
             UiPlaySound(ingame::kSoundMove, 1);
-            SetHighlight(id, 1);
+            SetHighlight(cx, id, 1);
         } else if (event == UiMsgMouseLeave) {
-            SetHighlight(id, 0);
+            SetHighlight(cx, id, 0);
         } else if (event == UiMsgLButtonDown) {
             UiPlaySound(ingame::kSoundPush, 1);
             if (id == kSave) {
-                QuizDialog::Ask(1);
+                QuizDialog::Ask(cx, 1);
             } else if (id == kSettings) {
-                GameSettingsScreen::Open();
+                GameSettingsScreen::Open(cx);
             } else if (id == kQuit) {
-                QuizDialog::Ask(0);
+                QuizDialog::Ask(cx, 0);
             }
         } else if (event == UiMsgRButtonDown) {
-            Close();
+            Close(cx);
         }
         return 0;
     }
@@ -106,13 +110,13 @@ int SystemMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiPara
     if (rec == nullptr || rec->message != UiMsgKeyDown) return 0;
     switch (static_cast<int>(rec->wparam & 0xFF)) {
         case 27:
-            Close();
+            Close(cx);
             return 1;
         case 98:
-            PointAtStep(H().systemMenuRoot, FocusNextRow());
+            PointAtStep(H(cx).systemMenuRoot, FocusNextRow(cx));
             return 0;
         case 104:
-            PointAtStep(H().systemMenuRoot, FocusPrevRow());
+            PointAtStep(H(cx).systemMenuRoot, FocusPrevRow(cx));
             return 0;
         case 101:
             PressAtPointer();

@@ -8,22 +8,24 @@
 
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 class SystemMenuScreen {
   public:
     static constexpr int kSave = 50001, kSettings = 50002, kQuit = 50003;
 
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Shows or hides the highlight of button 50001..50003.
-    static void SetHighlight(int id, int on);
+    static void SetHighlight(InGameScreenContext& cx, int id, int on);
     // What the HUD's system button does: shows the menu with no button lit
     // and installs its focus set.
-    static void Open();
+    static void Open(InGameScreenContext& cx);
     // Clears the open flag, hides the menu and gives the pad focus back to
     // the HUD's system button.
-    static void Close();
+    static void Close(InGameScreenContext& cx);
 };
 
 // The shared item description box (widget 10001 with its text item 10002),
 // hidden.
-void CreateItemDescriptionBox();
+void CreateItemDescriptionBox(InGameScreenContext& cx);

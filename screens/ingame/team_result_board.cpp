@@ -7,23 +7,16 @@ using namespace ingame;
 
 namespace {
 
-std::vector<TeamScreen::Line>& ShownLines() {
-    static std::vector<TeamScreen::Line> lines;
-    return lines;
+UiHandle Find(InGameScreenContext& cx, int id) {
+    return UiFindChild(cx.Windows().teamPanel, id);
 }
 
-UiHandle Find(int id) {
-    return UiFindChild(InGameW().teamPanel, id);
+void PointAt(InGameScreenContext& cx, int id) {
+    if (id) cx.PointAtControl(Find(cx, id));
 }
 
-void PointAt(int id) {
-    if (InGameScreenContext* c = InGameContext(); c != nullptr && id) c->PointAtControl(Find(id));
-}
-
-void Pressed(int id) {
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return;
-    InGameScreenContext& c = *context;
+void Pressed(InGameScreenContext& cx, int id) {
+    InGameScreenContext& c = cx;
     switch (id) {
         case TeamScreen::kFirstOption:
             c.ChooseFirstOption();
@@ -35,7 +28,7 @@ void Pressed(int id) {
             c.RepeatLastOption();
             break;
         case TeamScreen::kLeave:
-            TeamScreen::Hide();
+            TeamScreen::Hide(cx);
             c.LeaveToMenu();
             break;
         default:
@@ -45,9 +38,9 @@ void Pressed(int id) {
 
 }  // namespace
 
-void TeamScreen::Create(int mode) {
-    GameScreenHandles& w = InGameW();
-    ShownLines().clear();
+void TeamScreen::Create(InGameScreenContext& cx, int mode) {
+    GameScreenHandles& w = cx.Windows();
+    cx.TeamLines().clear();
     const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
     w.teamRoot = root;
     const UiHandle board =
@@ -71,51 +64,54 @@ void TeamScreen::Create(int mode) {
                 65);
         MakePicture(UiTypePushButton, buttons[k].buttonPicture, x, y, kFirstOption + k, board, mode);
     }
-    EnableButton(kSecondOption, 0);
+    EnableButton(cx, kSecondOption, 0);
     ingame::Show(root, false);
 }
 
-void TeamScreen::Show() {
-    ingame::Show(InGameW().teamRoot, true);
-    for (int k = 0; k < 4; ++k) ingame::Show(Find(kFirstHighlight + k), false);
-    if (InGameScreenContext* c = InGameContext()) c->FocusTeamBoard();
+void TeamScreen::Show(InGameScreenContext& cx) {
+    ingame::Show(cx.Windows().teamRoot, true);
+    for (int k = 0; k < 4; ++k) ingame::Show(Find(cx, kFirstHighlight + k), false);
+    cx.FocusTeamBoard();
 }
 
-void TeamScreen::Hide() {
-    ingame::Show(InGameW().teamRoot, false);
-    if (InGameScreenContext* c = InGameContext()) c->FocusHudMenu(kHudButton);
+void TeamScreen::Hide(InGameScreenContext& cx) {
+    ingame::Show(cx.Windows().teamRoot, false);
+    cx.FocusHudMenu(kHudButton);
 }
 
-void TeamScreen::AddLine(int line, const char* text) {
-    GameScreenHandles& w = InGameW();
+void TeamScreen::AddLine(InGameScreenContext& cx, int line, const char* text) {
+    GameScreenHandles& w = cx.Windows();
     const int y = UiGetFontHeight() + kLineHeight * line;
     UiSetItemText(UiFindChild(w.teamPanel, kListPanel), kLines, text ? text : "", 0, y);
-    ShownLines().push_back(Line{y, text ? text : ""});
+    cx.TeamLines().push_back(Line{y, text ? text : ""});
 }
 
-void TeamScreen::ClearLines() {
-    UiClearItem(UiFindChild(InGameW().teamPanel, kListPanel), kLines);
-    ShownLines().clear();
+void TeamScreen::ClearLines(InGameScreenContext& cx) {
+    UiClearItem(UiFindChild(cx.Windows().teamPanel, kListPanel), kLines);
+    cx.TeamLines().clear();
 }
 
-void TeamScreen::SetHighlight(int id, int on) {
-    if (id >= kFirstOption && id <= kLeave) ingame::Show(Find(id + 4), on != 0);
+void TeamScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id >= kFirstOption && id <= kLeave) ingame::Show(Find(cx, id + 4), on != 0);
 }
 
-void TeamScreen::EnableButton(int id, int on) {
-    if (id >= kFirstOption && id <= kLeave) Enable(Find(id), on != 0);
+void TeamScreen::EnableButton(InGameScreenContext& cx, int id, int on) {
+    if (id >= kFirstOption && id <= kLeave) Enable(Find(cx, id), on != 0);
 }
 
-const std::vector<TeamScreen::Line>& TeamScreen::Lines() {
-    return ShownLines();
+const std::vector<TeamScreen::Line>& TeamScreen::Lines(InGameScreenContext& cx) {
+    return cx.TeamLines();
 }
 
-int TeamScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const context = InGameContext();
-    if (context == nullptr) return 0;
-    InGameScreenContext& c = *context;
+int TeamScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
-        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Pressed, SetHighlight);
+        RouteButtonEvent(
+            NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
+            [&cx](int id, int on) { SetHighlight(cx, id, on); });
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
@@ -128,7 +124,7 @@ int TeamScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
         case vk::kLeft:
         case vk::kRight: {
             const int id = PressedKey(wparam) == vk::kLeft ? c.FocusPrevColumn() : c.FocusNextColumn();
-            PointAt(id);
+            PointAt(cx, id);
             return id ? 1 : 0;
         }
         case vk::kUp:
@@ -141,7 +137,7 @@ int TeamScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
             } else {
                 id = PressedKey(wparam) == vk::kUp ? c.FocusPrevRow() : c.FocusNextRow();
             }
-            PointAt(id);
+            PointAt(cx, id);
             return 0;
         }
         default:

@@ -10,6 +10,8 @@
 
 #include "ui/ui_types.h"
 
+class InGameScreenContext;
+
 class TeamScreen {
   public:
     enum Control : int {
@@ -32,14 +34,14 @@ class TeamScreen {
     };
 
     // Builds the board hidden, with the second option disabled.
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void AddLine(int line, const char* text);
-    static void ClearLines();
-    static void SetHighlight(int controlId, int on);
+    static void Show(InGameScreenContext& cx);
+    static void Hide(InGameScreenContext& cx);
+    static void AddLine(InGameScreenContext& cx, int line, const char* text);
+    static void ClearLines(InGameScreenContext& cx);
+    static void SetHighlight(InGameScreenContext& cx, int controlId, int on);
     // The game mode enables the option buttons that apply (62003..62006).
-    static void EnableButton(int controlId, int on);
-    static const std::vector<Line>& Lines();
+    static void EnableButton(InGameScreenContext& cx, int controlId, int on);
+    static const std::vector<Line>& Lines(InGameScreenContext& cx);
 };

@@ -11,6 +11,7 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_pictures.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
@@ -20,12 +21,10 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-TradeDialogState g_tradeDialog;
-
 namespace {
 
-GameScreenHandles& H() {
-    return g_gameScreenHandles;
+GameScreenHandles& H(InGameScreenContext& cx) {
+    return cx.Windows();
 }
 
 void Show(UiHandle w, bool on) {
@@ -36,26 +35,27 @@ void Opacity(UiHandle w, int percent) {
     UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
 
-UiHandle Picture(int type, int picture, int x, int y, int id, UiHandle parent,
+UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler = nullptr) {
-    return GsPicture(type, ExchangePick(picture, H().displayMode), x, y, id, parent, handler);
+    return GsPicture(type, ExchangePick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode,
+                     handler);
 }
 
-const char* GameText(int n) {
-    const GameDatabase* db = WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const char* GameText(InGameScreenContext& cx, int n) {
+    const GameDatabase* db = cx.World().display != nullptr ? cx.World().display->Database() : nullptr;
     const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 
-void MakeTextItem(UiHandle parent, int id, int x, int y) {
+void MakeTextItem(InGameScreenContext& cx, UiHandle parent, int id, int x, int y) {
     UiAddTextItem(parent, id, 128, 20, 0, 0, 0);
-    UiMoveItem(parent, id, GsScale(x), GsScale(y));
-    UiSetItemText(parent, id, GameText(TradeScreen::kStringTitle), 0, UiGetFontHeight());
+    UiMoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
+    UiSetItemText(parent, id, GameText(cx, TradeScreen::kStringTitle), 0, UiGetFontHeight());
 }
 
 // A control of the request set: a part of the root or a control in one of its panels.
-UiHandle Find(int id) {
-    const UiHandle root = H().tradeRequest;
+UiHandle Find(InGameScreenContext& cx, int id) {
+    const UiHandle root = H(cx).tradeRequest;
     if (const UiHandle w = UiFindChild(root, id)) return w;
     for (int panel : {TradeScreen::kRequestPanel, TradeScreen::kListPanel, TradeScreen::kNoticePanel}) {
         if (const UiHandle w = UiFindChild(UiFindChild(root, panel), id)) return w;
@@ -64,47 +64,47 @@ UiHandle Find(int id) {
 }
 
 // Shows the request root with exactly the parts of one state.
-void ShowState(std::initializer_list<int> shown) {
+void ShowState(InGameScreenContext& cx, std::initializer_list<int> shown) {
     // Showing the root shows every part; the state then hides the others.
-    Show(H().tradeRequest, true);
+    Show(H(cx).tradeRequest, true);
     for (int id : {TradeScreen::kListPanel, TradeScreen::kRequestPanel, TradeScreen::kNoticePanel,
                    TradeScreen::kDeclined, TradeScreen::kUnavailable, TradeScreen::kWaiting}) {
         bool on = false;
         for (int s : shown) on = on || s == id;
-        Show(Find(id), on);
+        Show(Find(cx, id), on);
     }
 }
 
-PlayerRecord* Record() {
-    return WorldPlayer() != nullptr ? WorldPlayer()->Record() : nullptr;
+PlayerRecord* Record(InGameScreenContext& cx) {
+    return cx.World().player != nullptr ? cx.World().player->Record() : nullptr;
 }
 
-int LocalMoney() {
-    const ActorStats* local = WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr;
+int LocalMoney(InGameScreenContext& cx) {
+    const ActorStats* local = cx.World().player != nullptr ? cx.World().player->LocalStats() : nullptr;
     return local != nullptr ? local->GetMoney() : 0;
 }
 
 // The party member record whose owner id is `id`; null when none is.
-const ActorStats* PartyMember(int id) {
-    if (WorldPlayer() == nullptr || id < 0) return nullptr;
+const ActorStats* PartyMember(InGameScreenContext& cx, int id) {
+    if (cx.World().player == nullptr || id < 0) return nullptr;
     for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
-        const ActorStats* r = WorldPlayer()->PartyRecord(i);
+        const ActorStats* r = cx.World().player->PartyRecord(i);
         if (r != nullptr && r->Word(stats_id::kOwnerId) == id) return r;
     }
     return nullptr;
 }
 
-void WriteAmount(int amount) {
+void WriteAmount(InGameScreenContext& cx, int amount) {
     char text[16];
     std::snprintf(text, sizeof text, "%7d", amount);
-    UiSendMessage(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit), UiMsgSetText,
+    UiSendMessage(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit), UiMsgSetText,
                   reinterpret_cast<UiParam>(text), 0);
 }
 
 // The typed amount; text that is no number counts as 0.
-int ReadAmount() {
+int ReadAmount(InGameScreenContext& cx) {
     char text[16] = {};
-    UiSendMessage(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit), UiMsgGetText, sizeof text,
+    UiSendMessage(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit), UiMsgGetText, sizeof text,
                   reinterpret_cast<UiParam>(text));
     text[sizeof text - 1] = '\0';
     char* end = nullptr;
@@ -113,35 +113,35 @@ int ReadAmount() {
     return static_cast<int>(v);
 }
 
-void CloseAmountDialog() {
-    TradeDialogState& t = g_tradeDialog;
-    UiDetachCaret(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit));
-    Show(H().amountDialog, false);
+void CloseAmountDialog(InGameScreenContext& cx) {
+    TradeDialogState& t = cx.Trade();
+    UiDetachCaret(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
+    Show(H(cx).amountDialog, false);
     t.moneyDialogOpen = 0;
-    FocusBagGrid(t.bagRow, t.bagColumn);
+    FocusBagGrid(cx, t.bagRow, t.bagColumn);
 }
 
-void TakeMoney() {
-    TradeDialogState& t = g_tradeDialog;
-    UiDetachCaret(UiFindChild(H().amountPanel, TradeScreen::kAmountEdit));
-    const int amount = ReadAmount();
-    const int money = LocalMoney();
+void TakeMoney(InGameScreenContext& cx) {
+    TradeDialogState& t = cx.Trade();
+    UiDetachCaret(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
+    const int amount = ReadAmount(cx);
+    const int money = LocalMoney(cx);
     if (amount > money) {
-        if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(TradeScreen::kStringTooMuch);
+        if (cx.World().display != nullptr) cx.World().display->ShowNotice(TradeScreen::kStringTooMuch);
         return;
     }
-    if (ScreenPlayerView* player = WorldPlayer()) {
+    if (ScreenPlayerView* player = cx.World().player) {
         if (amount < money) {
             player->ChangeAttribute(stats_id::kMoney, 2, amount, 0);
         } else {
             player->ChangeAttribute(stats_id::kMoney, 0, 0, 0);
         }
     }
-    PickUpMoney(H().bagGrid);
-    Show(H().amountDialog, false);
+    PickUpMoney(cx, H(cx).bagGrid);
+    Show(H(cx).amountDialog, false);
     t.moneyDialogOpen = 0;
-    FocusBagGrid(t.bagRow, t.bagColumn);
-    g_itemDrag.heldMoney = amount;
+    FocusBagGrid(cx, t.bagRow, t.bagColumn);
+    cx.ItemDrag().heldMoney = amount;
     t.amount = 0;
 }
 
@@ -149,23 +149,23 @@ void TakeMoney() {
 
 // ---------------------------------------------------------------- creation
 
-void TradeScreen::Create(int displayMode) {
-    GameScreenHandles& h = H();
+void TradeScreen::Create(InGameScreenContext& cx, int displayMode) {
+    GameScreenHandles& h = H(cx);
     if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
 
     // Request set.
     const UiHandle root =
         UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
     h.tradeRequest = root;
-    const UiHandle panel = Picture(UiTypeImage, kPicTradeRequestBackground, 32, 568, kRequestPanel, root);
-    Picture(UiTypeImage, kPicTradeRequest, 0, 0, 45001, panel);
-    MakeTextItem(panel, kRequestName, 10, 42);
-    Opacity(Picture(UiTypeImage, kPicTradeGrey, 150, 140, 45011, panel), 65);
-    Picture(UiTypePushButton, kPicTradeDecline, 150, 140, kDecline, panel);
-    Opacity(Picture(UiTypeImage, kPicTradeGrey, 40, 140, 45012, panel), 65);
-    Picture(UiTypePushButton, kPicTradeAccept, 40, 140, kAccept, panel);
-    const UiHandle listPanel = Picture(UiTypeImage, kPicTradeListBackground, 56, 445, kListPanel, root);
-    MakeTextItem(listPanel, kListTitle, 0, 0);
+    const UiHandle panel = Picture(cx, UiTypeImage, kPicTradeRequestBackground, 32, 568, kRequestPanel, root);
+    Picture(cx, UiTypeImage, kPicTradeRequest, 0, 0, 45001, panel);
+    MakeTextItem(cx, panel, kRequestName, 10, 42);
+    Opacity(Picture(cx, UiTypeImage, kPicTradeGrey, 150, 140, 45011, panel), 65);
+    Picture(cx, UiTypePushButton, kPicTradeDecline, 150, 140, kDecline, panel);
+    Opacity(Picture(cx, UiTypeImage, kPicTradeGrey, 40, 140, 45012, panel), 65);
+    Picture(cx, UiTypePushButton, kPicTradeAccept, 40, 140, kAccept, panel);
+    const UiHandle listPanel = Picture(cx, UiTypeImage, kPicTradeListBackground, 56, 445, kListPanel, root);
+    MakeTextItem(cx, listPanel, kListTitle, 0, 0);
 
     ListBoxShape shape;
     shape.headerHeight = 0;
@@ -173,9 +173,9 @@ void TradeScreen::Create(int displayMode) {
     const uint32_t look[6] = {5, 0, 0x7F7F7F, 0x7F7F00, 0x7FFFFF, 0};
     for (int i = 0; i < 6; ++i) shape.rowLook[i] = look[i];
     shape.scrollStyle = 2;
-    shape.scrollX = GsScale(94);
-    shape.scrollWidth = GsScale(20);
-    shape.scrollHeight = GsScale(90);
+    shape.scrollX = GsScale(94, cx.Windows().displayMode);
+    shape.scrollWidth = GsScale(20, cx.Windows().displayMode);
+    shape.scrollHeight = GsScale(90, cx.Windows().displayMode);
     shape.scroll.flags = 2;
     shape.scroll.thumbWidth = ExchangePick(kPicAmountArrowUp, h.displayMode).width;
     shape.scroll.thumbHeight = ExchangePick(kPicAmountArrowUp, h.displayMode).height;
@@ -184,19 +184,19 @@ void TradeScreen::Create(int displayMode) {
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
     const NameRowEntry& bg = ExchangePick(kPicTradeListBackground, h.displayMode);
-    UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20), bg.width, bg.height, 0, kPartnerList, listPanel,
-                   nullptr, &shape);
+    UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20, cx.Windows().displayMode), bg.width, bg.height, 0,
+                   kPartnerList, listPanel, nullptr, &shape);
     ListColumnShape column;
-    column.width = GsScale(60);
+    column.width = GsScale(60, cx.Windows().displayMode);
     column.flags = 0x20002;
     UiSendMessage(UiFindChild(listPanel, kPartnerList), UiMsgListAddColumn,
                   reinterpret_cast<UiParam>(&column), 0);
 
-    const UiHandle notice = Picture(UiTypeImage, kPicTradeNoticeBackground, 360, 300, kNoticePanel, root);
-    const UiHandle declined = Picture(UiTypeImage, kPicTradeDeclined, 0, 0, kDeclined, notice);
-    MakeTextItem(declined, kDeclinedName, 10, 18);
-    Picture(UiTypeImage, kPicTradeUnavailable, 0, 0, kUnavailable, notice);
-    Picture(UiTypeImage, kPicTradeWaiting, 0, 0, kWaiting, notice);
+    const UiHandle notice = Picture(cx, UiTypeImage, kPicTradeNoticeBackground, 360, 300, kNoticePanel, root);
+    const UiHandle declined = Picture(cx, UiTypeImage, kPicTradeDeclined, 0, 0, kDeclined, notice);
+    MakeTextItem(cx, declined, kDeclinedName, 10, 18);
+    Picture(cx, UiTypeImage, kPicTradeUnavailable, 0, 0, kUnavailable, notice);
+    Picture(cx, UiTypeImage, kPicTradeWaiting, 0, 0, kWaiting, notice);
     Opacity(listPanel, 65);
     Opacity(notice, 65);
     Opacity(panel, 50);
@@ -207,12 +207,14 @@ void TradeScreen::Create(int displayMode) {
         UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, AmountHandler, nullptr);
     h.amountDialog = amountRoot;
     const UiHandle amountPanel =
-        Picture(UiTypeImage, kPicAmountBackground, 128, 512, kAmountPanel, amountRoot);
+        Picture(cx, UiTypeImage, kPicAmountBackground, 128, 512, kAmountPanel, amountRoot);
     h.amountPanel = amountPanel;
     Opacity(amountPanel, 50);
-    Picture(UiTypeImage, kPicAmount, 0, 0, 46002, amountPanel);
-    const UiHandle edit = UiCreateWidget(UiTypeEditBox, nullptr, GsScale(100), GsScale(26), GsScale(84),
-                                         GsScale(30), 0, kAmountEdit, amountPanel, nullptr, &GameScreenStyle);
+    Picture(cx, UiTypeImage, kPicAmount, 0, 0, 46002, amountPanel);
+    const UiHandle edit = UiCreateWidget(
+        UiTypeEditBox, nullptr, GsScale(100, cx.Windows().displayMode), GsScale(26, cx.Windows().displayMode),
+        GsScale(84, cx.Windows().displayMode), GsScale(30, cx.Windows().displayMode), 0, kAmountEdit,
+        amountPanel, nullptr, &GameScreenStyle);
     const NameRowEntry& up = ExchangePick(kPicAmountArrowUp, h.displayMode);
     const NameRowEntry& down = ExchangePick(kPicAmountArrowDown, h.displayMode);
     SliderShape spinner;
@@ -222,95 +224,97 @@ void TradeScreen::Create(int displayMode) {
     spinner.firstArrow = up.name;
     spinner.secondArrow = down.name;
     spinner.style = &GameScreenStyle;
-    UiCreateWidget(UiTypeSlider, nullptr, GsScale(182), GsScale(17), up.width, GsScale(40), 2, kSpinner,
-                   amountPanel, nullptr, &spinner);
-    Opacity(Picture(UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
-    Picture(UiTypePushButton, kPicAmountCancel, 166, 82, kCancel, amountPanel);
-    Opacity(Picture(UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
-    Picture(UiTypePushButton, kPicAmountTake, 36, 82, kTake, amountPanel);
+    UiCreateWidget(UiTypeSlider, nullptr, GsScale(182, cx.Windows().displayMode),
+                   GsScale(17, cx.Windows().displayMode), up.width, GsScale(40, cx.Windows().displayMode), 2,
+                   kSpinner, amountPanel, nullptr, &spinner);
+    Opacity(Picture(cx, UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
+    Picture(cx, UiTypePushButton, kPicAmountCancel, 166, 82, kCancel, amountPanel);
+    Opacity(Picture(cx, UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
+    Picture(cx, UiTypePushButton, kPicAmountTake, 36, 82, kTake, amountPanel);
     UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("0"), 0);
     UiSendMessage(edit, UiMsgSetMaxLength, 9, 0);
     Show(amountRoot, false);
-    g_tradeDialog = TradeDialogState{};
+    cx.Trade() = TradeDialogState{};
 
     // The purse: the money icon on the bag's last cell (the bag is built first).
     const NameRowEntry& money = InventoryPick(kPicMoneyIcon, h.displayMode);
     char purse[40];
     std::snprintf(purse, sizeof purse, "%sii260002", ItemIconPrefix(h.displayMode));
-    InventoryScreen::AddIconAt(purse, money.width, money.height, 999, 1, 1, 7, 5);
-    for (int p = 1; p <= 3; ++p) Hud::CreatePartyPanel(p, h.displayMode);
+    InventoryScreen::AddIconAt(cx, purse, money.width, money.height, 999, 1, 1, 7, 5);
+    for (int p = 1; p <= 3; ++p) Hud::CreatePartyPanel(cx, p, h.displayMode);
 }
 
 // ---------------------------------------------------------------- request set
 
-void TradeScreen::ShowPartnerList() {
+void TradeScreen::ShowPartnerList(InGameScreenContext& cx) {
     // The list holds the players now in the game.
-    const UiHandle list = Find(kPartnerList);
+    const UiHandle list = Find(cx, kPartnerList);
     int32_t count = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int i = count - 1; i >= 0; --i) UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
-    if (WorldPlayer() != nullptr) {
+    if (cx.World().player != nullptr) {
         for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
-            const ActorStats* r = WorldPlayer()->PartyRecord(i);
+            const ActorStats* r = cx.World().player->PartyRecord(i);
             if (r != nullptr && r->Word(stats_id::kOwnerId) >= 0) {
-                AddPartnerRow(std::string(r->Name()).c_str(), r->Word(stats_id::kOwnerId));
+                AddPartnerRow(cx, std::string(r->Name()).c_str(), r->Word(stats_id::kOwnerId));
             }
         }
     }
-    ShowState({kListPanel});
+    ShowState(cx, {kListPanel});
 }
 
-void TradeScreen::ShowRequest() {
-    ShowState({kRequestPanel});
-    FocusTradeRequest();
-    UiSendMessage(H().tradeRequest, UiMsgSetFocus, 1, 0);
-    Show(Find(45011), false);
-    Show(Find(45012), false);
+void TradeScreen::ShowRequest(InGameScreenContext& cx) {
+    ShowState(cx, {kRequestPanel});
+    FocusTradeRequest(cx);
+    UiSendMessage(H(cx).tradeRequest, UiMsgSetFocus, 1, 0);
+    Show(Find(cx, 45011), false);
+    Show(Find(cx, 45012), false);
 }
 
-void TradeScreen::SetRequestName(int id) {
-    if (const ActorStats* member = PartyMember(id)) SetRequestNameText(std::string(member->Name()).c_str());
+void TradeScreen::SetRequestName(InGameScreenContext& cx, int id) {
+    if (const ActorStats* member = PartyMember(cx, id))
+        SetRequestNameText(cx, std::string(member->Name()).c_str());
 }
 
-void TradeScreen::SetRequestNameText(const char* name) {
-    const UiHandle panel = Find(kRequestPanel);
+void TradeScreen::SetRequestNameText(InGameScreenContext& cx, const char* name) {
+    const UiHandle panel = Find(cx, kRequestPanel);
     UiClearItem(panel, kRequestName);
     UiSetItemText(panel, kRequestName, name != nullptr ? name : "", 0, UiGetFontHeight());
 }
 
-void TradeScreen::ShowWaiting() {
-    ShowState({kNoticePanel, kWaiting});
+void TradeScreen::ShowWaiting(InGameScreenContext& cx) {
+    ShowState(cx, {kNoticePanel, kWaiting});
 }
 
-void TradeScreen::ShowUnavailable() {
-    ShowState({kNoticePanel, kUnavailable});
+void TradeScreen::ShowUnavailable(InGameScreenContext& cx) {
+    ShowState(cx, {kNoticePanel, kUnavailable});
 }
 
-void TradeScreen::ShowDeclined(const char* partnerName) {
-    const UiHandle declined = Find(kDeclined);
+void TradeScreen::ShowDeclined(InGameScreenContext& cx, const char* partnerName) {
+    const UiHandle declined = Find(cx, kDeclined);
     UiClearItem(declined, kDeclinedName);
     UiSetItemText(declined, kDeclinedName, partnerName != nullptr ? partnerName : "", 0, UiGetFontHeight());
-    ShowState({kNoticePanel, kDeclined});
+    ShowState(cx, {kNoticePanel, kDeclined});
 }
 
-void TradeScreen::Hide() {
-    Show(H().tradeRequest, false);
+void TradeScreen::Hide(InGameScreenContext& cx) {
+    Show(H(cx).tradeRequest, false);
 }
 
-void TradeScreen::RequestPartner(int key) {
-    Hide();
-    const ActorStats* member = PartyMember(key);
+void TradeScreen::RequestPartner(InGameScreenContext& cx, int key) {
+    Hide(cx);
+    const ActorStats* member = PartyMember(cx, key);
     if (member == nullptr) return;
     const std::string name(member->Name());
-    if (PlayerRecord* r = Record()) r->RequestTrade(key);
-    SetRequestNameText(name.c_str());
-    const UiHandle list = Find(kPartnerList);
+    if (PlayerRecord* r = Record(cx)) r->RequestTrade(key);
+    SetRequestNameText(cx, name.c_str());
+    const UiHandle list = Find(cx, kPartnerList);
     UiSendMessage(list, UiMsgListSelect, static_cast<UiParam>(-1), 0);
     UiSendMessage(list, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
 }
 
-void TradeScreen::AddPartnerRow(const char* name, int key) {
-    const UiHandle list = Find(kPartnerList);
+void TradeScreen::AddPartnerRow(InGameScreenContext& cx, const char* name, int key) {
+    const UiHandle list = Find(cx, kPartnerList);
     UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
                   reinterpret_cast<UiParam>(name ? name : ""));
     int32_t count = 0;
@@ -319,8 +323,8 @@ void TradeScreen::AddPartnerRow(const char* name, int key) {
         UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(key));
 }
 
-void TradeScreen::RemovePartnerRow(int key) {
-    const UiHandle list = Find(kPartnerList);
+void TradeScreen::RemovePartnerRow(InGameScreenContext& cx, int key) {
+    const UiHandle list = Find(cx, kPartnerList);
     int32_t count = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int i = 0; i < count; ++i) {
@@ -333,42 +337,45 @@ void TradeScreen::RemovePartnerRow(int key) {
     }
 }
 
-void TradeScreen::SetRequestHighlight(int id, int on) {
-    if (id == kDecline || id == kAccept) Show(Find(id + 2), on != 0);
+void TradeScreen::SetRequestHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id == kDecline || id == kAccept) Show(Find(cx, id + 2), on != 0);
 }
 
-void TradeScreen::SetAmountHighlight(int id, int on) {
-    if (id == kCancel || id == kTake) Show(UiFindChild(H().amountPanel, id + 2), on != 0);
+void TradeScreen::SetAmountHighlight(InGameScreenContext& cx, int id, int on) {
+    if (id == kCancel || id == kTake) Show(UiFindChild(H(cx).amountPanel, id + 2), on != 0);
 }
 
-UiHandle TradeScreen::FocusParent(int id) {
-    if (id == kAmountEdit || id == kSpinner || id == kCancel || id == kTake) return H().amountPanel;
-    return Find(kRequestPanel);
+UiHandle TradeScreen::FocusParent(InGameScreenContext& cx, int id) {
+    if (id == kAmountEdit || id == kSpinner || id == kCancel || id == kTake) return H(cx).amountPanel;
+    return Find(cx, kRequestPanel);
 }
 
-int TradeScreen::RequestHandler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+int TradeScreen::RequestHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgMouseEnter && (id == kDecline || id == kAccept)) {
             UiPlaySound(ingame::kSoundMove, 1);
-            SetRequestHighlight(id, 1);
+            SetRequestHighlight(cx, id, 1);
         } else if (event == UiMsgMouseLeave) {
-            SetRequestHighlight(id, 0);
+            SetRequestHighlight(cx, id, 0);
         } else if (event == UiMsgLButtonDown && (id == kDecline || id == kAccept)) {
             UiPlaySound(ingame::kSoundPush, 1);
-            Hide();
+            Hide(cx);
             if (id == kDecline) {
-                if (PlayerRecord* r = Record()) r->DeclineTrade();
-                FocusHudMenu(1);
+                if (PlayerRecord* r = Record(cx)) r->DeclineTrade();
+                FocusHudMenu(cx, 1);
             } else {
-                if (PlayerRecord* r = Record()) r->AcceptTrade();
-                g_tradeDialog.tradeAccepted = 1;
+                if (PlayerRecord* r = Record(cx)) r->AcceptTrade();
+                cx.Trade().tradeAccepted = 1;
             }
         } else if (event == UiMsgListGetSelection && id == kPartnerList) {
             uint32_t key = 0;
-            UiSendMessage(Find(kPartnerList), UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&key));
-            RequestPartner(static_cast<int>(key));
+            UiSendMessage(Find(cx, kPartnerList), UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&key));
+            RequestPartner(cx, static_cast<int>(key));
         }
         return 0;
     }
@@ -376,23 +383,23 @@ int TradeScreen::RequestHandler(UiHandle, uint32_t message, UiParam wparam, UiPa
     const auto* rec = reinterpret_cast<const UiInputRecord*>(wparam);
     if (rec == nullptr) return 0;
     if (rec->message == UiMsgRButtonDown) {
-        if (PlayerRecord* r = Record()) r->DeclineTrade();
-        Hide();
+        if (PlayerRecord* r = Record(cx)) r->DeclineTrade();
+        Hide(cx);
         return 0;
     }
     if (rec->message != UiMsgKeyDown) return 0;
     switch (static_cast<int>(rec->wparam & 0xFF)) {
         case 27:
-            Hide();
+            Hide(cx);
             return 1;
         case 100:
         case 102: {
-            const int id = (rec->wparam & 0xFF) == 100 ? FocusPrevColumn() : FocusNextColumn();
-            if (id != kPartnerList) PointAtStep(Find(kRequestPanel), id);
+            const int id = (rec->wparam & 0xFF) == 100 ? FocusPrevColumn(cx) : FocusNextColumn(cx);
+            if (id != kPartnerList) PointAtStep(Find(cx, kRequestPanel), id);
             return 0;
         }
         case 101:
-            if (g_focusGrid.Current() != kPartnerList) {
+            if (cx.Focus().Current() != kPartnerList) {
                 PressAtPointer();
                 return 1;
             }
@@ -404,48 +411,51 @@ int TradeScreen::RequestHandler(UiHandle, uint32_t message, UiParam wparam, UiPa
 
 // ---------------------------------------------------------------- money amount
 
-void TradeScreen::ShowAmountDialog(int amount) {
-    TradeDialogState& t = g_tradeDialog;
+void TradeScreen::ShowAmountDialog(InGameScreenContext& cx, int amount) {
+    TradeDialogState& t = cx.Trade();
     t.editMode = 0;
-    Show(H().amountDialog, true);
+    Show(H(cx).amountDialog, true);
     t.moneyDialogOpen = 1;
-    SetAmountHighlight(kCancel, 0);
-    SetAmountHighlight(kTake, 0);
+    SetAmountHighlight(cx, kCancel, 0);
+    SetAmountHighlight(cx, kTake, 0);
     t.amount = amount < 0 ? 0 : amount;
-    WriteAmount(t.amount);
-    FocusAmountDialog();
+    WriteAmount(cx, t.amount);
+    FocusAmountDialog(cx);
 }
 
-int TradeScreen::AmountHandler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    TradeDialogState& t = g_tradeDialog;
-    auto cancel = [] {
-        CloseAmountDialog();
-        g_tradeDialog.amount = 0;
-        H().heldIcon = 0;
+int TradeScreen::AmountHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(widget);
+    if (found == nullptr) return 0;
+    InGameScreenContext& cx = *found;
+    TradeDialogState& t = cx.Trade();
+    auto cancel = [&cx] {
+        CloseAmountDialog(cx);
+        cx.Trade().amount = 0;
+        H(cx).heldIcon = 0;
     };
     if (message == UiMsgNotify) {
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgMouseEnter && (id == kCancel || id == kTake)) {
             UiPlaySound(ingame::kSoundMove, 1);
-            SetAmountHighlight(id, 1);
+            SetAmountHighlight(cx, id, 1);
         } else if (event == UiMsgMouseLeave) {
-            SetAmountHighlight(id, 0);
+            SetAmountHighlight(cx, id, 0);
         } else if (event == UiMsgSliderStep && id == kSpinner) {
-            int v = ReadAmount();
+            int v = ReadAmount(cx);
             if (lparam == 0) {
-                if (v < LocalMoney()) ++v;
+                if (v < LocalMoney(cx)) ++v;
             } else if (v > 0) {
                 --v;
             }
-            WriteAmount(v);
+            WriteAmount(cx, v);
             t.amount = v;
         } else if (event == UiMsgLButtonDown && (id == kCancel || id == kTake)) {
             UiPlaySound(ingame::kSoundPush, 1);
             if (id == kCancel) {
                 cancel();
             } else {
-                TakeMoney();
+                TakeMoney(cx);
             }
         }
         return 0;
@@ -466,31 +476,31 @@ int TradeScreen::AmountHandler(UiHandle, uint32_t message, UiParam wparam, UiPar
         case 98:
         case 104: {
             int id = 0;
-            if (g_focusGrid.Current() == kAmountEdit) {
-                g_focusGrid.row = 2;
-                g_focusGrid.column = 0;
-                id = g_focusGrid.Current();
+            if (cx.Focus().Current() == kAmountEdit) {
+                cx.Focus().row = 2;
+                cx.Focus().column = 0;
+                id = cx.Focus().Current();
             } else {
-                id = key == 98 ? FocusNextRow() : FocusPrevRow();
+                id = key == 98 ? FocusNextRow(cx) : FocusPrevRow(cx);
             }
-            PointAtStep(FocusParent(id), id);
+            PointAtStep(FocusParent(cx, id), id);
             return 0;
         }
         case 100:
         case 102: {
-            const int id = key == 100 ? FocusPrevColumn() : FocusNextColumn();
-            PointAtStep(FocusParent(id), id);
+            const int id = key == 100 ? FocusPrevColumn(cx) : FocusNextColumn(cx);
+            PointAtStep(FocusParent(cx, id), id);
             return 0;
         }
         case 101:
-            if (g_focusGrid.Current() == kAmountEdit && t.editMode) {
+            if (cx.Focus().Current() == kAmountEdit && t.editMode) {
                 t.editMode = 0;
-                const UiHandle edit = UiFindChild(H().amountPanel, kAmountEdit);
+                const UiHandle edit = UiFindChild(H(cx).amountPanel, kAmountEdit);
                 UiSendMessage(edit, UiMsgKillFocus, 0, 0);
                 UiDetachCaret(edit);
                 return 1;
             }
-            if (g_focusGrid.Current() == kAmountEdit) t.editMode = 1;
+            if (cx.Focus().Current() == kAmountEdit) t.editMode = 1;
             PressAtPointer();
             return 1;
         default:

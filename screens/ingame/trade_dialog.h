@@ -9,18 +9,10 @@
 
 #include <cstdint>
 
+#include "screens/ingame/game_screen_handles.h"
 #include "ui/ui_types.h"
 
-// What the dialogs keep between calls; the bag, the exchange window and the
-// world read it.
-struct TradeDialogState {
-    int32_t amount = 0;           // the amount being entered
-    uint8_t moneyDialogOpen = 0;  // while set, clicks outside the windows keep the held item
-    uint8_t editMode = 0;         // the pad's OK key types into the amount
-    uint8_t tradeAccepted = 0;
-    int32_t bagRow = 0, bagColumn = 0;  // the bag cell the money dialog was opened from
-};
-extern TradeDialogState g_tradeDialog;
+class InGameScreenContext;
 
 class TradeScreen {
   public:
@@ -35,29 +27,29 @@ class TradeScreen {
     // Game strings.
     static constexpr int kStringTitle = 120, kStringTooMuch = 125;
 
-    static void Create(int displayMode);
+    static void Create(InGameScreenContext& cx, int displayMode);
 
-    static void ShowPartnerList();
-    static void ShowRequest();
+    static void ShowPartnerList(InGameScreenContext& cx);
+    static void ShowRequest(InGameScreenContext& cx);
     // The name of the party member whose owner id is `id`; nothing when none is.
-    static void SetRequestName(int id);
-    static void SetRequestNameText(const char* name);
-    static void ShowWaiting();
-    static void ShowUnavailable();
-    static void ShowDeclined(const char* partnerName);
-    static void Hide();
-    static void ShowAmountDialog(int amount);
+    static void SetRequestName(InGameScreenContext& cx, int id);
+    static void SetRequestNameText(InGameScreenContext& cx, const char* name);
+    static void ShowWaiting(InGameScreenContext& cx);
+    static void ShowUnavailable(InGameScreenContext& cx);
+    static void ShowDeclined(InGameScreenContext& cx, const char* partnerName);
+    static void Hide(InGameScreenContext& cx);
+    static void ShowAmountDialog(InGameScreenContext& cx, int amount);
     // Asks the party member listed under `key` (its owner id) for a trade.
-    static void RequestPartner(int key);
+    static void RequestPartner(InGameScreenContext& cx, int key);
 
     // The party-member list: one row per other player, keyed by owner id.
-    static void AddPartnerRow(const char* name, int key);
-    static void RemovePartnerRow(int key);
+    static void AddPartnerRow(InGameScreenContext& cx, const char* name, int key);
+    static void RemovePartnerRow(InGameScreenContext& cx, int key);
 
     static int RequestHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static int AmountHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 
-    static UiHandle FocusParent(int id);
-    static void SetRequestHighlight(int id, int on);
-    static void SetAmountHighlight(int id, int on);
+    static UiHandle FocusParent(InGameScreenContext& cx, int id);
+    static void SetRequestHighlight(InGameScreenContext& cx, int id, int on);
+    static void SetAmountHighlight(InGameScreenContext& cx, int id, int on);
 };

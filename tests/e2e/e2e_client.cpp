@@ -74,6 +74,7 @@
 #include "screens/frontend/main_menu.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/hud.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/quiz_dialog.h"
 #include "screens/ingame/system_menu.h"
@@ -98,6 +99,18 @@ namespace {
     static FrontEndHandles none;
     none = FrontEndHandles{};
     return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
+}
+
+// A world's in-game windows, and their handles and open flags; null and
+// defaults outside a level.
+InGameScreenContext* InGameScreens(const GameWorld* world) {
+    return world != nullptr && world->Front() != nullptr ? world->Front()->GameScreens() : nullptr;
+}
+GameScreenHandles& InGameWords(const GameWorld* world) {
+    static GameScreenHandles none;
+    none = GameScreenHandles{};
+    InGameScreenContext* screens = InGameScreens(world);
+    return screens != nullptr ? screens->Windows() : none;
 }
 
 // Whether the scripted player fights a bandit and picks up its drop.
@@ -341,9 +354,8 @@ class Driver {
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 World()->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
                 World()->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
-                memo_, g_gameScreenHandles.systemMenuOpen, g_gameScreenHandles.quizOpen,
-                g_gameScreenHandles.quizSaveMode, World()->Notice().Shown() ? 1 : 0,
-                UiManager::Instance().objectCount);
+                memo_, InGameWords().systemMenuOpen, InGameWords().quizOpen, InGameWords().quizSaveMode,
+                World()->Notice().Shown() ? 1 : 0, UiManager::Instance().objectCount);
         }
         if (World() != nullptr && !World()->CurrentStage())
             std::fprintf(
@@ -579,8 +591,7 @@ class Driver {
     }
 
     std::vector<UiHandle> HudButtons() const {
-        std::vector<UiHandle> h(std::begin(g_gameScreenHandles.menuButtons),
-                                std::end(g_gameScreenHandles.menuButtons));
+        std::vector<UiHandle> h(std::begin(InGameWords().menuButtons), std::end(InGameWords().menuButtons));
         return h;
     }
     UiHandle MainButton(int id) const {
@@ -1063,7 +1074,7 @@ class Driver {
             AddMagicSteps();
             add("system menu", 20, [this] { return OpenSystemMenu(true); });
             add("saved from the system menu", 30, [this] {
-                GameScreenHandles& h = g_gameScreenHandles;
+                GameScreenHandles& h = InGameWords();
                 if (memo_ == 0) {
                     memo_ = 1;
                     saveTime_ = fs::last_write_time(SavePath());
@@ -1074,7 +1085,7 @@ class Driver {
                     if (!h.quizOpen) return false;
                     memo_ = 2;
                     Settle(600);
-                    Then(0, [this] { Shot("save_question", {g_gameScreenHandles.quizRoot}); });
+                    Then(0, [this] { Shot("save_question", {InGameWords().quizRoot}); });
                     Click(UiFindChild(h.quizPanel, QuizDialog::kYes));
                     return false;
                 }
@@ -1082,7 +1093,7 @@ class Driver {
                 if (memo_ == 2) {
                     memo_ = 3;
                     Settle(800);
-                    Then(0, [this] { Shot("after_save", {g_gameScreenHandles.systemMenuRoot}); });
+                    Then(0, [this] { Shot("after_save", {InGameWords().systemMenuRoot}); });
                     return false;
                 }
                 // The pointer stays drawn after the save (the menu's next click is the quit below).
@@ -1133,14 +1144,14 @@ class Driver {
             if (memo_ == 0) {
                 if (!OpenSystemMenu(false)) return false;
                 memo_ = 1;
-                Click(UiFindChild(g_gameScreenHandles.systemMenuRoot, SystemMenuScreen::kQuit));
+                Click(UiFindChild(InGameWords().systemMenuRoot, SystemMenuScreen::kQuit));
                 return false;
             }
             if (memo_ == 1) {
-                if (!g_gameScreenHandles.quizOpen) return false;
+                if (!InGameWords().quizOpen) return false;
                 memo_ = 2;
                 Settle(600);
-                Click(UiFindChild(g_gameScreenHandles.quizPanel, QuizDialog::kYes));
+                Click(UiFindChild(InGameWords().quizPanel, QuizDialog::kYes));
                 return false;
             }
             if (World()->State() != kStateMenu || World()->CurrentStage()) return false;
@@ -1366,10 +1377,10 @@ class Driver {
         clickAt_ = now;
         return Click(h);
     }
-    static UiHandle BagButton() { return g_gameScreenHandles.menuButtons[0]; }
+    UiHandle BagButton() const { return InGameWords().menuButtons[0]; }
     // The equipment window's tab that shows set page 1..3 (the one of a page
     // not shown).
-    static UiHandle SetTab(int page) { return UiFindChild(g_gameScreenHandles.equipWindow, 20004 + page); }
+    UiHandle SetTab(int page) const { return UiFindChild(InGameWords().equipWindow, 20004 + page); }
     bool WearsStaff(int set) const {
         for (int position : {0, 1}) {
             const ItemSlot s = World()->LocalStats()->Equipment(set, position);
@@ -1384,7 +1395,7 @@ class Driver {
     // one on the set's weapon slot; the staff shows in the hand. Then the
     // first set's tab (the sword again) and the bag button to close.
     bool StaffStep() {
-        GameScreenHandles& h = g_gameScreenHandles;
+        GameScreenHandles& h = InGameWords();
         Actor* p = Player();
         ActorStats* stats = World()->LocalStats();
         if (p == nullptr || stats == nullptr) return false;
@@ -1422,8 +1433,8 @@ class Driver {
                         staffIcon_ = slot.icon;
                 }
                 int column = 0, row = 0;
-                if (staffIcon_ == 0 ||
-                    !g_inventoryGrid.FindIcon(staffIcon_, &column, &row, nullptr, nullptr)) {
+                if (staffIcon_ == 0 || InGameScreens() == nullptr ||
+                    !InGameScreens()->InventoryGrid().FindIcon(staffIcon_, &column, &row, nullptr, nullptr)) {
                     Fail("the villager's staff is not in the bag (" + std::to_string(CountItems(stats)) +
                          " items)");
                     return false;
@@ -1662,7 +1673,7 @@ class Driver {
     // Opens the system menu with the head-up display's button; true once it
     // shows (with a picture when asked).
     bool OpenSystemMenu(bool picture) {
-        GameScreenHandles& h = g_gameScreenHandles;
+        GameScreenHandles& h = InGameWords();
         if (h.systemMenuOpen && Shown(h.systemMenuRoot)) {
             if (picture) Shot("system_menu", {h.systemMenuRoot});
             return true;
@@ -2011,10 +2022,12 @@ class Driver {
     e2e::XInput x_;
     // The world the app drives, null before its OnInit and after its close.
     GameWorld* World() const { return app_ != nullptr ? app_->World() : nullptr; }
-    // The driven client's menu words.
+    // The driven client's menu words and in-game windows.
     FrontEndHandles& MenuWords() const {
         return ::MenuWords(World() != nullptr ? World()->Front() : nullptr);
     }
+    GameScreenHandles& InGameWords() const { return ::InGameWords(World()); }
+    InGameScreenContext* InGameScreens() const { return ::InGameScreens(World()); }
 
     GameApp* app_ = nullptr;
     std::vector<Step> steps_;

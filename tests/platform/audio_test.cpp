@@ -142,15 +142,38 @@ TEST(OpenAlAudio, TheWaveFileDriverMixesTheTone) {
     std::filesystem::remove_all(dir);
 }
 
+// Whether a library whose file name holds `name` is mapped into this process.
+static bool Mapped(const char* name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// The synthesiser is loaded by the first render, not with the program: a
+// program that plays no MIDI never maps it. Bytes that are no MIDI file are
+// refused before it is loaded.
 TEST(Midi, RendersAStandardFileAndRefusesOtherBytes) {
     if (plat::MidiSoundfontPath().empty()) GTEST_SKIP() << "no soundfont";
+    plat::PcmSound none;
+    std::string why;
+    EXPECT_FALSE(plat::RenderMidi(reinterpret_cast<const uint8_t*>("RIFF...."), 8, 22050, &none, &why));
+    EXPECT_FALSE(Mapped("libfluidsynth")) << "the synthesiser came with the program";
     // One quarter note of middle C at 120 beats a minute.
     const uint8_t midi[] = {'M', 'T', 'h',  'd',  0,   0,   0,    6,    0,    0,   0,    1,
                             0,   96,  'M',  'T',  'r', 'k', 0,    0,    0,    12,  0x00, 0x90,
                             60,  100, 0x60, 0x80, 60,  64,  0x00, 0xFF, 0x2F, 0x00};
     plat::PcmSound pcm;
     std::string error;
+    // Without its library the file is refused with the reason, and a later
+    // render that finds the library works.
+    ::setenv("VH_MIDI_LIBRARY", "/nonexistent/libvh_midi_fluidsynth.so", 1);
+    EXPECT_FALSE(plat::RenderMidi(midi, sizeof midi, 22050, &pcm, &error));
+    EXPECT_NE(error.find("MIDI library cannot be loaded"), std::string::npos) << error;
+    ::unsetenv("VH_MIDI_LIBRARY");
     ASSERT_TRUE(plat::RenderMidi(midi, sizeof midi, 22050, &pcm, &error)) << error;
+    EXPECT_TRUE(Mapped("libfluidsynth"));
     EXPECT_EQ(pcm.channels, 2);
     EXPECT_GT(pcm.Seconds(), 0.4);
     int16_t loudest = 0;

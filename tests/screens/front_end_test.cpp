@@ -13,10 +13,14 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "screens/front_end_link_hooks.h"
+#include "screens/frontend/chapter_screen.h"
+#include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
+#include "screens/frontend/load_game_screen.h"
+#include "screens/save_slots.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
@@ -211,6 +215,85 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
         world_->Front()->CloseMenu();
         EXPECT_EQ(ui.LookupWidget(panel), nullptr);
     }
+}
+
+// The chapter, load and character creation screens too open as a hidden root
+// alone, in their places among the menu's screens; the first Show builds
+// their controls, which slide in to the places the layout gives them. A menu
+// opened again builds them again.
+TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
+    FrontEndHandles& h = MenuWords(world_->Front());
+    UiManager& ui = UiManager::Instance();
+    auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
+    const struct {
+        const char* name;
+        UiHandle* root;
+        UiHandle* below;  // the root drawn just under it
+        UiHandle* built;  // a control the first Show makes
+        void (*show)(FrontEndScreenContext*);
+        void (*hide)(FrontEndScreenContext*);
+        int control, x, y;  // a sliding control and where it comes to rest
+    } screens[] = {
+        {"chapter", &h.chapterRoot, &h.mainMenuRoot, &h.chapterList, ChapterScreen::Show, ChapterScreen::Hide,
+         ChapterScreen::kBack, 145, 658},
+        {"load", &h.loadRoot, &h.chapterRoot, &h.slotScrollBar, LoadGameScreen::Show, LoadGameScreen::Hide,
+         LoadGameScreen::kStart, 846, 658},
+        {"creation", &h.creationRoot, &h.accountRoot, &h.nameBox, CharacterCreationScreen::Show,
+         CharacterCreationScreen::Hide, CharacterCreationScreen::kTitleBar, 56, 68},
+    };
+    for (const auto& screen : screens) {
+        for (int menu = 0; menu < 2; ++menu) {
+            SCOPED_TRACE(std::string(screen.name) + (menu == 0 ? ", first menu" : ", menu opened again"));
+            world_->Front()->OpenMenu(0, nullptr);
+            const UiHandle root = *screen.root;
+            ASSERT_NE(place(root), 0);
+            EXPECT_EQ(place(root), place(*screen.below) + 1) << "drawn in its place, as before";
+            EXPECT_FALSE(Shown(root));
+            EXPECT_EQ(*screen.built, 0u) << "no controls before it is opened";
+
+            screen.show(world_->Front()->MenuContext());
+            const UiHandle built = *screen.built;
+            ASSERT_NE(ui.LookupWidget(built), nullptr);
+            EXPECT_TRUE(Shown(root));
+            EXPECT_EQ(place(root), place(*screen.below) + 1);
+            const UiHandle control = UiFindChild(root, screen.control);
+            for (int tick = 0; tick < 30; ++tick) UiTick(1);
+            EXPECT_EQ(Position(control).x, UiScale(screen.x, h.displayMode));
+            EXPECT_EQ(Position(control).y, UiScale(screen.y, h.displayMode));
+            EXPECT_EQ(h.menuReady, 1);
+            // Opened again in the same menu: the same controls.
+            screen.hide(world_->Front()->MenuContext());
+            for (int tick = 0; tick < 30; ++tick) UiTick(1);
+            screen.show(world_->Front()->MenuContext());
+            EXPECT_EQ(*screen.built, built);
+            world_->Front()->CloseMenu();
+            EXPECT_EQ(ui.LookupWidget(built), nullptr);
+        }
+    }
+}
+
+// The load screen's page waits for its first use, but the saves are read
+// when the menu opens: a character made before anything reaches the page is
+// in the list, and the page built afterwards shows it in its place.
+TEST_F(FrontEndTest, TheMenuReadsTheSavesBeforeTheLoadPageIsBuilt) {
+    FrontEndHandles& h = MenuWords(world_->Front());
+    world_->Front()->OpenMenu(0, nullptr);
+    SaveSlotList& slots = GameSaveSlots();
+    ASSERT_EQ(slots.CountSaveSlots(), 0);
+    ASSERT_EQ(slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester"), 0);
+    world_->Front()->CloseMenu();
+    slots.ClearSaveSlots();  // the list as a program started afresh finds it
+
+    world_->Front()->OpenMenu(0, nullptr);
+    EXPECT_EQ(h.slotScrollBar, 0u) << "no page before it is reached";
+    EXPECT_EQ(slots.CountSaveSlots(), 1) << "the saves are read with the menu";
+    // Choosing the save reaches the page, which is built then; the list
+    // stays as it was.
+    slots.ShowSaveSlot(0, 800);
+    EXPECT_NE(h.slotScrollBar, 0u);
+    EXPECT_EQ(slots.CountSaveSlots(), 1);
+    EXPECT_STREQ(slots.Slot(0).name, "Tester");
+    world_->Front()->CloseMenu();
 }
 
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {

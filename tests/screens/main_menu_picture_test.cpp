@@ -75,13 +75,16 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
         world.SetState(kStateMenu);
         *built = MenuWords(world.Front()).mainMenuRoot != 0;
-        // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
-        EXPECT_NE(world.Front()->character, 0u) << "no preview character";
+        // The load and creation screens' preview, job 1 and body type 1
+        // ("m011.lsk"), is loaded when a preview first shows it: the menu
+        // alone draws none.
+        EXPECT_EQ(world.Front()->character, 0u) << "the preview character came with the menu";
         for (int i = 0; i < 3; ++i) world.Front()->Update(1.0f);
         if (creationPreview) {
             world.Front()->ShowPreview(1);
             world.Front()->creationPreviewOn = 1;
             world.Front()->creationPreviewCountdown = 0;
+            EXPECT_NE(world.Front()->character, 0u) << "no preview character";
         }
         world.Front()->RenderMenu(world.ViewState().mainView);
         if (RenderView* view = LookupRenderView(world.ViewState().mainView)) {

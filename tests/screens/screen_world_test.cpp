@@ -99,6 +99,7 @@ TEST(ScreenWorldTest, TheResultBoardAndSystemMenuReachTheWorld) {
     FakeScreenWorld world;
     FrontEnd front(world.Views());
     GameScreenSet set;
+    set.SetWorld(world.Views(), &front);
     set.ChooseFirstOption();
     set.ChooseSecondOption();
     set.RepeatLastOption();

@@ -12,7 +12,11 @@ namespace plat {
 class SharedLibrary {
   public:
     // Loads the library at `path`; null, with the loader's reason, when it cannot.
-    static std::unique_ptr<SharedLibrary> Open(const std::string& path, std::string* error);
+    // A library that `staysLoaded` is never unmapped, even when the object
+    // goes: for libraries that register themselves with one that stays (type
+    // systems, atexit handlers) and would leave it pointing into freed code.
+    static std::unique_ptr<SharedLibrary> Open(const std::string& path, std::string* error,
+                                               bool staysLoaded = false);
     ~SharedLibrary();
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;

@@ -36,6 +36,8 @@
 #include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
+#include "scene/scene_graph.h"
+#include "scene/scene_node.h"
 #include "scene/scene_root.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
@@ -236,6 +238,19 @@ TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFram
     ASSERT_NE(stage.CurrentRegion(), nullptr);
     EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
     ASSERT_EQ(World()->ViewState().loadingScreenShown, 1);
+    // Under the picture the load drew every node of the region once, hidden
+    // and out of view ones too, so no render state is first made in play.
+    SceneGraph* graph = LookupSceneGraph(stage.CurrentScene()->graphHandle);
+    ASSERT_NE(graph, nullptr);
+    const SceneRenderStats warm = graph->LastRenderStats();
+    int drawable = 0, hiddenNodes = 0;
+    for (SceneNode* n = graph->NextNode(1); n != nullptr; n = graph->NextNode(0))
+        drawable += n->PartCount() > 0 && n->UpdateRenderGeometry() != 0 ? 1 : 0;
+    for (SceneNode* n = graph->NextHiddenNode(1); n != nullptr; n = graph->NextHiddenNode(0))
+        hiddenNodes += n->PartCount() > 0 && n->UpdateRenderGeometry() != 0 ? 1 : 0;
+    EXPECT_GT(hiddenNodes, 0) << "the region keeps hidden models (dropped-item prototypes)";
+    EXPECT_EQ(warm.nodes, drawable + hiddenNodes);
+    EXPECT_EQ(warm.culled, 0);
     RenderViewHandle view;
     view.Set(World()->ViewState().mainView);
     EXPECT_EQ(view.PrepareTextures(stage.CurrentScene()->cameraHandle), 0)

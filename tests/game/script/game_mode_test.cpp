@@ -11,6 +11,7 @@
 
 #include "game/script/game_mode_memory.h"
 #include "game/script/game_mode_world.h"
+#include "screens/front_end.h"
 #include "screens/ingame/game_screen_set.h"
 #include "tests/game/script/recording_script_world.h"
 #include "tests/game/world/script_world_fixture.h"
@@ -417,6 +418,8 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     // that made the board.
     GameMode& third = Start(12);
     GameScreenSet screens;
+    ASSERT_NE(world->Front(), nullptr);
+    screens.SetWorld(world->Front()->World(), world->Front());
     screens.ChooseFirstOption();
     EXPECT_EQ(stats.Word(GameMode::kTeamWord), 0);
     EXPECT_EQ(world->Session().RaceVar(9), 1);
@@ -509,6 +512,7 @@ class FakeModeWorld final : public GameModeWorld {
         return 0;
     }
     void ShowPointer() override {}
+    InGameScreenContext* InGameScreens() override { return nullptr; }
     bool HasNotice() const override { return false; }
     void ShowNoticeString(int) override {}
     ActorStats* LocalStats() const override { return const_cast<ActorStats*>(&local); }

@@ -739,3 +739,26 @@ TEST_F(SceneRenderTest, PreparingASceneMakesEveryTextureItDrawsWithSeenOrNot) {
     EXPECT_EQ(MainView().PrepareTextures(0), 0) << "no camera";
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(SceneRenderTest, AWarmUpDrawsEveryNodeSeenOrNotAndLeavesTheNextFrameAsItWas) {
+    LookAlongY(100);
+    SceneNodeHandle ahead = Add(TenUnitQuad(), Material(1, 0, 0));
+    ahead.Rotate(0, 90, 0);
+    SceneNodeHandle behind = Add(TenUnitQuad(), Material(0, 1, 0));
+    behind.Translate(0, -300, 0, 2);
+    SceneNodeHandle hidden = Add(TenUnitQuad(), Material(0, 0, 1));
+    hidden.SetVisible(0);
+
+    const std::vector<uint32_t> before = Frame();
+    EXPECT_EQ(LookupSceneGraph(scene_.Get())->LastRenderStats().nodes, 1);
+    EXPECT_EQ(LookupSceneGraph(scene_.Get())->LastRenderStats().culled, 1);
+
+    ASSERT_EQ(MainView().WarmUp(camera_.Get()), 1);
+    EXPECT_EQ(LookupSceneGraph(scene_.Get())->LastRenderStats().nodes, 3)
+        << "the node behind the camera and the hidden one too";
+    EXPECT_EQ(LookupSceneGraph(scene_.Get())->LastRenderStats().culled, 0);
+
+    EXPECT_EQ(Frame(), before) << "the warm-up changes nothing the next frame shows";
+    EXPECT_EQ(LookupSceneGraph(scene_.Get())->LastRenderStats().nodes, 1);
+    EXPECT_EQ(MainView().WarmUp(0), 0) << "no camera";
+}

@@ -22,6 +22,7 @@
 #include "game/world/world_exchange.h"
 #include "screens/front_end.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/shop_screen.h"
 #include "screens/ingame/trade_dialog.h"
@@ -90,7 +91,7 @@ class ExchangeWindowTest : public ::testing::Test {
 
     PlayerRecord& Record() { return *world_->LocalRecord(); }
     ItemIconTable& Icons() { return *world_->Front()->icons; }
-    static GameScreenHandles& H() { return g_gameScreenHandles; }
+    GameScreenHandles& H() { return Screens().Windows(); }
     static int Money(const ActorStats& s) { return s.GetMoney(); }
     // The whole part of price x 0.7f, the single-precision share: 150 gives 104.
     static int Resale(int price) { return static_cast<int>(std::trunc(price * static_cast<double>(0.7f))); }
@@ -109,9 +110,9 @@ class ExchangeWindowTest : public ::testing::Test {
                                           &GameScreenStyle);
         UiRemoveChild(H().hudRoot, w);
         UiSetDragSource(H().bagGrid ? H().bagGrid : H().hudRoot);
-        UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(DragRecord{w, 0, 0, 1, 1})));
+        UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(Screens(), DragRecord{w, 0, 0, 1, 1})));
         H().heldIcon = icon;
-        g_itemDrag.itemFromPlayerSide = 1;
+        Screens().ItemDrag().itemFromPlayerSide = 1;
     }
     // The held item dropped on exchange cell 40.
     void DropOnGrid() {
@@ -127,12 +128,13 @@ class ExchangeWindowTest : public ::testing::Test {
     }
     // The pointer's item put back into the purse or bag by hand (the bag's part).
     void EndHeldDrag() {
-        if (DragRecord* r = FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue))) {
+        if (DragRecord* r =
+                FirstDragRecord(Screens(), reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue))) {
             UiDestroyWidget(r->widget);
         }
         UiClearDropQueue();
         UiSetDragSource(0);
-        ClearDragRecords();
+        ClearDragRecords(Screens());
         H().heldIcon = 0;
     }
     std::string RowText(int row) {
@@ -159,6 +161,8 @@ class ExchangeWindowTest : public ::testing::Test {
     plat::ManualClock clock_;
     TradeLink link_;
     ActorStats stats_;
+    // The in-game windows of the world's front end.
+    InGameScreenContext& Screens() const { return *world_->Front()->GameScreens(); }
     std::unique_ptr<GameWorld> world_;
     std::unique_ptr<WorldExchangeServices> services_;
 };
@@ -171,14 +175,14 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     int goods = 0;
     for (int n = 0; n < kItemIconRecords; ++n) goods += Icons().Record(n).exchange ? 1 : 0;
     EXPECT_EQ(goods, 7) << "the villager's seven goods lie on the exchange grid";
-    EXPECT_NE(g_exchangeGrid.OccupantAt(0), 0);
+    EXPECT_NE(Screens().ExchangeGrid().OccupantAt(0), 0);
 
     // Sell the staff: it leaves the pointer for the list, 0.7f x 150 arrives.
     const int staff = HoldBagItem(kStaffType, kStaffId);
     DropOnGrid();
     EXPECT_EQ(Money(stats_), 1000 + Resale(kStaffPrice));
     EXPECT_EQ(H().heldIcon, 0);
-    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(Record().CountB(), 1);
     EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
 
@@ -186,7 +190,7 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     PickRow(0);
     EXPECT_EQ(Money(stats_), 1000);
     EXPECT_EQ(H().heldIcon, staff);
-    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 0);
     EXPECT_EQ(Record().CountB(), 0);
     EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
     EndHeldDrag();
@@ -206,18 +210,18 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
     EXPECT_FALSE(Shown(H().exchangeBackground));
     EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
-    EXPECT_EQ(g_exchangeGrid.OccupantAt(0), 0);
+    EXPECT_EQ(Screens().ExchangeGrid().OccupantAt(0), 0);
 }
 
 TEST_F(ExchangeWindowTest, ABuyBackThePlayerCannotPayLeavesTheRowAndTheMoney) {
     world_->OpenShop(1);
     HoldBagItem(kStaffType, kStaffId);
     DropOnGrid();
-    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     stats_.ChangeAttr(stats_id::kMoney, 0, Resale(kStaffPrice) - 1);
     world_->ShowNoticeText("");
     PickRow(0);
-    EXPECT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(Money(stats_), Resale(kStaffPrice) - 1);
     EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
@@ -233,29 +237,29 @@ TEST_F(ExchangeWindowTest, EscapeEndsTheShopRestoringTheVisitsMoney) {
     EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
     EXPECT_FALSE(Shown(H().exchangeBackground));
     EXPECT_EQ(Money(stats_), 1000);
-    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 0);
 }
 
 TEST_F(ExchangeWindowTest, MoneyOfferedTwiceIsOneRowAndOneTotal) {
     OpenTrade();
-    g_itemDrag.heldMoney = 100;
+    Screens().ItemDrag().heldMoney = 100;
     Hold(kMoneyIcon);
     DropOnGrid();
-    g_itemDrag.heldMoney = 50;
+    Screens().ItemDrag().heldMoney = 50;
     Hold(kMoneyIcon);
     DropOnGrid();
-    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(RowText(0), "150" + Unit());
-    EXPECT_EQ(g_shopScreen.offeredMoney, 150);
+    EXPECT_EQ(Screens().Shop().offeredMoney, 150);
     EXPECT_EQ(link_.trades, (std::vector<std::string>{"add 7 26 2 100", "add 7 26 2 150"}));
 
     // Taking the row back puts the whole amount on the pointer.
     PickRow(0);
     EXPECT_EQ(H().heldIcon, kMoneyIcon);
-    EXPECT_EQ(g_itemDrag.heldMoney, 150);
+    EXPECT_EQ(Screens().ItemDrag().heldMoney, 150);
     EXPECT_EQ(link_.trades.back(), "remove 7 26 2 150");
-    EXPECT_EQ(ShopScreen::ListCount(), 0);
-    EXPECT_EQ(g_shopScreen.offeredMoney, 0);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 0);
+    EXPECT_EQ(Screens().Shop().offeredMoney, 0);
 }
 
 TEST_F(ExchangeWindowTest, RefusalsLeaveTheListAndThePointerAndAPoorPlayerCanWithdraw) {
@@ -263,20 +267,20 @@ TEST_F(ExchangeWindowTest, RefusalsLeaveTheListAndThePointerAndAPoorPlayerCanWit
     const int staff = HoldBagItem(kStaffType, kStaffId);
     link_.accept = false;
     DropOnGrid();
-    EXPECT_EQ(ShopScreen::ListCount(), 0) << "a refused offer is not listed";
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 0) << "a refused offer is not listed";
     EXPECT_EQ(H().heldIcon, staff) << "it stays on the pointer";
     EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
     EXPECT_EQ(Record().CountB(), 0);
 
     link_.accept = true;
     DropOnGrid();
-    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
 
     // A refused withdrawal leaves the row and starts no drag.
     link_.accept = false;
     PickRow(0);
-    EXPECT_EQ(ShopScreen::ListCount(), 1);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
 
@@ -284,7 +288,7 @@ TEST_F(ExchangeWindowTest, RefusalsLeaveTheListAndThePointerAndAPoorPlayerCanWit
     link_.accept = true;
     stats_.ChangeAttr(stats_id::kMoney, 0, 0);
     PickRow(0);
-    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 0);
     EXPECT_EQ(H().heldIcon, staff);
     EXPECT_EQ(link_.trades.back(), "remove 7 3 3 1");
     EndHeldDrag();
@@ -301,15 +305,15 @@ TEST_F(ExchangeWindowTest, ThePartnersItemsCannotBeTaken) {
     ASSERT_EQ(Record().OnItemOffered(kStaffType, kStaffId, 1), 1);
     int cell = -1;
     for (int i = 0; i < 48 && cell < 0; ++i) {
-        const int32_t icon = g_exchangeGrid.OccupantAt(i);
+        const int32_t icon = Screens().ExchangeGrid().OccupantAt(i);
         if (icon >= kFirstItemIcon) cell = i;
     }
     ASSERT_GE(cell, 0);
     ShopScreen::Handler(H().exchangePanel, UiMsgNotify,
                         UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(cell)), 0);
     EXPECT_EQ(H().heldIcon, 0);
-    EXPECT_NE(g_exchangeGrid.OccupantAt(cell), 0);
-    EXPECT_EQ(g_exchangeGrid.OccupantAt(47), kPartnerMoneyIcon)
+    EXPECT_NE(Screens().ExchangeGrid().OccupantAt(cell), 0);
+    EXPECT_EQ(Screens().ExchangeGrid().OccupantAt(47), kPartnerMoneyIcon)
         << "the partner's money lies in the last cell";
 }
 
@@ -324,27 +328,27 @@ TEST_F(ExchangeWindowTest, TheRequestSetShowsOneStateAtATime) {
         }
         return w != 0 && Shown(w);
     };
-    TradeScreen::ShowRequest();
+    TradeScreen::ShowRequest(Screens());
     EXPECT_TRUE(part(TradeScreen::kRequestPanel));
     EXPECT_FALSE(part(TradeScreen::kNoticePanel));
-    TradeScreen::ShowWaiting();
+    TradeScreen::ShowWaiting(Screens());
     EXPECT_TRUE(Shown(root));
     EXPECT_TRUE(part(TradeScreen::kNoticePanel));
     EXPECT_TRUE(part(TradeScreen::kWaiting));
     EXPECT_FALSE(part(TradeScreen::kRequestPanel));
     EXPECT_FALSE(part(TradeScreen::kUnavailable));
-    TradeScreen::ShowDeclined("Mira");
+    TradeScreen::ShowDeclined(Screens(), "Mira");
     EXPECT_TRUE(part(TradeScreen::kDeclined));
     EXPECT_FALSE(part(TradeScreen::kWaiting));
 
     // Escape hides a request without declining it; the right button declines.
     Record().OnTradeRequest(7);
-    TradeScreen::ShowRequest();
+    TradeScreen::ShowRequest(Screens());
     UiInputRecord escape{UiMsgKeyDown, 27, 0};
     EXPECT_EQ(TradeScreen::RequestHandler(root, UiMsgInputPreview, reinterpret_cast<UiParam>(&escape), 0), 1);
     EXPECT_FALSE(Shown(root));
     EXPECT_EQ(Record().partner, 7);
-    TradeScreen::ShowRequest();
+    TradeScreen::ShowRequest(Screens());
     UiInputRecord right{UiMsgRButtonDown, 0, 0};
     TradeScreen::RequestHandler(root, UiMsgInputPreview, reinterpret_cast<UiParam>(&right), 0);
     EXPECT_FALSE(Shown(root));
@@ -353,8 +357,8 @@ TEST_F(ExchangeWindowTest, TheRequestSetShowsOneStateAtATime) {
 
 TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     stats_.ChangeAttr(stats_id::kMoney, 0, 2);
-    TradeScreen::ShowAmountDialog(1);
-    EXPECT_EQ(g_tradeDialog.moneyDialogOpen, 1);
+    TradeScreen::ShowAmountDialog(Screens(), 1);
+    EXPECT_EQ(Screens().Trade().moneyDialogOpen, 1);
     const UiHandle dialog = H().amountDialog;
     auto step = [dialog](int down) {
         TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner),
@@ -362,18 +366,18 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     };
     step(0);
     step(0);
-    EXPECT_EQ(g_tradeDialog.amount, 2) << "not above the money";
+    EXPECT_EQ(Screens().Trade().amount, 2) << "not above the money";
     for (int i = 0; i < 4; ++i) step(1);
-    EXPECT_EQ(g_tradeDialog.amount, 0) << "not below 0";
+    EXPECT_EQ(Screens().Trade().amount, 0) << "not below 0";
     step(0);
     step(0);
     // Taking all of it sets the money to 0 and puts it on the pointer.
     TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, TradeScreen::kTake), 0);
     EXPECT_EQ(Money(stats_), 0);
-    EXPECT_EQ(g_itemDrag.heldMoney, 2);
+    EXPECT_EQ(Screens().ItemDrag().heldMoney, 2);
     EXPECT_EQ(H().heldIcon, kMoneyIcon);
     EXPECT_FALSE(Shown(dialog));
-    EXPECT_EQ(g_tradeDialog.moneyDialogOpen, 0);
+    EXPECT_EQ(Screens().Trade().moneyDialogOpen, 0);
     EXPECT_NE(std::find(link_.sent.begin(), link_.sent.end(), "setattr 0 327 0 0"), link_.sent.end());
 }
 

@@ -16,70 +16,70 @@ namespace ingame_test {
 // own (the product's builders over the one focus grid); the fake only notes
 // where the focus went back to.
 void FakeInGameContext::FocusHudMenu(int button) {
-    ::FocusHudMenu(button);
+    ::FocusHudMenu(*this, button);
     hudButton = button;
 }
 
 void FakeInGameContext::FocusCharacterState() {
-    ::FocusCharacterState();
+    ::FocusCharacterState(*this);
 }
 
 void FakeInGameContext::FocusNotes() {
-    ::FocusNotes();
+    ::FocusNotes(*this);
 }
 
 void FakeInGameContext::FocusSystemMenu() {
-    ::FocusSystemMenu();
+    ::FocusSystemMenu(*this);
     ++systemMenuFocused;
 }
 
 void FakeInGameContext::FocusGameQuiz() {
-    ::FocusGameQuiz();
+    ::FocusGameQuiz(*this);
 }
 
 void FakeInGameContext::FocusGameSettings() {
-    ::FocusGameSettings();
+    ::FocusGameSettings(*this);
 }
 
 void FakeInGameContext::FocusTeamBoard() {
-    ::FocusTeamBoard();
+    ::FocusTeamBoard(*this);
 }
 
 int FakeInGameContext::FocusRow() {
-    return g_focusGrid.HasRow() ? g_focusGrid.row : -1;
+    return Focus().HasRow() ? Focus().row : -1;
 }
 
 int FakeInGameContext::FocusColumn() {
-    return g_focusGrid.column;
+    return Focus().column;
 }
 
 int FakeInGameContext::FocusRowLength() {
-    return g_focusGrid.RowLength();
+    return Focus().RowLength();
 }
 
 int FakeInGameContext::FocusControl() {
-    return g_focusGrid.Current();
+    return Focus().Current();
 }
 
 void FakeInGameContext::SetFocusPosition(int r, int c) {
-    g_focusGrid.row = r;
-    g_focusGrid.column = c;
+    Focus().row = r;
+    Focus().column = c;
 }
 
 int FakeInGameContext::FocusNextColumn() {
-    return ::FocusNextColumn();
+    return ::FocusNextColumn(*this);
 }
 
 int FakeInGameContext::FocusPrevColumn() {
-    return ::FocusPrevColumn();
+    return ::FocusPrevColumn(*this);
 }
 
 int FakeInGameContext::FocusPrevRow() {
-    return ::FocusPrevRow();
+    return ::FocusPrevRow(*this);
 }
 
 int FakeInGameContext::FocusNextRow() {
-    return ::FocusNextRow();
+    return ::FocusNextRow(*this);
 }
 
 void FakeInGameContext::PointAtControl(UiHandle h) {
@@ -103,25 +103,25 @@ void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {
 
 void FakeInGameContext::CreateWindows(int mode) {
     UiSetDisplayMode(mode);
-    InGameW().displayMode = mode;
-    InGameW().context = this;
-    CharacterStateScreen::Create(mode);
-    GameSettingsScreen::Create(mode);
-    QuizDialog::Create(mode);
-    NotesScreen::Create(mode);
-    TeamScreen::Create(mode);
+    Windows().displayMode = mode;
+    CharacterStateScreen::Create(*this, mode);
+    GameSettingsScreen::Create(*this, mode);
+    QuizDialog::Create(*this, mode);
+    NotesScreen::Create(*this, mode);
+    TeamScreen::Create(*this, mode);
     // The system menu's root with its three buttons, for the windows that come back to it.
     const UiHandle menu = UiCreateWidget(UiTypeImage, nullptr, UiScale(768, mode), UiScale(432, mode), 234,
                                          234, 0, 0, 0, nullptr, &kGameScreenStyle);
     for (int k = 0; k < 3; ++k)
         UiCreateWidget(UiTypePushButton, nullptr, 29, 30 + 60 * k, 176, 48, 0, 50001 + k, menu, nullptr,
                        &kGameScreenStyle);
-    InGameW().systemMenuRoot = menu;
-    InGameW().systemMenuOpen = 1;
+    Windows().systemMenuRoot = menu;
+    Windows().systemMenuOpen = 1;
+    AdoptWindows();
 }
 
 void FakeInGameContext::DestroyWindows() {
-    GameScreenHandles& w = InGameW();
+    GameScreenHandles& w = Windows();
     for (UiHandle root : {w.stateRoot, w.notesRoot, w.quizRoot, w.systemMenuRoot, w.settingsRoot, w.teamRoot})
         UiDestroyWidget(root);
     w = GameScreenHandles{};

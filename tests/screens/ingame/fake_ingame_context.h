@@ -15,9 +15,7 @@ namespace ingame_test {
 class FakeInGameContext : public InGameScreenContext {
   public:
     FakeInGameContext() = default;
-    ~FakeInGameContext() override {
-        if (InGameW().context == this) InGameW().context = nullptr;
-    }
+    ~FakeInGameContext() override = default;
 
     void FocusHudMenu(int button) override;
     void FocusCharacterState() override;

@@ -14,17 +14,15 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/inventory_screen.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/ui_input.h"
 
 namespace {
 
 class HudTest : public ui_test::UiTest {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        g_gameScreenHandles = GameScreenHandles{};
-        g_focusGrid = FocusGrid{};
-    }
+    void SetUp() override { UiTest::SetUp(); }
     void TearDown() override {
         if (set_) set_->DestroyAll();
         set_.reset();
@@ -37,8 +35,8 @@ class HudTest : public ui_test::UiTest {
     }
     static UiHandle Find(UiHandle parent, int id) { return UiFindChild(parent, id); }
     // The width the bar's picture shows.
-    static int BarWidth(int panel, int i) {
-        const UiHandle p = Hud::Panel(panel);
+    int BarWidth(int panel, int i) {
+        const UiHandle p = Hud::Panel(*set_, panel);
         const int c = 10026 + 8 * panel;
         const UiHandle holder = panel == 0 ? p : Find(p, c + 5);
         Image2D* img = Skin(Find(holder, c + i));
@@ -90,7 +88,7 @@ TEST_F(HudTest, BarsShowTheirFractionOfTheRowWidthAtEachDisplaySize) {
 
 TEST_F(HudTest, LayoutAt800ScalesPositionsAndTakesSizesFromTheRows) {
     Build(2);
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = set_->Windows();
     Widget* panel = W(h.playerPanel);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->imageName, "Mgame0100bg");
@@ -109,7 +107,7 @@ TEST_F(HudTest, LayoutAt800ScalesPositionsAndTakesSizesFromTheRows) {
         EXPECT_EQ(W(Find(h.menuButtons[i], 10066 + i))->y, -31) << "labels sit 40 x 0.781 above";
     }
     // The pad starts on the bag button.
-    EXPECT_EQ(g_focusGrid.Current(), 10058);
+    EXPECT_EQ(set_->Focus().Current(), 10058);
     EXPECT_EQ(Pointer().x, 585 + 21);
     EXPECT_EQ(Pointer().y, 546 + 23);
 }
@@ -122,7 +120,7 @@ TEST_F(HudTest, WeaponSlotsAreTwiceTheScaledSquareHigh) {
         int id, width, height;
     } cases[] = {{20029, 47, 94}, {20034, 47, 94}, {20011, 71, 47}, {20008, 71, 71}, {20026, 23, 23}};
     for (const auto& c : cases) {
-        const UiHandle slot = Find(g_gameScreenHandles.setPages[(c.id - 20008) % 3], c.id);
+        const UiHandle slot = Find(set_->Windows().setPages[(c.id - 20008) % 3], c.id);
         UiSize size{};
         UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
         EXPECT_EQ(size.width, c.width) << c.id;
@@ -133,7 +131,7 @@ TEST_F(HudTest, WeaponSlotsAreTwiceTheScaledSquareHigh) {
 TEST_F(HudTest, PartyPanelsAppearFilledAndLeaveEmpty) {
     Build(1);
     for (int k = 1; k <= 3; ++k) set_->ShowPartyPanel(k, 0);
-    const UiHandle p2 = g_gameScreenHandles.partyPanels[1];
+    const UiHandle p2 = set_->Windows().partyPanels[1];
     EXPECT_FALSE(Shown(p2));
 
     set_->ShowPartyPanel(2, 1);
@@ -187,11 +185,11 @@ TEST_F(HudTest, PlayerLevelIsOutlinedAndLeavesTheColourWhiteWhilePartyLevelsAreD
     UiSetTextColor(0x0000FF);
     set_->UpdatePanel(1, "Ally", 4, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(UiManager::Instance().font->colour, 0x0000FFu) << "party levels draw in the current colour";
-    const TextItem* party = W(g_gameScreenHandles.partyPanels[0])->FindItem(10038);
+    const TextItem* party = W(set_->Windows().partyPanels[0])->FindItem(10038);
 
     set_->UpdatePanel(0, "Hero", 4, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(UiManager::Instance().font->colour, 0xFFFFFFu);
-    const TextItem* level = W(Find(g_gameScreenHandles.playerPanel, 10005))->FindItem(10030);
+    const TextItem* level = W(Find(set_->Windows().playerPanel, 10005))->FindItem(10030);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->text, "Lv.4");
     // The white copy lies one pixel right of and below where a single draw
@@ -206,7 +204,7 @@ TEST_F(HudTest, PlayerLevelIsOutlinedAndLeavesTheColourWhiteWhilePartyLevelsAreD
 TEST_F(HudTest, StatusIconsAnimateOneFrameEveryFourthTickAndAnOutOfRangeIconHidesAll) {
     Build(1);
     set_->FillPartyPanel(0, "m11i00", 52, 52, "Hero", 1, 1.0f, 1.0f, 1.0f);
-    const UiHandle panel = g_gameScreenHandles.playerPanel;
+    const UiHandle panel = set_->Windows().playerPanel;
     set_->ShowStatusIcon(0, 2);
     const UiHandle icon = Find(panel, 10008);
     EXPECT_TRUE(Shown(icon));
@@ -214,11 +212,11 @@ TEST_F(HudTest, StatusIconsAnimateOneFrameEveryFourthTickAndAnOutOfRangeIconHide
     std::vector<int> frames;
     for (int t = 0; t < 36; ++t) {
         UiTick(1);  // one call of each timer
-        if (t % 4 == 0) frames.push_back(g_gameScreenHandles.statusFrames[0]);
+        if (t % 4 == 0) frames.push_back(set_->Windows().statusFrames[0]);
     }
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
     EXPECT_NE(W(icon)->timer, nullptr);
-    EXPECT_EQ(g_gameScreenHandles.statusFrames[1], 0) << "each panel counts its own frames";
+    EXPECT_EQ(set_->Windows().statusFrames[1], 0) << "each panel counts its own frames";
 
     set_->ShowStatusIcon(0, 7);
     for (int i = 0; i < 5; ++i) {
@@ -229,7 +227,7 @@ TEST_F(HudTest, StatusIconsAnimateOneFrameEveryFourthTickAndAnOutOfRangeIconHide
 
 TEST_F(HudTest, SeatMarksShowOneFrameOfFive) {
     Build(1);
-    const UiHandle p1 = g_gameScreenHandles.partyPanels[0];
+    const UiHandle p1 = set_->Windows().partyPanels[0];
     set_->ShowPanelMark(1, 2);
     EXPECT_TRUE(Shown(Find(p1, 10074)));
     for (int id : {10040, 10075, 10076, 10077}) EXPECT_FALSE(Shown(Find(p1, id))) << id;
@@ -242,11 +240,11 @@ TEST_F(HudTest, SeatMarksShowOneFrameOfFive) {
 
 TEST_F(HudTest, PartyPanelsSlideLevelWithThePortraitAndBackInFourTicks) {
     Build(1);
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = set_->Windows();
     auto ticks = [](int n) {
         for (int i = 0; i < n; ++i) UiTick(1);
     };
-    Hud::SlidePartyPanels(1);
+    Hud::SlidePartyPanels(*set_, 1);
     EXPECT_EQ(h.panelSlideDone, 0);
     ticks(4);
     EXPECT_EQ(h.panelSlideDone, 0);
@@ -259,7 +257,7 @@ TEST_F(HudTest, PartyPanelsSlideLevelWithThePortraitAndBackInFourTicks) {
     }
     ticks(2);
     EXPECT_EQ(W(h.partyPanels[0])->timer, nullptr) << "the slide's timer ends";
-    Hud::SlidePartyPanels(0);
+    Hud::SlidePartyPanels(*set_, 0);
     ticks(6);
     EXPECT_EQ(W(h.partyPanels[2])->x, 31);
     EXPECT_EQ(W(h.partyPanels[2])->y, 275);
@@ -267,23 +265,23 @@ TEST_F(HudTest, PartyPanelsSlideLevelWithThePortraitAndBackInFourTicks) {
 
 TEST_F(HudTest, HeldIconIsDroppedWithTheDrag) {
     Build(1);
-    g_gameScreenHandles.heldIcon = 1003;
-    UiSetDragSource(g_gameScreenHandles.hudRoot);
-    EXPECT_EQ(Hud::GetHeldIcon(), 1003);
-    Hud::DropHeldIcon();
-    EXPECT_EQ(Hud::GetHeldIcon(), 0);
+    set_->Windows().heldIcon = 1003;
+    UiSetDragSource(set_->Windows().hudRoot);
+    EXPECT_EQ(Hud::GetHeldIcon(*set_), 1003);
+    Hud::DropHeldIcon(*set_);
+    EXPECT_EQ(Hud::GetHeldIcon(*set_), 0);
     EXPECT_EQ(UiManager::Instance().dragSource, 0u);
 }
 
 TEST_F(HudTest, DescriptionBoxSitsBesideTheIconAndMovesUpNearTheBottom) {
     Build(3);
-    const UiHandle box = g_gameScreenHandles.descriptionBox;
+    const UiHandle box = set_->Windows().descriptionBox;
     ASSERT_NE(box, 0u);
     EXPECT_FALSE(Shown(box));
     // An icon of 24 pixels in a panel; a non-item icon has one empty line.
     const UiHandle holder = Panel(100, 200, 200, 300);
     Panel(10, 20, 24, 24, holder, 5);
-    ShowItemDescription(5, holder);
+    ShowItemDescription(*set_, 5, holder);
     EXPECT_TRUE(Shown(box));
     EXPECT_EQ(W(box)->x, 110 + 24 + 18);
     EXPECT_EQ(W(box)->y, 220);
@@ -291,12 +289,12 @@ TEST_F(HudTest, DescriptionBoxSitsBesideTheIconAndMovesUpNearTheBottom) {
     // Low on a 640 x 480 screen: 480 - 16 - 20.
     UiPoint low{10, 265};  // 465 on the screen: 465 + 16 reaches 480
     UiSendMessage(UiFindChild(holder, 5), UiMsgSetPosition, reinterpret_cast<UiParam>(&low), 0);
-    ShowItemDescription(5, holder);
+    ShowItemDescription(*set_, 5, holder);
     EXPECT_EQ(W(box)->y, 444);
     // An equipment slot anchors the box itself.
     const UiHandle slot = Panel(300, 100, 30, 30, 0, 20012);
     Panel(2, 2, 24, 24, slot, 7);
-    ShowItemDescription(7, slot);
+    ShowItemDescription(*set_, 7, slot);
     EXPECT_EQ(W(box)->x, 300 + 24 + 18);
     EXPECT_EQ(W(box)->y, 100);
     UiDestroyWidget(holder);
@@ -338,25 +336,25 @@ TEST(FocusGridSteps, StepsWrapAndClampAsTheTableSays) {
 
 TEST_F(HudTest, BuildersInstallTheirRowsAndPointAtTheFirstControl) {
     Build(1);
-    FocusHudMenu(3);
-    ASSERT_EQ(g_focusGrid.rows.size(), 1u);
-    EXPECT_EQ(g_focusGrid.rows[0], (std::vector<int32_t>{10058, 10059, 10060, 10061}));
-    EXPECT_EQ(g_focusGrid.column, 2);
+    FocusHudMenu(*set_, 3);
+    ASSERT_EQ(set_->Focus().rows.size(), 1u);
+    EXPECT_EQ(set_->Focus().rows[0], (std::vector<int32_t>{10058, 10059, 10060, 10061}));
+    EXPECT_EQ(set_->Focus().column, 2);
     EXPECT_EQ(Pointer().x, 880 + 26);
     EXPECT_EQ(Pointer().y, 700 + 29);
 
-    FocusSystemMenu();
-    EXPECT_EQ(g_focusGrid.rows, (std::vector<std::vector<int32_t>>{{50001}, {50002}, {50003}}));
-    EXPECT_EQ(FocusNextColumn(), 50001) << "a one-id row keeps its button";
-    EXPECT_TRUE(g_focusGrid.scratch.empty());
+    FocusSystemMenu(*set_);
+    EXPECT_EQ(set_->Focus().rows, (std::vector<std::vector<int32_t>>{{50001}, {50002}, {50003}}));
+    EXPECT_EQ(FocusNextColumn(*set_), 50001) << "a one-id row keeps its button";
+    EXPECT_TRUE(set_->Focus().scratch.empty());
 
-    g_focusGrid.row = 2;
-    g_focusGrid.column = 1;
-    FocusEquipSet(1, 0);
-    EXPECT_EQ(g_focusGrid.rows, (std::vector<std::vector<int32_t>>{
-                                    {20030, 20012, 20033}, {20018, 20009, 20015}, {20021, 20024, 20027}}));
-    EXPECT_EQ(g_focusGrid.row, 2);
-    EXPECT_EQ(g_focusGrid.column, 1);
+    set_->Focus().row = 2;
+    set_->Focus().column = 1;
+    FocusEquipSet(*set_, 1, 0);
+    EXPECT_EQ(set_->Focus().rows, (std::vector<std::vector<int32_t>>{
+                                      {20030, 20012, 20033}, {20018, 20009, 20015}, {20021, 20024, 20027}}));
+    EXPECT_EQ(set_->Focus().row, 2);
+    EXPECT_EQ(set_->Focus().column, 1);
 
     const UiHandle root = Panel(100, 40, 300, 300);
     const UiHandle c = Panel(0, 10, 31, 20, root, 7);
@@ -372,7 +370,41 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
     for (const auto& e : expected) EXPECT_EQ(SlotPosition(e[0]), e[1]) << e[0];
     EXPECT_EQ(SlotPosition(20007), 20007);
     EXPECT_EQ(SlotPosition(20035), 20035);
-    EXPECT_EQ(FindSlotIcon(20035), 0);
+    GameScreenSet set;
+    EXPECT_EQ(FindSlotIcon(set, 20035), 0);
 }
 
 }  // namespace
+
+// Two screen sets made one after the other keep apart: a click on one set's
+// bag button opens that set's bag and moves its focus only, and an item put
+// in one bag lies in that bag's grid only.
+TEST_F(HudTest, TwoScreenSetsKeepTheirOwnState) {
+    UiSetDisplayMode(1);
+    GameScreenSet first, second;
+    first.CreateAll(1);
+    second.CreateAll(1);
+    GsShow(second.Windows().hudRoot, false);
+
+    const auto click = [](UiHandle w) {
+        const UiPoint p = W(w)->ScreenPosition();
+        UiInjectMouseMove(p.x + 5, p.y + 5);
+        UiInjectLButtonDown(p.x + 5, p.y + 5);
+        UiInjectLButtonUp(p.x + 5, p.y + 5);
+    };
+    click(first.Windows().menuButtons[0]);
+    EXPECT_EQ(first.Windows().bagOpen, 1);
+    EXPECT_EQ(second.Windows().bagOpen, 0) << "the hidden set's bag stays shut";
+    EXPECT_EQ(first.Focus().Current(), 20002) << "the open bag's equipment window has the pad";
+    EXPECT_EQ(second.Focus().Current(), 10058) << "the other set's pad stays on its bag button";
+
+    int column = -1, row = -1;
+    ASSERT_EQ(InventoryScreen::AddIcon(second, "ii200005", 38, 38, 1001, 1, 1, &column, &row), 1);
+    EXPECT_EQ(second.InventoryGrid().Occupant(row, column), 1001);
+    EXPECT_FALSE(first.InventoryGrid().FindIcon(1001, nullptr, nullptr, nullptr, nullptr));
+
+    first.DestroyAll();
+    EXPECT_NE(second.Windows().hudRoot, 0u) << "destroying one set leaves the other's windows";
+    EXPECT_NE(W(second.Windows().bagGrid), nullptr);
+    second.DestroyAll();
+}

@@ -82,11 +82,11 @@ class InGameSettingsWorldTest : public ::testing::Test {
 };
 
 TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) {
-    GameSettingsScreen::SetValues(40, 20, 60);  // the stored values, as a game starts
+    GameSettingsScreen::SetValues(*ctx_, 40, 20, 60);  // the stored values, as a game starts
     ASSERT_EQ(world_->Levels().gamma, 40);
     EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.6f);
 
-    GameSettingsScreen::Open();
+    GameSettingsScreen::Open(*ctx_);
     Key(vk::kNumpad2);  // gamma
     for (int i = 0; i < 3; ++i) Key(vk::kNumpad6);
     Key(vk::kNumpad2);  // music
@@ -95,7 +95,7 @@ TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) 
     Key(vk::kNumpad4);
     EXPECT_EQ(world_->Levels().gamma, 40) << "keys move the sliders only";
 
-    Click(UiFindChild(InGameW().settingsPanel, GameSettingsScreen::kApply));
+    Click(UiFindChild(ctx_->Windows().settingsPanel, GameSettingsScreen::kApply));
     EXPECT_EQ(world_->Levels().gamma, 43);
     EXPECT_EQ(world_->Levels().music, 10);
     EXPECT_EQ(world_->Levels().sound, 59);

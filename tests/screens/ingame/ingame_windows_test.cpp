@@ -35,7 +35,7 @@ class InGameWindowsTest : public UiTest {
         UiTest::TearDown();
     }
     void Create(int mode = 1) { ctx_->CreateWindows(mode); }
-    GameScreenHandles& Words() { return InGameW(); }
+    GameScreenHandles& Words() { return ctx_->Windows(); }
 
     static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
     static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
@@ -105,15 +105,15 @@ TEST_F(InGameWindowsTest, CharacterStatePagesHoldTheRecordsFiguresOnTheirOwnPage
         {30015, "   2500", false}, {30016, "7", true},         {30020, "31", true},
         {30027, "5", true},        {30028, "   2500", true},
     };
-    for (const auto& f : figures) CharacterStateScreen::SetText(f.text, f.id);
+    for (const auto& f : figures) CharacterStateScreen::SetText(*ctx_, f.text, f.id);
     for (const auto& f : figures) {
         EXPECT_EQ(ItemText(f.weapon ? w.stateWeaponPage : w.stateBasePage, f.id), f.text) << f.id;
         EXPECT_EQ(ItemText(f.weapon ? w.stateBasePage : w.stateWeaponPage, f.id), "<none>") << f.id;
     }
-    CharacterStateScreen::SetText("13", 30006);
+    CharacterStateScreen::SetText(*ctx_, "13", 30006);
     EXPECT_EQ(ItemText(w.stateBasePage, 30006), "13") << "a new value replaces the old";
-    CharacterStateScreen::SetText("x", 30029);
-    CharacterStateScreen::SetText("x", 30004);
+    CharacterStateScreen::SetText(*ctx_, "x", 30029);
+    CharacterStateScreen::SetText(*ctx_, "x", 30004);
     EXPECT_EQ(ItemText(w.stateWeaponPage, 30029), "<none>");
     EXPECT_FALSE(Shown(w.stateRoot)) << "the window is built hidden";
 }
@@ -121,7 +121,7 @@ TEST_F(InGameWindowsTest, CharacterStatePagesHoldTheRecordsFiguresOnTheirOwnPage
 TEST_F(InGameWindowsTest, CharacterStateTabsByMouseAndPad) {
     Create();
     GameScreenHandles& w = Words();
-    CharacterStateScreen::Open();
+    CharacterStateScreen::Open(*ctx_);
     ASSERT_TRUE(Shown(w.stateRoot));
     EXPECT_TRUE(Shown(w.stateBasePage));
     EXPECT_FALSE(Shown(w.stateWeaponPage));
@@ -156,7 +156,7 @@ TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
     GameScreenHandles& w = Words();
     const struct Window {
         const char* name;
-        void (*open)();
+        void (*open)(InGameScreenContext&);
         UiHandle GameScreenHandles::*root;
         uint8_t GameScreenHandles::*flag;
         int hudButton;  // 0: the system menu comes back instead
@@ -166,9 +166,9 @@ TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
         {"notes", NotesScreen::Open, &GameScreenHandles::notesRoot, &GameScreenHandles::notesOpen, 3},
         {"settings", GameSettingsScreen::Open, &GameScreenHandles::settingsRoot,
          &GameScreenHandles::settingsOpen, 0},
-        {"save question", [] { QuizDialog::Ask(1); }, &GameScreenHandles::quizRoot,
+        {"save question", [](InGameScreenContext& c) { QuizDialog::Ask(c, 1); }, &GameScreenHandles::quizRoot,
          &GameScreenHandles::quizOpen, 0},
-        {"quit question", [] { QuizDialog::Ask(0); }, &GameScreenHandles::quizRoot,
+        {"quit question", [](InGameScreenContext& c) { QuizDialog::Ask(c, 0); }, &GameScreenHandles::quizRoot,
          &GameScreenHandles::quizOpen, 0},
     };
     for (const Window& win : windows) {
@@ -177,7 +177,7 @@ TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
             ctx_->hudButton = 0;
             ctx_->systemMenuFocused = 0;
             UiInjectMouseMove(1, 1);
-            win.open();
+            win.open(*ctx_);
             ASSERT_TRUE(Shown(w.*win.root));
             EXPECT_EQ(w.*win.flag, 1);
             if (byKey) {
@@ -230,40 +230,40 @@ TEST_F(InGameWindowsTest, NotesTextIsCutIntoLinesOnCharacterBoundaries) {
         {"", {}},
     };
     for (const Case& c : cases) {
-        NotesScreen::ShowText(c.text.c_str());
-        EXPECT_EQ(Texts(NotesScreen::Lines()), c.lines) << c.text;
-        for (const NotesScreen::Line& l : NotesScreen::Lines()) {
+        NotesScreen::ShowText(*ctx_, c.text.c_str());
+        EXPECT_EQ(Texts(NotesScreen::Lines(*ctx_)), c.lines) << c.text;
+        for (const NotesScreen::Line& l : NotesScreen::Lines(*ctx_)) {
             if (l.text.empty()) continue;
             const auto lead = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
             size_t i = 0;
             while (i + 1 < l.text.size()) i += lead(l.text[i]) ? 2 : 1;
-            EXPECT_TRUE(i == l.text.size() ||
-                        (i + 1 == l.text.size() && (!lead(l.text[i]) || &l == &NotesScreen::Lines().back())))
+            EXPECT_TRUE(i == l.text.size() || (i + 1 == l.text.size() &&
+                                               (!lead(l.text[i]) || &l == &NotesScreen::Lines(*ctx_).back())))
                 << "a line ends inside a pair: " << c.text;
         }
     }
-    NotesScreen::ShowText("ab\\ncd\\nef");
+    NotesScreen::ShowText(*ctx_, "ab\\ncd\\nef");
     const int fh = UiGetFontHeight();
-    ASSERT_EQ(NotesScreen::Lines().size(), 3u);
-    EXPECT_EQ(NotesScreen::Lines()[2].y, fh + 32) << "line n at font height + 16 n";
+    ASSERT_EQ(NotesScreen::Lines(*ctx_).size(), 3u);
+    EXPECT_EQ(NotesScreen::Lines(*ctx_)[2].y, fh + 32) << "line n at font height + 16 n";
 
     const std::string seventy(70, 'z');
-    NotesScreen::ShowTextFrom(seventy.c_str(), 0.5f);
-    ASSERT_EQ(NotesScreen::Lines().size(), 3u) << "from wrapped line 2 of 5";
-    EXPECT_EQ(NotesScreen::Lines()[0].y, fh) << "the first shown line is written at the top";
-    NotesScreen::ClearText();
-    EXPECT_TRUE(NotesScreen::Lines().empty());
+    NotesScreen::ShowTextFrom(*ctx_, seventy.c_str(), 0.5f);
+    ASSERT_EQ(NotesScreen::Lines(*ctx_).size(), 3u) << "from wrapped line 2 of 5";
+    EXPECT_EQ(NotesScreen::Lines(*ctx_)[0].y, fh) << "the first shown line is written at the top";
+    NotesScreen::ClearText(*ctx_);
+    EXPECT_TRUE(NotesScreen::Lines(*ctx_).empty());
 }
 
 TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScrollsIt) {
     Create();
     GameScreenHandles& w = Words();
-    NotesScreen::AddTitle(0, "Find the well");
+    NotesScreen::AddTitle(*ctx_, 0, "Find the well");
     EXPECT_FALSE(Shown(w.notesList)) << "titles added while closed keep the list hidden";
-    NotesScreen::AddTitle(1, "The bandits");
-    NotesScreen::AddTitle(2, "Old road");
-    NotesScreen::AddTitle(3, "The chest");
-    NotesScreen::Open();
+    NotesScreen::AddTitle(*ctx_, 1, "The bandits");
+    NotesScreen::AddTitle(*ctx_, 2, "Old road");
+    NotesScreen::AddTitle(*ctx_, 3, "The chest");
+    NotesScreen::Open(*ctx_);
     EXPECT_TRUE(Shown(w.notesList));
     int32_t selected = 0, highlighted = 0;
     UiSendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
@@ -293,12 +293,12 @@ TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScroll
     EXPECT_EQ(ctx_->calls.back(), "scroll " + std::to_string(SliderAt(w.notesScrollBar)));
     EXPECT_GT(SliderAt(w.notesScrollBar), 0);
 
-    NotesScreen::ShowText("some text");
-    NotesScreen::ClearList();
+    NotesScreen::ShowText(*ctx_, "some text");
+    NotesScreen::ClearList(*ctx_);
     int32_t count = -1;
     UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_TRUE(NotesScreen::Lines().empty()) << "clearing the list clears the text";
+    EXPECT_TRUE(NotesScreen::Lines(*ctx_).empty()) << "clearing the list clears the text";
 }
 
 // The notes set points at the list's first row label whether or not the
@@ -306,7 +306,7 @@ TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScroll
 TEST_F(InGameWindowsTest, NotesFocusPointsAtTheFirstRowLabel) {
     Create();
     GameScreenHandles& w = Words();
-    NotesScreen::Open();
+    NotesScreen::Open(*ctx_);
     std::vector<UiHandle> labels;
     UiSendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     ASSERT_FALSE(labels.empty());
@@ -318,9 +318,9 @@ TEST_F(InGameWindowsTest, NotesFocusPointsAtTheFirstRowLabel) {
     Key(vk::kEscape);
     EXPECT_EQ(ctx_->hudButton, 3);
 
-    NotesScreen::AddTitle(0, "Find the well");
+    NotesScreen::AddTitle(*ctx_, 0, "Find the well");
     UiInjectMouseMove(0, 0);
-    NotesScreen::Open();
+    NotesScreen::Open(*ctx_);
     EXPECT_TRUE(PointerOn(labels[0]));
     EXPECT_EQ(ctx_->calls, std::vector<std::string>{}) << "opening chooses no note";
 }
@@ -328,8 +328,7 @@ TEST_F(InGameWindowsTest, NotesFocusPointsAtTheFirstRowLabel) {
 TEST_F(InGameWindowsTest, NotesViewServesTheNotesBook) {
     Create();
     MissionNotes book;
-    NotesScreenView view;
-    book.SetView(&view);
+    book.SetView(&ctx_->NotesView());
     const std::string file =
         "header\r\n-1\t0\t-1\t0\t-1\t0\t-1\t0\t-1\t0\t-1\t0\tWell\tGo to the well by the old "
         "mill\r\nEndoffile\r\n";
@@ -340,10 +339,10 @@ TEST_F(InGameWindowsTest, NotesViewServesTheNotesBook) {
     UiSendMessage(Words().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     EXPECT_EQ(count, 1);
     book.ShowNote(0);
-    EXPECT_EQ(Texts(NotesScreen::Lines()),
+    EXPECT_EQ(Texts(NotesScreen::Lines(*ctx_)),
               (std::vector<std::string>{"Go to the well", " by the old mi", "ll"}));
     book.ScrollNote(1.0f);
-    EXPECT_EQ(Texts(NotesScreen::Lines()), std::vector<std::string>{"ll"})
+    EXPECT_EQ(Texts(NotesScreen::Lines(*ctx_)), std::vector<std::string>{"ll"})
         << "scrolled to the end: the last line";
 }
 
@@ -356,7 +355,7 @@ TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
     EXPECT_EQ(SliderAt(w.settingsSliders[0]), 50);
     EXPECT_EQ(SliderAt(w.settingsSliders[1]), 30);
     EXPECT_EQ(SliderAt(w.settingsSliders[2]), 75);
-    S::Open();
+    S::Open(*ctx_);
     EXPECT_FALSE(Shown(w.systemMenuRoot)) << "the window replaces the system menu";
     EXPECT_TRUE(PointerOn(In(w.settingsPanel, S::kTitle)));
 
@@ -405,7 +404,7 @@ TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
     EXPECT_EQ(ctx_->sound, 75);
     EXPECT_TRUE(Shown(w.systemMenuRoot));
 
-    S::Open();
+    S::Open(*ctx_);
     Click(In(w.settingsPanel, S::kClose));
     EXPECT_FALSE(Shown(w.settingsRoot));
     EXPECT_TRUE(Shown(w.systemMenuRoot));
@@ -413,7 +412,7 @@ TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
 
 TEST_F(InGameWindowsTest, SettingsTakeTheStoredValuesWhenAGameStarts) {
     Create();
-    GameSettingsScreen::SetValues(20, 60, 40);
+    GameSettingsScreen::SetValues(*ctx_, 20, 60, 40);
     EXPECT_EQ(SliderAt(Words().settingsSliders[0]), 20);
     EXPECT_EQ(SliderAt(Words().settingsSliders[1]), 60);
     EXPECT_EQ(SliderAt(Words().settingsSliders[2]), 40);
@@ -427,7 +426,7 @@ TEST_F(InGameWindowsTest, SettingsTakeTheStoredValuesWhenAGameStarts) {
 TEST_F(InGameWindowsTest, QuizSaveYesSavesAndComesBackToTheSystemMenu) {
     Create();
     GameScreenHandles& w = Words();
-    QuizDialog::Ask(1);
+    QuizDialog::Ask(*ctx_, 1);
     EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kSaveQuestion)));
     EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kQuitQuestion)));
     EXPECT_FALSE(Shown(w.systemMenuRoot));
@@ -450,7 +449,7 @@ TEST_F(InGameWindowsTest, QuizSaveYesSavesAndComesBackToTheSystemMenu) {
 TEST_F(InGameWindowsTest, QuizQuitAnswers) {
     Create();
     GameScreenHandles& w = Words();
-    QuizDialog::Ask(0);
+    QuizDialog::Ask(*ctx_, 0);
     EXPECT_TRUE(Shown(In(w.quizPanel, QuizDialog::kQuitQuestion)));
     EXPECT_FALSE(Shown(In(w.quizPanel, QuizDialog::kSaveQuestion)));
     Click(In(w.quizPanel, QuizDialog::kNo));
@@ -458,7 +457,7 @@ TEST_F(InGameWindowsTest, QuizQuitAnswers) {
     EXPECT_FALSE(Shown(w.quizRoot));
     EXPECT_TRUE(Shown(w.systemMenuRoot));
 
-    QuizDialog::Ask(0);
+    QuizDialog::Ask(*ctx_, 0);
     Key(vk::kNumpad4);  // wraps from no to yes
     EXPECT_TRUE(PointerOn(In(w.quizPanel, QuizDialog::kYes)));
     Click(In(w.quizPanel, QuizDialog::kYes));
@@ -469,7 +468,7 @@ TEST_F(InGameWindowsTest, QuizQuitAnswers) {
 
     // A right click anywhere on the screen goes back, without answering.
     ctx_->calls.clear();
-    QuizDialog::Ask(1);
+    QuizDialog::Ask(*ctx_, 1);
     RightClick(W(w.quizRoot)->handle);
     EXPECT_TRUE(ctx_->calls.empty());
     EXPECT_FALSE(Shown(w.quizRoot));
@@ -485,24 +484,24 @@ TEST_F(InGameWindowsTest, TeamBoardRowsAndButtons) {
     EXPECT_FALSE(Shown(w.teamRoot));
     EXPECT_FALSE(W(In(w.teamPanel, T::kSecondOption))->Enabled()) << "the second option starts disabled";
 
-    T::Show();
+    T::Show(*ctx_);
     ASSERT_TRUE(Shown(w.teamRoot));
     // The highlights go off, then the pointer lands on the first option and lights it up.
     EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kFirstOption)));
     EXPECT_TRUE(Shown(In(w.teamPanel, 62007)));
     for (int id = 62008; id <= 62010; ++id) EXPECT_FALSE(Shown(In(w.teamPanel, id))) << id;
-    T::ClearLines();
-    T::AddLine(0, "Red team 3");
-    T::AddLine(1, "Blue team 1");
-    T::AddLine(3, "Winner: red");
+    T::ClearLines(*ctx_);
+    T::AddLine(*ctx_, 0, "Red team 3");
+    T::AddLine(*ctx_, 1, "Blue team 1");
+    T::AddLine(*ctx_, 3, "Winner: red");
     const int fh = UiGetFontHeight();
-    ASSERT_EQ(T::Lines().size(), 3u);
-    EXPECT_EQ(T::Lines()[2].y, fh + 48);
-    EXPECT_EQ(T::Lines()[2].text, "Winner: red");
+    ASSERT_EQ(T::Lines(*ctx_).size(), 3u);
+    EXPECT_EQ(T::Lines(*ctx_)[2].y, fh + 48);
+    EXPECT_EQ(T::Lines(*ctx_)[2].text, "Winner: red");
 
     Click(In(w.teamPanel, T::kSecondOption));
     EXPECT_TRUE(ctx_->calls.empty()) << "a disabled option does nothing";
-    T::EnableButton(T::kSecondOption, 1);
+    T::EnableButton(*ctx_, T::kSecondOption, 1);
     Click(In(w.teamPanel, T::kFirstOption));
     Click(In(w.teamPanel, T::kSecondOption));
     Click(In(w.teamPanel, T::kRepeatOption));
@@ -510,7 +509,7 @@ TEST_F(InGameWindowsTest, TeamBoardRowsAndButtons) {
 
     // Arrow keys: along the top row, down to leave, and from leave both ways to repeat.
     ctx_->calls.clear();
-    T::Show();
+    T::Show(*ctx_);
     Key(vk::kRight);
     EXPECT_TRUE(PointerOn(In(w.teamPanel, T::kSecondOption)));
     Key(vk::kDown);

@@ -20,6 +20,7 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/shop_screen.h"
 #include "screens/item_icons.h"
@@ -127,18 +128,16 @@ class InventoryTest : public ::testing::Test {
         UiSendMessage(cell, UiMsgGetFrame, reinterpret_cast<UiParam>(&f), 0);
         return f;
     }
-    static UiHandle Cell(int row, int column) {
-        return UiFindChild(g_gameScreenHandles.bagGrid, row * 6 + column);
-    }
-    static UiHandle Slot(int position) {
+    UiHandle Cell(int row, int column) { return UiFindChild(Screens().Windows().bagGrid, row * 6 + column); }
+    UiHandle Slot(int position) {
         const int id = EquipmentSlotControl(0, position);
-        return UiFindChild(g_gameScreenHandles.setPages[0], id);
+        return UiFindChild(Screens().Windows().setPages[0], id);
     }
-    static int Held() { return g_gameScreenHandles.heldIcon; }
+    int Held() { return Screens().Windows().heldIcon; }
     // The cell an icon lies on, as row * 10 + column; -1 when it is on no cell.
-    static int Place(int icon) {
+    int Place(int icon) {
         int c = 0, r = 0;
-        return g_inventoryGrid.FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 10 + c : -1;
+        return Screens().InventoryGrid().FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 10 + c : -1;
     }
     // The inventory slot holding `icon`'s item at (row, column), -1 when none.
     int InventorySlotOf(int type, int id) const {
@@ -149,14 +148,16 @@ class InventoryTest : public ::testing::Test {
         return -1;
     }
     void OpenInventory() {
-        Click(UiFindChild(g_gameScreenHandles.hudRoot, 10058));
-        ASSERT_EQ(g_gameScreenHandles.bagOpen, 1);
-        ASSERT_EQ(g_gameScreenHandles.equipWindowOpen, 1);
+        Click(UiFindChild(Screens().Windows().hudRoot, 10058));
+        ASSERT_EQ(Screens().Windows().bagOpen, 1);
+        ASSERT_EQ(Screens().Windows().equipWindowOpen, 1);
     }
 
     ScratchGameDir dir_{"vh_inventory"};
     ActorStats stats_;
     plat::ManualClock clock_;
+    // The in-game windows of the world's front end.
+    InGameScreenContext& Screens() const { return *world_->Front()->GameScreens(); }
     std::unique_ptr<GameWorld> world_;
     std::unique_ptr<GameDatabase> db_;
     const GameDatabase* oldRules_ = nullptr;
@@ -180,7 +181,7 @@ TEST_F(InventoryTest, EveryEquipableMaskLandsInItsSlotAndTakingItOffTakesTheBonu
 
         Click(Slot(e.position));
         EXPECT_EQ(Held(), 0);
-        EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, e.position)), icon);
+        EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, e.position)), icon);
         EXPECT_EQ(stats_.Equipment(0, e.position).type, e.type);
         EXPECT_EQ(stats_.Equipment(0, e.position).id, e.id);
         EXPECT_EQ(stats_.Word(e.attribute), before + e.bonus);
@@ -196,7 +197,7 @@ TEST_F(InventoryTest, EveryEquipableMaskLandsInItsSlotAndTakingItOffTakesTheBonu
         EXPECT_EQ(Place(icon), at);
         EXPECT_GE(InventorySlotOf(e.type, e.id), 0);
     }
-    EXPECT_EQ(LiveDragRecords(), 0);
+    EXPECT_EQ(LiveDragRecords(Screens()), 0);
 }
 
 TEST_F(InventoryTest, ASlotRefusesAnItemOfAnotherMaskAndTheItemStaysOnThePointer) {
@@ -208,7 +209,7 @@ TEST_F(InventoryTest, ASlotRefusesAnItemOfAnotherMaskAndTheItemStaysOnThePointer
     for (int position : {0, 1, 2, 3}) {
         Click(Slot(position));
         EXPECT_EQ(Held(), ring) << position;
-        EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, position)), 0);
+        EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, position)), 0);
     }
     EXPECT_EQ(stats_.Word(347), 0);
     Click(Slot(7));
@@ -229,7 +230,7 @@ TEST_F(InventoryTest, ADropOnAnOccupiedSlotEquipsTheNewItemAndCarriesTheOldOne) 
     EXPECT_EQ(Held(), mail);
     EXPECT_EQ(stats_.Word(344), 2);
     EXPECT_EQ(stats_.Equipment(0, 3).id, 2);
-    EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, 3)), plate);
+    EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, 3)), plate);
     EXPECT_EQ(UiManager::Instance().dragSource, Slot(3));
     // Two cells high, it does not fit on the last row.
     Click(Cell(7, 0));
@@ -237,12 +238,12 @@ TEST_F(InventoryTest, ADropOnAnOccupiedSlotEquipsTheNewItemAndCarriesTheOldOne) 
     Click(Cell(6, 0));
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(Place(mail), 60);
-    EXPECT_EQ(LiveDragRecords(), 0);
+    EXPECT_EQ(LiveDragRecords(Screens()), 0);
 }
 
 TEST_F(InventoryTest, TabsSelectTheEquipmentSetTheyShow) {
     OpenInventory();
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     Click(UiFindChild(h.equipWindow, 20006));
     EXPECT_EQ(stats_.Word(stats_id::kEquipSet), 1);
     EXPECT_EQ(h.equipmentSetShown, 2);
@@ -269,8 +270,8 @@ TEST_F(InventoryTest, TabsSelectTheEquipmentSetTheyShow) {
 // 59 x 118, the helmet's 89 x 59.
 TEST_F(InventoryTest, AWeaponGoesToTheHandItsModelTakesAndIconsAreCentred) {
     OpenInventory();
-    auto offset = [](int slotControl, int icon) {
-        const UiHandle w = UiFindChild(UiFindChild(g_gameScreenHandles.setPages[0], slotControl), icon);
+    auto offset = [this](int slotControl, int icon) {
+        const UiHandle w = UiFindChild(UiFindChild(Screens().Windows().setPages[0], slotControl), icon);
         UiPoint p{-1, -1};
         UiSize size{};
         UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
@@ -288,10 +289,10 @@ TEST_F(InventoryTest, AWeaponGoesToTheHandItsModelTakesAndIconsAreCentred) {
         ASSERT_EQ(Held(), icon);
         Click(Slot(c.dropOn));
         EXPECT_EQ(Held(), 0);
-        EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, c.endsIn)), icon);
+        EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, c.endsIn)), icon);
         EXPECT_EQ(stats_.Equipment(0, c.endsIn).id, c.id);
         if (c.dropOn != c.endsIn) {
-            EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, c.dropOn)), 0);
+            EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, c.dropOn)), 0);
             EXPECT_EQ(stats_.Equipment(0, c.dropOn).id, 0);
         }
         const auto [p, size] = offset(EquipmentSlotControl(0, c.endsIn), icon);
@@ -311,12 +312,12 @@ TEST_F(InventoryTest, WithTheShopOpenTheSlotsGiveNothingUp) {
     const int at = Place(helmet);
     Click(Cell(at / 10, at % 10));
     Click(Slot(2));
-    ASSERT_EQ(FindSlotIcon(EquipmentSlotControl(0, 2)), helmet);
-    ShopScreen::SetShopOpen(1);
+    ASSERT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, 2)), helmet);
+    ShopScreen::SetShopOpen(Screens(), 1);
     Click(Slot(2));
-    ShopScreen::SetShopOpen(0);
+    ShopScreen::SetShopOpen(Screens(), 0);
     EXPECT_EQ(Held(), 0);
-    EXPECT_EQ(FindSlotIcon(EquipmentSlotControl(0, 2)), helmet);
+    EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, 2)), helmet);
     EXPECT_EQ(stats_.Equipment(0, 2).id, 1);
 }
 
@@ -325,31 +326,31 @@ TEST_F(InventoryTest, WithTheShopOpenTheSlotsGiveNothingUp) {
 TEST_F(InventoryTest, ThePadWalksTheSlotsOfASetPage) {
     OpenInventory();
     Pad(98);  // from the tab row down onto the slots
-    ASSERT_EQ(g_focusGrid.rows.size(), 3u);
-    ASSERT_EQ(g_focusGrid.rows[0][0], 20029);
-    EXPECT_EQ(g_focusGrid.row, 0);
-    EXPECT_EQ(g_focusGrid.column, 0);
+    ASSERT_EQ(Screens().Focus().rows.size(), 3u);
+    ASSERT_EQ(Screens().Focus().rows[0][0], 20029);
+    EXPECT_EQ(Screens().Focus().row, 0);
+    EXPECT_EQ(Screens().Focus().column, 0);
     const struct {
         int row, column, key, endRow, endColumn;
     } cases[] = {
         {1, 1, 98, 2, 1},  {0, 2, 98, 1, 2},  {2, 0, 100, 1, 0}, {0, 0, 100, 0, 0}, {1, 1, 100, 1, 0},
         {2, 2, 102, 1, 2}, {1, 2, 102, 1, 2}, {0, 1, 102, 0, 2}, {2, 1, 104, 1, 1}, {1, 2, 104, 0, 2},
     };
-    const UiHandle page = g_gameScreenHandles.setPages[0];
+    const UiHandle page = Screens().Windows().setPages[0];
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column << " key " << c.key);
-        FocusEquipSet(0, 1);
-        g_focusGrid.row = c.row;
-        g_focusGrid.column = c.column;
+        FocusEquipSet(Screens(), 0, 1);
+        Screens().Focus().row = c.row;
+        Screens().Focus().column = c.column;
         Pad(c.key);
-        EXPECT_EQ(g_focusGrid.rows[0][0], 20029) << "still on the set page";
-        EXPECT_EQ(g_focusGrid.row, c.endRow);
-        EXPECT_EQ(g_focusGrid.column, c.endColumn);
+        EXPECT_EQ(Screens().Focus().rows[0][0], 20029) << "still on the set page";
+        EXPECT_EQ(Screens().Focus().row, c.endRow);
+        EXPECT_EQ(Screens().Focus().column, c.endColumn);
         if (c.row != c.endRow || c.column != c.endColumn) {
             UiPoint p{}, at{};
             UiSize size{};
             UiGetDragLayerPosition(&p);
-            const UiHandle slot = UiFindChild(page, g_focusGrid.Current());
+            const UiHandle slot = UiFindChild(page, Screens().Focus().Current());
             UiSendMessage(slot, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
             UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
             EXPECT_EQ(p.x, at.x + size.width / 2);
@@ -357,21 +358,21 @@ TEST_F(InventoryTest, ThePadWalksTheSlotsOfASetPage) {
         }
     }
     // Down from the side of the middle row goes to the bag; up from the top row to the tabs.
-    FocusEquipSet(0, 1);
-    g_focusGrid.row = 1;
+    FocusEquipSet(Screens(), 0, 1);
+    Screens().Focus().row = 1;
     Pad(98);
-    EXPECT_EQ(g_focusGrid.rows.size(), 8u);
-    EXPECT_EQ(g_gameScreenHandles.equipWindowFocused, 1);
-    FocusEquipSet(0, 1);
+    EXPECT_EQ(Screens().Focus().rows.size(), 8u);
+    EXPECT_EQ(Screens().Windows().equipWindowFocused, 1);
+    FocusEquipSet(Screens(), 0, 1);
     Pad(104);
-    EXPECT_EQ(g_focusGrid.rows, (std::vector<std::vector<int32_t>>{{20002, 20003, 20004, 20035}}));
+    EXPECT_EQ(Screens().Focus().rows, (std::vector<std::vector<int32_t>>{{20002, 20003, 20004, 20035}}));
 }
 
 TEST_F(InventoryTest, TheUseModeUsesAHighlightedItemAndAnyOtherClickLeavesIt) {
     OpenInventory();
     const int potion = Give(20, 2);  // (0, 0)
     const int crate = Give(20, 5);   // (0, 1)
-    Click(UiFindChild(g_gameScreenHandles.bagGrid, InventoryScreen::kUseButton));
+    Click(UiFindChild(Screens().Windows().bagGrid, InventoryScreen::kUseButton));
     EXPECT_EQ(Frame(Cell(0, 0)), 2);
     EXPECT_EQ(Frame(Cell(0, 1)), 0);
     Click(Cell(0, 0));
@@ -382,7 +383,7 @@ TEST_F(InventoryTest, TheUseModeUsesAHighlightedItemAndAnyOtherClickLeavesIt) {
 
     Click(Cell(1, 2));
     EXPECT_EQ(Held(), crate);
-    EXPECT_EQ(InventoryScreen::Words().useMode, 0);
+    EXPECT_EQ(InventoryScreen::Words(Screens()).useMode, 0);
     Click(Cell(0, 1));
     EXPECT_EQ(Held(), 0);
 }
@@ -392,25 +393,25 @@ TEST_F(InventoryTest, ThePadTakesAHeldItemToTheDropZoneWhereSelectDropsIt) {
     const int potion = Give(20, 2);
     Click(Cell(0, 0));
     ASSERT_EQ(Held(), potion);
-    FocusBagGrid(0, 4);
-    g_gameScreenHandles.equipWindowFocused = 1;
+    FocusBagGrid(Screens(), 0, 4);
+    Screens().Windows().equipWindowFocused = 1;
     Pad(102);
-    EXPECT_EQ(g_focusGrid.column, 5);
+    EXPECT_EQ(Screens().Focus().column, 5);
     Pad(102);
-    EXPECT_EQ(InventoryScreen::Words().dropZoneShown, 1);
+    EXPECT_EQ(InventoryScreen::Words(Screens()).dropZoneShown, 1);
     // Escape brings the focus back to the bag and hides the zone; right again shows it.
     Pad(27);
-    EXPECT_EQ(InventoryScreen::Words().dropZoneShown, 0);
+    EXPECT_EQ(InventoryScreen::Words(Screens()).dropZoneShown, 0);
     EXPECT_EQ(Held(), potion);
-    FocusBagGrid(0, 5);
+    FocusBagGrid(Screens(), 0, 5);
     Pad(102);
-    ASSERT_EQ(InventoryScreen::Words().dropZoneShown, 1);
+    ASSERT_EQ(InventoryScreen::Words(Screens()).dropZoneShown, 1);
     Pad(101);
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(icons_->Find(potion), nullptr);
     EXPECT_EQ(InventorySlotOf(20, 2), -1);
     EXPECT_EQ(UiManager::Instance().dragSource, 0u);
-    EXPECT_EQ(LiveDragRecords(), 0);
+    EXPECT_EQ(LiveDragRecords(Screens()), 0);
 }
 
 TEST_F(InventoryTest, AFullBagRefusesAndADragGoesBackToItsOrigin) {
@@ -420,12 +421,12 @@ TEST_F(InventoryTest, AFullBagRefusesAndADragGoesBackToItsOrigin) {
     int given = 0;
     while (Give(20, 2) > 0) ++given;
     EXPECT_EQ(given, 48 - 4 - 1) << "the crate and the purse take five cells";
-    EXPECT_EQ(g_inventoryGrid.HasRoom(1, 1), 0);
+    EXPECT_EQ(Screens().InventoryGrid().HasRoom(1, 1), 0);
 
     // Picked up from its lower-right cell, then cancelled with the right button.
     Click(Cell(1, 1));
     ASSERT_EQ(Held(), crate);
-    EXPECT_EQ(g_inventoryGrid.Probe(0, 0, 2, 2), 0);
+    EXPECT_EQ(Screens().InventoryGrid().Probe(0, 0, 2, 2), 0);
     RightClick(Cell(3, 3));
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(Place(crate), 0);
@@ -440,7 +441,7 @@ TEST_F(InventoryTest, AFullBagRefusesAndADragGoesBackToItsOrigin) {
     Click(Cell(0, 0));
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(Place(crate), 0);
-    EXPECT_EQ(LiveDragRecords(), 0);
+    EXPECT_EQ(LiveDragRecords(Screens()), 0);
 }
 
 TEST_F(InventoryTest, ADropCoveringOneItemSwapsTheTwo) {
@@ -479,8 +480,8 @@ TEST_F(InventoryTest, AnItemOnThePointerIsSavedAndKeptWhenTheLevelIsLeft) {
 
     // Money taken out of the purse goes back when dropped anywhere on the bag.
     stats_.Set(327, 400);
-    g_itemDrag.heldMoney = 100;
-    PickUpMoney(g_gameScreenHandles.bagGrid);
+    Screens().ItemDrag().heldMoney = 100;
+    PickUpMoney(Screens(), Screens().Windows().bagGrid);
     ASSERT_EQ(Held(), 999);
     Click(Cell(0, 0));
     EXPECT_EQ(Held(), 0);
@@ -490,11 +491,11 @@ TEST_F(InventoryTest, AnItemOnThePointerIsSavedAndKeptWhenTheLevelIsLeft) {
 
     // Money on the pointer when the level is left goes back too.
     stats_.Set(327, 400);
-    g_itemDrag.heldMoney = 100;
-    PickUpMoney(g_gameScreenHandles.bagGrid);
+    Screens().ItemDrag().heldMoney = 100;
+    PickUpMoney(Screens(), Screens().Windows().bagGrid);
     world_->LeaveLevel();
     EXPECT_EQ(stats_.Word(327), 500);
-    EXPECT_EQ(g_itemDrag.heldMoney, 0);
+    EXPECT_EQ(world_->Front()->GameScreens(), nullptr) << "the windows go, and what they carried with them";
 }
 
 TEST_F(InventoryTest, LeavingWithAnItemOnThePointerPutsItBackIntoTheRecord) {

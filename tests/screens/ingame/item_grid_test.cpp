@@ -9,6 +9,7 @@
 
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "tests/screens/ingame/fake_ingame_context.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/label.h"
 
@@ -143,29 +144,28 @@ TEST(ItemGridModel, EquipSlotForEachMaskOnThePageShown) {
         int mask, onPage1, row, column;
     } cases[] = {{1, 20011, 0, 1},  {2, 20032, 0, 2},  {4, 20029, 0, 0}, {8, 20008, 1, 1},
                  {16, 20017, 1, 0}, {32, 20014, 1, 2}, {64, 20023, 2, 1}};
+    ingame_test::FakeInGameContext cx_;
     for (int page = 1; page <= 3; ++page) {
-        g_gameScreenHandles.equipmentSetShown = page;
+        cx_.Windows().equipmentSetShown = page;
         for (const auto& c : cases) {
-            g_focusGrid.row = g_focusGrid.column = -5;
-            EXPECT_EQ(FocusEquipSlotForMask(c.mask), c.onPage1 + page - 1) << c.mask;
-            EXPECT_EQ(g_focusGrid.row, c.row);
-            EXPECT_EQ(g_focusGrid.column, c.column);
+            cx_.Focus().row = cx_.Focus().column = -5;
+            EXPECT_EQ(FocusEquipSlotForMask(cx_, c.mask), c.onPage1 + page - 1) << c.mask;
+            EXPECT_EQ(cx_.Focus().row, c.row);
+            EXPECT_EQ(cx_.Focus().column, c.column);
         }
     }
-    g_focusGrid.row = 2;
-    EXPECT_EQ(FocusEquipSlotForMask(3), 3);
-    EXPECT_EQ(g_focusGrid.row, 2);
-    g_gameScreenHandles = GameScreenHandles{};
-    g_focusGrid = FocusGrid{};
+    cx_.Focus().row = 2;
+    EXPECT_EQ(FocusEquipSlotForMask(cx_, 3), 3);
+    EXPECT_EQ(cx_.Focus().row, 2);
 }
 
 // ---------------------------------------------------------------- drags on a panel
 
 class GridDragTest : public ui_test::UiTest {
   protected:
+    ingame_test::FakeInGameContext cx_;
     void SetUp() override {
         UiTest::SetUp();
-        g_gameScreenHandles = GameScreenHandles{};
         UiCreateDragLayer("cursor", 16, 16, nullptr);
         panel_ =
             UiCreateWidget(UiTypeImage, nullptr, 10, 436, 286, 324, 0, 20000, 0, nullptr, &GameScreenStyle);
@@ -181,7 +181,7 @@ class GridDragTest : public ui_test::UiTest {
         grid_.Reset();
     }
     void TearDown() override {
-        ClearDragRecords();
+        ClearDragRecords(cx_);
         UiManager& m = UiManager::Instance();
         m.dragSource = 0;
         m.dropQueue.clear();
@@ -191,7 +191,7 @@ class GridDragTest : public ui_test::UiTest {
         const UiHandle widget = UiCreateWidget(UiTypeImage, "ii010001", 0, 0, w * 38, h * 38, 0, icon, panel_,
                                                nullptr, &GameScreenStyle);
         UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-        EXPECT_EQ(PlaceNewIcon(panel_, widget, row, column, w, h, grid_), 1);
+        EXPECT_EQ(PlaceNewIcon(cx_, panel_, widget, row, column, w, h, grid_), 1);
         return widget;
     }
     int Frame(int cell) const {
@@ -216,7 +216,7 @@ class GridDragTest : public ui_test::UiTest {
 TEST_F(GridDragTest, PickingUpFromTheLowerRightCellHighlightsTheRectangleThereAndPuttingBackRestores) {
     const UiHandle icon = NewIcon(1005, 2, 1, 2, 2);
     NewIcon(1006, 2, 4, 1, 1);
-    PickUpGridIcon(panel_, 3, 2, grid_);
+    PickUpGridIcon(cx_, panel_, 3, 2, grid_);
 
     DragRecord* rec = Queued();
     ASSERT_NE(rec, nullptr);
@@ -241,8 +241,8 @@ TEST_F(GridDragTest, PickingUpFromTheLowerRightCellHighlightsTheRectangleThereAn
     EXPECT_EQ(Frame(2 * 6 + 4), 2);
 
     // Back to its origin: the grid, the widget and the drag state are as before.
-    EXPECT_EQ(PlaceDraggedIcon(panel_, rec->widget, rec->originRow, rec->originColumn, 2, 2, grid_), 1);
-    DeleteDragRecord(rec);
+    EXPECT_EQ(PlaceDraggedIcon(cx_, panel_, rec->widget, rec->originRow, rec->originColumn, 2, 2, grid_), 1);
+    DeleteDragRecord(cx_, rec);
     EXPECT_EQ(grid_.Probe(2, 1, 2, 2), 1005);
     EXPECT_EQ(UiFindChild(panel_, 1005), icon);
     EXPECT_TRUE(W(icon)->Visible());
@@ -251,20 +251,20 @@ TEST_F(GridDragTest, PickingUpFromTheLowerRightCellHighlightsTheRectangleThereAn
     EXPECT_EQ(at.x, 47 + 38);
     EXPECT_EQ(at.y, 10 + 2 * 38);
     EXPECT_TRUE(DragEnded());
-    EXPECT_EQ(LiveDragRecords(), 0);
+    EXPECT_EQ(LiveDragRecords(cx_), 0);
 }
 
 TEST_F(GridDragTest, SwapPutsTheDraggedIconDownAndCarriesTheOneUnderneath) {
     const UiHandle a = NewIcon(1001, 0, 0, 1, 2);
     const UiHandle b = NewIcon(1002, 4, 3, 2, 1);
-    PickUpGridIcon(panel_, 0, 0, grid_);
+    PickUpGridIcon(cx_, panel_, 0, 0, grid_);
     DragRecord* first = Queued();
     ASSERT_NE(first, nullptr);
 
     // Dropped at (4, 4) it covers one cell of b.
     ASSERT_EQ(grid_.Probe(4, 4, 1, 2), 1002);
-    SwapGridIcon(panel_, first->widget, 1002, 4, 4, 1, 2, grid_);
-    DeleteDragRecord(first);
+    SwapGridIcon(cx_, panel_, first->widget, 1002, 4, 4, 1, 2, grid_);
+    DeleteDragRecord(cx_, first);
 
     DragRecord* second = Queued();
     ASSERT_NE(second, nullptr);
@@ -285,28 +285,27 @@ TEST_F(GridDragTest, SwapPutsTheDraggedIconDownAndCarriesTheOneUnderneath) {
 
     // The carried icon is thrown away: destroyed, drag over.
     EndDrag(second->widget);
-    DeleteDragRecord(second);
+    DeleteDragRecord(cx_, second);
     EXPECT_EQ(W(b), nullptr);
     EXPECT_TRUE(DragEnded());
 }
 
 TEST_F(GridDragTest, MoneyGoesOnThePointerAsIcon999) {
-    g_gameScreenHandles.hudRoot =
-        UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, nullptr, nullptr);
-    PickUpMoney(panel_);
-    EXPECT_EQ(g_gameScreenHandles.heldIcon, 999);
+    cx_.Windows().hudRoot = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, nullptr, nullptr);
+    PickUpMoney(cx_, panel_);
+    EXPECT_EQ(cx_.Windows().heldIcon, 999);
     DragRecord* rec = Queued();
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->width, 1);
     EXPECT_EQ(rec->height, 1);
-    EXPECT_EQ(UiFindChild(g_gameScreenHandles.hudRoot, 999), 0u);
+    EXPECT_EQ(UiFindChild(cx_.Windows().hudRoot, 999), 0u);
     EXPECT_EQ(UiManager::Instance().dragSource, panel_);
-    EXPECT_EQ(FirstDragRecord(reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue)), rec);
+    EXPECT_EQ(FirstDragRecord(cx_, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue)), rec);
     // A queue holding something that is no record of ours yields none.
     DropQueue foreign{reinterpret_cast<uintptr_t>(&foreign)};
-    EXPECT_EQ(FirstDragRecord(reinterpret_cast<UiParam>(&foreign)), nullptr);
+    EXPECT_EQ(FirstDragRecord(cx_, reinterpret_cast<UiParam>(&foreign)), nullptr);
     EndDrag(rec->widget);
-    DeleteDragRecord(rec);
+    DeleteDragRecord(cx_, rec);
     EXPECT_TRUE(DragEnded());
 }
 

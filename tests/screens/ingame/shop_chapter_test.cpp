@@ -30,6 +30,7 @@
 #include "screens/front_end.h"
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/ingame/item_grid.h"
 #include "screens/ingame/shop_screen.h"
@@ -121,21 +122,21 @@ class ShopChapterTest : public ::testing::Test {
 
     PlayerRecord& Record() { return *world_->LocalRecord(); }
     ItemIconTable& Icons() { return *world_->Front()->icons; }
-    static GameScreenHandles& H() { return g_gameScreenHandles; }
+    GameScreenHandles& H() { return Screens().Windows(); }
     // The whole part of price x 0.7f, the single-precision share: 150 gives 104.
     static int Resale(int price) { return static_cast<int>(std::trunc(price * static_cast<double>(0.7f))); }
     int Money() const { return stats_.GetMoney(); }
-    static UiHandle BagCell(int row, int column) { return UiFindChild(H().bagGrid, row * 6 + column); }
-    static UiHandle ShopCell(int cell) { return UiFindChild(H().exchangePanel, cell); }
+    UiHandle BagCell(int row, int column) { return UiFindChild(H().bagGrid, row * 6 + column); }
+    UiHandle ShopCell(int cell) { return UiFindChild(H().exchangePanel, cell); }
     // The bag cell an icon lies on (row * 6 + column), -1 when on none.
-    static int BagPlace(int icon) {
+    int BagPlace(int icon) {
         int c = 0, r = 0;
-        return g_inventoryGrid.FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
+        return Screens().InventoryGrid().FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
     }
     // The first free bag cell that takes a footprint of w x h.
-    static int FreeBagCell(int w, int h) {
+    int FreeBagCell(int w, int h) {
         int r = 0, c = 0;
-        return g_inventoryGrid.FindFreePlace(w, h, &r, &c) ? r * 6 + c : -1;
+        return Screens().InventoryGrid().FindFreePlace(w, h, &r, &c) ? r * 6 + c : -1;
     }
     // An item given to the player: an icon in the bag and its inventory slot.
     int Give(int type, int id, int row = -1, int column = -1) {
@@ -192,9 +193,9 @@ class ShopChapterTest : public ::testing::Test {
         }
         return 0;
     }
-    static int ShopPlace(int icon) {
+    int ShopPlace(int icon) {
         int c = 0, r = 0;
-        return g_exchangeGrid.FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
+        return Screens().ExchangeGrid().FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
     }
     void ClickOk() { Click(UiFindChild(H().exchangePanel, ShopScreen::kOk)); }
     // The input layer's devices over the null feed, for the world's own keys.
@@ -215,6 +216,8 @@ class ShopChapterTest : public ::testing::Test {
     ActorStats stats_;
     InputDevices devices_;
     uint32_t devicesHandle_ = 0;
+    // The in-game windows of the world's front end.
+    InGameScreenContext& Screens() const { return *world_->Front()->GameScreens(); }
     std::unique_ptr<GameWorld> world_;
     std::unique_ptr<WorldExchangeServices> services_;
 };
@@ -273,13 +276,13 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 0);
     int freeShop = -1;
     for (int c = 47; c >= 0 && freeShop < 0; --c) {
-        if (g_exchangeGrid.OccupantAt(c) == 0) freeShop = c;
+        if (Screens().ExchangeGrid().OccupantAt(c) == 0) freeShop = c;
     }
     ASSERT_GE(freeShop, 0);
     Click(ShopCell(freeShop));
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(Money(), 1000 - kSwordPrice + Resale(kPotionPrice));
-    ASSERT_EQ(ShopScreen::ListCount(), 1);
+    ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
 
     std::vector<UiHandle> rows;
     UiSendMessage(H().exchangeList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
@@ -287,7 +290,7 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
     Click(rows.front());
     EXPECT_EQ(H().heldIcon, potion);
     EXPECT_EQ(Money(), 1000 - kSwordPrice);
-    EXPECT_EQ(ShopScreen::ListCount(), 0);
+    EXPECT_EQ(ShopScreen::ListCount(Screens()), 0);
     const int back = FreeBagCell(1, 1);
     ASSERT_GE(back, 0);
     Click(BagCell(back / 6, back % 6));
@@ -349,9 +352,9 @@ TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPut
 }
 
 TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
-    if (!H().bagOpen) InventoryScreen::Open();
+    if (!H().bagOpen) InventoryScreen::Open(Screens());
     // The purse lies on the bag's last cell.
-    ASSERT_EQ(g_inventoryGrid.OccupantAt(47), kMoneyIcon);
+    ASSERT_EQ(Screens().InventoryGrid().OccupantAt(47), kMoneyIcon);
     Click(BagCell(7, 5));
     ASSERT_TRUE(Shown(H().amountDialog));
     EXPECT_EQ(Money(), 1000) << "the dialog takes nothing yet";
@@ -361,7 +364,7 @@ TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
     Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
     EXPECT_FALSE(Shown(H().amountDialog));
     EXPECT_EQ(H().heldIcon, kMoneyIcon);
-    EXPECT_EQ(g_itemDrag.heldMoney, 250);
+    EXPECT_EQ(Screens().ItemDrag().heldMoney, 250);
     EXPECT_EQ(Money(), 750);
     EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
 
@@ -387,7 +390,7 @@ TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
 // player answers the dialog first.
 TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
     AttachKeyboard();
-    if (!H().bagOpen) InventoryScreen::Open();
+    if (!H().bagOpen) InventoryScreen::Open(Screens());
     Click(BagCell(7, 5));
     ASSERT_TRUE(Shown(H().amountDialog));
     plat::NullInput().SetKey(plat::kKeyW, true);
@@ -403,7 +406,7 @@ TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     world_->CurrentStage()->SetPartyRecord(0, std::make_unique<ActorStats>());
     world_->CurrentStage()->PartyRecords()[0]->SetName("Mira");
     world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
-    if (!H().bagOpen) InventoryScreen::Open();
+    if (!H().bagOpen) InventoryScreen::Open(Screens());
     Click(UiFindChild(H().bagGrid, InventoryScreen::kTradeButton));
     const UiHandle listPanel = UiFindChild(H().tradeRequest, TradeScreen::kListPanel);
     ASSERT_TRUE(Shown(H().tradeRequest));
@@ -414,8 +417,8 @@ TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     ASSERT_FALSE(rows.empty());
 
     // The pad focus is on the list, the pointer on its first row.
-    ASSERT_FALSE(g_focusGrid.rows.empty());
-    EXPECT_EQ(g_focusGrid.rows[0][0], TradeScreen::kPartnerList);
+    ASSERT_FALSE(Screens().Focus().rows.empty());
+    EXPECT_EQ(Screens().Focus().rows[0][0], TradeScreen::kPartnerList);
     UiPoint pointer{};
     UiGetDragLayerPosition(&pointer);
     const UiPoint first = Centre(rows.front());
@@ -432,7 +435,7 @@ TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
     // The potion lies where F1 reaches (column 0 of the bottom row).
     const int potion = Give(kPotionType, kPotionId, 7, 0);
     ASSERT_GE(potion, kFirstItemIcon);
-    ASSERT_EQ(g_inventoryGrid.OccupantAt(42), potion);
+    ASSERT_EQ(Screens().InventoryGrid().OccupantAt(42), potion);
     ASSERT_EQ(InventoryCount(kPotionType, kPotionId), 1);
 
     // The sample's potion names no job: F1 asks whether the player may use
@@ -441,13 +444,13 @@ TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
     GameStep();
     plat::NullInput().SetKey(plat::kKeyF1, false);
     GameStep();
-    EXPECT_EQ(g_inventoryGrid.OccupantAt(42), potion);
+    EXPECT_EQ(Screens().InventoryGrid().OccupantAt(42), potion);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
 
     // The heal key uses the first potion without asking, through the bag.
     plat::NullInput().SetKey(plat::kKeyC, true);
     GameStep();
-    EXPECT_EQ(g_inventoryGrid.OccupantAt(42), 0) << "the icon leaves the bag";
+    EXPECT_EQ(Screens().InventoryGrid().OccupantAt(42), 0) << "the icon leaves the bag";
     EXPECT_EQ(UiFindChild(H().bagGrid, potion), 0u);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 0) << "and the record with it";
     int type = 0, id = 0;
@@ -458,10 +461,10 @@ TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
 
     // With the bag's use refused (the shop's window open), the item stays.
     const int second = Give(kPotionType, kPotionId, 7, 0);
-    ShopScreen::SetShopOpen(1);
+    ShopScreen::SetShopOpen(Screens(), 1);
     world_->UseFirstItemOfType(kPotionType);
-    ShopScreen::SetShopOpen(0);
-    EXPECT_EQ(g_inventoryGrid.OccupantAt(42), second);
+    ShopScreen::SetShopOpen(Screens(), 0);
+    EXPECT_EQ(Screens().InventoryGrid().OccupantAt(42), second);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
 }
 
@@ -470,7 +473,7 @@ TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
 // purse. With the money dialog open, or outside play, the click keeps it.
 TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
     AttachKeyboard();
-    if (!H().bagOpen) InventoryScreen::Open();
+    if (!H().bagOpen) InventoryScreen::Open(Screens());
     const int potion = Give(kPotionType, kPotionId);
     ASSERT_GE(potion, kFirstItemIcon);
     const int at = BagPlace(potion);
@@ -489,9 +492,9 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
         return false;
     };
 
-    g_tradeDialog.moneyDialogOpen = 1;
+    Screens().Trade().moneyDialogOpen = 1;
     clickOutside();
-    g_tradeDialog.moneyDialogOpen = 0;
+    Screens().Trade().moneyDialogOpen = 0;
     EXPECT_EQ(H().heldIcon, potion) << "the money dialog keeps the pointer's item";
     world_->SetState(kStateTalk);
     clickOutside();

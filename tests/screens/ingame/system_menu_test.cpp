@@ -29,6 +29,7 @@
 #include "screens/ingame/focus_sets.h"
 #include "screens/ingame/game_screen_handles.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/ingame_window_layout.h"
 #include "screens/ingame/notes_screen.h"
 #include "screens/mission_notes_writer.h"
@@ -93,8 +94,8 @@ class SystemMenuTest : public ::testing::Test {
         UiInjectKeyDown(key);
         UiInjectKeyUp(key);
     }
-    static UiHandle MenuButton(int id) { return UiFindChild(g_gameScreenHandles.systemMenuRoot, id); }
-    static UiHandle HudButton(int id) { return UiFindChild(g_gameScreenHandles.hudRoot, id); }
+    UiHandle MenuButton(int id) { return UiFindChild(Screens().Windows().systemMenuRoot, id); }
+    UiHandle HudButton(int id) { return UiFindChild(Screens().Windows().hudRoot, id); }
     std::string SaveBytes() const {
         std::ifstream in(dir_.Path("Save/Hero.sav"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -107,11 +108,13 @@ class SystemMenuTest : public ::testing::Test {
     ScratchGameDir dir_{"vh_system_menu"};
     ActorStats stats_;
     plat::ManualClock clock_;
+    // The in-game windows of the world's front end.
+    InGameScreenContext& Screens() const { return *world_->Front()->GameScreens(); }
     std::unique_ptr<GameWorld> world_;
 };
 
 TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSaysSo) {
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     ASSERT_NE(h.systemMenuRoot, 0u);
     EXPECT_FALSE(Shown(h.systemMenuRoot));
     Click(HudButton(10061));
@@ -157,11 +160,11 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     EXPECT_FALSE(Shown(h.systemMenuRoot));
     EXPECT_EQ(h.systemMenuOpen, 0);
     EXPECT_TRUE(AtCentreOf(HudButton(10061)));
-    EXPECT_EQ(g_focusGrid.column, 3);
+    EXPECT_EQ(Screens().Focus().column, 3);
 }
 
 TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     Click(HudButton(10061));
     Click(MenuButton(50003));
     EXPECT_TRUE(Shown(UiFindChild(h.quizPanel, 40001)));
@@ -183,11 +186,11 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_NE(MenuWords(world_->Front()).mainMenuRoot, 0u) << "the main menu is built again";
-    EXPECT_EQ(g_gameScreenHandles.hudRoot, 0u) << "no in-game call can reach a reused handle";
+    EXPECT_EQ(world_->Front()->GameScreens(), nullptr) << "no in-game call can reach a reused handle";
 }
 
 TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     Click(HudButton(10061));
     Click(MenuButton(50003));
     Click(UiFindChild(h.quizPanel, 40004));
@@ -213,7 +216,7 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     // And a chapter can be entered again, leaving the menu's screens behind.
     ASSERT_TRUE(HostChapterGame(1));
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
-    EXPECT_NE(g_gameScreenHandles.hudRoot, 0u);
+    EXPECT_NE(Screens().Windows().hudRoot, 0u);
     EXPECT_EQ(w.mainMenuRoot, 0u) << "the menu's screens went with the menu";
 }
 
@@ -223,13 +226,13 @@ TEST_F(SystemMenuTest, QuittingDuringAShopVisitRestoresTheMoneyOfTheVisit) {
     record.exchangeState = PlayerRecord::kShop;
     record.savedMoney = money;
     world_->LocalStats()->Set(327, money - 40);
-    QuitToMenu();
+    QuitToMenu(Screens());
     EXPECT_EQ(record.exchangeState, PlayerRecord::kNone);
     EXPECT_EQ(world_->LocalStats()->GetMoney(), money);
 }
 
 TEST_F(SystemMenuTest, ThePadWorksTheSameMenu) {
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     // From the bag button three steps right reach the system button.
     for (int i = 0; i < 3; ++i) Pad(vk::kNumpad6);
     EXPECT_TRUE(AtCentreOf(HudButton(10061)));
@@ -274,7 +277,7 @@ constexpr HudWindowCase kHudWindows[] = {
 };
 
 TEST_F(SystemMenuTest, EachHudButtonOpensItsWindowAloneAndClosesItAgain) {
-    GameScreenHandles& h = g_gameScreenHandles;
+    GameScreenHandles& h = Screens().Windows();
     for (const HudWindowCase& c : kHudWindows)
         ASSERT_NE(h.*c.root, 0u) << c.name << " is created with the level";
     for (const HudWindowCase& c : kHudWindows) {
@@ -306,7 +309,7 @@ TEST_F(SystemMenuTest, EachHudButtonOpensItsWindowAloneAndClosesItAgain) {
 }
 
 TEST_F(SystemMenuTest, ThePadOpensEachHudWindowAndEscapeClosesIt) {
-    GameScreenHandles& h = g_gameScreenHandles;
+    GameScreenHandles& h = Screens().Windows();
     for (const HudWindowCase& c : kHudWindows) {
         SCOPED_TRACE(c.name);
         // The HUD set starts on the bag button (or the button a window gave
@@ -324,7 +327,7 @@ TEST_F(SystemMenuTest, ThePadOpensEachHudWindowAndEscapeClosesIt) {
 }
 
 TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
-    GameScreenHandles& h = g_gameScreenHandles;
+    GameScreenHandles& h = Screens().Windows();
     MissionNotes* book = world_->Front()->notes;
     ASSERT_NE(book, nullptr) << "every level has its notes book";
     // The level's file as the sample writes it: one note without conditions.
@@ -344,7 +347,7 @@ TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
     UiSendMessage(h.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
     ASSERT_FALSE(rows.empty());
     Click(rows.front());
-    const std::vector<NotesScreen::Line>& lines = NotesScreen::Lines();
+    const std::vector<NotesScreen::Line>& lines = NotesScreen::Lines(Screens());
     ASSERT_FALSE(lines.empty()) << "choosing a title shows its text";
     EXPECT_EQ(lines.front().text, "Bandits took t") << "cut at 14 bytes";
     Pad(27);
@@ -352,7 +355,7 @@ TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
 }
 
 TEST_F(SystemMenuTest, TheBagButtonTogglesTheBagBesideTheOtherWindows) {
-    GameScreenHandles& h = g_gameScreenHandles;
+    GameScreenHandles& h = Screens().Windows();
     Click(HudButton(10060));
     Click(HudButton(10058));
     EXPECT_EQ(h.bagOpen, 1);
@@ -365,7 +368,7 @@ TEST_F(SystemMenuTest, TheBagButtonTogglesTheBagBesideTheOtherWindows) {
 }
 
 TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu) {
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     Click(HudButton(10061));
     Click(MenuButton(50002));
     EXPECT_EQ(h.settingsOpen, 1);
@@ -391,7 +394,7 @@ TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu
 
 TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     FrontEnd& front = *world_->Front();
-    const GameScreenHandles& h = g_gameScreenHandles;
+    const GameScreenHandles& h = Screens().Windows();
     for (int k = 0; k < 3; ++k) EXPECT_FALSE(Shown(h.partyPanels[k]));
     front.ShowPartyMember(1, "m11i00", 52, 52, "Ally", 5, 1.0f, 1.0f, 0.5f);
     EXPECT_TRUE(Shown(h.partyPanels[0]));

@@ -1,0 +1,22 @@
+#include "screens/ingame/ingame_screen_context.h"
+
+#include "ui/ui_manager.h"
+
+InGameScreenContext::InGameScreenContext() : notesView_(*this) {}
+
+InGameScreenContext::~InGameScreenContext() = default;
+
+void InGameScreenContext::AdoptWindows() {
+    GameScreenHandles& h = windows_;
+    const UiHandle roots[] = {h.hudRoot,         h.descriptionBox, h.amountDialog, h.bagWindow,
+                              h.bagEquipButtons, h.bagGrid,        h.bagDropZone,  h.exchangeBackground,
+                              h.equipWindow,     h.setPages[0],    h.setPages[1],  h.setPages[2],
+                              h.stateRoot,       h.notesRoot,      h.quizRoot,     h.tradeRequest,
+                              h.systemMenuRoot,  h.settingsRoot,   h.teamRoot};
+    for (UiHandle root : roots)
+        if (root != 0) UiSetContext(root, this);
+}
+
+InGameScreenContext* InGameContextOf(UiHandle widget) {
+    return static_cast<InGameScreenContext*>(UiContextOf(widget));
+}
