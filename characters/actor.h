@@ -106,7 +106,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetVisible(int on);
     void SetAlpha(float a);
     void SetHealthBar(int value);
-    void SetJumpHeight(float h);
     void SetWalkSpeed(float s) { motion_.SetWalkSpeed(s); }
     void SetJumpSpeed(float s) { motion_.SetJumpSpeed(s); }
     void SetRunSpeed(float s);
@@ -322,17 +321,11 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t MoveMode() const { return moveMode_; }
     void SetMoveMode(int32_t v) { moveMode_ = v; }
 
-    void SetNode(uint32_t v) { node_ = v; }
-    void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
-    void SetCollisionCount(int32_t v) { collisionCount_ = v; }
-    void SetVerticalSpeed(float v) { motion_.SetVerticalSpeed(v); }
     void SetTalkText(std::string v) { presentation_.SetTalkText(std::move(v)); }
     int32_t Appeared() const { return appeared_; }
-    void SetTargetable(int32_t v) { targetable_ = v; }
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
-    void SetMoving(uint8_t v) { motion_.SetMoving(v); }
     void SetBusy(int32_t v) { motion_.SetBusy(v); }
     int32_t RevivalValue() const { return revivalValue_; }
 
@@ -390,6 +383,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     ActorPresentation presentation_;
 
     void ResetForCreate();
+    // The jump height and the jump speed that goes with it.
+    void SetJumpHeight(float h);
     void DestroyWeaponNodes();
     void BackToBareHands();
     void SetDrawn(int on);
