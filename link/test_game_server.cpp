@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "link/hello_secret.h"
 #include "link/session_client.h"
@@ -161,15 +162,19 @@ void TestGameServer::SendInfoReply(const NetAddress& address, uint32_t stamp, co
     SendRaw(outgoing_, address);
 }
 
-ServerClientRecord* TestGameServer::FindClient(int id) {
+const ServerClientRecord* TestGameServer::FindClient(int id) const {
     if (id < 1 || id > kMaxClients || !clients_[id]) return nullptr;
     return &*clients_[id];
 }
 
+ServerClientRecord* TestGameServer::FindClient(int id) {
+    return const_cast<ServerClientRecord*>(std::as_const(*this).FindClient(id));
+}
+
 int TestGameServer::GetClientPing(int id) const {
     std::lock_guard lock(clientsMutex_);
-    if (id < 1 || id > kMaxClients || !clients_[id]) return 0;
-    return clients_[id]->ping;
+    const ServerClientRecord* rec = FindClient(id);
+    return rec ? rec->ping : 0;
 }
 
 ServerClientRecord* TestGameServer::FindByAddress(const NetAddress& sender) {

@@ -78,6 +78,7 @@ class TestGameServer {
 
     // Server thread only.
     ServerClientRecord* FindClient(int id);
+    const ServerClientRecord* FindClient(int id) const;
     // Safe from any thread.
     int GetClientPing(int id) const;
     int GetClientCount() const { return clientCount_.load(); }
