@@ -25,7 +25,6 @@ class ActorMotion {
     float MoveSpeed() const { return moveSpeed_; }
     float RampSpeed() const { return rampSpeed_; }
     float JumpHeight() const { return jumpHeight_; }
-    float FallDistance() const { return fallDistance_; }
     uint8_t Airborne() const { return airborne_; }
     uint8_t Moving() const { return moving_; }
     int32_t RootDetached() const { return rootDetached_; }
@@ -44,7 +43,6 @@ class ActorMotion {
     int32_t TransitionReached() const { return transitionReached_; }
     int32_t TransitionPassed() const { return transitionPassed_; }
     int32_t UseTransitionPose() const { return useTransitionPose_; }
-    const void* LadderTop() const { return ladderTop_; }
     const void* LadderBottom() const { return ladderBottom_; }
     uint32_t LadderTopNode() const { return ladderTopNode_; }
     uint32_t LadderBottomNode() const { return ladderBottomNode_; }
@@ -89,7 +87,6 @@ class ActorMotion {
     void SetMoveSpeed(float v) { moveSpeed_ = v; }
     // Walking or running speeds the ramp up by `step` a frame.
     void RampUp(float step) { rampSpeed_ += step; }
-    void StartMoving() { moving_ = 1; }
     void SetMoving(uint8_t v) { moving_ = v; }
     // Standing still: no speed, no ramp.
     void StopMoving();
