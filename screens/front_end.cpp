@@ -19,6 +19,7 @@
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
 #include "screens/front_end_context.h"
+#include "screens/front_end_link_hooks.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/menu_settings_screen.h"
@@ -90,7 +91,7 @@ FrontEnd::FrontEnd(const ScreenWorld& world)
     : icons(std::make_unique<ItemIconTable>()),
       world_(world),
       context_(std::make_unique<FrontEndContext>(this)),
-      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this)),
+      saveServices_(std::make_unique<FrontEndSaveSlotServices>(this, context_.get())),
       recordData_(
           icons.get(), nullptr,
           [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
@@ -121,21 +122,24 @@ void FrontEnd::RefreshMissionNotes() {
 
 namespace {
 
-// The hooks are installed with the context and cleared with it; a call
-// without one has no screen to change.
-void SetPreviewVisibleHook(int flag) {
-    if (FrontEndScreenContext* c = FrontEndCtx()) c->SaveSlots().SetPreviewVisible(flag);
+// The hooks are set while the menu's services are in and cleared when a
+// level starts; a call without a context has no screen to change.
+void SetPreviewVisibleHook(FrontEndScreenContext* c, int flag) {
+    if (c != nullptr) c->SaveSlots().SetPreviewVisible(flag);
 }
 
-void ShowJobDescriptionHook() {
-    if (FrontEndScreenContext* c = FrontEndCtx()) c->SaveSlots().ShowJobDescription();
+void ShowJobDescriptionHook(FrontEndScreenContext* c) {
+    if (c != nullptr) c->SaveSlots().ShowJobDescription();
 }
 
 }  // namespace
 
 FrontEnd::~FrontEnd() {
     if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, nullptr, ScreenWorld{});
-    if (FrontEndCtx() == context_.get()) SetFrontEndCtx(nullptr);
+    // The game link lists found games into the context's view, which goes with this.
+    if (world_.link != nullptr) world_.link->SetGameListView(nullptr);
+    // Screens still standing must not reach the context that goes with this.
+    if (UiManager::Existing() != nullptr) DetachFrontEndScreens(context_.get());
     DestroyPreviewCharacter();
 }
 
@@ -182,8 +186,12 @@ void FrontEnd::Init(uint32_t mainLayer) {
 void FrontEnd::InstallMenuServices() {
     GameSaveSlots().SetServices(saveServices_.get());
     saveSlots = &GameSaveSlots();
-    SetFrontEndCtx(context_.get());
+    menuContextOn_ = true;
     context_->Hooks() = {LoadGameScreen::SelectSlot, SetPreviewVisibleHook, ShowJobDescriptionHook};
+}
+
+FrontEndScreenContext* FrontEnd::MenuContext() const {
+    return menuContextOn_ ? context_.get() : nullptr;
 }
 
 void FrontEnd::Release() {
@@ -226,7 +234,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     if (active) InstallMenuServices();
     const DisplayMode mode = ModeForWidth(ScreenWidth());
     UiSetDisplayMode(mode);
-    if (!screenSet_) screenSet_ = std::make_unique<FrontEndScreenSet>();
+    if (!screenSet_) screenSet_ = std::make_unique<FrontEndScreenSet>(context_.get());
     screenSet_->CreateAll(mode);
 
     const int resolution = world_.display != nullptr ? world_.display->Resolution() : 2;
@@ -275,7 +283,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     if (world_.display != nullptr) {
         int gamma = 0, music = 0, sound = 0;
         world_.display->GammaAndVolumes(&gamma, &music, &sound);
-        MenuSettingsScreen::SetSliders(gamma, music, sound);
+        MenuSettingsScreen::SetSliders(context_.get(), gamma, music, sound);
     }
     UpdateMainMenuButtons();
     UiSetListKeyLayout(0);
@@ -333,7 +341,9 @@ void FrontEnd::CreateGameScreens() {
     }
     gameScreensCreated = 1;
     UiSetListKeyLayout(1);
-    if (FrontEndCtx() == context_.get()) SetFrontEndCtx(nullptr);
+    // The menu's controls may still get input; they change nothing now.
+    menuContextOn_ = false;
+    DetachFrontEndScreens(context_.get());
     context_->Hooks() = FrontEndScreenHooks{};
     GameSaveSlots().SetServices(nullptr);
     saveSlots = nullptr;
@@ -675,7 +685,7 @@ void FrontEnd::SetChatLineEnabled(int flag) {
 }
 
 void FrontEnd::ApplyMenuSettingsSliders() {
-    MenuSettingsScreen::Apply();
+    MenuSettingsScreen::Apply(context_.get());
 }
 
 void FrontEnd::UpdateMainMenuButtons() {

@@ -23,10 +23,6 @@ class MenuSceneLoader;
 class MissionNotes;
 class SaveSlotList;
 
-// While on, typed characters reaching the screens are limited to digits and
-// Backspace (a number field has the focus).
-inline int g_digitsOnlyInput = 0;
-
 // Preview view rectangles {x, y, width, height} for a screen width of 640,
 // 800 or 1024 (others use 1024's).
 struct PreviewRects {
@@ -132,6 +128,9 @@ class FrontEnd : public ScreenFrontEndData {
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
     const ScreenWorld& World() const { return world_; }
+    // The menu screens' context while the menu's services are installed;
+    // null while a level runs.
+    FrontEndScreenContext* MenuContext() const;
     // What the in-game windows read of the front end.
     ItemIconTable* Icons() const override { return icons.get(); }
     MissionNotes* Notes() const override { return notes; }
@@ -197,6 +196,7 @@ class FrontEnd : public ScreenFrontEndData {
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;
     std::unique_ptr<FrontEndSaveSlotServices> saveServices_;
+    bool menuContextOn_ = false;
     // The item icons and the notes book as the records reach them.
     FrontEndRecordData recordData_;
     uint32_t randomState_ = 12345;

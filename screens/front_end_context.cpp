@@ -97,25 +97,24 @@ bool FrontEndSaveSlotAdapter::IsChapterOpen(int chapter) {
 }
 void FrontEndSaveSlotAdapter::SetPreviewVisible(int on) {
     GameSaveSlots().SetPreviewVisible(on != 0);
-    FrontEndHandles none;
-    FrontEndWordsOr(none).previewShown = on ? 1 : 0;
+    owner_->Words().previewShown = on ? 1 : 0;
     if (FrontEnd* f = Front()) f->ShowPreview(on);
 }
 
 void FrontEndSaveSlotServices::ClearInfo() {
-    LoadGameScreen::ClearInfo();
+    LoadGameScreen::ClearInfo(context_);
 }
 void FrontEndSaveSlotServices::SetInfoLine(int line, const char* text) {
-    LoadGameScreen::SetInfoLine(line, text != nullptr ? text : "");
+    LoadGameScreen::SetInfoLine(context_, line, text != nullptr ? text : "");
 }
 void FrontEndSaveSlotServices::ClearRowHighlights() {
-    LoadGameScreen::SelectSlot(-1);
+    LoadGameScreen::SelectSlot(context_, -1);
 }
 void FrontEndSaveSlotServices::ClearJobDescription() {
-    CharacterCreationScreen::ClearInfo();
+    CharacterCreationScreen::ClearInfo(context_);
 }
 void FrontEndSaveSlotServices::SetJobDescriptionLine(int line, const char* text) {
-    CharacterCreationScreen::SetInfoLine(line, text != nullptr ? text : "");
+    CharacterCreationScreen::SetInfoLine(context_, line, text != nullptr ? text : "");
 }
 void FrontEndSaveSlotServices::SetPreviewCharacter(int job, int bodyType, int face, int body) {
     if (front_ != nullptr) front_->SetPreviewCharacter(job, bodyType, face, body);
@@ -126,7 +125,8 @@ void FrontEndSaveSlotServices::SetProfileName(const char* name) {
 }
 void FrontEndSaveSlotServices::ShowNotice(const char* text) {
     // Without the front end's screens there is nowhere to show it.
-    FrontEndScreenContext* c = FrontEndCtx();
+    // Not while a level runs: the menu's context is out then.
+    FrontEndScreenContext* c = front_ != nullptr ? front_->MenuContext() : nullptr;
     if (text != nullptr && c != nullptr) c->ShowNoticeText(text);
 }
 
@@ -196,7 +196,7 @@ void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
 }
 
 void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
-    ::SetMenuPreviewState(screen == kPreviewLoad ? 1 : 0, on);
+    ::SetMenuPreviewState(this, screen == kPreviewLoad ? 1 : 0, on);
 }
 void FrontEndContext::CentrePointer() {
     ::CentrePointer(Words().displayMode);
@@ -237,58 +237,58 @@ int FrontEndContext::FocusFirstControl() {
     return Focus().FirstControl();
 }
 void FrontEndContext::FocusMainMenu() {
-    ::FocusMainMenu();
+    ::FocusMainMenu(this);
 }
 void FrontEndContext::FocusQuizDialog() {
-    ::FocusQuizDialog();
+    ::FocusQuizDialog(this);
 }
 void FrontEndContext::FocusLoadGame() {
-    ::FocusLoadGame();
+    ::FocusLoadGame(this);
 }
 void FrontEndContext::FocusCharacterCreation() {
-    ::FocusCharacterCreation();
+    ::FocusCharacterCreation(this);
 }
 void FrontEndContext::FocusChapterList() {
-    ::FocusChapterList();
+    ::FocusChapterList(this);
 }
 void FrontEndContext::FocusChapterBack() {
-    ::FocusChapterBack();
+    ::FocusChapterBack(this);
 }
 void FrontEndContext::FocusCheckUser() {
-    ::FocusCheckUser();
+    ::FocusCheckUser(this);
 }
 void FrontEndContext::FocusMenuSettings() {
-    ::FocusMenuSettings();
+    ::FocusMenuSettings(this);
 }
 void FrontEndContext::FocusLobby(int start) {
-    ::FocusLobby(start);
+    ::FocusLobby(this, start);
 }
 void FrontEndContext::FocusGameOptions(int start) {
-    ::FocusGameOptions(start);
+    ::FocusGameOptions(this, start);
 }
 void FrontEndContext::FocusGameOptionsList() {
-    ::FocusGameOptionsList();
+    ::FocusGameOptionsList(this);
 }
 
 void FrontEndContext::ShowMenuSettings() {
-    MenuSettingsScreen::Show();
+    MenuSettingsScreen::Show(this);
 }
 
 void FrontEndContext::FocusLobbyList(int n) {
-    ::FocusLobbyList(n);
+    ::FocusLobbyList(this, n);
 }
 void FrontEndContext::FocusLobbyPanel() {
-    ::FocusLobbyPanel();
+    ::FocusLobbyPanel(this);
 }
 void FrontEndContext::FocusLobbyScrollArrows(int n) {
-    ::FocusLobbyScrollArrows(n);
+    ::FocusLobbyScrollArrows(this, n);
 }
 void FrontEndContext::ShowLobby() {
-    LobbyScreen::Show();
+    LobbyScreen::Show(this);
 }
 void FrontEndContext::ShowGameOptions() {
-    GameOptionsScreen::Show();
-    ::FocusGameOptions(1);
+    GameOptionsScreen::Show(this);
+    ::FocusGameOptions(this, 1);
 }
 
 void FrontEndContext::StartLanLobby() {

@@ -1,6 +1,7 @@
 // The front end's side of the screens' context: the screen set's words,
 // slides, focus sets and pop-up, the front end's preview character and
-// saved characters, and the world. Installed by FrontEnd::Init.
+// saved characters, and the world. The front end owns it and sets it on its
+// screens' roots.
 #pragma once
 
 #include "screens/front_end_net_services.h"
@@ -12,6 +13,8 @@ class FrontEnd;
 // The saved characters of the save folder, as the load screen asks for them.
 class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
   public:
+    // The preview flag goes into `owner`'s words.
+    explicit FrontEndSaveSlotAdapter(FrontEndScreenContext* owner) : owner_(owner) {}
     void Clear() override;
     void ScanFolder() override;
     int Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) override;
@@ -28,6 +31,9 @@ class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
     bool IsChapterOpen(int chapter) override;
     // Also records in the words whether the preview character is shown.
     void SetPreviewVisible(int on) override;
+
+  private:
+    FrontEndScreenContext* owner_;
 };
 
 // Where the saved characters show: the load screen's details and rows, the
@@ -35,7 +41,9 @@ class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
 // use and notices, and the online saves on the lobby.
 class FrontEndSaveSlotServices : public SaveSlotServices {
   public:
-    explicit FrontEndSaveSlotServices(FrontEnd* front) : front_(front) {}
+    // The load and creation screens shown are `context`'s.
+    FrontEndSaveSlotServices(FrontEnd* front, FrontEndScreenContext* context)
+        : front_(front), context_(context) {}
     void ClearInfo() override;
     void SetInfoLine(int line, const char* text) override;
     void ClearRowHighlights() override;
@@ -53,11 +61,12 @@ class FrontEndSaveSlotServices : public SaveSlotServices {
 
   private:
     FrontEnd* front_;
+    FrontEndScreenContext* context_;
 };
 
 class FrontEndContext : public FrontEndScreenContext {
   public:
-    explicit FrontEndContext(FrontEnd* front) : front_(front) {}
+    explicit FrontEndContext(FrontEnd* front) : front_(front), slots_(this), net_(this) {}
     // Deletes the message pop-up if it still shows.
     ~FrontEndContext() override;
 

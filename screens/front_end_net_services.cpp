@@ -134,16 +134,11 @@ std::string LobbyGameListView::GameString(int id) {
 }
 
 void LobbyGameListView::AddGameRow(const gamelink::FoundGameRow& row) {
-    LobbyScreen::SetGameRow(row.rowIndex, row.gameName.c_str(), row.levelName.c_str(), row.playerCount,
-                            row.maxPlayers, row.versionText.c_str(), row.optionText.c_str(),
+    LobbyScreen::SetGameRow(context_, row.rowIndex, row.gameName.c_str(), row.levelName.c_str(),
+                            row.playerCount, row.maxPlayers, row.versionText.c_str(), row.optionText.c_str(),
                             static_cast<int>(row.roundTrip), row.passwordText.c_str());
 }
 
 void LobbyGameListView::ClearRows() {
-    LobbyScreen::ClearGameList();
-}
-
-LobbyGameListView& TheLobbyGameListView() {
-    static LobbyGameListView view;
-    return view;
+    LobbyScreen::ClearGameList(context_);
 }

@@ -6,8 +6,27 @@
 #include "link/game_info.h"
 #include "screens/frontend/front_end_net_services.h"
 
+class FrontEndScreenContext;
+
+// The lobby screen's game list as the game link fills it.
+class LobbyGameListView : public gamelink::GameListView {
+  public:
+    // Rows go into the lobby screen of `context`.
+    explicit LobbyGameListView(FrontEndScreenContext* context) : context_(context) {}
+    std::string LevelName(uint32_t levelNumber) override;
+    std::string GameString(int id) override;
+    void AddGameRow(const gamelink::FoundGameRow& row) override;
+    void ClearRows() override;
+
+  private:
+    FrontEndScreenContext* context_;
+};
+
 class FrontEndNet : public FrontEndNetServices {
   public:
+    // The services of `context`'s network screens.
+    explicit FrontEndNet(FrontEndScreenContext* context) : gameList_(context) {}
+    gamelink::GameListView* GameListView() override { return &gameList_; }
     bool StartOnlineLogin(const char* account, const char* password) override;
     std::string LobbyStateText() override;
     void LoadOnlineSaveSlots() override;
@@ -24,15 +43,7 @@ class FrontEndNet : public FrontEndNetServices {
     bool NewsLine(bool first, std::string* line) override;
     void SetStatusTextShown(bool on) override;
     void AdvanceStatusText(float amount) override;
-};
 
-// The lobby screen's game list as the game link fills it.
-class LobbyGameListView : public gamelink::GameListView {
-  public:
-    std::string LevelName(uint32_t levelNumber) override;
-    std::string GameString(int id) override;
-    void AddGameRow(const gamelink::FoundGameRow& row) override;
-    void ClearRows() override;
+  private:
+    LobbyGameListView gameList_;
 };
-// The one view, handed to the game link when the lobby screen is built.
-LobbyGameListView& TheLobbyGameListView();

@@ -222,10 +222,7 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             if (state != kStateMovie && frontEnd) uiInput_->KeyUp(static_cast<int>(wParam));
             break;
         case plat::kMsgChar:
-            if (state != kStateMovie && frontEnd && wParam != 9) {
-                const bool digit = wParam >= '0' && wParam <= '9';
-                if (!g_digitsOnlyInput || digit || wParam == 8) uiInput_->Char(static_cast<int>(wParam));
-            }
+            if (state != kStateMovie && frontEnd && wParam != 9) uiInput_->Char(static_cast<int>(wParam));
             break;
         case plat::kMsgDestroy:
         case plat::kMsgClose:

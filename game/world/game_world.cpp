@@ -250,7 +250,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     view_.cursorImage = world_engine::CreateImage(view_.overlayLayer, "cursor.bmp", 1, 24, 24, true, 1, 1,
                                                   kCursorDepth, 0, 0);
 
-    MenuSettingsScreen::SetSliders(levels_.gamma, levels_.music, levels_.sound);
+    MenuSettingsScreen::SetSliders(frontEnd_->MenuContext(), levels_.gamma, levels_.music, levels_.sound);
 
     switch (view_.width) {
         case 640:

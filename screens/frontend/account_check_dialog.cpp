@@ -10,8 +10,7 @@ using namespace frontend;
 
 namespace {
 
-UiHandle Find(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     return UiFindChild(fe->Words().accountRoot, id);
 }
@@ -22,8 +21,7 @@ UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle pa
     return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kFrontEndStyle);
 }
 
-void DetachCarets() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void DetachCarets(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     const FrontEndWords& w = fe->Words();
     UiDetachCaret(w.accountBox);
@@ -37,20 +35,18 @@ void ReadBox(UiHandle box, char (&out)[CheckUserDialog::kTextLength + 1]) {
     UiSendMessage(box, UiMsgGetText, sizeof out, reinterpret_cast<UiParam>(out));
 }
 
-void Cancel() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Cancel(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     UiSendMessage(w.mainMenuRoot, UiMsgSetFocus, 1, 0);
     c.FocusMainMenu();
     Show(w.accountRoot, false);
-    DetachCarets();
-    MainMenuScreen::Show();
+    DetachCarets(fe);
+    MainMenuScreen::Show(fe);
 }
 
-void LogIn() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LogIn(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -58,31 +54,30 @@ void LogIn() {
     char password[CheckUserDialog::kTextLength + 1];
     ReadBox(w.accountBox, account);
     ReadBox(w.passwordBox, password);
-    DetachCarets();
+    DetachCarets(fe);
     const bool ok = c.Net().StartOnlineLogin(account, password);
     // The typed password is not kept in this frame longer than needed.
     for (char& ch : password) ch = '\0';
     if (!ok) {
         Show(w.accountMessagePanel, true);
         c.Slide(w.accountMessagePanel, FrontEndSlide::kHideAfterDelay);
-        CheckUserDialog::ShowMessage(c.Net().LobbyStateText().c_str());
+        CheckUserDialog::ShowMessage(fe, c.Net().LobbyStateText().c_str());
         return;
     }
     c.SaveSlots().Clear();
-    LoadGameScreen::ShowPage(0, -1);
+    LoadGameScreen::ShowPage(fe, 0, -1);
     c.Net().FetchNews();
     c.Net().LoadOnlineSaveSlots();
-    LoadGameScreen::SelectSlot(-1);
+    LoadGameScreen::SelectSlot(fe, -1);
     w.loadRefreshPending = 1;
     w.loggedIn = 1;
     Show(w.accountRoot, false);
-    LoadGameScreen::Show();
+    LoadGameScreen::Show(fe);
     c.FocusLoadGame();
     w.toLobby = 1;
 }
 
-void Clicked(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Clicked(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     // A click on a box gives that box the keys; any other takes them back.
@@ -95,18 +90,17 @@ void Clicked(int id) {
             UiSendMessage(w.passwordBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
             break;
         case CheckUserDialog::kOk:
-            LogIn();
+            LogIn(fe);
             break;
         case CheckUserDialog::kCancel:
-            Cancel();
+            Cancel(fe);
             break;
         default:
             break;
     }
 }
 
-int EnterKey() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int EnterKey(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -134,12 +128,12 @@ int EnterKey() {
 
 }  // namespace
 
-void CheckUserDialog::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CheckUserDialog::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, Scaled(300, mode),
                                          Scaled(250, mode), 0, 0, mode, Handler);
+    UiSetContext(root, fe);
     w.accountRoot = root;
     Opacity(root, 50);
     MakeNetPicture(UiTypeImage, kPicCheckUser, 0, 0, 0, root, mode);
@@ -171,26 +165,25 @@ void CheckUserDialog::Create(int mode) {
     Show(w.accountMessagePanel, false);
 }
 
-void CheckUserDialog::SetHighlight(int id, int on) {
-    if (id == kOk) Show(Find(kOkHighlight), on != 0);
-    if (id == kCancel) Show(Find(kCancelHighlight), on != 0);
+void CheckUserDialog::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (id == kOk) Show(Find(fe, kOkHighlight), on != 0);
+    if (id == kCancel) Show(Find(fe, kCancelHighlight), on != 0);
 }
 
-void CheckUserDialog::ShowMessage(const char* text) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CheckUserDialog::ShowMessage(FrontEndScreenContext* fe, const char* text) {
     if (fe == nullptr) return;  // no front end: no screen to change
     const UiHandle message = UiFindChild(fe->Words().accountMessagePanel, kMessage);
     UiClearItem(message, kMessageText);
     UiSetItemText(message, kMessageText, text ? text : "", 0, UiGetFontHeight());
 }
 
-int CheckUserDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int CheckUserDialog::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
-        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
+        RouteButtonEvent(fe, NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
@@ -198,9 +191,9 @@ int CheckUserDialog::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam
     if (key < vk::kReturn || key > vk::kDown) return 0;
     switch (key) {
         case vk::kReturn:
-            return EnterKey();
+            return EnterKey(fe);
         case vk::kEscape:
-            if (w.menuReady) Cancel();
+            if (w.menuReady) Cancel(fe);
             return 1;
         case vk::kLeft:
         case vk::kRight: {

@@ -6,6 +6,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class CheckUserDialog {
   public:
     enum Control : int {
@@ -22,8 +24,8 @@ class CheckUserDialog {
     // The longest account name and password the boxes take.
     static constexpr int kTextLength = 16;
 
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void SetHighlight(int controlId, int on);
-    static void ShowMessage(const char* text);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
+    static void ShowMessage(FrontEndScreenContext* fe, const char* text);
 };

@@ -8,35 +8,26 @@
 
 using namespace frontend;
 
-LevelRowRecord* LevelRowTable() {
-    static LevelRowRecord table[kLevelRowCount];
-    return table;
-}
-
 namespace {
 
-UiHandle Find(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     return UiFindChild(fe->Words().chapterRoot, id);
 }
 
-bool ListHasFocus() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+bool ListHasFocus(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: nothing has the focus
     return fe->FocusFirstControl() == ChapterScreen::kList;
 }
 
-void BackToLoad() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void BackToLoad(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    ChapterScreen::Hide();
-    LoadGameScreen::Show();
+    ChapterScreen::Hide(fe);
+    LoadGameScreen::Show(fe);
     fe->FocusLoadGame();
 }
 
-void RowChosen(int index) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void RowChosen(FrontEndScreenContext* fe, int index) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     // The row's own chapter number: rows of levels the data lacks are left
@@ -55,11 +46,10 @@ void RowChosen(int index) {
 
 }  // namespace
 
-void ChapterScreen::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ChapterScreen::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(0, Handler, &kFrontEndStyle);
+    const UiHandle root = MakeRoot(fe, 0, Handler, &kFrontEndStyle);
     w.chapterRoot = root;
     const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode),
                                        Scaled(300, mode) - kOffScreen, kPanel, root, mode);
@@ -94,7 +84,7 @@ void ChapterScreen::Create(int mode) {
     for (int n = 0; n < kChapterRows; ++n) {
         if (!c.HasLevel(n)) continue;
         const char* name = c.LevelName(n);
-        AddChapterRow(name ? name : "", n, 0);
+        AddChapterRow(fe, name ? name : "", n, 0);
     }
 
     const int lineY = Scaled(644, mode) + kOffScreen, buttonY = Scaled(658, mode) + kOffScreen;
@@ -109,8 +99,7 @@ void ChapterScreen::Create(int mode) {
     frontend::Show(root, false);
 }
 
-void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ChapterScreen::AddChapterRow(FrontEndScreenContext* fe, const char* text, int key, int flag) {
     if (fe == nullptr) return;  // no front end: nothing to do
     const UiHandle list = fe->Words().chapterList;
     int32_t n = 0;
@@ -119,7 +108,7 @@ void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
                   reinterpret_cast<UiParam>(text ? text : ""));
     UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
     if (key < 0 || key >= kLevelRowCount) return;
-    LevelRowRecord& r = LevelRowTable()[key];
+    LevelRowRecord& r = fe->LevelRows()[key];
     // The row shows the whole text; the record keeps what fits.
     std::strncpy(r.text, text ? text : "", sizeof r.text - 1);
     r.text[sizeof r.text - 1] = '\0';
@@ -127,36 +116,34 @@ void ChapterScreen::AddChapterRow(const char* text, int key, int flag) {
     r.flag = flag;
 }
 
-void ChapterScreen::SetHighlight(int id, int on) {
-    if (id == kBack) frontend::Show(Find(kBackHighlight), on != 0);
+void ChapterScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (id == kBack) frontend::Show(Find(fe, kBackHighlight), on != 0);
 }
 
-void ChapterScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ChapterScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     frontend::Show(w.chapterRoot, true);
-    frontend::Show(Find(kBackHighlight), false);
-    c.Slide(Find(kPanel), FrontEndSlide::kDelayedDown);
-    for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
+    frontend::Show(Find(fe, kBackHighlight), false);
+    c.Slide(Find(fe, kPanel), FrontEndSlide::kDelayedDown);
+    for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
 }
 
-void ChapterScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ChapterScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
-    c.Slide(Find(kPanel), FrontEndSlide::kUp);
-    for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
+    c.Slide(Find(fe, kPanel), FrontEndSlide::kUp);
+    for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
     c.Slide(w.chapterRoot, FrontEndSlide::kHideAfterSlide);
 }
 
-int ChapterScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int ChapterScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -165,18 +152,18 @@ int ChapterScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam l
         const int id = NotifyControl(wparam);
         if (event == UiMsgMouseEnter) {
             UiPlaySound(kSoundButtonMove, 1);
-            SetHighlight(id, 1);
+            SetHighlight(fe, id, 1);
         } else if (event == UiMsgMouseLeave) {
-            SetHighlight(id, 0);
+            SetHighlight(fe, id, 0);
         } else if (event == UiMsgListGetSelection && id == kList) {
-            RowChosen(static_cast<int>(static_cast<int32_t>(lparam)));
+            RowChosen(fe, static_cast<int>(static_cast<int32_t>(lparam)));
         } else if (event == UiMsgLButtonDown && id == kBack) {
-            BackToLoad();
+            BackToLoad(fe);
         }
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
-    const bool listFocus = ListHasFocus();
+    const bool listFocus = ListHasFocus(fe);
     switch (PressedKey(wparam)) {
         case vk::kReturn:
             if (c.FocusFirstControl() == kBack) {
@@ -189,7 +176,7 @@ int ChapterScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam l
                 if (listFocus)
                     c.FocusChapterBack();
                 else
-                    BackToLoad();
+                    BackToLoad(fe);
             }
             return 1;
         case vk::kLeft:

@@ -6,6 +6,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 // A row of the level lists: the chapter list here and the game options' list.
 struct LevelRowRecord {
     char text[32] = {};
@@ -13,8 +15,8 @@ struct LevelRowRecord {
     int32_t flag = 0;  // 1 when the level offers game options
 };
 constexpr int kLevelRowCount = 20;
-// The table is indexed by key; keys outside 0..19 are not recorded.
-LevelRowRecord* LevelRowTable();
+// The table of these rows (FrontEndScreenContext::LevelRows) is indexed by
+// key; keys outside 0..19 are not recorded.
 
 class ChapterScreen {
   public:
@@ -29,10 +31,10 @@ class ChapterScreen {
     };
     static constexpr int kChapterRows = 4;
 
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void SetHighlight(int controlId, int on);
-    static void AddChapterRow(const char* text, int key, int flag);
+    static void Show(FrontEndScreenContext* fe);
+    static void Hide(FrontEndScreenContext* fe);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
+    static void AddChapterRow(FrontEndScreenContext* fe, const char* text, int key, int flag);
 };

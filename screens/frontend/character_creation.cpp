@@ -33,20 +33,17 @@ constexpr const char* kFaceWord = "\xC1\x79\xAB\xAC\x20";
 constexpr const char* kBodyWord = "\xAA\x41\xB8\xCB\x20";
 constexpr const char* kSaveFailed = "The character could not be saved.";
 
-UiHandle Find(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     return UiFindChild(fe->Words().creationRoot, id);
 }
 
-void EmptyNameBox() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void EmptyNameBox(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     UiSendMessage(fe->Words().nameBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
 }
 
-void LeaveNameBox() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LeaveNameBox(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     w.nameBoxEditing = 0;
@@ -54,28 +51,25 @@ void LeaveNameBox() {
     UiDetachCaret(w.nameBox);
 }
 
-void BackToMainMenu() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void BackToMainMenu(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    LeaveNameBox();
-    CharacterCreationScreen::Hide();
-    MainMenuScreen::Show();
-    EmptyNameBox();
+    LeaveNameBox(fe);
+    CharacterCreationScreen::Hide(fe);
+    MainMenuScreen::Show(fe);
+    EmptyNameBox(fe);
     fe->FocusMainMenu();
 }
 
-void BackToLoad() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void BackToLoad(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    LeaveNameBox();
-    LoadGameScreen::Show();
-    CharacterCreationScreen::Hide();
-    EmptyNameBox();
+    LeaveNameBox(fe);
+    LoadGameScreen::Show(fe);
+    CharacterCreationScreen::Hide(fe);
+    EmptyNameBox(fe);
     fe->FocusLoadGame();
 }
 
-void StepJob(int direction) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void StepJob(FrontEndScreenContext* fe, int direction) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     int job = c.PreviewJob() + direction;
@@ -84,34 +78,31 @@ void StepJob(int direction) {
     c.SetPreviewJobAndType(job, c.PreviewBodyType());
     c.ReloadPreview();
     c.SaveSlots().ShowJobDescription();
-    CharacterCreationScreen::ShowChoices();
+    CharacterCreationScreen::ShowChoices(fe);
 }
 
-void ToggleBodyType() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ToggleBodyType(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     c.SetPreviewJobAndType(c.PreviewJob(), c.PreviewBodyType() == 1 ? 2 : 1);
     c.ReloadPreview();
-    CharacterCreationScreen::ShowChoices();
+    CharacterCreationScreen::ShowChoices(fe);
 }
 
 // A new local character is listed and chosen at once, as a click on its row
 // would: the list no longer waits for the pointer to move over it.
-void SelectNewCharacter(int slot) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void SelectNewCharacter(FrontEndScreenContext* fe, int slot) {
     if (fe == nullptr) return;  // no front end: nothing to show
     FrontEndWords& w = fe->Words();
-    LoadGameScreen::ShowPage(w.pageStart, slot);
+    LoadGameScreen::ShowPage(fe, w.pageStart, slot);
     // A row off the shown page is chosen all the same; its page shows it when scrolled to.
     if (slot >= w.pageStart && slot < w.pageStart + LoadGameScreen::kRows)
-        LoadGameScreen::SelectSlot(LoadGameScreen::kSlot + slot - w.pageStart);
+        LoadGameScreen::SelectSlot(fe, LoadGameScreen::kSlot + slot - w.pageStart);
     w.selectedSave = slot;
     fe->SaveSlots().Show(slot);
 }
 
-void CreateCharacter() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CreateCharacter(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -145,8 +136,8 @@ void CreateCharacter() {
         c.ShowNotice(kTextSlotLimit);
         return;
     }
-    LoadGameScreen::Show();
-    CharacterCreationScreen::Hide();
+    LoadGameScreen::Show(fe);
+    CharacterCreationScreen::Hide(fe);
     c.SetPlayerName(name);
     bool saved;
     if (!w.online) {
@@ -161,54 +152,53 @@ void CreateCharacter() {
         c.ShowNoticeText(kSaveFailed);
     }
     if (saved && !w.online) {
-        SelectNewCharacter(slot);
+        SelectNewCharacter(fe, slot);
     } else {
         // The lobby answers later: the page refills a few times meanwhile.
         w.loadRefreshPending = 1;
     }
-    EmptyNameBox();
+    EmptyNameBox(fe);
     c.FocusLoadGame();
 }
 
-void Clicked(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Clicked(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     switch (id) {
         case CharacterCreationScreen::kLeftArrow:
-            StepJob(-1);
+            StepJob(fe, -1);
             break;
         case CharacterCreationScreen::kRightArrow:
-            StepJob(1);
+            StepJob(fe, 1);
             break;
         case CharacterCreationScreen::kLeftArrow + 1:
         case CharacterCreationScreen::kRightArrow + 1:
-            ToggleBodyType();
+            ToggleBodyType(fe);
             break;
         case CharacterCreationScreen::kLeftArrow + 2:
             c.StepPreviewFace(-1);
-            CharacterCreationScreen::ShowChoices();
+            CharacterCreationScreen::ShowChoices(fe);
             break;
         case CharacterCreationScreen::kRightArrow + 2:
             c.StepPreviewFace(1);
-            CharacterCreationScreen::ShowChoices();
+            CharacterCreationScreen::ShowChoices(fe);
             break;
         case CharacterCreationScreen::kLeftArrow + 3:
             c.StepPreviewBody(-1);
-            CharacterCreationScreen::ShowChoices();
+            CharacterCreationScreen::ShowChoices(fe);
             break;
         case CharacterCreationScreen::kRightArrow + 3:
             c.StepPreviewBody(1);
-            CharacterCreationScreen::ShowChoices();
+            CharacterCreationScreen::ShowChoices(fe);
             break;
         case CharacterCreationScreen::kToMainMenu:
-            BackToMainMenu();
+            BackToMainMenu(fe);
             break;
         case CharacterCreationScreen::kToLoad:
-            BackToLoad();
+            BackToLoad(fe);
             break;
         case CharacterCreationScreen::kCreate:
-            CreateCharacter();
+            CreateCharacter(fe);
             break;
         case CharacterCreationScreen::kNamePanel:
             // The plate around the box (its caption): typing goes to the box all the same.
@@ -220,8 +210,7 @@ void Clicked(int id) {
     }
 }
 
-void RunDescriptionRefresh() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void RunDescriptionRefresh(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     if (!w.descriptionRefreshPending) return;
@@ -235,11 +224,10 @@ void RunDescriptionRefresh() {
 
 }  // namespace
 
-void CharacterCreationScreen::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CharacterCreationScreen::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(0, Handler, nullptr);
+    const UiHandle root = MakeRoot(fe, 0, Handler, nullptr);
     w.creationRoot = root;
     w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
     Opacity(w.creationBackground, 50);
@@ -291,8 +279,8 @@ void CharacterCreationScreen::Create(int mode) {
     UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
 }
 
-int CharacterCreationScreen::PopupCloseTimer(UiHandle, int tick) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int CharacterCreationScreen::PopupCloseTimer(UiHandle widget, int tick) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the timer stops
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -309,8 +297,7 @@ int CharacterCreationScreen::PopupCloseTimer(UiHandle, int tick) {
     return 1;
 }
 
-UiHandle CharacterCreationScreen::FocusParent(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle CharacterCreationScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     FrontEndWords& w = fe->Words();
     if (id >= kLeftArrow && id < kLeftArrow + 4) return w.creationRows[id - kLeftArrow];
@@ -319,20 +306,19 @@ UiHandle CharacterCreationScreen::FocusParent(int id) {
     return w.creationRoot;
 }
 
-void CharacterCreationScreen::SetHighlight(int id, int on) {
-    if (id >= kToMainMenu && id <= kCreate) frontend::Show(Find(id + 3), on != 0);
+void CharacterCreationScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (id >= kToMainMenu && id <= kCreate) frontend::Show(Find(fe, id + 3), on != 0);
 }
 
-void CharacterCreationScreen::SetInfoLine(int line, const char* text) {
-    UiSetItemText(Find(kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
+void CharacterCreationScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
+    UiSetItemText(Find(fe, kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
 }
 
-void CharacterCreationScreen::ClearInfo() {
-    UiClearItem(Find(kInfoPanel), kInfoText);
+void CharacterCreationScreen::ClearInfo(FrontEndScreenContext* fe) {
+    UiClearItem(Find(fe, kInfoPanel), kInfoText);
 }
 
-void CharacterCreationScreen::ShowChoices() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CharacterCreationScreen::ShowChoices(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to name
     FrontEndScreenContext& c = *fe;
     const int job = c.PreviewJob(), type = c.PreviewBodyType();
@@ -348,30 +334,28 @@ void CharacterCreationScreen::ShowChoices() {
     }
 }
 
-void CharacterCreationScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CharacterCreationScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     w.nameBoxEditing = 0;
     frontend::Show(w.creationRoot, true);
-    for (int id = kToMainHighlight; id <= kCreateHighlight; ++id) frontend::Show(Find(id), false);
-    for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
-    for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedRight);
-    c.Slide(Find(kTitleBar), FrontEndSlide::kDelayedDown);
-    c.Slide(Find(kInfoPanel), FrontEndSlide::kDelayedLeft);
+    for (int id = kToMainHighlight; id <= kCreateHighlight; ++id) frontend::Show(Find(fe, id), false);
+    for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
+    for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedRight);
+    c.Slide(Find(fe, kTitleBar), FrontEndSlide::kDelayedDown);
+    c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kDelayedLeft);
     frontend::Show(w.creationBackground, false);
     c.Slide(w.creationBackground, FrontEndSlide::kShowAfterSlide);
     // A new character starts as job 1, body type 1, with its job described.
     c.SetPreviewJobAndType(1, 1);
     w.descriptionRefreshPending = 1;
-    ShowChoices();
+    ShowChoices(fe);
     c.SetMenuPreviewState(kPreviewCreation, 1);
 }
 
-void CharacterCreationScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CharacterCreationScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -379,25 +363,25 @@ void CharacterCreationScreen::Hide() {
     UiDetachCaret(w.nameBox);
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
-    for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
-    for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(id), FrontEndSlide::kLeft);
-    c.Slide(Find(kTitleBar), FrontEndSlide::kUp);
-    c.Slide(Find(kInfoPanel), FrontEndSlide::kRight);
+    for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
+    for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(fe, id), FrontEndSlide::kLeft);
+    c.Slide(Find(fe, kTitleBar), FrontEndSlide::kUp);
+    c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kRight);
     frontend::Show(w.creationBackground, false);
     c.Slide(w.creationRoot, FrontEndSlide::kHideAfterSlide);
     c.SetMenuPreviewState(kPreviewCreation, 0);
 }
 
-int CharacterCreationScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int CharacterCreationScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
-    RunDescriptionRefresh();
+    RunDescriptionRefresh(fe);
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
-        RouteButtonEvent(event, id, Clicked, SetHighlight);
+        RouteButtonEvent(fe, event, id, Clicked, SetHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
@@ -407,7 +391,7 @@ int CharacterCreationScreen::Handler(UiHandle, uint32_t message, UiParam wparam,
         case vk::kReturn:
             if (c.FocusControl() == kNameBox) {
                 if (w.nameBoxEditing) {
-                    LeaveNameBox();
+                    LeaveNameBox(fe);
                     return 0;
                 }
                 w.nameBoxEditing = 1;
@@ -415,18 +399,18 @@ int CharacterCreationScreen::Handler(UiHandle, uint32_t message, UiParam wparam,
             c.ClickAtPointer();
             return 1;
         case vk::kEscape:
-            if (w.menuReady) BackToLoad();
+            if (w.menuReady) BackToLoad(fe);
             return 1;
         case vk::kLeft:
         case vk::kRight: {
             const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
-            if (id) c.PointAtControl(FocusParent(id), id);
+            if (id) c.PointAtControl(FocusParent(fe, id), id);
             return 1;
         }
         case vk::kUp:
         case vk::kDown: {
             const int id = key == vk::kUp ? c.FocusUp() : c.FocusDown();
-            if (id) c.PointAtControl(FocusParent(id), id);
+            if (id) c.PointAtControl(FocusParent(fe, id), id);
             return 0;
         }
         default:

@@ -7,6 +7,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class CharacterCreationScreen {
   public:
     enum Control : int {
@@ -30,16 +32,16 @@ class CharacterCreationScreen {
     };
     static constexpr int kNameLength = 10;
 
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void SetHighlight(int controlId, int on);
-    static void SetInfoLine(int line, const char* text);
-    static void ClearInfo();
+    static void Show(FrontEndScreenContext* fe);
+    static void Hide(FrontEndScreenContext* fe);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
+    static void SetInfoLine(FrontEndScreenContext* fe, int line, const char* text);
+    static void ClearInfo(FrontEndScreenContext* fe);
     // Names the current job, body type, face and body on their rows.
-    static void ShowChoices();
-    static UiHandle FocusParent(int controlId);
+    static void ShowChoices(FrontEndScreenContext* fe);
+    static UiHandle FocusParent(FrontEndScreenContext* fe, int controlId);
     // Ticks a shown front-end pop-up: it goes after more than this many
     // calls (interface ticks, one a frame).
     static constexpr int kPopupTicks = 40;

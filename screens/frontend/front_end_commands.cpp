@@ -16,9 +16,8 @@ FrontEnd* Front() {
     return CurrentFrontEnd();
 }
 
-void ShowJob() {
-    FrontEndScreenContext* const c = FrontEndCtx();
-    if (c != nullptr && c->Hooks().showJobDescription) c->Hooks().showJobDescription();
+void ShowJob(FrontEndScreenContext* c) {
+    if (c != nullptr && c->Hooks().showJobDescription) c->Hooks().showJobDescription(c);
 }
 
 }  // namespace
@@ -74,20 +73,20 @@ bool StartLanLobby() {
     return link->RequestGameList();
 }
 
-void PrevPreviewJob() {
+void PrevPreviewJob(FrontEndScreenContext* fe) {
     FrontEnd* f = Front();
     if (f == nullptr) return;
     f->job = f->job <= 1 || f->job > 4 ? 4 : f->job - 1;
     f->ReloadPreview();
-    ShowJob();
+    ShowJob(fe);
 }
 
-void NextPreviewJob() {
+void NextPreviewJob(FrontEndScreenContext* fe) {
     FrontEnd* f = Front();
     if (f == nullptr) return;
     f->job = f->job >= 4 || f->job < 1 ? 1 : f->job + 1;
     f->ReloadPreview();
-    ShowJob();
+    ShowJob(fe);
 }
 
 void TogglePreviewBodyType() {
@@ -114,9 +113,9 @@ int PreviewBodyNext() {
     return f ? f->NextPreviewBody() : 0;
 }
 
-void CopyNameToProfile() {
+void CopyNameToProfile(FrontEndScreenContext* fe) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(fe, none);
     FrontEnd* f = Front();
     const UiHandle box = words.nameBox;
     if (f == nullptr || box == 0) return;

@@ -2,6 +2,8 @@
 // step the preview character. Free functions without state of their own.
 #pragma once
 
+class FrontEndScreenContext;
+
 // Network mode 0 and a game hosted in the process for the chapter; the
 // result of hosting.
 bool HostChapterGame(int level);
@@ -12,12 +14,13 @@ void RequestQuitFromMenu();
 bool StartOnlineLogin(const char* account, const char* password);
 // Network mode 1 and a game search on the local network.
 bool StartLanLobby();
-void PrevPreviewJob();
-void NextPreviewJob();
+// The job steps show the new job's text on `fe`'s creation screen.
+void PrevPreviewJob(FrontEndScreenContext* fe);
+void NextPreviewJob(FrontEndScreenContext* fe);
 void TogglePreviewBodyType();
 int PreviewFacePrev();
 int PreviewFaceNext();
 int PreviewBodyPrev();
 int PreviewBodyNext();
 // The creation screen's name box, cut after its tenth byte, becomes the player name.
-void CopyNameToProfile();
+void CopyNameToProfile(FrontEndScreenContext* fe);

@@ -11,10 +11,9 @@ int RowLength(const FrontEndFocus& f) {
     return f.row >= 0 && f.row < static_cast<int>(f.rows.size()) ? static_cast<int>(f.rows[f.row].size()) : 0;
 }
 
-// The installed context's grid; without a context the builders work on an
-// empty one of the caller's, as if no screen had set one.
-FrontEndFocus& GridOr(FrontEndFocus& none) {
-    FrontEndScreenContext* const c = FrontEndCtx();
+// The context's grid; without a context the builders work on an empty one of
+// the caller's, as if no screen had set one.
+FrontEndFocus& GridOr(FrontEndScreenContext* c, FrontEndFocus& none) {
     return c != nullptr ? c->Focus() : none;
 }
 
@@ -82,37 +81,37 @@ void HideRange(UiHandle parent, int first, int last) {
     for (int id = first; id <= last; ++id) FeShow(parent, id, 0);
 }
 
-void Centre() {
+void Centre(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     CentrePointer(words.displayMode);
 }
 
 }  // namespace
 
-UiHandle MenuSettingsScreen::FocusParent(int id) {
+UiHandle MenuSettingsScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     return id >= 50001 && id <= 50006 ? words.settingsPanel : words.settingsRoot;
 }
 
-void FocusMainMenu() {
+void FocusMainMenu(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.mainMenuRoot;
     grid.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
     Focus(root);
-    Centre();
+    Centre(fe);
     for (int k = 0; k < 5; ++k) FeShow(UiFindChild(root, 10004 + k), 10009 + k, 0);
 }
 
-void FocusQuizDialog() {
+void FocusQuizDialog(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.quizRoot;
     grid.Set({{20003, 20002}}, 0, 0);
     Focus(root);
@@ -124,11 +123,11 @@ void FocusQuizDialog() {
     FeShow(root, 20004, 0);
 }
 
-void FocusCheckUser() {
+void FocusCheckUser(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.accountRoot;
     grid.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
     Focus(root);
@@ -137,72 +136,72 @@ void FocusCheckUser() {
     FeShow(root, 25008, 0);
 }
 
-void FocusLoadGame() {
+void FocusLoadGame(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.loadRoot;
     grid.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
     Focus(root);
-    Centre();
+    Centre(fe);
     HideRange(root, 30008, 30016);
 }
 
-void FocusCharacterCreation() {
+void FocusCharacterCreation(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.creationRoot;
     grid.Set({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
              0, 0);
     Focus(root);
-    Centre();
+    Centre(fe);
     HideRange(root, 60023, 60025);
 }
 
-void FocusChapterList() {
+void FocusChapterList(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle list = words.chapterList;
     grid.Set({{12001}}, 0, 0);
     Focus(list);
-    Centre();
+    Centre(fe);
     int count = 0;
     if (list) UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     if (count > 0) UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
-void FocusChapterBack() {
+void FocusChapterBack(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const FrontEndHandles& h = words;
     grid.Set({{12004}}, 0, 0);
     if (h.chapterList) UiSendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
     Focus(h.chapterRoot);
-    UiMoveCursorTo(UiMsgMouseMove, FeScale(176), FeScale(676));
+    UiMoveCursorTo(UiMsgMouseMove, FeScale(fe, 176), FeScale(fe, 676));
 }
 
-void FocusMenuSettings() {
+void FocusMenuSettings(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     grid.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
     Focus(words.settingsRoot);
-    Centre();
+    Centre(fe);
 }
 
-void FocusGameOptions(int n) {
+void FocusGameOptions(FrontEndScreenContext* fe, int n) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.gameOptions[0];
     std::vector<std::vector<int>> rows = {{61003, 61033},
                                           {61005, 61006},
@@ -223,44 +222,44 @@ void FocusGameOptions(int n) {
     Focus(root);
     // The options' controls lie on the panel inside the root's backdrop.
     const UiHandle panel = words.gameOptions[4];
-    if (n == 1) Centre();
+    if (n == 1) Centre(fe);
     if (n == 2) PointAtControl(panel, 61033);
     if (n == 3) PointAtControl(panel, 61006);
 }
 
-void FocusGameOptionsList() {
+void FocusGameOptionsList(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle panel = words.gameOptions[4];
     grid.Set({{61034}}, 0, 0);
     Focus(UiFindChild(panel, 61034));
     PointAtControl(panel, 61034);
 }
 
-void FocusLobby(int n) {
+void FocusLobby(FrontEndScreenContext* fe, int n) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     static const int kStart[5][2] = {{-1, 0}, {0, 0}, {0, 1}, {2, 0}, {3, 0}};
     const UiHandle root = words.lobbyRoot;
     const int i = n >= 0 && n <= 4 ? n : 0;
     grid.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
     Focus(root);
     if (i == 0) {
-        Centre();
+        Centre(fe);
     } else {
         PointAtControl(root, grid.Current());
     }
 }
 
-void FocusLobbyList(int n) {
+void FocusLobbyList(FrontEndScreenContext* fe, int n) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle list = words.lobbyList;
     grid.Set({{40001}}, n == 0 ? 0 : grid.row, 0);
     if (n != 0 || !list) return;
@@ -279,22 +278,22 @@ void FocusLobbyList(int n) {
     if (count > 0) UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
-void FocusLobbyPanel() {
+void FocusLobbyPanel(FrontEndScreenContext* fe) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.lobbyRoot;
     grid.Set({{40006}, {40010, 40011}}, 0, 0);
     Focus(root);
     PointAtControl(UiFindChild(root, 40004), 40006);
 }
 
-void FocusLobbyScrollArrows(int n) {
+void FocusLobbyScrollArrows(FrontEndScreenContext* fe, int n) {
     FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(noWords);
+    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     const FrontEndHandles& h = words;
     const UiHandle bar = h.lobbyInfoBar;
     grid.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
@@ -305,9 +304,9 @@ void FocusLobbyScrollArrows(int n) {
 
 // ---------------------------------------------------------------- keys
 
-int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent) {
+int FrontEndFocusKey(FrontEndScreenContext* fe, const UiInputRecord* input, FocusParentFn parent) {
     FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(none);
+    FrontEndFocus& grid = GridOr(fe, none);
     if (input == nullptr || input->message != UiMsgKeyDown) return 0;
     const int key = static_cast<int>(static_cast<intptr_t>(input->wparam)) & 0xFF;
     int id = 0;
@@ -318,12 +317,12 @@ int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent) {
         case vk::kLeft:
         case vk::kRight:
             id = key == vk::kLeft ? grid.Left() : grid.Right();
-            if (id != 0 && parent != nullptr) PointAtControl(parent(id), id);
+            if (id != 0 && parent != nullptr) PointAtControl(parent(fe, id), id);
             return 1;
         case vk::kUp:
         case vk::kDown:
             id = key == vk::kUp ? grid.Up() : grid.Down();
-            if (id != 0 && parent != nullptr) PointAtControl(parent(id), id);
+            if (id != 0 && parent != nullptr) PointAtControl(parent(fe, id), id);
             return 0;
         default:
             return -1;

@@ -11,34 +11,36 @@
 #include "screens/frontend/main_menu.h"
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 // The parent in which control `id` of the current screen lies, for pointing.
-using FocusParentFn = UiHandle (*)(int id);
+using FocusParentFn = UiHandle (*)(FrontEndScreenContext* fe, int id);
 
 // The builders: each replaces the grid, gives a widget the keyboard focus and
 // places the pointer.
-void FocusMainMenu();
-void FocusQuizDialog();
-void FocusCheckUser();
-void FocusLoadGame();
-void FocusCharacterCreation();
-void FocusChapterList();
-void FocusChapterBack();
-void FocusMenuSettings();
-void FocusGameOptions(int n);
-void FocusGameOptionsList();
-void FocusLobby(int n);
-void FocusLobbyList(int n);
-void FocusLobbyPanel();
-void FocusLobbyScrollArrows(int n);
+void FocusMainMenu(FrontEndScreenContext* fe);
+void FocusQuizDialog(FrontEndScreenContext* fe);
+void FocusCheckUser(FrontEndScreenContext* fe);
+void FocusLoadGame(FrontEndScreenContext* fe);
+void FocusCharacterCreation(FrontEndScreenContext* fe);
+void FocusChapterList(FrontEndScreenContext* fe);
+void FocusChapterBack(FrontEndScreenContext* fe);
+void FocusMenuSettings(FrontEndScreenContext* fe);
+void FocusGameOptions(FrontEndScreenContext* fe, int n);
+void FocusGameOptionsList(FrontEndScreenContext* fe);
+void FocusLobby(FrontEndScreenContext* fe, int n);
+void FocusLobbyList(FrontEndScreenContext* fe, int n);
+void FocusLobbyPanel(FrontEndScreenContext* fe);
+void FocusLobbyScrollArrows(FrontEndScreenContext* fe, int n);
 
 // The parents of the screens whose controls do not all lie in the root.
 namespace MenuSettingsScreen {
-UiHandle FocusParent(int id);
+UiHandle FocusParent(FrontEndScreenContext* fe, int id);
 }
 
 // The common key step of the front-end handlers for a UiMsgInputPreview
-// record: Enter clicks at the pointer (swallowed), Left/Right move within the
+// record, on `fe`'s grid: Enter clicks at the pointer (swallowed), Left/Right move within the
 // row (swallowed), Up/Down between rows (passed on); `parent` finds a
 // control's parent. Esc and other keys are the screen's: returns -1 for
 // them so the screen decides; else the handler's result (0 or 1).
-int FrontEndFocusKey(const UiInputRecord* input, FocusParentFn parent);
+int FrontEndFocusKey(FrontEndScreenContext* fe, const UiInputRecord* input, FocusParentFn parent);

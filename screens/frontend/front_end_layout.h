@@ -24,9 +24,17 @@ inline UiHandle MakePicture(int type, int picture, int x, int y, int id, UiHandl
     return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kFrontEndStyle);
 }
 
+// A screen's root made to work on `fe`: its handler and every control's
+// handler and timers find `fe` through it (the root's own create message
+// comes before).
+inline UiHandle OwnRoot(FrontEndScreenContext* fe, UiHandle root) {
+    UiSetContext(root, fe);
+    return root;
+}
+
 // A full-screen root without a picture: 1024 x 768 in every mode.
-inline UiHandle MakeRoot(int id, ScreenHandler handler, const StyleRecord* style) {
-    return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, id, 0, handler, style);
+inline UiHandle MakeRoot(FrontEndScreenContext* fe, int id, ScreenHandler handler, const StyleRecord* style) {
+    return OwnRoot(fe, UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, id, 0, handler, style));
 }
 
 inline UiHandle Child(UiHandle parent, int id) {
@@ -61,15 +69,16 @@ inline int NotifyControl(UiParam wparam) {
 // the pointer entering plays the move sound and highlights the button, and
 // leaving takes the highlight off. False for any other event.
 template <class Clicked, class Highlight>
-bool RouteButtonEvent(uint32_t event, int id, Clicked clicked, Highlight highlight) {
+bool RouteButtonEvent(FrontEndScreenContext* fe, uint32_t event, int id, Clicked clicked,
+                      Highlight highlight) {
     if (event == UiMsgLButtonDown) {
         UiPlaySound(kSoundPushButton, 1);
-        clicked(id);
+        clicked(fe, id);
     } else if (event == UiMsgMouseEnter) {
         UiPlaySound(kSoundButtonMove, 1);
-        highlight(id, 1);
+        highlight(fe, id, 1);
     } else if (event == UiMsgMouseLeave) {
-        highlight(id, 0);
+        highlight(fe, id, 0);
     } else {
         return false;
     }

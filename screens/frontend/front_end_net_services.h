@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/game_info.h"
+
 // One player of a found game, as its host described it. Nothing here is
 // checked: the host may be anyone on the network.
 struct FoundGamePlayerView {
@@ -71,4 +73,8 @@ class FrontEndNetServices {
     virtual void SetStatusTextShown(bool /*on*/) {}
     // Moves the scrolling status text on by `amount` pixels.
     virtual void AdvanceStatusText(float /*amount*/) {}
+
+    // ---- the lobby's game list
+    // Where the game link lists the found games; none (nullptr) lists them nowhere.
+    virtual gamelink::GameListView* GameListView() { return nullptr; }
 };

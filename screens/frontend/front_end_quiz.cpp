@@ -7,14 +7,12 @@ using namespace frontend;
 
 namespace {
 
-UiHandle Find(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     return UiFindChild(fe->Words().quizRoot, id);
 }
 
-void Answer(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Answer(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -31,12 +29,12 @@ void Answer(int id) {
             else
                 c.SaveSlots().Delete(w.selectedSave);
         }
-        LoadGameScreen::ClearInfo();
+        LoadGameScreen::ClearInfo(fe);
         c.FocusLoadGame();
-        LoadGameScreen::ShowPage(w.pageStart, w.selectedSave);
-        LoadGameScreen::SelectSlot(-1);
+        LoadGameScreen::ShowPage(fe, w.pageStart, w.selectedSave);
+        LoadGameScreen::SelectSlot(fe, -1);
         c.SaveSlots().SetPreviewVisible(0);
-        LoadGameScreen::ClearSlotPortrait();
+        LoadGameScreen::ClearSlotPortrait(fe);
         return;
     }
     if (w.quitPrompt) {
@@ -44,18 +42,18 @@ void Answer(int id) {
         c.FocusMainMenu();
     } else {
         c.FocusLoadGame();
-        LoadGameScreen::SelectSlot(-1);
+        LoadGameScreen::SelectSlot(fe, -1);
     }
 }
 
 }  // namespace
 
-void FrontEndQuizDialog::CreateFrontEnd(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void FrontEndQuizDialog::CreateFrontEnd(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode),
                                       kRoot, 0, mode, FrontEndHandler);
+    UiSetContext(root, fe);
     w.quizRoot = root;
     Opacity(root, 50);
     MakePicture(UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
@@ -70,13 +68,13 @@ void FrontEndQuizDialog::CreateFrontEnd(int mode) {
     Show(root, false);
 }
 
-void FrontEndQuizDialog::SetFrontEndHighlight(int id, int on) {
-    if (id == kYes) frontend::Show(Find(kYesHighlight), on != 0);
-    if (id == kNo) frontend::Show(Find(kNoHighlight), on != 0);
+void FrontEndQuizDialog::SetFrontEndHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (id == kYes) frontend::Show(Find(fe, kYesHighlight), on != 0);
+    if (id == kNo) frontend::Show(Find(fe, kNoHighlight), on != 0);
 }
 
-int FrontEndQuizDialog::FrontEndHandler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int FrontEndQuizDialog::FrontEndHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -84,10 +82,10 @@ int FrontEndQuizDialog::FrontEndHandler(UiHandle, uint32_t message, UiParam wpar
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         RouteButtonEvent(
-            event, id,
-            [&w](int control) {
+            fe, event, id,
+            [&w](FrontEndScreenContext* fe, int control) {
                 UiSendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
-                Answer(control);
+                Answer(fe, control);
             },
             SetFrontEndHighlight);
         return 0;

@@ -5,6 +5,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class FrontEndQuizDialog {
   public:
     enum Control : int {
@@ -16,7 +18,7 @@ class FrontEndQuizDialog {
         kNoHighlight = 20005,
     };
 
-    static void CreateFrontEnd(int displayMode);
+    static void CreateFrontEnd(FrontEndScreenContext* fe, int displayMode);
     static int FrontEndHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void SetFrontEndHighlight(int controlId, int on);
+    static void SetFrontEndHighlight(FrontEndScreenContext* fe, int controlId, int on);
 };

@@ -1,24 +1,15 @@
-// The front-end screens' installed context.
+// Finding the front-end screens' context from a widget.
 #include "screens/frontend/front_end_screen_context.h"
 
-namespace {
+#include "ui/ui_manager.h"
 
-FrontEndScreenContext* g_context = nullptr;
+FrontEndScreenContext::~FrontEndScreenContext() = default;
 
-}  // namespace
-
-FrontEndScreenContext::~FrontEndScreenContext() {
-    if (g_context == this) g_context = nullptr;
+FrontEndScreenContext* ContextOf(UiHandle widget) {
+    // Only the front end and its tests' fakes set contexts on the screens' roots.
+    return static_cast<FrontEndScreenContext*>(UiContextOf(widget));
 }
 
-FrontEndScreenContext* FrontEndCtx() {
-    return g_context;
-}
-
-void SetFrontEndCtx(FrontEndScreenContext* context) {
-    g_context = context;
-}
-
-FrontEndHandles& FrontEndWordsOr(FrontEndHandles& none) {
-    return g_context != nullptr ? g_context->Words() : none;
+FrontEndHandles& FrontEndWordsOr(FrontEndScreenContext* context, FrontEndHandles& none) {
+    return context != nullptr ? context->Words() : none;
 }

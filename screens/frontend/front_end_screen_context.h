@@ -1,19 +1,23 @@
 // What the main menu, chapter, load game, character creation and quiz screens
 // need from around them: the words the front-end screens share, the slides,
 // the keyboard focus sets, the preview character, the saved characters and
-// the world. The screens reach all of it through the context the front end
-// (or a test's fake) installs (FrontEndCtx); while there is none
-// (before the front end starts, and while a level runs) each screen call says
-// what it does without one. Main thread only.
+// the world. The front end (or a test's fake) sets it on each screen's root;
+// handlers and timers find it through their widget (ContextOf), other calls
+// take it from their caller. Without one (a root's own create message, or
+// while a level runs) each screen call says what it does without one. Main
+// thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "link/game_create_options.h"
+#include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/front_end_net_services.h"
+#include "screens/frontend/game_options_screen.h"
 #include "ui/ui_types.h"
 
 // The transition timer callbacks a screen installs on one of its controls.
@@ -141,13 +145,18 @@ class FrontEndFocus {
     int32_t column = 0;
 };
 
+class FrontEndScreenContext;
+
 // Calls into neighbours that other parts of the front end provide, kept in
 // the context. Each is empty (nothing happens) until the front end that
-// installs the context sets it.
+// owns the context sets it.
 struct FrontEndScreenHooks {
-    void (*selectLoadSlot)(int slot) = nullptr;     // the load screen's slot choice (-1 none)
-    void (*setPreviewVisible)(int flag) = nullptr;  // shows or hides the preview character
-    void (*showJobDescription)() = nullptr;         // the creation screen's job text
+    // the load screen's slot choice (-1 none)
+    void (*selectLoadSlot)(FrontEndScreenContext* fe, int slot) = nullptr;
+    // shows or hides the preview character
+    void (*setPreviewVisible)(FrontEndScreenContext* fe, int flag) = nullptr;
+    // the creation screen's job text
+    void (*showJobDescription)(FrontEndScreenContext* fe) = nullptr;
 };
 
 class MessagePopup;
@@ -160,15 +169,18 @@ struct FrontEndHandles : FrontEndWords {
 
 class FrontEndScreenContext {
   public:
-    // No longer installed once gone.
     virtual ~FrontEndScreenContext();
 
-    // The screen set keeps these program-wide; by default the context holds its own.
+    // The words its screens share; the saved characters (none unless the owner has them).
     FrontEndHandles& Words() { return words_; }
     virtual FrontEndSaveSlots& SaveSlots() { return noSlots_; }
     FrontEndScreenHooks& Hooks() { return hooks_; }
     // The focus grid of the screen showing now.
     FrontEndFocus& Focus() { return focus_; }
+    // The game options screen's record of the game to host.
+    GameOptionsState& GameOptions() { return gameOptions_; }
+    // The rows of the chapter and level lists, by level key.
+    std::array<LevelRowRecord, kLevelRowCount>& LevelRows() { return levelRows_; }
 
     // ---- slides, pointer and keyboard focus
     virtual void Slide(UiHandle /*widget*/, FrontEndSlide /*kind*/) {}
@@ -268,19 +280,19 @@ class FrontEndScreenContext {
     FrontEndScreenHooks hooks_;
     FrontEndFocus focus_;
     FrontEndHandles words_;
+    GameOptionsState gameOptions_;
+    std::array<LevelRowRecord, kLevelRowCount> levelRows_{};
     FrontEndSaveSlots noSlots_;
     FrontEndNetServices noNet_;
 };
 
-// The installed context, or null while there is none. The toolkit calls the
-// screens' handlers and timers as plain functions, so they find their
-// context here; the front end installs its own while its menu is up.
-FrontEndScreenContext* FrontEndCtx();
-// Installs `context`; null leaves none.
-void SetFrontEndCtx(FrontEndScreenContext* context);
-// The installed context's words, or `none` (a caller's own, all defaults)
-// while there is no context.
-FrontEndHandles& FrontEndWordsOr(FrontEndHandles& none);
+// The context of the screen `widget` belongs to, or null before its root has
+// one. The toolkit calls handlers and timers as plain functions, so they find
+// their screen's state through the widget they are called for.
+FrontEndScreenContext* ContextOf(UiHandle widget);
+// `context`'s words, or `none` (a caller's own, all defaults) when there is no
+// context.
+FrontEndHandles& FrontEndWordsOr(FrontEndScreenContext* context, FrontEndHandles& none);
 
 // The four front-end UI sounds.
 constexpr int kSoundPushButton = 15000, kSoundButtonMove = 15001, kSoundInterfaceMove = 15002,

@@ -7,17 +7,17 @@
 #include "screens/frontend/main_menu.h"
 
 void FrontEndScreenSet::CreateMainMenu(int displayMode) {
-    MainMenuScreen::Create(displayMode);
+    MainMenuScreen::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateChapterScreen(int displayMode) {
-    ChapterScreen::Create(displayMode);
+    ChapterScreen::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateLoadGameScreen(int displayMode) {
-    LoadGameScreen::Create(displayMode);
+    LoadGameScreen::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateQuizDialog(int displayMode) {
-    FrontEndQuizDialog::CreateFrontEnd(displayMode);
+    FrontEndQuizDialog::CreateFrontEnd(context_, displayMode);
 }
 void FrontEndScreenSet::CreateCharacterCreation(int displayMode) {
-    CharacterCreationScreen::Create(displayMode);
+    CharacterCreationScreen::Create(context_, displayMode);
 }

@@ -11,7 +11,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-FrontEndScreenSet::FrontEndScreenSet() = default;
+FrontEndScreenSet::FrontEndScreenSet(FrontEndScreenContext* context) : context_(context) {}
 
 FrontEndScreenSet::~FrontEndScreenSet() = default;
 
@@ -27,15 +27,15 @@ void FrontEndScreenSet::CreateAll(int displayMode) {
     CreateGameOptions(displayMode);
 }
 
-int FeScale(int value) {
+int FeScale(FrontEndScreenContext* fe, int value) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(fe, none);
     return UiScale(value, words.displayMode);
 }
 
-double FeScaleFactor() {
+double FeScaleFactor(FrontEndScreenContext* fe) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(fe, none);
     const int m = words.displayMode;
     return DisplayScale[m >= 1 && m <= 3 ? m : 1];
 }
@@ -60,7 +60,7 @@ int Slide(UiHandle w, int n, int dx, int dy) {
 
 int DelayedSlide(UiHandle w, int n, int dx, int dy) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(ContextOf(w), none);
     if (n >= 11 && n <= 20) MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
     if (n == 22) {
         words.menuReady = 1;
@@ -98,7 +98,7 @@ int DelayedSlideDown(UiHandle w, int n) {
 
 int ShowAfterSlide(UiHandle w, int n) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(ContextOf(w), none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
     if (n == 22) {
         words.menuReady = 1;
@@ -114,7 +114,7 @@ int HideAfterSlide(UiHandle w, int n) {
 
 int HideAfterDelay(UiHandle w, int n) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(ContextOf(w), none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 0, 0);
     if (n == 22) {
         words.menuReady = 1;
@@ -154,9 +154,9 @@ void UnloadFrontEndSounds() {
     for (int id = fe::kSoundPush; id <= fe::kSoundStart; ++id) UiUnloadSound(id);
 }
 
-void FeBeginTransition() {
+void FeBeginTransition(FrontEndScreenContext* fe) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(fe, none);
     words.menuReady = 0;
 }
 
@@ -191,16 +191,15 @@ void ClickAtPointer() {
 
 namespace {
 // The context's hooks, or none while there is no context.
-FrontEndScreenHooks CurrentHooks() {
-    FrontEndScreenContext* const c = FrontEndCtx();
+FrontEndScreenHooks CurrentHooks(FrontEndScreenContext* c) {
     return c != nullptr ? c->Hooks() : FrontEndScreenHooks{};
 }
 
-void ShowPreviewCharacter(int flag) {
+void ShowPreviewCharacter(FrontEndScreenContext* fe, int flag) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
-    if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.setPreviewVisible) {
-        hooks.setPreviewVisible(flag);
+    FrontEndHandles& words = FrontEndWordsOr(fe, none);
+    if (const FrontEndScreenHooks hooks = CurrentHooks(fe); hooks.setPreviewVisible) {
+        hooks.setPreviewVisible(fe, flag);
         return;
     }
     words.previewShown = flag ? 1 : 0;
@@ -208,27 +207,27 @@ void ShowPreviewCharacter(int flag) {
 }
 }  // namespace
 
-void SetMenuPreviewState(int screen, int flag) {
+void SetMenuPreviewState(FrontEndScreenContext* fe, int screen, int flag) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(none);
+    FrontEndHandles& words = FrontEndWordsOr(fe, none);
     FrontEnd* front = CurrentFrontEnd();
     FrontEndHandles& h = words;
     if (screen == 1) {
         if (flag) {
-            ShowPreviewCharacter(0);
+            ShowPreviewCharacter(fe, 0);
             if (front) {
                 front->loadPreviewOn = 1;
                 front->loadPreviewCountdown = 30;
             }
-            if (const FrontEndScreenHooks hooks = CurrentHooks(); hooks.selectLoadSlot)
-                hooks.selectLoadSlot(-1);
+            if (const FrontEndScreenHooks hooks = CurrentHooks(fe); hooks.selectLoadSlot)
+                hooks.selectLoadSlot(fe, -1);
         } else if (front) {
             front->loadPreviewOn = 0;
         }
         return;
     }
     if (flag) {
-        ShowPreviewCharacter(1);
+        ShowPreviewCharacter(fe, 1);
         h.descriptionRefreshPending = 1;
         if (front) {
             front->creationPreviewOn = 1;
@@ -241,6 +240,14 @@ void SetMenuPreviewState(int screen, int flag) {
         front->creationPreviewOn = 0;
         front->SetChatLineEnabled(0);
     }
+}
+
+void DetachFrontEndScreens(FrontEndScreenContext* context) {
+    if (context == nullptr) return;
+    const FrontEndHandles& h = context->Words();
+    for (UiHandle root : {h.mainMenuRoot, h.loadRoot, h.quizRoot, h.creationRoot, h.lobbyRoot, h.settingsRoot,
+                          h.gameOptions[0], h.chapterRoot, h.accountRoot})
+        if (root && UiContextOf(root) == context) UiSetContext(root, nullptr);
 }
 
 void DestroyFrontEndScreens(FrontEndHandles& h) {

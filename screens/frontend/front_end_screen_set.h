@@ -1,5 +1,5 @@
 // The front-end screen set: the nine menu screens shown over the menu scene,
-// the program-wide words they share, their layout rule, the slide timers and
+// the words they share (in their context), their layout rule, the slide timers and
 // the ready flag, button highlights, the four menu sounds and the switch of
 // the preview character between the load and the creation screens.
 // Main thread only.
@@ -22,15 +22,16 @@ constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 }  // namespace fe
 
 // A 1024-based coordinate for the screens' display mode, truncated toward zero.
-int FeScale(int value);
+int FeScale(FrontEndScreenContext* fe, int value);
 // The scale of the screens' display mode: 1.0, 0.781 or 0.625.
-double FeScaleFactor();
+double FeScaleFactor(FrontEndScreenContext* fe);
 
 // The one screen-set object. The screen creators are its operations; each
 // builds one screen for display mode 1..3, hidden except the main menu.
 class FrontEndScreenSet : public ImageWidget {
   public:
-    FrontEndScreenSet();
+    // Every screen it builds works on `context` (not owned; it outlives the set).
+    explicit FrontEndScreenSet(FrontEndScreenContext* context);
     ~FrontEndScreenSet() override;
 
     void CreateMainMenu(int displayMode);
@@ -49,6 +50,9 @@ class FrontEndScreenSet : public ImageWidget {
     // (or row) of controls.
     int32_t layoutX = 0;
     int32_t layoutY = 0;
+
+  private:
+    FrontEndScreenContext* context_;
 };
 
 // The slide timers (install with UiMsgSetTimer). An immediate slide moves
@@ -79,7 +83,7 @@ void FePlaySound(int soundId);
 void RegisterFrontEndSounds();
 void UnloadFrontEndSounds();
 // Clears the ready flag: the start of every show and hide operation.
-void FeBeginTransition();
+void FeBeginTransition(FrontEndScreenContext* fe);
 
 // Moves the pointer to the screen centre (512, 384 scaled) and tells the UI.
 void CentrePointer(int displayMode);
@@ -90,10 +94,13 @@ bool PointAtControl(UiHandle parent, int id);
 void ClickAtPointer();
 
 // Screen 1 is the load screen, 0 the character creation.
-void SetMenuPreviewState(int screen, int flag);
+void SetMenuPreviewState(FrontEndScreenContext* fe, int screen, int flag);
 // Destroys the nine roots (their timers go with them), the pop-up, and
 // unloads the sounds.
 void DestroyFrontEndScreens(FrontEndHandles& words);
+// Takes `context` off its nine roots: their controls then change nothing.
+// A root that works on another context (its handle reused) keeps it.
+void DetachFrontEndScreens(FrontEndScreenContext* context);
 // The message pop-up with string-table text `stringId`, centred on the screen
 // and replacing any; nothing when the string table has no such text.
 void ShowFrontEndPopup(FrontEndHandles& words, int stringId);

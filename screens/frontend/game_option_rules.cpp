@@ -30,25 +30,24 @@ constexpr LevelRules kRules[] = {
     {19, 19, kDisable, kOfferWithoutLast, kDisable, kDisable, kOffer, false},
 };
 
-UiHandle Panel() {
+UiHandle Panel(FrontEndScreenContext* c) {
     // No panel without a front end: every rule then changes nothing.
-    FrontEndScreenContext* c = FrontEndCtx();
     return c != nullptr ? c->Words().gameOptions[GameOptionsScreen::kPanel] : 0;
 }
 
 // "Enabled without choice" remembers 1, which is no button's id.
 constexpr int kNoChoice = 1;
 
-void Apply(int group, Rule rule) {
+void Apply(FrontEndScreenContext* fe, int group, Rule rule) {
     switch (rule) {
         case kDisable:
-            GameOptionsScreen::SelectOption(group, 0);
+            GameOptionsScreen::SelectOption(fe, group, 0);
             break;
         case kOffer:
-            GameOptionsScreen::SelectOption(group, kNoChoice);
+            GameOptionsScreen::SelectOption(fe, group, kNoChoice);
             break;
         case kOfferWithoutLast:
-            GameOptionsScreen::SelectOption4WithoutLast(kNoChoice);
+            GameOptionsScreen::SelectOption4WithoutLast(fe, kNoChoice);
             break;
         case kKeep:
             break;
@@ -57,10 +56,10 @@ void Apply(int group, Rule rule) {
 
 // Checks a button for the player and makes it its group's choice, so the game
 // is hosted with what the screen shows.
-void CheckAndRemember(int group, int id) {
-    const UiHandle panel = Panel();
+void CheckAndRemember(FrontEndScreenContext* fe, int group, int id) {
+    const UiHandle panel = Panel(fe);
     if (const UiHandle b = UiFindChild(panel, id)) UiSendMessage(b, UiMsgSetCheck, 1, 0);
-    GameOptionsRecord().choice[group] = id;
+    if (fe != nullptr) fe->GameOptions().record.choice[group] = id;
 }
 
 }  // namespace
@@ -80,19 +79,19 @@ int GameOptionRaceValue(int group, int32_t choice) {
     return choice >= r.first && choice <= r.last ? choice - r.first + 1 : 0;
 }
 
-void UpdateGameOptionRules(int levelKey) {
+void UpdateGameOptionRules(FrontEndScreenContext* fe, int levelKey) {
     for (const LevelRules& r : kRules) {
         if (levelKey < r.firstKey || levelKey > r.lastKey) continue;
-        Apply(kOptionSwitch, r.a);
-        Apply(kOption4, r.b);
-        Apply(kOption5, r.c);
-        Apply(kOption6, r.d);
-        Apply(kOption8, r.e);
+        Apply(fe, kOptionSwitch, r.a);
+        Apply(fe, kOption4, r.b);
+        Apply(fe, kOption5, r.c);
+        Apply(fe, kOption6, r.d);
+        Apply(fe, kOption8, r.e);
         if (r.switchOff) {
-            if (const UiHandle b = UiFindChild(Panel(), 61009)) UiSendMessage(b, UiMsgSetCheck, 0, 0);
-            CheckAndRemember(kOptionSwitch, 61010);
+            if (const UiHandle b = UiFindChild(Panel(fe), 61009)) UiSendMessage(b, UiMsgSetCheck, 0, 0);
+            CheckAndRemember(fe, kOptionSwitch, 61010);
         }
         break;
     }
-    CheckAndRemember(kOption4, 61014);
+    CheckAndRemember(fe, kOption4, 61014);
 }

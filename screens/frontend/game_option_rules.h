@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class FrontEndScreenContext;
+
 // The option groups in the order of the GameCreateOptions choices; a group's
 // remembered choice is the record's choice word of the same index.
 enum GameOptionGroup : int {
@@ -34,4 +36,4 @@ int GameOptionRaceValue(int group, int32_t choice);
 // Offers, withdraws and preselects the option groups for the chosen level
 // (by its key), then checks button 61014. Keys outside 11..19 change only
 // that check.
-void UpdateGameOptionRules(int levelKey);
+void UpdateGameOptionRules(FrontEndScreenContext* fe, int levelKey);

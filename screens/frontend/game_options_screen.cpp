@@ -24,10 +24,6 @@ GameCreateOptions InitialRecord() {
     return o;
 }
 
-GameCreateOptions g_record = InitialRecord();
-int32_t g_levelKey = -1;
-int32_t g_rulesLevel = -1;
-
 // The levels the host may choose from, with whether they offer options.
 constexpr struct {
     int key, flag;
@@ -35,16 +31,15 @@ constexpr struct {
 
 constexpr int kFocusRows = 10;  // rows of the screen's focus grid
 
-UiHandle H(int slot) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle H(FrontEndScreenContext* fe, int slot) {
     if (fe == nullptr) return {};  // no front end: no control
     return fe->Words().gameOptions[slot];
 }
-UiHandle Find(int id) {
-    return UiFindChild(H(GameOptionsScreen::kPanel), id);
+UiHandle Find(FrontEndScreenContext* fe, int id) {
+    return UiFindChild(H(fe, GameOptionsScreen::kPanel), id);
 }
-void Send(int id, uint32_t message, UiParam wparam) {
-    if (const UiHandle w = Find(id)) UiSendMessage(w, message, wparam, 0);
+void Send(FrontEndScreenContext* fe, int id, uint32_t message, UiParam wparam) {
+    if (const UiHandle w = Find(fe, id)) UiSendMessage(w, message, wparam, 0);
 }
 
 const NameRowEntry& Pick(const char* name, int mode) {
@@ -110,137 +105,131 @@ void CopyBoxText(UiHandle box, char (&out)[32]) {
     std::memcpy(out, text, sizeof out);
 }
 
-void ShowLevelList(bool on) {
-    frontend::Show(H(GameOptionsScreen::kList), on);
-    frontend::Show(Find(GameOptionsScreen::kLevelListBackdrop), on);
+void ShowLevelList(FrontEndScreenContext* fe, bool on) {
+    frontend::Show(H(fe, GameOptionsScreen::kList), on);
+    frontend::Show(Find(fe, GameOptionsScreen::kLevelListBackdrop), on);
 }
 
 // The level list closes and the focus goes back to the level button.
-void CloseLevelList() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void CloseLevelList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
-    ShowLevelList(false);
+    ShowLevelList(fe, false);
     c.FocusGameOptions(2);
-    c.PointAtControl(H(GameOptionsScreen::kPanel), GameOptionsScreen::kLevelButton);
+    c.PointAtControl(H(fe, GameOptionsScreen::kPanel), GameOptionsScreen::kLevelButton);
     w.gameOptionsListOpen = 0;
-    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+    Send(fe, GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
 }
 
-void LeaveBoxes() {
-    UiDetachCaret(H(GameOptionsScreen::kPassword));
-    UiDetachCaret(H(GameOptionsScreen::kName));
+void LeaveBoxes(FrontEndScreenContext* fe) {
+    UiDetachCaret(H(fe, GameOptionsScreen::kPassword));
+    UiDetachCaret(H(fe, GameOptionsScreen::kName));
 }
 
-void Cancel() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Cancel(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
-    ShowLevelList(false);
-    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
-    GameOptionsScreen::Hide();
+    ShowLevelList(fe, false);
+    Send(fe, GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+    GameOptionsScreen::Hide(fe);
     c.ShowLobby();
     c.FocusLobby(0);
     w.gameOptionsListOpen = 0;
     w.toLobby = 1;
 }
 
-void ToggleLevelList() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ToggleLevelList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.gameOptionsListOpen = w.gameOptionsListOpen ? 0 : 1;
-    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, w.gameOptionsListOpen);
-    ShowLevelList(w.gameOptionsListOpen != 0);
+    Send(fe, GameOptionsScreen::kLevelButton, UiMsgSetCheck, w.gameOptionsListOpen);
+    ShowLevelList(fe, w.gameOptionsListOpen != 0);
     if (w.gameOptionsListOpen) {
         c.FocusGameOptionsList();
     } else {
         c.FocusGameOptions(2);
-        Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+        Send(fe, GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
     }
 }
 
-void LevelChosen(int row) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LevelChosen(FrontEndScreenContext* fe, int row) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
-    const UiHandle list = H(GameOptionsScreen::kList);
+    const UiHandle list = H(fe, GameOptionsScreen::kList);
     char name[32] = {};
     UiTextBuffer buffer{name, sizeof name};
     UiSendMessage(list, UiMsgListGetCell, static_cast<UiParam>(static_cast<uint32_t>(row) << 16),
                   reinterpret_cast<UiParam>(&buffer));
     uint32_t key = 0xFFFFFFFFu;
     UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
-    g_levelKey = static_cast<int32_t>(key);
+    fe->GameOptions().levelKey = static_cast<int32_t>(key);
     // A refusal shows its own text.
-    if (!c.SaveSlots().IsChapterOpen(g_levelKey)) return;
-    const UiHandle panel = H(GameOptionsScreen::kPanel);
+    if (!c.SaveSlots().IsChapterOpen(fe->GameOptions().levelKey)) return;
+    const UiHandle panel = H(fe, GameOptionsScreen::kPanel);
     UiClearItem(panel, GameOptionsScreen::kLevelText);
     UiSetItemText(panel, GameOptionsScreen::kLevelText, name, 0, UiGetFontHeight());
-    std::memcpy(g_record.level, name, sizeof g_record.level);
-    ShowLevelList(false);
+    std::memcpy(fe->GameOptions().record.level, name, sizeof fe->GameOptions().record.level);
+    ShowLevelList(fe, false);
     c.FocusGameOptions(2);
     c.PointAtControl(panel, GameOptionsScreen::kLevelButton);
     w.gameOptionsListOpen = 0;
-    Send(GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
-    GameOptionsScreen::SelectLevel(g_levelKey);
-    g_rulesLevel = g_levelKey;
+    Send(fe, GameOptionsScreen::kLevelButton, UiMsgSetCheck, 0);
+    GameOptionsScreen::SelectLevel(fe, fe->GameOptions().levelKey);
+    fe->GameOptions().rulesLevel = fe->GameOptions().levelKey;
 }
 
-void Clicked(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Clicked(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
-    const UiHandle password = H(GameOptionsScreen::kPassword);
+    const UiHandle password = H(fe, GameOptionsScreen::kPassword);
     switch (id) {
         case GameOptionsScreen::kPasswordOn:
-            g_record.choice[kOptionPassword] = id;
+            fe->GameOptions().record.choice[kOptionPassword] = id;
             c.FocusGameOptions(1);
             UiSendMessage(password, UiMsgEnable, 1, 0);
             UiDetachCaret(password);
             return;
         case GameOptionsScreen::kPasswordOff:
-            g_record.choice[kOptionPassword] = id;
+            fe->GameOptions().record.choice[kOptionPassword] = id;
             c.FocusGameOptions(3);
             UiSendMessage(password, UiMsgEnable, 0, 0);
             UiDetachCaret(password);
             SetBoxText(password, "");
             return;
         case GameOptionsScreen::kLevelButton:
-            ToggleLevelList();
+            ToggleLevelList(fe);
             return;
         case GameOptionsScreen::kCancel:
-            LeaveBoxes();
-            Cancel();
+            LeaveBoxes(fe);
+            Cancel(fe);
             return;
         case GameOptionsScreen::kOk:
-            if (!c.SaveSlots().IsChapterOpen(g_levelKey)) return;
-            LeaveBoxes();
-            GameOptionsScreen::Confirm();
+            if (!c.SaveSlots().IsChapterOpen(fe->GameOptions().levelKey)) return;
+            LeaveBoxes(fe);
+            GameOptionsScreen::Confirm(fe);
             return;
         default:
             break;
     }
     const int group = GameOptionGroupOf(id);
     if (group <= kOptionPassword) return;
-    g_record.choice[group] = id;
-    if (group == kOption4 && (g_rulesLevel == 13 || g_rulesLevel == 19))
-        Send(GameOptionsScreen::kOption4Last, UiMsgEnable, 0);
+    fe->GameOptions().record.choice[group] = id;
+    if (group == kOption4 && (fe->GameOptions().rulesLevel == 13 || fe->GameOptions().rulesLevel == 19))
+        Send(fe, GameOptionsScreen::kOption4Last, UiMsgEnable, 0);
 }
 
 // Enter on the two boxes starts or ends typing in them; elsewhere it presses.
-int EnterKey() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int EnterKey(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     const int id = c.FocusControl();
     if (w.gameOptionsListOpen || id == 0) return 0;
-    const UiHandle name = H(GameOptionsScreen::kName), password = H(GameOptionsScreen::kPassword);
+    const UiHandle name = H(fe, GameOptionsScreen::kName), password = H(fe, GameOptionsScreen::kPassword);
     if (id == GameOptionsScreen::kNameBox) {
         if (w.editGameName) {
             w.editGameName = 0;
@@ -259,7 +248,7 @@ int EnterKey() {
             return 0;
         }
         w.editGameName = 0;
-        if (g_record.choice[kOptionPassword] != GameOptionsScreen::kPasswordOff) {
+        if (fe->GameOptions().record.choice[kOptionPassword] != GameOptionsScreen::kPasswordOff) {
             w.editGamePassword = 1;
             UiDetachCaret(name);
         }
@@ -268,67 +257,51 @@ int EnterKey() {
     return 1;
 }
 
-int EscapeKey() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int EscapeKey(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndWords& w = fe->Words();
     if (!w.menuReady) return 0;
     if (w.gameOptionsListOpen) {
-        CloseLevelList();
+        CloseLevelList(fe);
         return 1;
     }
-    Cancel();
+    Cancel(fe);
     return 0;
 }
 
 // Up and Down never wrap: at the first or last row the key passes on.
-void StepRow(int direction) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void StepRow(FrontEndScreenContext* fe, int direction) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     const int row = c.FocusRow();
     const int next = row + direction;
     if (row < 0 || next < 0 || next >= kFocusRows) return;
     c.SetFocusPosition(next, 0);
-    if (const int id = c.FocusControl()) c.PointAtControl(H(GameOptionsScreen::kPanel), id);
+    if (const int id = c.FocusControl()) c.PointAtControl(H(fe, GameOptionsScreen::kPanel), id);
 }
 
 }  // namespace
 
-GameCreateOptions& GameOptionsRecord() {
-    return g_record;
-}
-int32_t& GameOptionsLevelKey() {
-    return g_levelKey;
-}
-int32_t& GameOptionsRulesLevel() {
-    return g_rulesLevel;
-}
-void ResetGameOptions() {
-    g_record = InitialRecord();
-    g_levelKey = -1;
-    g_rulesLevel = -1;
+GameOptionsState::GameOptionsState() : record(InitialRecord()) {}
+
+void GameOptionsScreen::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
 }
 
-void GameOptionsScreen::Create(int mode) {
-    CreateRoot(mode);
-    BuildControls(mode);
-}
-
-void GameOptionsScreen::CreateRoot(int /*mode*/) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void GameOptionsScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     // The slots of an earlier menu name destroyed controls.
     UiHandle(&slots)[6] = fe->Words().gameOptions;
     for (UiHandle& slot : slots) slot = 0;
     const UiHandle root =
         UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
+    UiSetContext(root, fe);
     slots[kRoot] = root;
     frontend::Show(root, false);
 }
 
-void GameOptionsScreen::BuildControls(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void GameOptionsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -345,7 +318,7 @@ void GameOptionsScreen::BuildControls(int mode) {
                                          0, kNameBox, panel, nullptr, &kFrontEndStyle);
     w.gameOptions[kName] = name;
     UiSendMessage(name, UiMsgSetMaxLength, 10, 0);
-    SetBoxText(name, g_record.name);
+    SetBoxText(name, fe->GameOptions().record.name);
 
     for (int g = 0; g < kOptionGroupCount; ++g) {
         const OptionRow& row = kRows[g];
@@ -364,9 +337,9 @@ void GameOptionsScreen::BuildControls(int mode) {
                                kPasswordBox, panel, nullptr, &kFrontEndStyle);
             w.gameOptions[kPassword] = password;
             UiSendMessage(password, UiMsgSetMaxLength, 10, 0);
-            SetBoxText(password, g_record.password);
+            SetBoxText(password, fe->GameOptions().record.password);
         }
-        Send(g_record.choice[g], UiMsgSetCheck, 1);
+        Send(fe, fe->GameOptions().record.choice[g], UiMsgSetCheck, 1);
     }
     Picture(UiTypeCheckButton, "chos0200", Scaled(641, mode), Scaled(65, mode), kLevelButton, panel, mode);
     const UiHandle listBackdrop = Picture(UiTypeImage, "chos0400bg", Scaled(520, mode), Scaled(100, mode),
@@ -402,7 +375,7 @@ void GameOptionsScreen::BuildControls(int mode) {
     UiSendMessage(list, UiMsgSetFont, reinterpret_cast<UiParam>("Arial"), (16 << 16) | 16);
     for (const auto& level : kLevelRows) {
         const char* levelName = c.LevelName(level.key);
-        AddLevelRow(levelName ? levelName : "", level.key, level.flag);
+        AddLevelRow(fe, levelName ? levelName : "", level.key, level.flag);
     }
 
     const struct {
@@ -418,73 +391,69 @@ void GameOptionsScreen::BuildControls(int mode) {
     UiAddTextItem(panel, kLevelText, 100, 20, kFrontEndStyle.value, Scaled(530, mode), Scaled(72, mode));
     UiSetItemText(panel, kLevelText, "", 0, UiGetFontHeight());
 
-    ShowLevelList(false);
+    ShowLevelList(fe, false);
     frontend::Show(root, false);
-    UiSendMessage(H(kPassword), UiMsgEnable, 0, 0);
+    UiSendMessage(H(fe, kPassword), UiMsgEnable, 0, 0);
 }
 
-void GameOptionsScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void GameOptionsScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     // The menu opens with the screen's root alone; its controls are built
     // the first time a player comes here.
-    BuildControls(w.displayMode);
+    BuildControls(fe, w.displayMode);
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;
-    const UiHandle root = H(kRoot);
+    const UiHandle root = H(fe, kRoot);
     frontend::Show(root, true);
-    frontend::Show(H(kList), false);
-    Send(kLevelButton, UiMsgHighlight, 0);
-    for (int id : {kCancelHighlight, kOkHighlight, kLevelListBackdrop}) frontend::Show(Find(id), false);
+    frontend::Show(H(fe, kList), false);
+    Send(fe, kLevelButton, UiMsgHighlight, 0);
+    for (int id : {kCancelHighlight, kOkHighlight, kLevelListBackdrop}) frontend::Show(Find(fe, id), false);
     c.Slide(root, FrontEndSlide::kDelayedDown);
     c.SetChatLineEnabled(1);
 }
 
-void GameOptionsScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void GameOptionsScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
-    c.Slide(H(kRoot), FrontEndSlide::kUp);
+    c.Slide(H(fe, kRoot), FrontEndSlide::kUp);
     c.SetChatLineEnabled(0);
 }
 
-void GameOptionsScreen::SetHighlight(int id, int on) {
-    if (id == kCancel || id == kOk) frontend::Show(Find(id + 2), on != 0);
+void GameOptionsScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (id == kCancel || id == kOk) frontend::Show(Find(fe, id + 2), on != 0);
 }
 
-void GameOptionsScreen::ApplyGameCreateOptions() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void GameOptionsScreen::ApplyGameCreateOptions(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     for (int g = 0; g < kOptionGroupCount; ++g) {
-        const int value = GameOptionRaceValue(g, g_record.choice[g]);
+        const int value = GameOptionRaceValue(g, fe->GameOptions().record.choice[g]);
         if (value != 0) c.SetRaceVariable(g, value);
     }
 }
 
-void GameOptionsScreen::Confirm() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void GameOptionsScreen::Confirm(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
-    const UiHandle name = H(kName), password = H(kPassword);
-    CopyBoxText(name, g_record.name);
-    CopyBoxText(password, g_record.password);
-    ApplyGameCreateOptions();
-    if (g_levelKey < 0) {
+    const UiHandle name = H(fe, kName), password = H(fe, kPassword);
+    CopyBoxText(name, fe->GameOptions().record.name);
+    CopyBoxText(password, fe->GameOptions().record.password);
+    ApplyGameCreateOptions(fe);
+    if (fe->GameOptions().levelKey < 0) {
         // Nothing to host yet: the texts stay for when a level is chosen.
         plat::DebugPrintf("GameOptionsScreen: OK without a level hosts nothing\n");
         return;
     }
     std::string failure;
-    if (!c.HostGame(g_record, g_levelKey, &failure)) {
+    if (!c.HostGame(fe->GameOptions().record, fe->GameOptions().levelKey, &failure)) {
         // The player sees why, and what was typed stays for another try.
-        plat::DebugPrintf("GameOptionsScreen: hosting level %d failed: %s\n", g_levelKey,
+        plat::DebugPrintf("GameOptionsScreen: hosting level %d failed: %s\n", fe->GameOptions().levelKey,
                           plat::EscapeLogText(failure).c_str());
         if (!failure.empty()) c.ShowNoticeText(failure.c_str());
         return;
@@ -493,87 +462,88 @@ void GameOptionsScreen::Confirm() {
     SetBoxText(password, "");
 }
 
-void GameOptionsScreen::AddLevelRow(const char* text, int key, int flag) {
-    const UiHandle list = H(kList);
+void GameOptionsScreen::AddLevelRow(FrontEndScreenContext* fe, const char* text, int key, int flag) {
+    const UiHandle list = H(fe, kList);
     int32_t n = 0;
     UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
     UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
                   reinterpret_cast<UiParam>(text ? text : ""));
     UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
-    if (key < 0 || key >= kLevelRowCount) return;
-    LevelRowRecord& r = LevelRowTable()[key];
+    if (fe == nullptr || key < 0 || key >= kLevelRowCount) return;
+    LevelRowRecord& r = fe->LevelRows()[key];
     std::snprintf(r.text, sizeof r.text, "%s", text ? text : "");
     r.key = key;
     r.flag = flag;
 }
 
-void GameOptionsScreen::SelectOption(int group, int value) {
+void GameOptionsScreen::SelectOption(FrontEndScreenContext* fe, int group, int value) {
     if (group < 0 || group >= kOptionGroupCount) return;
     const GameOptionGroupRange r = GameOptionGroupIds(group);
     if (value == 0) {
-        for (int id = r.first; id <= r.last; ++id) Send(id, UiMsgEnable, 0);
+        for (int id = r.first; id <= r.last; ++id) Send(fe, id, UiMsgEnable, 0);
         return;
     }
     for (int id = r.first; id <= r.last; ++id) {
-        Send(id, UiMsgEnable, 1);
-        Send(id, UiMsgSetCheck, id == value ? 1 : 0);
+        Send(fe, id, UiMsgEnable, 1);
+        Send(fe, id, UiMsgSetCheck, id == value ? 1 : 0);
     }
-    g_record.choice[group] = value;
+    fe->GameOptions().record.choice[group] = value;
 }
 
-void GameOptionsScreen::SelectOption4WithoutLast(int value) {
+void GameOptionsScreen::SelectOption4WithoutLast(FrontEndScreenContext* fe, int value) {
     for (int id = kOption4First; id < kOption4Last; ++id) {
-        Send(id, UiMsgEnable, 1);
-        Send(id, UiMsgSetCheck, id == value ? 1 : 0);
+        Send(fe, id, UiMsgEnable, 1);
+        Send(fe, id, UiMsgSetCheck, id == value ? 1 : 0);
     }
-    Send(kOption4Last, UiMsgEnable, 0);
-    g_record.choice[kOption4] = value;
+    Send(fe, kOption4Last, UiMsgEnable, 0);
+    fe->GameOptions().record.choice[kOption4] = value;
 }
 
-void GameOptionsScreen::SelectLevel(int key) {
-    const bool offered = key >= 0 && key < kLevelRowCount && LevelRowTable()[key].flag != 0;
+void GameOptionsScreen::SelectLevel(FrontEndScreenContext* fe, int key) {
+    const bool offered = key >= 0 && key < kLevelRowCount && fe != nullptr && fe->LevelRows()[key].flag != 0;
     if (!offered) {
-        for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8, kOptionSwitch}) SelectOption(g, 0);
+        for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8, kOptionSwitch})
+            SelectOption(fe, g, 0);
         return;
     }
-    for (int id = kOption4First; id <= kOption8Last; ++id) Send(id, UiMsgEnable, 1);
+    for (int id = kOption4First; id <= kOption8Last; ++id) Send(fe, id, UiMsgEnable, 1);
     for (int g : {kOption4, kOption5, kOption6, kOption7, kOption8})
-        Send(g_record.choice[g], UiMsgSetCheck, 1);
-    UpdateGameOptionRules(key);
+        Send(fe, fe->GameOptions().record.choice[g], UiMsgSetCheck, 1);
+    UpdateGameOptionRules(fe, key);
 }
 
-int GameOptionsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int GameOptionsScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         if (event == UiMsgListGetSelection && id == kLevelList) {
-            LevelChosen(static_cast<int>(static_cast<int32_t>(lparam)));
+            LevelChosen(fe, static_cast<int>(static_cast<int32_t>(lparam)));
             return 0;
         }
-        RouteButtonEvent(event, id, Clicked, SetHighlight);
+        RouteButtonEvent(fe, event, id, Clicked, SetHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
     switch (PressedKey(wparam)) {
         case vk::kReturn:
-            return EnterKey();
+            return EnterKey(fe);
         case vk::kEscape:
-            return EscapeKey();
+            return EscapeKey(fe);
         case vk::kLeft:
         case vk::kRight: {
             const int id = PressedKey(wparam) == vk::kLeft ? c.FocusLeft() : c.FocusRight();
             if (id == 0) return 0;
-            c.PointAtControl(H(kPanel), id);
+            c.PointAtControl(H(fe, kPanel), id);
             return 1;
         }
         case vk::kUp:
-            StepRow(-1);
+            StepRow(fe, -1);
             return 0;
         case vk::kDown:
-            StepRow(1);
+            StepRow(fe, 1);
             return 0;
         default:
             return 0;

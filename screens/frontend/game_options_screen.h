@@ -9,6 +9,8 @@
 #include "link/game_create_options.h"
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class GameOptionsScreen {
   public:
     enum Control : int {
@@ -37,40 +39,41 @@ class GameOptionsScreen {
     enum Handle : int { kRoot = 0, kList = 1, kName = 2, kPassword = 3, kPanel = 4, kBackdrop = 5 };
 
     // The whole screen, hidden.
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     // Only the screen's root, hidden, in its place among the menu's screens:
     // the menu's first frame does not show the controls, which Show builds
     // when the screen is first opened (BuildControls), as Create would have.
-    static void CreateRoot(int displayMode);
-    static void BuildControls(int displayMode);
+    static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+    static void BuildControls(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void SetHighlight(int controlId, int on);
+    static void Show(FrontEndScreenContext* fe);
+    static void Hide(FrontEndScreenContext* fe);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
     // Copies the boxes into the record, sets the race variables and hosts.
     // A failed host is reported and leaves the entered texts in the boxes.
-    static void Confirm();
-    static void ApplyGameCreateOptions();
+    static void Confirm(FrontEndScreenContext* fe);
+    static void ApplyGameCreateOptions(FrontEndScreenContext* fe);
 
     // Appends a level row (its key as the row's value) and records it.
-    static void AddLevelRow(const char* text, int key, int flag);
+    static void AddLevelRow(FrontEndScreenContext* fe, const char* text, int key, int flag);
     // Offers the option groups of level `key`, or withdraws them when the
     // level has none.
-    static void SelectLevel(int key);
+    static void SelectLevel(FrontEndScreenContext* fe, int key);
     // One group's operation: 0 disables the group and keeps its remembered
     // choice; any other value enables it, checks the button with that id
     // (none for a value that is no id) and remembers the value.
-    static void SelectOption(int group, int value);
+    static void SelectOption(FrontEndScreenContext* fe, int group, int value);
     // Option 4 offered without its last step: 61014..61017 enabled with `value`
     // checked, 61018 disabled; `value` is remembered.
-    static void SelectOption4WithoutLast(int value);
+    static void SelectOption4WithoutLast(FrontEndScreenContext* fe, int value);
 };
 
-// The one record of the game to host; its choices survive leaving the screen.
-GameCreateOptions& GameOptionsRecord();
-// The key of the level chosen in the list (-1 none) and the level the option
-// rules were last applied for.
-int32_t& GameOptionsLevelKey();
-int32_t& GameOptionsRulesLevel();
-// Back to the start of a run: the initial choices, empty texts, no level.
-void ResetGameOptions();
+// The screen's own record, kept in its context: the game to host (its
+// choices survive leaving the screen), the key of the level chosen in the
+// list (-1 none) and the level the option rules were last applied for.
+struct GameOptionsState {
+    GameOptionsState();
+    GameCreateOptions record;
+    int32_t levelKey = -1;
+    int32_t rulesLevel = -1;
+};

@@ -12,8 +12,7 @@ using namespace frontend;
 
 namespace {
 
-UiHandle Find(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     return UiFindChild(fe->Words().loadRoot, id);
 }
@@ -22,37 +21,33 @@ int PortraitOffset(int mode) {
     return 2 + Scaled(2, mode);
 }
 
-int SliderPosition() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int SliderPosition(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: none
     int32_t q = 0;
     UiSendMessage(fe->Words().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     return q;
 }
 
-void SetSliderPosition(int q) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void SetSliderPosition(FrontEndScreenContext* fe, int q) {
     if (fe == nullptr) return;  // no front end: nothing to do
     UiSendMessage(fe->Words().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
 }
 
-void PointAt(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void PointAt(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     if (id) fe->PointAtControl(fe->Words().loadRoot, id);
 }
 
 // Both refresh bytes share one counter: the page refills every fifth call
 // until the counter passes 30.
-void RunRefresh() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void RunRefresh(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     if (!w.loadRefreshPending && !w.deleteRefreshPending) return;
     ++w.loadRefreshCounter;
     if (w.loadRefreshCounter % 5 == 0) {
-        LoadGameScreen::ShowPage(0, -1);
-        LoadGameScreen::SelectSlot(-1);
+        LoadGameScreen::ShowPage(fe, 0, -1);
+        LoadGameScreen::SelectSlot(fe, -1);
     }
     if (w.loadRefreshCounter > 30) {
         w.loadRefreshPending = 0;
@@ -61,22 +56,21 @@ void RunRefresh() {
     }
 }
 
-void Clicked(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Clicked(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (id >= LoadGameScreen::kSlot && id < LoadGameScreen::kSlot + LoadGameScreen::kRows) {
-        LoadGameScreen::SelectSlot(id);
+        LoadGameScreen::SelectSlot(fe, id);
         w.selectedSave = w.pageStart + (id - LoadGameScreen::kSlot);
         c.SaveSlots().Show(w.selectedSave);
         return;
     }
     switch (id) {
         case LoadGameScreen::kBack:
-            LoadGameScreen::SelectSlot(-1);
-            LoadGameScreen::Hide();
-            MainMenuScreen::Show();
+            LoadGameScreen::SelectSlot(fe, -1);
+            LoadGameScreen::Hide(fe);
+            MainMenuScreen::Show(fe);
             c.FocusMainMenu();
             break;
         case LoadGameScreen::kDelete:
@@ -94,8 +88,8 @@ void Clicked(int id) {
                 c.ShowNotice(84);
                 break;
             }
-            LoadGameScreen::Hide();
-            CharacterCreationScreen::Show();
+            LoadGameScreen::Hide(fe);
+            CharacterCreationScreen::Show(fe);
             c.FocusCharacterCreation();
             c.SetPreviewCharacter(1, 1, 0, 0);
             break;
@@ -104,12 +98,12 @@ void Clicked(int id) {
                 c.ShowNotice(77);
                 break;
             }
-            LoadGameScreen::Hide();
+            LoadGameScreen::Hide(fe);
             if (w.toLobby) {
                 c.ShowLobby();
                 c.FocusLobby(0);
             } else {
-                ChapterScreen::Show();
+                ChapterScreen::Show(fe);
                 c.FocusChapterBack();
             }
             break;
@@ -120,11 +114,10 @@ void Clicked(int id) {
 
 }  // namespace
 
-void LoadGameScreen::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LoadGameScreen::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeRoot(0, Handler, nullptr);
+    const UiHandle root = MakeRoot(fe, 0, Handler, nullptr);
     w.loadRoot = root;
     const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
     Opacity(background, 50);
@@ -166,10 +159,10 @@ void LoadGameScreen::Create(int mode) {
         MakePicture(UiTypeImage, b.lightPicture, Scaled(b.x, mode), w.layoutY, b.light, root, mode);
         MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), w.layoutY, b.button, root, mode);
     }
-    for (int id = kFrame; id <= kStartHighlight; ++id) Opacity(Find(id), 65);
+    for (int id = kFrame; id <= kStartHighlight; ++id) Opacity(Find(fe, id), 65);
     const int p = PortraitOffset(mode);
     for (int k = 0; k < kRows; ++k) {
-        const UiHandle slot = Find(kSlot + k);
+        const UiHandle slot = Find(fe, kSlot + k);
         const UiHandle portrait =
             UiCreateWidget(UiTypeImage, nullptr, p, p, 2, 2, 0, kPortrait + k, slot, nullptr, nullptr);
         // A click on the portrait belongs to its slot.
@@ -180,13 +173,12 @@ void LoadGameScreen::Create(int mode) {
     FrontEndScreenContext& c = *fe;
     c.SaveSlots().Clear();
     c.SaveSlots().ScanFolder();
-    ShowPage(0, -1);
+    ShowPage(fe, 0, -1);
     frontend::Show(root, false);
     frontend::Show(background, false);
 }
 
-void LoadGameScreen::ShowPage(int pageStart, int selected) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LoadGameScreen::ShowPage(FrontEndScreenContext* fe, int pageStart, int selected) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     const int mode = w.displayMode;
@@ -199,8 +191,8 @@ void LoadGameScreen::ShowPage(int pageStart, int selected) {
     UiSetFont("Arial", 30 - 4 * mode, 30 - 4 * mode);
     const int p = PortraitOffset(mode);
     for (int k = 0; k < kRows; ++k) {
-        frontend::Show(Find(kFrame + k), selected - pageStart == k);
-        const UiHandle slot = Find(kSlot + k);
+        frontend::Show(Find(fe, kFrame + k), selected - pageStart == k);
+        const UiHandle slot = Find(fe, kSlot + k);
         UiDestroyWidget(UiFindChild(slot, kPortrait + k));
         UiClearItem(slot, kSlotName + k);
         FrontEndSaveSlotView entry;
@@ -226,102 +218,99 @@ void LoadGameScreen::ShowPage(int pageStart, int selected) {
     UiSetFont(face.c_str(), fontWidth, fontHeight);
 }
 
-void LoadGameScreen::SelectSlot(int id) {
+void LoadGameScreen::SelectSlot(FrontEndScreenContext* fe, int id) {
     for (int k = 0; k < kRows; ++k) {
         const bool on = id == kSlot + k;
-        UiSendMessage(Find(kSlot + k), UiMsgSetCheck, on ? 1 : 0, 0);
-        frontend::Show(Find(kFrame + k), on);
+        UiSendMessage(Find(fe, kSlot + k), UiMsgSetCheck, on ? 1 : 0, 0);
+        frontend::Show(Find(fe, kFrame + k), on);
     }
 }
 
-void LoadGameScreen::ClearSlotPortrait() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LoadGameScreen::ClearSlotPortrait(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     const int row = w.selectedSave - w.pageStart;
     if (row < 0 || row >= kRows) return;
-    const UiHandle slot = Find(kSlot + row);
+    const UiHandle slot = Find(fe, kSlot + row);
     UiDestroyWidget(UiFindChild(slot, kPortrait + row));
     UiClearItem(slot, kSlotName + row);
 }
 
-void LoadGameScreen::SetInfoLine(int line, const char* text) {
-    UiSetItemText(Find(kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
+void LoadGameScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
+    UiSetItemText(Find(fe, kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
 }
 
-void LoadGameScreen::ClearInfo() {
-    UiClearItem(Find(kInfoPanel), kInfoText);
+void LoadGameScreen::ClearInfo(FrontEndScreenContext* fe) {
+    UiClearItem(Find(fe, kInfoPanel), kInfoText);
 }
 
-void LoadGameScreen::SetHighlight(int id, int on) {
+void LoadGameScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
     if (id >= kSlot && id < kSlot + kRows) {
-        const UiHandle frame = Find(kFrame + (id - kSlot));
+        const UiHandle frame = Find(fe, kFrame + (id - kSlot));
         if (on) {
             frontend::Show(frame, true);
             return;
         }
         // A checked slot keeps its frame when the pointer leaves it.
         int32_t checked = 0;
-        UiSendMessage(Find(id), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+        UiSendMessage(Find(fe, id), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
         if (!checked) frontend::Show(frame, false);
         return;
     }
-    if (id >= kBack && id <= kStart) frontend::Show(Find(kBackHighlight + (id - kBack)), on != 0);
+    if (id >= kBack && id <= kStart) frontend::Show(Find(fe, kBackHighlight + (id - kBack)), on != 0);
 }
 
-void LoadGameScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LoadGameScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     frontend::Show(w.loadRoot, true);
-    for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(id), false);
-    for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedLeft);
-    c.Slide(Find(kScrollFrame), FrontEndSlide::kDelayedLeft);
-    c.Slide(Find(kInfoPanel), FrontEndSlide::kDelayedLeft);
-    for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
-    c.Slide(Find(kPanel), FrontEndSlide::kDelayedRight);
-    frontend::Show(Find(kBackground), false);
-    c.Slide(Find(kBackground), FrontEndSlide::kShowAfterSlide);
+    for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(fe, id), false);
+    for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedLeft);
+    c.Slide(Find(fe, kScrollFrame), FrontEndSlide::kDelayedLeft);
+    c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kDelayedLeft);
+    for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
+    c.Slide(Find(fe, kPanel), FrontEndSlide::kDelayedRight);
+    frontend::Show(Find(fe, kBackground), false);
+    c.Slide(Find(fe, kBackground), FrontEndSlide::kShowAfterSlide);
     c.SetMenuPreviewState(kPreviewLoad, 1);
 }
 
-void LoadGameScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LoadGameScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
-    frontend::Show(Find(kBackground), false);
-    for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(id), FrontEndSlide::kRight);
-    c.Slide(Find(kScrollFrame), FrontEndSlide::kRight);
-    c.Slide(Find(kInfoPanel), FrontEndSlide::kRight);
-    for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
-    c.Slide(Find(kPanel), FrontEndSlide::kLeft);
+    frontend::Show(Find(fe, kBackground), false);
+    for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(fe, id), FrontEndSlide::kRight);
+    c.Slide(Find(fe, kScrollFrame), FrontEndSlide::kRight);
+    c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kRight);
+    for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
+    c.Slide(Find(fe, kPanel), FrontEndSlide::kLeft);
     c.Slide(w.loadRoot, FrontEndSlide::kHideAfterSlide);
     c.SetMenuPreviewState(kPreviewLoad, 0);
 }
 
-int LoadGameScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int LoadGameScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
-    RunRefresh();
+    RunRefresh(fe);
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         if (event == UiMsgSliderDrag && id == kScrollBar) {
-            const int page = SliderPosition() / 20;
+            const int page = SliderPosition(fe) / 20;
             if (page != w.pageStart) {
                 w.pageStart = page;
-                ShowPage(page, w.selectedSave);
-                SelectSlot(w.selectedSave < page ? 0 : w.selectedSave - page + kSlot);
+                ShowPage(fe, page, w.selectedSave);
+                SelectSlot(fe, w.selectedSave < page ? 0 : w.selectedSave - page + kSlot);
             }
         } else {
-            RouteButtonEvent(event, id, Clicked, SetHighlight);
+            RouteButtonEvent(fe, event, id, Clicked, SetHighlight);
         }
         (void)lparam;
         return 0;
@@ -335,46 +324,46 @@ int LoadGameScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam 
             return 1;
         case vk::kEscape:
             if (w.menuReady) {
-                Hide();
-                MainMenuScreen::Show();
+                Hide(fe);
+                MainMenuScreen::Show(fe);
                 c.FocusMainMenu();
             }
             return 1;
         case vk::kLeft:
-            PointAt(c.FocusLeft());
+            PointAt(fe, c.FocusLeft());
             return 1;
         case vk::kRight:
-            PointAt(c.FocusRight());
+            PointAt(fe, c.FocusRight());
             return 1;
         case vk::kUp:
             if (c.FocusRow() == 0 && w.pageStart > 0) {
                 const int p = w.pageStart;
-                SelectSlot(s - p < 4 ? s - p + kSlot + 1 : kPanel);
+                SelectSlot(fe, s - p < 4 ? s - p + kSlot + 1 : kPanel);
                 --w.pageStart;
-                ShowPage(w.pageStart, s);
-                frontend::Show(Find(kFrame), true);
-                SetSliderPosition(SliderPosition() - 20);
+                ShowPage(fe, w.pageStart, s);
+                frontend::Show(Find(fe, kFrame), true);
+                SetSliderPosition(fe, SliderPosition(fe) - 20);
             } else {
-                frontend::Show(Find(kFrame), false);
-                PointAt(c.FocusUp());
+                frontend::Show(Find(fe, kFrame), false);
+                PointAt(fe, c.FocusUp());
             }
             return 0;
         case vk::kDown:
             if (c.FocusRow() == kRows - 1) {
                 if (w.pageStart == 5) {
                     c.SetFocusRow(kRows);
-                    PointAt(kBack);
-                    frontend::Show(Find(kFrame + kRows - 1), false);
+                    PointAt(fe, kBack);
+                    frontend::Show(Find(fe, kFrame + kRows - 1), false);
                 } else {
                     const int p = w.pageStart;
-                    SelectSlot(s > p ? s - p + kPanel : kPanel);
+                    SelectSlot(fe, s > p ? s - p + kPanel : kPanel);
                     ++w.pageStart;
-                    ShowPage(w.pageStart, s);
-                    frontend::Show(Find(kFrame + kRows - 1), true);
-                    SetSliderPosition(SliderPosition() + 20);
+                    ShowPage(fe, w.pageStart, s);
+                    frontend::Show(Find(fe, kFrame + kRows - 1), true);
+                    SetSliderPosition(fe, SliderPosition(fe) + 20);
                 }
             } else {
-                PointAt(c.FocusDown());
+                PointAt(fe, c.FocusDown());
             }
             return 0;
         default:

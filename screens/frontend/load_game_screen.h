@@ -5,6 +5,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class LoadGameScreen {
   public:
     enum Control : int {
@@ -29,14 +31,14 @@ class LoadGameScreen {
     };
     static constexpr int kRows = 5;
 
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void ShowPage(int pageStart, int selected);
-    static void SelectSlot(int controlId);
-    static void ClearSlotPortrait();
-    static void SetInfoLine(int line, const char* text);
-    static void ClearInfo();
-    static void SetHighlight(int controlId, int on);
+    static void Show(FrontEndScreenContext* fe);
+    static void Hide(FrontEndScreenContext* fe);
+    static void ShowPage(FrontEndScreenContext* fe, int pageStart, int selected);
+    static void SelectSlot(FrontEndScreenContext* fe, int controlId);
+    static void ClearSlotPortrait(FrontEndScreenContext* fe);
+    static void SetInfoLine(FrontEndScreenContext* fe, int line, const char* text);
+    static void ClearInfo(FrontEndScreenContext* fe);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
 };

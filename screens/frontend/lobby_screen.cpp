@@ -27,16 +27,15 @@ const int kHeaderPictures[7] = {kPicOpenHeader0, kPicOpenHeader1, kPicOpenHeader
 // Lines the information area shows (its text item is 272 high).
 constexpr int kInfoLines = 16;
 
-UiHandle Root() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Root(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: no control
     return fe->Words().lobbyRoot;
 }
-UiHandle Find(int id) {
-    return UiFindChild(Root(), id);
+UiHandle Find(FrontEndScreenContext* fe, int id) {
+    return UiFindChild(Root(fe), id);
 }
-UiHandle Prompt() {
-    return Find(LobbyScreen::kPrompt);
+UiHandle Prompt(FrontEndScreenContext* fe) {
+    return Find(fe, LobbyScreen::kPrompt);
 }
 
 UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
@@ -49,20 +48,17 @@ void Enable(UiHandle h, bool on) {
     UiSendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
 }
 
-void PointAt(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void PointAt(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    if (id) fe->PointAtControl(LobbyScreen::FocusParent(id), id);
+    if (id) fe->PointAtControl(LobbyScreen::FocusParent(fe, id), id);
 }
 
-void Press() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Press(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     fe->ClickAtPointer();
 }
 
-int RowCount() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int RowCount(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: none
     int32_t n = 0;
     UiSendMessage(fe->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
@@ -70,40 +66,35 @@ int RowCount() {
 }
 
 // Leaving by host or back: join is off until a row is chosen again.
-void DisableJoin() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void DisableJoin(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     w.joinEnabled = 0;
-    Enable(Find(LobbyScreen::kJoin), false);
+    Enable(Find(fe, LobbyScreen::kJoin), false);
 }
 
-void ClosePrompt() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void ClosePrompt(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
-    Show(Prompt(), false);
+    Show(Prompt(fe), false);
     fe->FocusLobby(2);
     UiDetachCaret(w.lobbyPasswordBox);
 }
 
-void Back() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Back(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    DisableJoin();
-    LobbyScreen::Hide();
-    LoadGameScreen::Show();
+    DisableJoin(fe);
+    LobbyScreen::Hide(fe);
+    LoadGameScreen::Show(fe);
     fe->FocusLoadGame();
 }
 
-void FailedJoin() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void FailedJoin(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    LobbyScreen::ShowMessage(fe->Net().ConnectionStateText().c_str());
+    LobbyScreen::ShowMessage(fe, fe->Net().ConnectionStateText().c_str());
 }
 
-void Join() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Join(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -113,69 +104,66 @@ void Join() {
     // The list may have been refreshed meanwhile: only a chosen row of the
     // current list names a game.
     if (w.selectedGameKey < 0 || !c.Net().FoundGame(w.selectedGameKey, &game)) {
-        DisableJoin();
+        DisableJoin(fe);
         return;
     }
     if (!c.SaveSlots().IsChapterOpen(game.level)) return;
     if (!game.password) {
-        if (!LobbyScreen::JoinSelectedGame(nullptr)) FailedJoin();
+        if (!LobbyScreen::JoinSelectedGame(fe, nullptr)) FailedJoin(fe);
         return;
     }
-    LobbyScreen::OpenPasswordPrompt();
+    LobbyScreen::OpenPasswordPrompt(fe);
 }
 
-void PromptOk() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void PromptOk(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     // Room for every character the box takes, and the terminator.
     char password[LobbyScreen::kPasswordLength + 1] = {};
     UiSendMessage(w.lobbyPasswordBox, UiMsgGetText, sizeof password, reinterpret_cast<UiParam>(password));
-    ClosePrompt();
-    if (!LobbyScreen::JoinSelectedGame(password)) {
-        FailedJoin();
-        LobbyScreen::RefreshGameList();
+    ClosePrompt(fe);
+    if (!LobbyScreen::JoinSelectedGame(fe, password)) {
+        FailedJoin(fe);
+        LobbyScreen::RefreshGameList(fe);
     }
 }
 
-void Clicked(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Clicked(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     switch (id) {
         case LobbyScreen::kRefresh:
-            LobbyScreen::RefreshGameList();
+            LobbyScreen::RefreshGameList(fe);
             break;
         case LobbyScreen::kJoin:
-            Join();
+            Join(fe);
             break;
         case LobbyScreen::kPlayers:
-            LobbyScreen::ShowGamePlayers();
+            LobbyScreen::ShowGamePlayers(fe);
             break;
         case LobbyScreen::kHost:
-            DisableJoin();
-            LobbyScreen::Hide();
+            DisableJoin(fe);
+            LobbyScreen::Hide(fe);
             c.ShowGameOptions();
             break;
         case LobbyScreen::kNews:
-            LobbyScreen::ShowNews();
+            LobbyScreen::ShowNews(fe);
             break;
         case LobbyScreen::kBack:
-            Back();
+            Back(fe);
             break;
         case LobbyScreen::kPromptOk:
-            PromptOk();
+            PromptOk(fe);
             break;
         case LobbyScreen::kPromptCancel:
-            ClosePrompt();
+            ClosePrompt(fe);
             break;
         default:
             break;
     }
 }
 
-void RowChosen(int row) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void RowChosen(FrontEndScreenContext* fe, int row) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     uint32_t key = 0xFFFFFFFFu;
@@ -183,25 +171,23 @@ void RowChosen(int row) {
     if (key == 0xFFFFFFFFu) return;
     w.selectedGameKey = static_cast<int32_t>(key);
     w.joinEnabled = 1;
-    Enable(Find(LobbyScreen::kJoin), true);
+    Enable(Find(fe, LobbyScreen::kJoin), true);
 }
 
-int CurrentFocus() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int CurrentFocus(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: none
     return fe->FocusControl();
 }
 
-std::vector<UiHandle> Headers() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+std::vector<UiHandle> Headers(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: no headers
     std::vector<UiHandle> headers;
     UiSendMessage(fe->Words().lobbyList, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
     return headers;
 }
 
-void PointAtHeader(int index) {
-    const std::vector<UiHandle> headers = Headers();
+void PointAtHeader(FrontEndScreenContext* fe, int index) {
+    const std::vector<UiHandle> headers = Headers(fe);
     if (index < 0 || index >= static_cast<int>(headers.size())) return;
     UiPoint p{};
     UiSize s{};
@@ -211,8 +197,7 @@ void PointAtHeader(int index) {
     UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
 
-void PointAtFirstRow() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void PointAtFirstRow(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     std::vector<UiHandle> labels;
     UiSendMessage(fe->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
@@ -224,8 +209,7 @@ void PointAtFirstRow() {
     UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
 
-void EnterList() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void EnterList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     fe->FocusLobbyList(0);
@@ -234,23 +218,22 @@ void EnterList() {
     w.lobbyHeaderIndex = 0;
 }
 
-int ListKey(int key) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int ListKey(FrontEndScreenContext* fe, int key) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     switch (key) {
         case vk::kReturn:
-            if (w.lobbyHeaderMode) Press();
+            if (w.lobbyHeaderMode) Press(fe);
             return 0;
         case vk::kLeft:
             w.lobbyHeaderMode = 1;
-            if (w.lobbyHeaderIndex > 0) PointAtHeader(--w.lobbyHeaderIndex);
+            if (w.lobbyHeaderIndex > 0) PointAtHeader(fe, --w.lobbyHeaderIndex);
             return 0;
         case vk::kRight: {
             w.lobbyHeaderMode = 1;
-            if (w.lobbyHeaderIndex < static_cast<int>(Headers().size()) - 1) {
-                PointAtHeader(++w.lobbyHeaderIndex);
+            if (w.lobbyHeaderIndex < static_cast<int>(Headers(fe).size()) - 1) {
+                PointAtHeader(fe, ++w.lobbyHeaderIndex);
                 return 0;
             }
             c.FocusLobby(1);
@@ -263,12 +246,12 @@ int ListKey(int key) {
         case vk::kDown: {
             if (w.lobbyHeaderMode) {
                 w.lobbyHeaderMode = 0;
-                PointAtFirstRow();
+                PointAtFirstRow(fe);
                 return 0;
             }
             int32_t highlighted = -1;
             UiSendMessage(w.lobbyList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
-            if (highlighted == RowCount() - 1) {
+            if (highlighted == RowCount(fe) - 1) {
                 c.FocusLobbyScrollArrows(1);
                 w.lobbyHeaderMode = 0;
                 w.lobbyListMode = 0;
@@ -281,13 +264,12 @@ int ListKey(int key) {
     }
 }
 
-int OtherKey(int key) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int OtherKey(FrontEndScreenContext* fe, int key) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     const int first = c.FocusFirstControl();
-    const int at = CurrentFocus();
+    const int at = CurrentFocus(fe);
     const bool arrows = first != 0 && (first == w.lobbyScrollArrows[0] || first == w.lobbyScrollArrows[1]);
     const bool upArrow = arrows && at == w.lobbyScrollArrows[0];
     const bool downArrow = arrows && at == w.lobbyScrollArrows[1];
@@ -302,7 +284,7 @@ int OtherKey(int key) {
                 }
                 w.editLobbyPassword = 1;
             }
-            Press();
+            Press(fe);
             return 1;
         case vk::kLeft:
         case vk::kRight: {
@@ -311,7 +293,7 @@ int OtherKey(int key) {
                 return 0;
             }
             if (key == vk::kLeft && (at == LobbyScreen::kRefresh || at == LobbyScreen::kPlayers)) {
-                EnterList();
+                EnterList(fe);
                 return 0;
             }
             if (upArrow) {
@@ -331,7 +313,7 @@ int OtherKey(int key) {
                 return 1;
             }
             const int id = key == vk::kLeft ? c.FocusLeft() : c.FocusRight();
-            PointAt(id);
+            PointAt(fe, id);
             return id ? 1 : 0;
         }
         case vk::kUp:
@@ -341,10 +323,10 @@ int OtherKey(int key) {
                 return 0;
             }
             if ((key == vk::kUp && upArrow) || (key == vk::kDown && downArrow)) {
-                EnterList();
+                EnterList(fe);
                 return 0;
             }
-            PointAt(key == vk::kUp ? c.FocusUp() : c.FocusDown());
+            PointAt(fe, key == vk::kUp ? c.FocusUp() : c.FocusDown());
             return 0;
         }
         default:
@@ -352,23 +334,22 @@ int OtherKey(int key) {
     }
 }
 
-int Escape() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int Escape(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (!w.menuReady) return 0;
     if (c.FocusFirstControl() == LobbyScreen::kPassword) {
-        Show(Prompt(), false);
+        Show(Prompt(fe), false);
         c.FocusLobby(2);
         return 0;
     }
     if (!w.lobbyListMode) {
-        Back();
+        Back(fe);
         return 0;
     }
     c.FocusLobby(1);
-    PointAt(LobbyScreen::kRefresh);
+    PointAt(fe, LobbyScreen::kRefresh);
     w.lobbyListMode = 0;
     return 1;
 }
@@ -415,11 +396,11 @@ void RaceVarsFromChoices(const int32_t choices[8], int32_t out[8]) {
     for (int g = 0; g < 8; ++g) out[g] = GameOptionRaceValue(g, choices[g]);
 }
 
-void LobbyScreen::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 748, 0, 0, 0, Handler, nullptr);
+    UiSetContext(root, fe);
     w.lobbyRoot = root;
     w.selectedGameKey = -1;
     const int left = -kOffScreen, right = kOffScreen;
@@ -508,12 +489,12 @@ void LobbyScreen::Create(int mode) {
     Opacity(listBackdrop, 50);
     Opacity(info, 50);
     for (int k = 0; k < kButtons; ++k) {
-        Opacity(Find(kBackdrop + k), 50);
-        Opacity(Find(kHighlight + k), 65);
+        Opacity(Find(fe, kBackdrop + k), 50);
+        Opacity(Find(fe, kHighlight + k), 65);
     }
     Opacity(UiFindChild(prompt, kPromptCancelHighlight), 65);
     Opacity(UiFindChild(prompt, kPromptOkHighlight), 65);
-    Enable(Find(kJoin), false);
+    Enable(Find(fe, kJoin), false);
     for (int k = 0; k < 2; ++k) {
         uint32_t id = 0;
         UiSendMessage(UiFindChild(w.lobbyInfoBar, k + 1), UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
@@ -524,8 +505,7 @@ void LobbyScreen::Create(int mode) {
     frontend::Show(root, false);
 }
 
-UiHandle LobbyScreen::FocusParent(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle LobbyScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     const FrontEndWords& w = fe->Words();
     if (id >= kPassword && id <= kPromptOkHighlight && id != kPopup && id != kPopupPicture &&
@@ -535,20 +515,18 @@ UiHandle LobbyScreen::FocusParent(int id) {
     return w.lobbyRoot;
 }
 
-void LobbyScreen::SetHighlight(int id, int on) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
     if (fe == nullptr) return;  // no front end: nothing to do
     if (id >= kRefresh && id <= kBack) {
         // Join shows no highlight while it cannot be used.
         if (id == kJoin && on && !fe->Words().joinEnabled) return;
-        frontend::Show(Find(id + 12), on != 0);
+        frontend::Show(Find(fe, id + 12), on != 0);
     } else if (id == kPromptCancel || id == kPromptOk) {
-        frontend::Show(UiFindChild(Prompt(), id + 2), on != 0);
+        frontend::Show(UiFindChild(Prompt(fe), id + 2), on != 0);
     }
 }
 
-void LobbyScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -556,25 +534,25 @@ void LobbyScreen::Show() {
     w.editLobbyPassword = 0;
     frontend::Show(w.lobbyRoot, true);
     frontend::Show(w.lobbyPopup, false);
-    frontend::Show(Prompt(), false);
-    for (int k = 0; k < kButtons; ++k) frontend::Show(Find(kHighlight + k), false);
-    c.Slide(Find(kListBackdrop), FrontEndSlide::kDelayedRight);
+    frontend::Show(Prompt(fe), false);
+    for (int k = 0; k < kButtons; ++k) frontend::Show(Find(fe, kHighlight + k), false);
+    c.Slide(Find(fe, kListBackdrop), FrontEndSlide::kDelayedRight);
     c.Slide(w.lobbyList, FrontEndSlide::kDelayedRight);
-    c.Slide(Find(kInfo), FrontEndSlide::kDelayedRight);
-    for (int id = kRefresh; id <= kBack; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedLeft);
+    c.Slide(Find(fe, kInfo), FrontEndSlide::kDelayedRight);
+    for (int id = kRefresh; id <= kBack; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedLeft);
     for (int k = 0; k < kButtons; ++k) {
-        c.Slide(Find(kBackdrop + k), FrontEndSlide::kDelayedLeft);
-        c.Slide(Find(kHighlight + k), FrontEndSlide::kDelayedLeft);
+        c.Slide(Find(fe, kBackdrop + k), FrontEndSlide::kDelayedLeft);
+        c.Slide(Find(fe, kHighlight + k), FrontEndSlide::kDelayedLeft);
     }
     if (w.online) {
         c.Net().SetStatusTextShown(true);
-        ShowNews();
+        ShowNews(fe);
     }
     UiSendMessage(w.lobbyRoot, UiMsgSetTimer, reinterpret_cast<UiParam>(&NewsTickerTimer), 0);
 }
 
-int LobbyScreen::NewsTickerTimer(UiHandle, int tick) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int LobbyScreen::NewsTickerTimer(UiHandle widget, int tick) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the timer stops
     if (tick == 0) fe->Words().tickerLast = tick;
     fe->Net().AdvanceStatusText(static_cast<float>(tick - fe->Words().tickerLast) * 5.0f);
@@ -582,34 +560,32 @@ int LobbyScreen::NewsTickerTimer(UiHandle, int tick) {
     return 1;
 }
 
-void LobbyScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     if (w.online) c.Net().SetStatusTextShown(false);
     UiPlaySound(kSoundInterfaceMove, 1);
-    c.Slide(Find(kListBackdrop), FrontEndSlide::kLeft);
+    c.Slide(Find(fe, kListBackdrop), FrontEndSlide::kLeft);
     c.Slide(w.lobbyList, FrontEndSlide::kLeft);
-    c.Slide(Find(kInfo), FrontEndSlide::kLeft);
-    for (int id = kRefresh; id <= kBack; ++id) c.Slide(Find(id), FrontEndSlide::kRight);
+    c.Slide(Find(fe, kInfo), FrontEndSlide::kLeft);
+    for (int id = kRefresh; id <= kBack; ++id) c.Slide(Find(fe, id), FrontEndSlide::kRight);
     for (int k = 0; k < kButtons; ++k) {
-        c.Slide(Find(kBackdrop + k), FrontEndSlide::kRight);
-        c.Slide(Find(kHighlight + k), FrontEndSlide::kRight);
+        c.Slide(Find(fe, kBackdrop + k), FrontEndSlide::kRight);
+        c.Slide(Find(fe, kHighlight + k), FrontEndSlide::kRight);
     }
     c.Slide(w.lobbyRoot, FrontEndSlide::kHideAfterSlide);
 }
 
-void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int players, int maximum,
-                             const char* t3, const char* t4, int number, const char* t6) {
+void LobbyScreen::SetGameRow(FrontEndScreenContext* fe, int key, const char* t0, const char* t1, int players,
+                             int maximum, const char* t3, const char* t4, int number, const char* t6) {
     // Answers can arrive after the menu's screens (or the front end) are gone.
-    FrontEndScreenContext* const fe = FrontEndCtx();
     if (fe == nullptr) return;
     const FrontEndWords& w = fe->Words();
     if (!w.lobbyRoot) return;
     const UiHandle list = w.lobbyList;
-    const int n = RowCount();
+    const int n = RowCount(fe);
     int32_t row = -1;
     UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(static_cast<uint32_t>(key)),
                   reinterpret_cast<UiParam>(&row));
@@ -632,38 +608,35 @@ void LobbyScreen::SetGameRow(int key, const char* t0, const char* t1, int player
     AppendCell(list, row, 6, t6);
 }
 
-void LobbyScreen::ClearGameList() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::ClearGameList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     if (!w.lobbyRoot) return;
-    for (int n = RowCount(); n > 0; n = RowCount())
+    for (int n = RowCount(fe); n > 0; n = RowCount(fe))
         UiSendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
     // A key is an index into the list being replaced: the same index may name
     // another game in the new one.
     w.selectedGameKey = -1;
-    DisableJoin();
+    DisableJoin(fe);
 }
 
-void LobbyScreen::RefreshGameList() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::RefreshGameList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    ClearGameList();
+    ClearGameList(fe);
     fe->Net().RequestGameList();
 }
 
-void LobbyScreen::ShowGamePlayers() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::ShowGamePlayers(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndNetServices& net = fe->Net();
     FoundGameView game;
     if (w.selectedGameKey < 0 || !net.FoundGame(w.selectedGameKey, &game)) return;
-    ClearInfo();
+    ClearInfo(fe);
     char line[160];
     const std::string name = CleanHostText(game.name, kHostNameBytes);
     std::snprintf(line, sizeof line, "%s : %s", net.GameString(53).c_str(), name.c_str());
-    SetInfoLine(0, line);
+    SetInfoLine(fe, 0, line);
     int n = 1;
     for (const FoundGamePlayerView& p : game.players) {
         if (n >= kInfoLines) break;
@@ -671,44 +644,41 @@ void LobbyScreen::ShowGamePlayers() {
         // Any host may answer: a job outside 1..4 names no text.
         const std::string job = p.job >= 1 && p.job <= 4 ? CleanHostText(net.GameString(p.job - 1), 32) : "?";
         std::snprintf(line, sizeof line, "  %-12s  %-6s   Lv %d", player.c_str(), job.c_str(), p.level);
-        SetInfoLine(n++, line);
+        SetInfoLine(fe, n++, line);
     }
 }
 
-void LobbyScreen::ShowNews() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::ShowNews(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndNetServices& net = fe->Net();
-    ClearInfo();
+    ClearInfo(fe);
     char line[64];
     std::snprintf(line, sizeof line, "%s :", net.GameString(54).c_str());
-    SetInfoLine(0, line);
+    SetInfoLine(fe, 0, line);
     std::string text;
     for (int n = 1; n < kInfoLines && net.NewsLine(n == 1, &text); ++n) {
         if (text.size() > 200) text.resize(200);
-        SetInfoLine(n, text.c_str());
+        SetInfoLine(fe, n, text.c_str());
     }
 }
 
-void LobbyScreen::SetInfoLine(int line, const char* text) {
-    UiSetItemText(Find(kInfo), kInfoText, text ? text : "", 0, UiGetFontHeight() + 16 * line);
+void LobbyScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
+    UiSetItemText(Find(fe, kInfo), kInfoText, text ? text : "", 0, UiGetFontHeight() + 16 * line);
 }
 
-void LobbyScreen::ClearInfo() {
-    UiClearItem(Find(kInfo), kInfoText);
+void LobbyScreen::ClearInfo(FrontEndScreenContext* fe) {
+    UiClearItem(Find(fe, kInfo), kInfoText);
 }
 
-void LobbyScreen::OpenPasswordPrompt() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::OpenPasswordPrompt(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
-    frontend::Show(Prompt(), true);
-    frontend::Show(UiFindChild(Prompt(), kPromptCancelHighlight), false);
-    frontend::Show(UiFindChild(Prompt(), kPromptOkHighlight), false);
+    frontend::Show(Prompt(fe), true);
+    frontend::Show(UiFindChild(Prompt(fe), kPromptCancelHighlight), false);
+    frontend::Show(UiFindChild(Prompt(fe), kPromptOkHighlight), false);
     fe->FocusLobbyPanel();
 }
 
-void LobbyScreen::ShowMessage(const char* text) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void LobbyScreen::ShowMessage(FrontEndScreenContext* fe, const char* text) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     const UiHandle picture = UiFindChild(w.lobbyPopup, kPopupPicture);
@@ -718,8 +688,7 @@ void LobbyScreen::ShowMessage(const char* text) {
     fe->Slide(w.lobbyPopup, FrontEndSlide::kHideAfterDelay);
 }
 
-bool LobbyScreen::JoinSelectedGame(const char* password) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+bool LobbyScreen::JoinSelectedGame(FrontEndScreenContext* fe, const char* password) {
     if (fe == nullptr) return {};  // no front end: nothing is joined
     FrontEndWords& w = fe->Words();
     FrontEndNetServices& net = fe->Net();
@@ -734,8 +703,8 @@ bool LobbyScreen::JoinSelectedGame(const char* password) {
     return net.JoinFoundGame(w.selectedGameKey, password);
 }
 
-int LobbyScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int LobbyScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
@@ -743,16 +712,16 @@ int LobbyScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lpa
         // Everything else, the information scroll bar's steps and drags
         // among it, changes nothing.
         if (event == UiMsgListGetSelection && id == kList) {
-            RowChosen(static_cast<int>(static_cast<int32_t>(lparam)));
+            RowChosen(fe, static_cast<int>(static_cast<int32_t>(lparam)));
         } else {
-            RouteButtonEvent(event, id, Clicked, SetHighlight);
+            RouteButtonEvent(fe, event, id, Clicked, SetHighlight);
         }
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
     const int key = PressedKey(wparam);
-    if (key == vk::kEscape) return Escape();
+    if (key == vk::kEscape) return Escape(fe);
     if (key != vk::kReturn && (key < vk::kLeft || key > vk::kDown)) return 0;
-    if (fe->FocusFirstControl() == kList) return ListKey(key);
-    return OtherKey(key);
+    if (fe->FocusFirstControl() == kList) return ListKey(fe, key);
+    return OtherKey(fe, key);
 }

@@ -9,6 +9,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class LobbyScreen {
   public:
     enum Control : int {
@@ -42,30 +44,30 @@ class LobbyScreen {
     // Names from a host are cut to this many bytes before they are shown.
     static constexpr size_t kHostNameBytes = 31;
 
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void SetHighlight(int controlId, int on);
+    static void Show(FrontEndScreenContext* fe);
+    static void Hide(FrontEndScreenContext* fe);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
     // The parent in which control `id` lies, for pointing at it.
-    static UiHandle FocusParent(int controlId);
+    static UiHandle FocusParent(FrontEndScreenContext* fe, int controlId);
 
     // The game list: a row per found game, keyed by the found-game index.
-    static void SetGameRow(int key, const char* t0, const char* t1, int players, int maximum, const char* t3,
-                           const char* t4, int number, const char* t6);
+    static void SetGameRow(FrontEndScreenContext* fe, int key, const char* t0, const char* t1, int players,
+                           int maximum, const char* t3, const char* t4, int number, const char* t6);
     // Empties the list; the chosen game goes with it and join is disabled
     // until a row of the new list is chosen.
-    static void ClearGameList();
-    static void RefreshGameList();
-    static void ShowGamePlayers();
-    static void ShowNews();
-    static void SetInfoLine(int line, const char* text);
-    static void ClearInfo();
-    static void OpenPasswordPrompt();
-    static void ShowMessage(const char* text);
+    static void ClearGameList(FrontEndScreenContext* fe);
+    static void RefreshGameList(FrontEndScreenContext* fe);
+    static void ShowGamePlayers(FrontEndScreenContext* fe);
+    static void ShowNews(FrontEndScreenContext* fe);
+    static void SetInfoLine(FrontEndScreenContext* fe, int line, const char* text);
+    static void ClearInfo(FrontEndScreenContext* fe);
+    static void OpenPasswordPrompt(FrontEndScreenContext* fe);
+    static void ShowMessage(FrontEndScreenContext* fe, const char* text);
     // Joins the chosen game: the world's network mode for LAN or online, the
     // host's rules into the race variables, then the game link's join.
-    static bool JoinSelectedGame(const char* password);
+    static bool JoinSelectedGame(FrontEndScreenContext* fe, const char* password);
     // The root's timer while the screen shows: moves the scrolling status
     // text on by five pixels a UI tick (the panel caps each step).
     static int NewsTickerTimer(UiHandle widget, int tick);

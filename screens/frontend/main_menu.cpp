@@ -10,58 +10,55 @@ namespace {
 
 const int kButtonPictures[5] = {kPicMain0100, kPicMain0500, kPicMain0600, kPicMain0300, kPicMain0400};
 
-UiHandle Find(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     return UiFindChild(fe->Words().mainMenuRoot, id);
 }
 
 // Single player and LAN: the local saves in the load screen.
-void OpenLocalLoad(int gameKind) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void OpenLocalLoad(FrontEndScreenContext* fe, int gameKind) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
-    LoadGameScreen::ClearInfo();
+    LoadGameScreen::ClearInfo(fe);
     if (w.loggedIn) {
         // Back from online play: the list held the account's saves.
         w.loggedIn = 0;
         c.SaveSlots().Clear();
         c.SaveSlots().ScanFolder();
-        LoadGameScreen::ShowPage(0, -1);
-        LoadGameScreen::SelectSlot(-1);
+        LoadGameScreen::ShowPage(fe, 0, -1);
+        LoadGameScreen::SelectSlot(fe, -1);
     }
     w.online = 0;
     w.gameKind = gameKind;
-    MainMenuScreen::Hide();
-    LoadGameScreen::Show();
+    MainMenuScreen::Hide(fe);
+    LoadGameScreen::Show(fe);
     c.FocusLoadGame();
 }
 
-void Clicked(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Clicked(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     switch (id) {
         case MainMenuScreen::kSinglePlayer:
-            OpenLocalLoad(1);
+            OpenLocalLoad(fe, 1);
             w.toLobby = 0;
             break;
         case MainMenuScreen::kLan:
-            OpenLocalLoad(2);
+            OpenLocalLoad(fe, 2);
             w.toLobby = 1;
             c.StartLanLobby();
             break;
         case MainMenuScreen::kOnline:
-            MainMenuScreen::Hide();
+            MainMenuScreen::Hide(fe);
             w.accountBoxEditing = 0;
             w.passwordBoxEditing = 0;
-            LoadGameScreen::ClearInfo();
+            LoadGameScreen::ClearInfo(fe);
             w.online = 1;
             w.gameKind = 3;
             if (w.loggedIn) {
-                LoadGameScreen::Show();
+                LoadGameScreen::Show(fe);
                 c.FocusLoadGame();
             } else {
                 Show(w.accountRoot, true);
@@ -71,7 +68,7 @@ void Clicked(int id) {
             w.toLobby = 1;
             break;
         case MainMenuScreen::kSettings:
-            MainMenuScreen::Hide();
+            MainMenuScreen::Hide(fe);
             c.ShowMenuSettings();
             c.FocusMenuSettings();
             break;
@@ -89,15 +86,14 @@ void Clicked(int id) {
 
 }  // namespace
 
-void MainMenuScreen::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MainMenuScreen::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     w.loggedIn = 0;
     w.online = 0;
     w.displayMode = mode;
 
-    const UiHandle root = MakeRoot(kRoot, Handler, nullptr);
+    const UiHandle root = MakeRoot(fe, kRoot, Handler, nullptr);
     w.mainMenuRoot = root;
     MakePicture(UiTypeImage, kPicLogo02, Scaled(382, mode), Scaled(20, mode), kLogo02, root, mode);
     MakePicture(UiTypeImage, kPicLogo01, Scaled(334, mode), Scaled(100, mode), kLogo01, root, mode);
@@ -124,57 +120,54 @@ void MainMenuScreen::Create(int mode) {
     UiLoadSound("start_game", kSoundStartGame);
 }
 
-UiHandle MainMenuScreen::FocusParent(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle MainMenuScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
-    if (id >= kSinglePlayer && id <= kQuit) return Find(id - 10);
+    if (id >= kSinglePlayer && id <= kQuit) return Find(fe, id - 10);
     return fe->Words().mainMenuRoot;
 }
 
-void MainMenuScreen::SetHighlight(int id, int on) {
+void MainMenuScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
     if (id < kSinglePlayer || id > kQuit) return;
-    frontend::Show(UiFindChild(Find(id - 10), id - 5), on != 0);
+    frontend::Show(UiFindChild(Find(fe, id - 10), id - 5), on != 0);
 }
 
-void MainMenuScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MainMenuScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     frontend::Show(w.mainMenuRoot, true);
-    for (int k = 0; k < 5; ++k) frontend::Show(UiFindChild(Find(kPlate + k), kHighlight + k), false);
-    c.Slide(Find(kLogo01), FrontEndSlide::kDelayedRight);
-    c.Slide(Find(kLogo02), FrontEndSlide::kDelayedDown);
-    c.Slide(Find(kLogo03), FrontEndSlide::kDelayedLeft);
-    for (int k = 0; k < 3; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kDelayedDown);
-    for (int k = 3; k < 5; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kDelayedUp);
+    for (int k = 0; k < 5; ++k) frontend::Show(UiFindChild(Find(fe, kPlate + k), kHighlight + k), false);
+    c.Slide(Find(fe, kLogo01), FrontEndSlide::kDelayedRight);
+    c.Slide(Find(fe, kLogo02), FrontEndSlide::kDelayedDown);
+    c.Slide(Find(fe, kLogo03), FrontEndSlide::kDelayedLeft);
+    for (int k = 0; k < 3; ++k) c.Slide(Find(fe, kPlate + k), FrontEndSlide::kDelayedDown);
+    for (int k = 3; k < 5; ++k) c.Slide(Find(fe, kPlate + k), FrontEndSlide::kDelayedUp);
 }
 
-void MainMenuScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MainMenuScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
-    c.Slide(Find(kLogo01), FrontEndSlide::kLeft);
-    c.Slide(Find(kLogo02), FrontEndSlide::kUp);
-    c.Slide(Find(kLogo03), FrontEndSlide::kRight);
-    for (int k = 0; k < 3; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kUp);
-    for (int k = 3; k < 5; ++k) c.Slide(Find(kPlate + k), FrontEndSlide::kDown);
+    c.Slide(Find(fe, kLogo01), FrontEndSlide::kLeft);
+    c.Slide(Find(fe, kLogo02), FrontEndSlide::kUp);
+    c.Slide(Find(fe, kLogo03), FrontEndSlide::kRight);
+    for (int k = 0; k < 3; ++k) c.Slide(Find(fe, kPlate + k), FrontEndSlide::kUp);
+    for (int k = 3; k < 5; ++k) c.Slide(Find(fe, kPlate + k), FrontEndSlide::kDown);
     c.Slide(w.mainMenuRoot, FrontEndSlide::kHideAfterSlide);
 }
 
-int MainMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int MainMenuScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     (void)lparam;
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
-        RouteButtonEvent(event, id, Clicked, SetHighlight);
+        RouteButtonEvent(fe, event, id, Clicked, SetHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
@@ -185,7 +178,7 @@ int MainMenuScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam 
         case vk::kUp:
         case vk::kDown: {
             const int id = PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown();
-            if (id) c.PointAtControl(FocusParent(id), id);
+            if (id) c.PointAtControl(FocusParent(fe, id), id);
             return 0;
         }
         default:

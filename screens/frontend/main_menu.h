@@ -5,6 +5,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 class MainMenuScreen {
   public:
     enum Control : int {
@@ -21,11 +23,11 @@ class MainMenuScreen {
         kQuit = 10018,
     };
 
-    static void Create(int displayMode);
+    static void Create(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static void Show();
-    static void Hide();
-    static void SetHighlight(int controlId, int on);
+    static void Show(FrontEndScreenContext* fe);
+    static void Hide(FrontEndScreenContext* fe);
+    static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
     // The plate a button lies in, for pointing at it.
-    static UiHandle FocusParent(int controlId);
+    static UiHandle FocusParent(FrontEndScreenContext* fe, int controlId);
 };

@@ -9,23 +9,22 @@ using namespace frontend;
 
 namespace {
 
-UiHandle Panel() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Panel(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: no control
     return fe->Words().settingsPanel;
 }
-UiHandle Root() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+UiHandle Root(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: no control
     return fe->Words().settingsRoot;
 }
 // The title, sliders and the preset and apply buttons with their highlights
 // lie in the panel; the back button and its plates in the root.
-UiHandle ParentOf(int id) {
-    return id >= MenuSettingsScreen::kTitle && id <= MenuSettingsScreen::kApplyHighlight ? Panel() : Root();
+UiHandle ParentOf(FrontEndScreenContext* fe, int id) {
+    return id >= MenuSettingsScreen::kTitle && id <= MenuSettingsScreen::kApplyHighlight ? Panel(fe)
+                                                                                         : Root(fe);
 }
-UiHandle Find(int id) {
-    return UiFindChild(ParentOf(id), id);
+UiHandle Find(FrontEndScreenContext* fe, int id) {
+    return UiFindChild(ParentOf(fe, id), id);
 }
 bool IsSlider(int id) {
     return id >= MenuSettingsScreen::kGamma && id <= MenuSettingsScreen::kSound;
@@ -44,8 +43,7 @@ int SliderPosition(UiHandle slider) {
 void SetSliderPosition(UiHandle slider, int pos) {
     if (slider) UiSendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
 }
-void SetSliderPositions(int gamma, int music, int sound) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void SetSliderPositions(FrontEndScreenContext* fe, int gamma, int music, int sound) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     SetSliderPosition(w.settingsSliders[0], gamma);
@@ -63,34 +61,32 @@ void PointAtSliderThumb(UiHandle slider) {
     UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
 
-void PointAt(int id) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void PointAt(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     if (id == 0) return;
     if (IsSlider(id))
-        PointAtSliderThumb(Find(id));
+        PointAtSliderThumb(Find(fe, id));
     else
-        fe->PointAtControl(ParentOf(id), id);
+        fe->PointAtControl(ParentOf(fe, id), id);
 }
 
-void Back() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void Back(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    MenuSettingsScreen::Hide();
-    MainMenuScreen::Show();
+    MenuSettingsScreen::Hide(fe);
+    MainMenuScreen::Show(fe);
     fe->FocusMainMenu();
 }
 
-void Clicked(int id) {
+void Clicked(FrontEndScreenContext* fe, int id) {
     switch (id) {
         case MenuSettingsScreen::kPresets:
-            MenuSettingsScreen::ShowStoredValues();
+            MenuSettingsScreen::ShowStoredValues(fe);
             break;
         case MenuSettingsScreen::kApply:
-            MenuSettingsScreen::Apply();
+            MenuSettingsScreen::Apply(fe);
             break;
         case MenuSettingsScreen::kBack:
-            Back();
+            Back(fe);
             break;
         default:
             break;
@@ -98,8 +94,7 @@ void Clicked(int id) {
 }
 
 // Left and Right on the slider rows step the slider by one.
-int SideKey(int direction) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int SideKey(FrontEndScreenContext* fe, int direction) {
     if (fe == nullptr) return {};  // no front end: the key is not handled
     FrontEndScreenContext& c = *fe;
     const int row = c.FocusRow();
@@ -111,18 +106,18 @@ int SideKey(int direction) {
     }
     const int id = direction < 0 ? c.FocusLeft() : c.FocusRight();
     if (id == 0) return 0;
-    c.PointAtControl(ParentOf(id), id);
+    c.PointAtControl(ParentOf(fe, id), id);
     return 1;
 }
 
 }  // namespace
 
-void MenuSettingsScreen::Create(int mode) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MenuSettingsScreen::Create(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root =
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
+    UiSetContext(root, fe);
     w.settingsRoot = root;
     const UiHandle panel =
         Picture(UiTypeImage, "gsetbg01", Scaled(200, mode), Scaled(100, mode) - kOffScreen, 0, root, mode);
@@ -158,49 +153,46 @@ void MenuSettingsScreen::Create(int mode) {
     Opacity(Picture(UiTypeImage, "gsety09", backX, backY, kBackHighlight, root, mode), 65);
     Picture(UiTypePushButton, "gset0900", backX, backY, kBack, root, mode);
 
-    SetSliderPositions(kPresetGamma, kPresetMusic, kPresetSound);
+    SetSliderPositions(fe, kPresetGamma, kPresetMusic, kPresetSound);
     frontend::Show(root, false);
 }
 
-void MenuSettingsScreen::Show() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MenuSettingsScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;
-    frontend::Show(Root(), true);
-    for (int id : {kPresetsHighlight, kApplyHighlight, kBackHighlight}) frontend::Show(Find(id), false);
-    for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDelayedUp);
-    c.Slide(Panel(), FrontEndSlide::kDelayedDown);
+    frontend::Show(Root(fe), true);
+    for (int id : {kPresetsHighlight, kApplyHighlight, kBackHighlight}) frontend::Show(Find(fe, id), false);
+    for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
+    c.Slide(Panel(fe), FrontEndSlide::kDelayedDown);
 }
 
-void MenuSettingsScreen::Hide() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MenuSettingsScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndScreenContext& c = *fe;
     fe->Words().menuReady = 0;
     UiPlaySound(kSoundInterfaceMove, 1);
-    for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(id), FrontEndSlide::kDown);
-    c.Slide(Panel(), FrontEndSlide::kUp);
-    c.Slide(Root(), FrontEndSlide::kHideAfterSlide);
+    for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
+    c.Slide(Panel(fe), FrontEndSlide::kUp);
+    c.Slide(Root(fe), FrontEndSlide::kHideAfterSlide);
 }
 
-void MenuSettingsScreen::SetHighlight(int id, int on) {
+void MenuSettingsScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
     const int highlight = id == kPresets ? kPresetsHighlight
                           : id == kApply ? kApplyHighlight
                           : id == kBack  ? kBackHighlight
                                          : 0;
-    if (highlight) frontend::Show(Find(highlight), on != 0);
+    if (highlight) frontend::Show(Find(fe, highlight), on != 0);
 }
 
-void MenuSettingsScreen::ShowStoredValues() {
-    SetSliderPositions(kPresetGamma, kPresetMusic, kPresetSound);
+void MenuSettingsScreen::ShowStoredValues(FrontEndScreenContext* fe) {
+    SetSliderPositions(fe, kPresetGamma, kPresetMusic, kPresetSound);
 }
 
-void MenuSettingsScreen::Apply() {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MenuSettingsScreen::Apply(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -210,19 +202,18 @@ void MenuSettingsScreen::Apply() {
     for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) UiSetSoundVolume(id, volume);
 }
 
-void MenuSettingsScreen::SetSliders(int gamma, int music, int sound) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+void MenuSettingsScreen::SetSliders(FrontEndScreenContext* fe, int gamma, int music, int sound) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    SetSliderPositions(gamma, music, sound);
+    SetSliderPositions(fe, gamma, music, sound);
     fe->SetGammaAndVolumes(gamma, music, sound);
 }
 
-int MenuSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = FrontEndCtx();
+int MenuSettingsScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {
-        RouteButtonEvent(NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
+        RouteButtonEvent(fe, NotifyEvent(wparam), NotifyControl(wparam), Clicked, SetHighlight);
         return 0;
     }
     if (message != UiMsgInputPreview) return 0;
@@ -232,15 +223,15 @@ int MenuSettingsScreen::Handler(UiHandle, uint32_t message, UiParam wparam, UiPa
             return 1;
         case vk::kEscape:
             if (!fe->Words().menuReady) return 0;
-            Back();
+            Back(fe);
             return 1;
         case vk::kLeft:
-            return SideKey(-1);
+            return SideKey(fe, -1);
         case vk::kRight:
-            return SideKey(1);
+            return SideKey(fe, 1);
         case vk::kUp:
         case vk::kDown:
-            PointAt(PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown());
+            PointAt(fe, PressedKey(wparam) == vk::kUp ? c.FocusUp() : c.FocusDown());
             return 0;
         default:
             return 0;

@@ -7,6 +7,8 @@
 
 #include "ui/ui_types.h"
 
+class FrontEndScreenContext;
+
 namespace MenuSettingsScreen {
 
 enum Control : int {
@@ -26,17 +28,17 @@ enum Control : int {
 // The menu's preset values.
 constexpr int kPresetGamma = 50, kPresetMusic = 30, kPresetSound = 75;
 
-void Create(int displayMode);
+void Create(FrontEndScreenContext* fe, int displayMode);
 int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-void Show();
-void Hide();
-void SetHighlight(int controlId, int on);
+void Show(FrontEndScreenContext* fe);
+void Hide(FrontEndScreenContext* fe);
+void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
 // The sliders at the preset values, without applying them.
-void ShowStoredValues();
+void ShowStoredValues(FrontEndScreenContext* fe);
 // The sliders' values to the game: gamma ramp, volumes, the settings file,
 // and the menu sounds' volume.
-void Apply();
+void Apply(FrontEndScreenContext* fe);
 // The sliders at these values, applied at once.
-void SetSliders(int gamma, int music, int sound);
+void SetSliders(FrontEndScreenContext* fe, int gamma, int music, int sound);
 
 }  // namespace MenuSettingsScreen

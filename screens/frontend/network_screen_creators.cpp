@@ -7,10 +7,11 @@
 #include "screens/ingame/screen_world.h"
 
 void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
-    CheckUserDialog::Create(displayMode);
+    CheckUserDialog::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateLobbyScreen(int displayMode) {
-    LobbyScreen::Create(displayMode);
+    LobbyScreen::Create(context_, displayMode);
     // Without the game link the lobby lists no games.
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->SetGameListView(&TheLobbyGameListView());
+    if (FrontEndLinkHooks* link = ScreenFrontEndLink(); link != nullptr && context_ != nullptr)
+        link->SetGameListView(context_->Net().GameListView());
 }

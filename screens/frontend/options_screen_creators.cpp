@@ -4,8 +4,8 @@
 #include "screens/frontend/menu_settings_screen.h"
 
 void FrontEndScreenSet::CreateMenuSettings(int displayMode) {
-    MenuSettingsScreen::Create(displayMode);
+    MenuSettingsScreen::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateGameOptions(int displayMode) {
-    GameOptionsScreen::CreateRoot(displayMode);
+    GameOptionsScreen::CreateRoot(context_, displayMode);
 }

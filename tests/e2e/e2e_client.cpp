@@ -92,12 +92,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The menu screens' words as the installed context holds them; defaults
-// while no context is installed.
-[[maybe_unused]] FrontEndHandles& MenuWords() {
+// The menu screens' words as the front end's menu context holds them;
+// defaults while a level runs (the context is out) or without a front end.
+[[maybe_unused]] FrontEndHandles& MenuWords(const FrontEnd* front) {
     static FrontEndHandles none;
     none = FrontEndHandles{};
-    return FrontEndWordsOr(none);
+    return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
+}
+// The driven client's.
+FrontEndHandles& MenuWords() {
+    return MenuWords(g_world != nullptr ? g_world->Front() : nullptr);
 }
 
 // Whether the scripted player fights a bandit and picks up its drop.

@@ -25,12 +25,12 @@
 
 namespace {
 
-// The menu screens' words as the installed context holds them; defaults
-// while no context is installed.
-[[maybe_unused]] FrontEndHandles& MenuWords() {
+// The menu screens' words as the front end's menu context holds them;
+// defaults while a level runs (the context is out) or without a front end.
+[[maybe_unused]] FrontEndHandles& MenuWords(const FrontEnd* front) {
     static FrontEndHandles none;
     none = FrontEndHandles{};
-    return FrontEndWordsOr(none);
+    return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
 class RecordingFrontEndLink : public FrontEndLinkHooks {
@@ -90,8 +90,12 @@ class FrontEndTest : public ::testing::Test {
         UiGetDragLayerPosition(&p);
         return p;
     }
-    static UiHandle Root(ScreenHandler handler = nullptr) {
-        return UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &kFrontEndStyle);
+    // A screen root as the front end makes one: on the menu's context.
+    UiHandle Root(ScreenHandler handler = nullptr) {
+        const UiHandle root =
+            UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &kFrontEndStyle);
+        UiSetContext(root, world_->Front()->MenuContext());
+        return root;
     }
 
     ScratchGameDir dir_{"vh_front_end"};
@@ -114,28 +118,29 @@ class FrontEndTest : public ::testing::Test {
 // ---------------------------------------------------------------- slides
 
 TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
-    MenuWords().displayMode = 2;
+    MenuWords(world_->Front()).displayMode = 2;
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, FeScale(526) + fe::kSlideOffset, FeScale(67), 40,
-                                      40, 0, 7, root, nullptr, &kFrontEndStyle);
+    const UiHandle c = UiCreateWidget(
+        UiTypeImage, nullptr, FeScale(world_->Front()->MenuContext(), 526) + fe::kSlideOffset,
+        FeScale(world_->Front()->MenuContext(), 67), 40, 40, 0, 7, root, nullptr, &kFrontEndStyle);
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
-    FeBeginTransition();
+    FeBeginTransition(world_->Front()->MenuContext());
     FeSetTimer(root, 7, DelayedSlideLeft);
     std::vector<int> xs;
     for (int tick = 0; tick < 23; ++tick) {
         UiTick(1);
         xs.push_back(Position(c).x);
         if (tick < 22) {
-            EXPECT_EQ(MenuWords().menuReady, 0) << "tick " << tick;
+            EXPECT_EQ(MenuWords(world_->Front()).menuReady, 0) << "tick " << tick;
         }
     }
     EXPECT_EQ(xs[10], 1410) << "waits while the old screen slides out";
     EXPECT_EQ(xs[11], 1310);
     EXPECT_EQ(xs[20], 410);
     EXPECT_EQ(xs[22], 410);
-    EXPECT_EQ(MenuWords().menuReady, 1);
+    EXPECT_EQ(MenuWords(world_->Front()).menuReady, 1);
 }
 
 TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
@@ -155,22 +160,23 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     // A background shown after the slide-in: hidden until call 21.
     const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &kFrontEndStyle);
     UiSendMessage(bg, UiMsgShow, 0, 0);
-    FeBeginTransition();
+    UiSetContext(bg, world_->Front()->MenuContext());
+    FeBeginTransition(world_->Front()->MenuContext());
     UiSendMessage(bg, UiMsgSetTimer, reinterpret_cast<UiParam>(&ShowAfterSlide), 0);
     for (int tick = 0; tick < 21; ++tick) UiTick(1);
     EXPECT_FALSE(Shown(bg));
     UiTick(1);
     EXPECT_TRUE(Shown(bg));
-    EXPECT_EQ(MenuWords().menuReady, 0);
+    EXPECT_EQ(MenuWords(world_->Front()).menuReady, 0);
     UiTick(1);
-    EXPECT_EQ(MenuWords().menuReady, 1);
+    EXPECT_EQ(MenuWords(world_->Front()).menuReady, 1);
 }
 
 // The menu opens with the game options screen's root alone, hidden, in its
 // place among the menu's screens; the host's way there builds its controls
 // and shows them, once per menu. A menu opened again builds them again.
 TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
-    FrontEndHandles& h = MenuWords();
+    FrontEndHandles& h = MenuWords(world_->Front());
     UiManager& ui = UiManager::Instance();
     auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
     auto checked = [](UiHandle w) {
@@ -187,7 +193,7 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
         EXPECT_FALSE(Shown(root));
         EXPECT_EQ(h.gameOptions[GameOptionsScreen::kPanel], 0u) << "no controls before it is opened";
 
-        FrontEndCtx()->ShowGameOptions();
+        world_->Front()->MenuContext()->ShowGameOptions();
         const UiHandle panel = h.gameOptions[GameOptionsScreen::kPanel];
         ASSERT_NE(ui.LookupWidget(panel), nullptr);
         EXPECT_TRUE(Shown(root));
@@ -203,8 +209,8 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
             EXPECT_EQ(checked(UiFindChild(panel, id)), 1) << id;
         EXPECT_EQ(checked(UiFindChild(panel, GameOptionsScreen::kPasswordOn)), 0);
         // Opened again in the same menu: the same controls.
-        GameOptionsScreen::Hide();
-        FrontEndCtx()->ShowGameOptions();
+        GameOptionsScreen::Hide(world_->Front()->MenuContext());
+        world_->Front()->MenuContext()->ShowGameOptions();
         EXPECT_EQ(h.gameOptions[GameOptionsScreen::kPanel], panel);
         world_->Front()->CloseMenu();
         EXPECT_EQ(ui.LookupWidget(panel), nullptr);
@@ -212,18 +218,18 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
 }
 
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
-    MenuWords().mainMenuRoot = Root();
-    MenuWords().chapterRoot = Root();
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3, MenuWords().chapterRoot,
-                                      nullptr, &kFrontEndStyle);
-    FeSetTimer(MenuWords().chapterRoot, 3, DelayedSlideDown);
-    FeBeginTransition();
+    MenuWords(world_->Front()).mainMenuRoot = Root();
+    MenuWords(world_->Front()).chapterRoot = Root();
+    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3,
+                                      MenuWords(world_->Front()).chapterRoot, nullptr, &kFrontEndStyle);
+    FeSetTimer(MenuWords(world_->Front()).chapterRoot, 3, DelayedSlideDown);
+    FeBeginTransition(world_->Front()->MenuContext());
     world_->Front()->CloseMenu();
-    EXPECT_EQ(MenuWords().mainMenuRoot, 0u);
-    EXPECT_EQ(MenuWords().chapterRoot, 0u);
+    EXPECT_EQ(MenuWords(world_->Front()).mainMenuRoot, 0u);
+    EXPECT_EQ(MenuWords(world_->Front()).chapterRoot, 0u);
     EXPECT_EQ(UiManager::Instance().LookupWidget(c), nullptr);
     for (int tick = 0; tick < 30; ++tick) UiTick(1);
-    EXPECT_EQ(MenuWords().menuReady, 0) << "no timer of a destroyed screen runs";
+    EXPECT_EQ(MenuWords(world_->Front()).menuReady, 0) << "no timer of a destroyed screen runs";
 }
 
 // ---------------------------------------------------------------- focus
@@ -262,22 +268,22 @@ int MenuRecorder(UiHandle, uint32_t message, UiParam wparam, UiParam) {
 }
 
 TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
-    MenuWords().displayMode = 1;
+    MenuWords(world_->Front()).displayMode = 1;
     const UiHandle root = Root(MenuRecorder);
-    MenuWords().mainMenuRoot = root;
+    MenuWords(world_->Front()).mainMenuRoot = root;
     for (int k = 0; k < 5; ++k) {
         const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k,
                                               root, nullptr, &kFrontEndStyle);
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
                        &kFrontEndStyle);
     }
-    FocusMainMenu();
+    FocusMainMenu(world_->Front()->MenuContext());
     EXPECT_EQ(Pointer().x, 512);
     EXPECT_EQ(Pointer().y, 384);
 
-    auto key = [](int vkey) {
+    auto key = [this](int vkey) {
         const UiInputRecord r{UiMsgKeyDown, UiKeyParam(vkey), 0};
-        return FrontEndFocusKey(&r, MainMenuScreen::FocusParent);
+        return FrontEndFocusKey(world_->Front()->MenuContext(), &r, MainMenuScreen::FocusParent);
     };
     EXPECT_EQ(key(vk::kDown), 0) << "Up and Down are passed on";
     EXPECT_EQ(Pointer().x, 437 + 75);
@@ -298,15 +304,15 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
 // Enter at once answers no and the menu comes back; Left then Enter quits.
 TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     world_->Front()->OpenMenu(0, nullptr);
-    FrontEndHandles& h = MenuWords();
+    FrontEndHandles& h = MenuWords(world_->Front());
     ASSERT_NE(h.quizRoot, 0u);
     h.menuReady = 1;
     world_->Session().ClearQuit();  // a world opened without an engine asks to quit at once
-    auto ask = [&h] {
+    auto ask = [&h, this] {
         h.quitPrompt = 1;
         UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
         UiSendMessage(h.quizRoot, UiMsgShow, 1, 0);
-        FocusQuizDialog();
+        FocusQuizDialog(world_->Front()->MenuContext());
     };
     ask();
     const UiHandle no = UiFindChild(h.quizRoot, 20003);
@@ -334,9 +340,9 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
 // where the pointer goes (the screen's centre, or the centre of a control).
 TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     world_->Front()->OpenMenu(0, nullptr);
-    FrontEndHandles& h = MenuWords();
-    ASSERT_NE(FrontEndCtx(), nullptr);
-    FrontEndFocus& grid = FrontEndCtx()->Focus();
+    FrontEndHandles& h = MenuWords(world_->Front());
+    ASSERT_NE(world_->Front()->MenuContext(), nullptr);
+    FrontEndFocus& grid = world_->Front()->MenuContext()->Focus();
     const int mode = h.displayMode;
     using Rows = std::vector<std::vector<int>>;
     auto centreOf = [](UiHandle w) {
@@ -349,7 +355,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     const UiPoint centre{UiScale(512, mode), UiScale(384, mode)};
     const struct {
         const char* name;
-        void (*build)();
+        void (*build)(FrontEndScreenContext* fe);
         Rows rows;
         int row, column;
         UiHandle pointAt;  // 0: the screen's centre
@@ -390,7 +396,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UiInjectMouseMove(1, 1);
-        c.build();
+        c.build(world_->Front()->MenuContext());
         EXPECT_EQ(grid.rows, c.rows);
         EXPECT_EQ(grid.row, c.row);
         EXPECT_EQ(grid.column, c.column);
@@ -401,7 +407,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
 
     // The game options set starts by its argument; other arguments keep the
     // place. The screen's controls are built when it is first shown.
-    GameOptionsScreen::Show();
+    GameOptionsScreen::Show(world_->Front()->MenuContext());
     const UiHandle options = h.gameOptions[4];  // the panel that holds the options
     const struct {
         int n, row, column;
@@ -410,7 +416,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     for (const auto& c : starts) {
         SCOPED_TRACE(c.n);
         UiInjectMouseMove(1, 1);
-        FocusGameOptions(c.n);
+        FocusGameOptions(world_->Front()->MenuContext(), c.n);
         EXPECT_EQ(grid.rows.size(), 10u);
         EXPECT_EQ(grid.row, c.row);
         EXPECT_EQ(grid.column, c.column);
@@ -419,7 +425,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         EXPECT_EQ(Pointer().y, want.y);
     }
     // The level list takes the keys and the pointer.
-    FocusGameOptionsList();
+    FocusGameOptionsList(world_->Front()->MenuContext());
     EXPECT_EQ(grid.rows, (Rows{{61034}}));
     const UiHandle levels = UiFindChild(options, 61034);
     ASSERT_EQ(levels, h.gameOptions[1]);
@@ -429,7 +435,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     EXPECT_EQ(ui.LookupWidget(options)->focusChild, ui.LookupWidget(levels)) << "the keys reach the list";
     grid.row = 4;
     grid.column = 3;
-    FocusGameOptions(7);
+    FocusGameOptions(world_->Front()->MenuContext(), 7);
     EXPECT_EQ(grid.row, 4);
     EXPECT_EQ(grid.column, 3);
 
@@ -438,7 +444,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
         UiInjectMouseMove(1, 1);
-        FocusLobby(n);
+        FocusLobby(world_->Front()->MenuContext(), n);
         EXPECT_EQ(grid.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
         EXPECT_EQ(grid.row, lobbyStarts[n][0]);
         EXPECT_EQ(grid.column, lobbyStarts[n][1]);
@@ -448,7 +454,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     }
 
     // The chapter screen's back button is pointed at by position.
-    FocusChapterBack();
+    FocusChapterBack(world_->Front()->MenuContext());
     EXPECT_EQ(grid.rows, (Rows{{12004}}));
     EXPECT_EQ(Pointer().x, UiScale(176, mode));
     EXPECT_EQ(Pointer().y, UiScale(676, mode));
@@ -504,12 +510,12 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
 TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
     FrontEnd& f = *world_->Front();
     f.job = 1;
-    PrevPreviewJob();
+    PrevPreviewJob(world_->Front()->MenuContext());
     EXPECT_EQ(f.job, 4);
-    NextPreviewJob();
+    NextPreviewJob(world_->Front()->MenuContext());
     EXPECT_EQ(f.job, 1);
     f.job = 4;
-    NextPreviewJob();
+    NextPreviewJob(world_->Front()->MenuContext());
     EXPECT_EQ(f.job, 1);
     f.bodyType = 3;
     TogglePreviewBodyType();
@@ -521,10 +527,11 @@ TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
 
 TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
     const UiHandle root = Root();
-    MenuWords().nameBox =
+    MenuWords(world_->Front()).nameBox =
         UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
-    UiSendMessage(MenuWords().nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
-    CopyNameToProfile();
+    UiSendMessage(MenuWords(world_->Front()).nameBox, UiMsgSetText,
+                  reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
+    CopyNameToProfile(world_->Front()->MenuContext());
     EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
 }
 

@@ -38,12 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The menu screens' words as the installed context holds them; defaults
-// while no context is installed.
-[[maybe_unused]] FrontEndHandles& MenuWords() {
+// The menu screens' words as the front end's menu context holds them;
+// defaults while a level runs (the context is out) or without a front end.
+[[maybe_unused]] FrontEndHandles& MenuWords(const FrontEnd* front) {
     static FrontEndHandles none;
     none = FrontEndHandles{};
-    return FrontEndWordsOr(none);
+    return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
 constexpr int kWidth = 800, kHeight = 600;
@@ -75,7 +75,7 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
         world.Open(offscreen.handle);
         EXPECT_EQ(world.OpenError(), nullptr) << world.OpenError();
         world.SetState(kStateMenu);
-        *built = MenuWords().mainMenuRoot != 0;
+        *built = MenuWords(world.Front()).mainMenuRoot != 0;
         // The load and creation screens' preview: job 1, body type 1 ("m011.lsk").
         EXPECT_NE(world.Front()->character, 0u) << "no preview character";
         for (int i = 0; i < 3; ++i) world.Front()->Update(1.0f);

@@ -21,12 +21,12 @@
 
 namespace {
 
-// The menu screens' words as the installed context holds them; defaults
-// while no context is installed.
-[[maybe_unused]] FrontEndHandles& MenuWords() {
+// The menu screens' words as the front end's menu context holds them;
+// defaults while a level runs (the context is out) or without a front end.
+[[maybe_unused]] FrontEndHandles& MenuWords(const FrontEnd* front) {
     static FrontEndHandles none;
     none = FrontEndHandles{};
-    return FrontEndWordsOr(none);
+    return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
 class MenuSettingsWorldTest : public ::testing::Test {
@@ -61,7 +61,8 @@ class MenuSettingsWorldTest : public ::testing::Test {
     }
     int Slider(int k) const {
         int32_t pos = -1;
-        UiSendMessage(MenuWords().settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        UiSendMessage(MenuWords(world_->Front()).settingsSliders[k], UiMsgGetSliderPos,
+                      reinterpret_cast<UiParam>(&pos), 0);
         return pos;
     }
 
@@ -73,12 +74,12 @@ class MenuSettingsWorldTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MenuSettingsWorldTest, PresetsChangeNothingUntilApplyRewritesTheSettingsFile) {
-    MenuSettingsScreen::SetSliders(40, 20, 60);
+    MenuSettingsScreen::SetSliders(world_->Front()->MenuContext(), 40, 20, 60);
     EXPECT_EQ(Slider(0), 40) << "the sliders start from what the game uses";
     ASSERT_EQ(world_->Levels().gamma, 40);
     std::filesystem::remove(SettingsPath());
 
-    MenuSettingsScreen::ShowStoredValues();
+    MenuSettingsScreen::ShowStoredValues(world_->Front()->MenuContext());
     EXPECT_EQ(Slider(0), 50);
     EXPECT_EQ(Slider(1), 30);
     EXPECT_EQ(Slider(2), 75);
@@ -86,7 +87,7 @@ TEST_F(MenuSettingsWorldTest, PresetsChangeNothingUntilApplyRewritesTheSettingsF
     EXPECT_EQ(world_->Levels().sound, 60);
     EXPECT_FALSE(std::filesystem::exists(SettingsPath())) << "showing the presets writes nothing";
 
-    MenuSettingsScreen::Apply();
+    MenuSettingsScreen::Apply(world_->Front()->MenuContext());
     EXPECT_EQ(world_->Levels().gamma, 50);
     EXPECT_EQ(world_->Levels().music, 30);
     EXPECT_EQ(world_->Levels().sound, 75);

@@ -64,7 +64,7 @@ TEST(ScreenWorldTest, TheScreensContextReadsLimitsAndSettingsFromTheWorld) {
     FakeScreenWorld world;
     FrontEnd front(world.Views());
     front.Init(0);
-    FrontEndScreenContext* ctx = FrontEndCtx();
+    FrontEndScreenContext* ctx = front.MenuContext();
     ASSERT_NE(ctx, nullptr);
     // Saved characters per game kind 1..3 are limits 4..6; others allow none.
     world.limits[4] = 7;

@@ -49,7 +49,6 @@ class GameAppMessages : public ::testing::Test {
         app_.UseWorld(world_.get());
     }
     void TearDown() override {
-        g_digitsOnlyInput = 0;
         app_.UseWorld(nullptr);
         g_world = nullptr;
         world_.reset();
@@ -144,13 +143,11 @@ TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {
 
 TEST_F(GameAppMessages, CharactersReachingTheScreens) {
     world_->SetState(kStateMenu);
-    for (int c : {int{'a'}, 9, int{'7'}}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
-    g_digitsOnlyInput = 1;
-    for (int c : {int{'b'}, int{'3'}, 8}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
+    for (int c : {int{'a'}, 9, int{'7'}, 8}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
     world_->SetState(kStateMovie);
     Send(plat::kMsgChar, '5');
     Send(plat::kMsgKeyUp, 'X');
-    EXPECT_EQ(ui_.chars, (std::vector<int>{'a', '7', '3', 8})) << "Tab never, letters not while digits-only";
+    EXPECT_EQ(ui_.chars, (std::vector<int>{'a', '7', 8})) << "Tab never";
     EXPECT_EQ(ui_.keyUps, 0) << "nothing reaches the screens during a movie";
 }
 

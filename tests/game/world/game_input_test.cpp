@@ -27,6 +27,7 @@
 #include "game/world/program_managers.h"
 #include "gamedata/actor_action.h"
 #include "scene/geometry/game_geometry.h"
+#include "screens/front_end.h"
 #include "screens/frontend/front_end_focus.h"
 #include "screens/frontend/front_end_screen_context.h"
 #include "tests/game/world/scratch_game_dir.h"
@@ -284,7 +285,7 @@ TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
         {1, 0, {vk::kDown, vk::kReturn}},  // the password box
         {2, 1, {vk::kDown}},               // a button
     };
-    FrontEndScreenContext* const fe = FrontEndCtx();
+    FrontEndScreenContext* const fe = world_->Front()->MenuContext();
     ASSERT_NE(fe, nullptr) << "the menu's screens have their context";
     for (const Case& c : cases) {
         fe->Focus().Set({{25001}, {25002}, {25006, 25007}}, c.row, c.column);

@@ -20,9 +20,10 @@ void MoveBy(UiHandle h, int dx, int dy) {
     UiSendMessage(h, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
 }
 
-// The slide timers only run while a fake is installed.
-FrontEndWords& FakeWords() {
-    return FrontEndCtx()->Words();
+// The slide timers run on the controls of a fake's screens (none once the
+// context is taken off them).
+void MarkReady(UiHandle h) {
+    if (FrontEndScreenContext* c = ContextOf(h)) c->Words().menuReady = 1;
 }
 
 template <int dx, int dy>
@@ -35,13 +36,13 @@ int SlideNow(UiHandle h, int n) {
 template <int dx, int dy>
 int SlideLater(UiHandle h, int n) {
     if (n >= 11 && n <= 20) MoveBy(h, dx, dy);
-    if (n == 22) FakeWords().menuReady = 1;
+    if (n == 22) MarkReady(h);
     return n < 22;
 }
 
 int ShowAfterSlide(UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 1, 0);
-    if (n == 22) FakeWords().menuReady = 1;
+    if (n == 22) MarkReady(h);
     return n < 22;
 }
 int HideAfterSlide(UiHandle h, int n) {
@@ -50,14 +51,14 @@ int HideAfterSlide(UiHandle h, int n) {
 }
 int HideAfterDelay(UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 0, 0);
-    if (n == 22) FakeWords().menuReady = 1;
+    if (n == 22) MarkReady(h);
     return n < 22;
 }
 
 }  // namespace
 
 void FakeSaveSlots::SetPreviewVisible(int on) {
-    FakeWords().previewShown = static_cast<uint8_t>(on != 0);
+    owner->Words().previewShown = static_cast<uint8_t>(on != 0);
 }
 
 void FakeFrontEnd::Slide(UiHandle widget, FrontEndSlide kind) {
@@ -103,7 +104,7 @@ void FakeFrontEnd::Slide(UiHandle widget, FrontEndSlide kind) {
 void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
     if (screen == kPreviewLoad && on) {
         slots.SetPreviewVisible(0);
-        LoadGameScreen::SelectSlot(-1);
+        LoadGameScreen::SelectSlot(this, -1);
     }
     if (screen == kPreviewCreation && on) {
         slots.SetPreviewVisible(1);
@@ -150,55 +151,55 @@ int FakeFrontEnd::FocusFirstControl() {
     return Focus().FirstControl();
 }
 void FakeFrontEnd::FocusMainMenu() {
-    ::FocusMainMenu();
+    ::FocusMainMenu(this);
 }
 void FakeFrontEnd::FocusQuizDialog() {
-    ::FocusQuizDialog();
+    ::FocusQuizDialog(this);
 }
 void FakeFrontEnd::FocusLoadGame() {
-    ::FocusLoadGame();
+    ::FocusLoadGame(this);
 }
 void FakeFrontEnd::FocusCharacterCreation() {
-    ::FocusCharacterCreation();
+    ::FocusCharacterCreation(this);
 }
 void FakeFrontEnd::FocusChapterList() {
-    ::FocusChapterList();
+    ::FocusChapterList(this);
 }
 void FakeFrontEnd::FocusChapterBack() {
-    ::FocusChapterBack();
+    ::FocusChapterBack(this);
 }
 void FakeFrontEnd::FocusCheckUser() {
-    ::FocusCheckUser();
+    ::FocusCheckUser(this);
 }
 void FakeFrontEnd::FocusMenuSettings() {
-    ::FocusMenuSettings();
+    ::FocusMenuSettings(this);
 }
 void FakeFrontEnd::FocusLobby(int start) {
-    ::FocusLobby(start);
+    ::FocusLobby(this, start);
 }
 void FakeFrontEnd::FocusGameOptions(int start) {
-    ::FocusGameOptions(start);
+    ::FocusGameOptions(this, start);
 }
 void FakeFrontEnd::FocusGameOptionsList() {
-    ::FocusGameOptionsList();
+    ::FocusGameOptionsList(this);
 }
 void FakeFrontEnd::FocusLobbyList(int n) {
-    ::FocusLobbyList(n);
+    ::FocusLobbyList(this, n);
 }
 void FakeFrontEnd::FocusLobbyPanel() {
-    ::FocusLobbyPanel();
+    ::FocusLobbyPanel(this);
 }
 void FakeFrontEnd::FocusLobbyScrollArrows(int n) {
-    ::FocusLobbyScrollArrows(n);
+    ::FocusLobbyScrollArrows(this, n);
 }
 
 void FakeFrontEnd::OpenMenu(int mode) {
     UiSetDisplayMode(mode);
-    MainMenuScreen::Create(mode);
-    ChapterScreen::Create(mode);
-    LoadGameScreen::Create(mode);
-    FrontEndQuizDialog::CreateFrontEnd(mode);
-    CharacterCreationScreen::Create(mode);
+    MainMenuScreen::Create(this, mode);
+    ChapterScreen::Create(this, mode);
+    LoadGameScreen::Create(this, mode);
+    FrontEndQuizDialog::CreateFrontEnd(this, mode);
+    CharacterCreationScreen::Create(this, mode);
 }
 
 void FakeFrontEnd::CloseMenu() {

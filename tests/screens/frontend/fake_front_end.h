@@ -97,16 +97,15 @@ class FakeSaveSlots : public FrontEndSaveSlots {
     std::map<std::string, FakeFile> files;
     bool refuseAdd = false;
     int shown = -1, descriptions = 0, openChapters = 2;
+    FrontEndScreenContext* owner = nullptr;  // whose words record the preview
 };
 
 class FakeFrontEnd : public FrontEndScreenContext {
   public:
-    // The screens keep their handles in the installed context's words, where
-    // the product's focus sets find them; each fake starts afresh.
-    FakeFrontEnd() { SetFrontEndCtx(this); }
-    ~FakeFrontEnd() override {
-        if (FrontEndCtx() == this) SetFrontEndCtx(nullptr);
-    }
+    // The screens keep their handles in the words of the context their roots
+    // are made with, where the product's focus sets find them; each fake
+    // starts afresh.
+    FakeFrontEnd() { slots.owner = this; }
 
     FrontEndSaveSlots& SaveSlots() override { return slots; }
 

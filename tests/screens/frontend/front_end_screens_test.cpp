@@ -4,6 +4,7 @@
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_quiz.h"
+#include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/main_menu.h"
 #include "tests/screens/frontend/fake_front_end.h"
@@ -102,7 +103,7 @@ TEST_F(FrontEndScreensTest, ChapterListLeavesOutALevelTheDataLacks) {
     UiSendMessage(w.chapterList, UiMsgListGetData, 0, reinterpret_cast<UiParam>(&first));
     EXPECT_EQ(first, 1u) << "the first row is chapter 1";
     // A row plays its own chapter, whatever its place in the list.
-    ChapterScreen::Show();
+    ChapterScreen::Show(fe_.get());
     Settle();
     Click(ChapterRowLabel(0));
     EXPECT_EQ(fe_->hosted, std::vector<int>{1});
@@ -185,7 +186,7 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     int32_t rows = 0;
     UiSendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
     EXPECT_EQ(rows, 4);
-    EXPECT_STREQ(LevelRowTable()[1].text, "Chapter 1");
+    EXPECT_STREQ(fe_->LevelRows()[1].text, "Chapter 1");
 
     Click(ChapterRowLabel(2));
     EXPECT_TRUE(fe_->hosted.empty()) << "a closed chapter does not start";
@@ -226,13 +227,45 @@ TEST_F(FrontEndScreensTest, QuitQuestionNoShowsMenuAgainYesQuits) {
     EXPECT_FALSE(Shown(w.mainMenuRoot)) << "the menu does not come back";
 }
 
-// While a level runs the front end takes its context out of the record: the
-// menu's controls may still get input, and then change nothing.
+// Two screen sets side by side: each screen's handlers and timers work on the
+// context its root was made with, never on the other's.
+TEST_F(FrontEndScreensTest, TwoScreenSetsEachWorkOnTheirOwnContext) {
+    FakeFrontEnd other;
+    other.OpenMenu(1);
+    Open();  // ours, made after the other's, lies on top
+    FrontEndWords& w = Words();
+    const FrontEndWords& o = other.Words();
+    ASSERT_NE(w.mainMenuRoot, o.mainMenuRoot);
+
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    EXPECT_EQ(w.menuReady, 0);
+    EXPECT_EQ(o.menuReady, 1);
+    Settle();
+    EXPECT_TRUE(Shown(w.loadRoot));
+    EXPECT_EQ(w.menuReady, 1) << "our slides mark our menu ready";
+    EXPECT_FALSE(Shown(o.loadRoot));
+    EXPECT_TRUE(Shown(o.mainMenuRoot));
+
+    // The other's quit button, through the main menu's handler, asks the other's question.
+    const UiHandle theirQuit = In(In(o.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit);
+    MainMenuScreen::Handler(theirQuit, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, MainMenuScreen::kQuit), 0);
+    EXPECT_EQ(o.quitPrompt, 1);
+    EXPECT_TRUE(Shown(o.quizRoot));
+    EXPECT_EQ(w.quitPrompt, 0);
+    EXPECT_FALSE(Shown(w.quizRoot));
+    EXPECT_EQ(other.Focus().FirstControl(), FrontEndQuizDialog::kNo)
+        << "the other's keys are on its question";
+    EXPECT_EQ(fe_->Focus().FirstControl(), LoadGameScreen::kSlot) << "ours stay on the load screen";
+    other.CloseMenu();
+}
+
+// While a level runs the front end takes its context off the screens' roots:
+// the menu's controls may still get input, and then change nothing.
 TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
     Open();
     FrontEndWords& w = Words();
     const UiHandle quit = MainButton(MainMenuScreen::kQuit);
-    SetFrontEndCtx(nullptr);
+    DetachFrontEndScreens(fe_.get());
     Click(quit);
     Key(vk::kDown);
     Key(vk::kReturn);
@@ -241,9 +274,9 @@ TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
     EXPECT_TRUE(Shown(w.mainMenuRoot));
     EXPECT_FALSE(Shown(w.quizRoot));
     EXPECT_EQ(fe_->quit, 0);
-    MainMenuScreen::Create(1);  // builds nothing into no context
+    MainMenuScreen::Create(nullptr, 1);  // builds nothing into no context
 
-    SetFrontEndCtx(fe_.get());
+    for (UiHandle root : {w.mainMenuRoot, w.quizRoot}) UiSetContext(root, fe_.get());
     Click(quit);
     EXPECT_TRUE(Shown(w.quizRoot));
     Click(In(w.quizRoot, FrontEndQuizDialog::kYes));

@@ -38,7 +38,7 @@ class GameOptionRulesTest : public OptionsScreensTest, public ::testing::WithPar
 
 TEST_P(GameOptionRulesTest, LevelOffersItsGroupsAndChecksTheFirstStep) {
     const RuleCase& c = GetParam();
-    UpdateGameOptionRules(c.key);
+    UpdateGameOptionRules(fe_.get(), c.key);
     EXPECT_EQ(Describe(Panel(), kOptionSwitch), c.a);
     EXPECT_EQ(Describe(Panel(), kOption4), c.b);
     EXPECT_EQ(Describe(Panel(), kOption5), c.c);
@@ -46,7 +46,7 @@ TEST_P(GameOptionRulesTest, LevelOffersItsGroupsAndChecksTheFirstStep) {
     EXPECT_EQ(Describe(Panel(), kOption8), c.e);
     // What the screen shows checked is what is hosted; a group offered
     // without a choice remembers 1, which no button has.
-    const GameCreateOptions& r = GameOptionsRecord();
+    const GameCreateOptions& r = fe_->GameOptions().record;
     EXPECT_EQ(r.choice[kOptionSwitch], c.switchChoice);
     EXPECT_EQ(r.choice[kOption4], c.option4Choice);
     EXPECT_EQ(r.choice[kOption8], c.option8Choice);
@@ -105,18 +105,18 @@ TEST(GameOptionRaceValues, EachButtonCountsFromOneInItsGroupAndOtherIdsKeepTheVa
 TEST_F(OptionsScreensTest, ADisabledGroupGetsItsChoiceBackWhenALevelOffersIt) {
     ShowGameOptions();
     Click(Option(61021));
-    EXPECT_EQ(GameOptionsRecord().choice[kOption5], 61021);
-    GameOptionsScreen::SelectOption(kOption5, 0);
+    EXPECT_EQ(fe_->GameOptions().record.choice[kOption5], 61021);
+    GameOptionsScreen::SelectOption(fe_.get(), kOption5, 0);
     EXPECT_EQ(Describe(Panel(), kOption5), "--#--");
-    EXPECT_EQ(GameOptionsRecord().choice[kOption5], 61021) << "0 keeps the remembered choice";
+    EXPECT_EQ(fe_->GameOptions().record.choice[kOption5], 61021) << "0 keeps the remembered choice";
 
     // Level 11 keeps group C as it is: SelectLevel itself brings it back.
-    GameOptionsScreen::AddLevelRow("Arena", 11, 1);
-    GameOptionsScreen::SelectLevel(11);
+    GameOptionsScreen::AddLevelRow(fe_.get(), "Arena", 11, 1);
+    GameOptionsScreen::SelectLevel(fe_.get(), 11);
     EXPECT_EQ(Describe(Panel(), kOption5), "++*++");
 
     // A level without options withdraws every group but the password and players.
-    GameOptionsScreen::SelectLevel(2);
+    GameOptionsScreen::SelectLevel(fe_.get(), 2);
     for (int g : {kOptionSwitch, kOption4, kOption5, kOption6, kOption7, kOption8})
         EXPECT_EQ(Describe(Panel(), g).find_first_of("+*"), std::string::npos) << "group " << g;
     EXPECT_EQ(Describe(Panel(), kOptionPlayers), "++*");
@@ -125,11 +125,11 @@ TEST_F(OptionsScreensTest, ADisabledGroupGetsItsChoiceBackWhenALevelOffersIt) {
 TEST_F(OptionsScreensTest, LevelThirteenKeepsTheLastStepOfOptionFourDisabledAfterAClick) {
     ShowGameOptions();
     ChooseLevel(13);
-    EXPECT_EQ(GameOptionsLevelKey(), 13);
+    EXPECT_EQ(fe_->GameOptions().levelKey, 13);
     EXPECT_EQ(Describe(Panel(), kOption4), "*+++-");
     Click(Option(61016));
     EXPECT_EQ(Describe(Panel(), kOption4), "++*+-");
-    EXPECT_EQ(GameOptionsRecord().choice[kOption4], 61016);
+    EXPECT_EQ(fe_->GameOptions().record.choice[kOption4], 61016);
 }
 
 TEST_F(OptionsScreensTest, HostingSendsTheRecordAndSetsTheRaceVariables) {
@@ -154,7 +154,6 @@ TEST_F(OptionsScreensTest, HostingSendsTheRecordAndSetsTheRaceVariables) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         fe_->CloseAll();
         fe_.reset();
-        ResetGameOptions();
         fe_ = std::make_unique<OptionsFrontEnd>();
         fe_->slots.openChapters = 100;
         fe_->OpenAll(1);
@@ -164,7 +163,7 @@ TEST_F(OptionsScreensTest, HostingSendsTheRecordAndSetsTheRaceVariables) {
         const UiHandle name = Words().gameOptions[GameOptionsScreen::kName];
         const UiHandle password = Words().gameOptions[GameOptionsScreen::kPassword];
         Enter(name, "Dojo of Ten");  // one more than the box takes
-        if (GameOptionsRecord().choice[kOptionPassword] == 61005) Enter(password, "sesame");
+        if (fe_->GameOptions().record.choice[kOptionPassword] == 61005) Enter(password, "sesame");
         Click(Option(GameOptionsScreen::kOk));
 
         ASSERT_EQ(fe_->hosted.size(), 1u);
@@ -225,7 +224,7 @@ TEST_F(OptionsScreensTest, PasswordOffEmptiesAndDisablesTheBox) {
     Click(Option(61006));
     EXPECT_FALSE(Enabled(password));
     EXPECT_EQ(Text(password), "");
-    EXPECT_EQ(GameOptionsRecord().choice[kOptionPassword], 61006);
+    EXPECT_EQ(fe_->GameOptions().record.choice[kOptionPassword], 61006);
 }
 
 TEST_F(OptionsScreensTest, EscClosesTheLevelListFirstThenGoesBackToTheLobby) {

@@ -15,7 +15,7 @@ class MenuSettingsTest : public OptionsScreensTest {
         return pos;
     }
     void Open() {
-        MenuSettingsScreen::Show();
+        MenuSettingsScreen::Show(fe_.get());
         fe_->FocusMenuSettings();
         Settle();
     }
@@ -28,7 +28,7 @@ class MenuSettingsTest : public OptionsScreensTest {
 }  // namespace
 
 TEST_F(MenuSettingsTest, PresetsShowWithoutApplyingAndApplyHandsTheSlidersOver) {
-    MenuSettingsScreen::SetSliders(10, 20, 30);
+    MenuSettingsScreen::SetSliders(fe_.get(), 10, 20, 30);
     ASSERT_EQ(fe_->applied.size(), 1u);
     Open();
     EXPECT_EQ(Slider(0), 10);
@@ -48,7 +48,7 @@ TEST_F(MenuSettingsTest, PresetsShowWithoutApplyingAndApplyHandsTheSlidersOver) 
 }
 
 TEST_F(MenuSettingsTest, SideKeysStepTheFocusedSliderWithinItsRange) {
-    MenuSettingsScreen::SetSliders(0, 100, 40);
+    MenuSettingsScreen::SetSliders(fe_.get(), 0, 100, 40);
     Open();
     fe_->Focus().row = 1;
     Key(vk::kLeft);

@@ -36,11 +36,12 @@ class ScreenListView : public gamelink::GameListView {
     std::string LevelName(uint32_t level) override { return "Level " + std::to_string(level); }
     std::string GameString(int id) override { return id == 51 ? "yes" : id == 52 ? "no" : "Error..."; }
     void AddGameRow(const gamelink::FoundGameRow& r) override {
-        LobbyScreen::SetGameRow(r.rowIndex, r.gameName.c_str(), r.levelName.c_str(), r.playerCount,
+        LobbyScreen::SetGameRow(owner, r.rowIndex, r.gameName.c_str(), r.levelName.c_str(), r.playerCount,
                                 r.maxPlayers, r.versionText.c_str(), r.optionText.c_str(),
                                 static_cast<int>(r.roundTrip), r.passwordText.c_str());
     }
-    void ClearRows() override { LobbyScreen::ClearGameList(); }
+    void ClearRows() override { LobbyScreen::ClearGameList(owner); }
+    FrontEndScreenContext* owner = nullptr;  // whose lobby lists the rows
 };
 
 // The screens' network over a real glue.
@@ -106,8 +107,9 @@ class LobbyOnLoopback : public UiTest {
         guest_.SetNetMode(netglue::kModeLocal);
         guest_.SetGameListView(&view_);
         fe_ = std::make_unique<GlueFrontEnd>(guest_);
+        view_.owner = fe_.get();
         fe_->OpenMenu(1);
-        LobbyScreen::Create(1);
+        LobbyScreen::Create(fe_.get(), 1);
     }
     void TearDown() override {
         guest_.SetGameListView(nullptr);
@@ -152,7 +154,7 @@ TEST_F(LobbyOnLoopback, AHostedLanGameIsFoundInTheLobbyAndJoinedByPointer) {
     ASSERT_TRUE(host_.HostGame(options, 1));
     ASSERT_TRUE(PumpUntil([&] { return host_.Client()->GameStarted(); }, [&] { host_.UpdateNetwork(); }));
 
-    LobbyScreen::Show();
+    LobbyScreen::Show(fe_.get());
     for (int i = 0; i < 25; ++i) UiTick(1);
     Click(Lobby(LobbyScreen::kRefresh));
     // The answers' rows are written as the frames pump the link.
@@ -265,7 +267,7 @@ TEST_F(OnlineLobbyOnLoopback, AGameListedByTheLobbyIsJoinedOnlineByPointerAfterA
     guest_.SetSaveGameSlot(0);
 
     fe_->Words().online = 1;
-    LobbyScreen::Show();
+    LobbyScreen::Show(fe_.get());
     for (int i = 0; i < 25; ++i) UiTick(1);
     Click(Lobby(LobbyScreen::kRefresh));
     int32_t rows = 0;

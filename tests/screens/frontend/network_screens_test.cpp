@@ -31,10 +31,10 @@ class ScriptedNet : public FrontEndNetServices {
     void RequestGameList() override {
         ++requests;
         // The link empties the list, then every answer writes its row.
-        LobbyScreen::ClearGameList();
+        LobbyScreen::ClearGameList(owner);
         for (const auto& [key, g] : games)
-            LobbyScreen::SetGameRow(key, g.name.c_str(), "Arena", static_cast<int>(g.players.size()), 4,
-                                    "1.02", "no", 12, g.password ? "yes" : "no");
+            LobbyScreen::SetGameRow(owner, key, g.name.c_str(), "Arena", static_cast<int>(g.players.size()),
+                                    4, "1.02", "no", 12, g.password ? "yes" : "no");
     }
     bool FoundGame(int key, FoundGameView* out) override {
         const auto it = games.find(key);
@@ -75,12 +75,14 @@ class ScriptedNet : public FrontEndNetServices {
     std::vector<int> joins;
     std::vector<std::string> joinPasswords, news{"first news", "second news"};
     std::map<int, int> raceVars;
+    FrontEndScreenContext* owner = nullptr;  // whose lobby lists the games
 };
 
 class NetFrontEnd : public FakeFrontEnd {
   public:
+    NetFrontEnd() { net.owner = this; }
     FrontEndNetServices& Net() override { return net; }
-    void ShowLobby() override { LobbyScreen::Show(); }
+    void ShowLobby() override { LobbyScreen::Show(this); }
     void ShowGameOptions() override { ++gameOptionsShown; }
     void StartLanLobby() override { net.RequestGameList(); }
     ScriptedNet net;
@@ -105,8 +107,8 @@ class NetworkScreensTest : public UiTest {
         UiResetListKeyTime();
         fe_ = std::make_unique<NetFrontEnd>();
         fe_->OpenMenu(1);
-        CheckUserDialog::Create(1);
-        LobbyScreen::Create(1);
+        CheckUserDialog::Create(fe_.get(), 1);
+        LobbyScreen::Create(fe_.get(), 1);
         Settle();
     }
     void TearDown() override {
@@ -167,7 +169,7 @@ class NetworkScreensTest : public UiTest {
     }
     // The lobby shown as the load screen's start button shows it.
     void OpenLobby() {
-        LobbyScreen::Show();
+        LobbyScreen::Show(fe_.get());
         Settle();
         ASSERT_TRUE(Shown(Words().lobbyRoot));
     }
@@ -176,14 +178,14 @@ class NetworkScreensTest : public UiTest {
 };
 
 TEST_F(NetworkScreensTest, GameRowsReadAsLaidOutAndARowWrittenTwiceStaysOneRow) {
-    LobbyScreen::SetGameRow(7, "Dojo", "Arena", 1, 4, "1.02", "no", 33, "yes");
-    LobbyScreen::SetGameRow(3, "Yard", "Hill", 2, 2, "1.02", "yes", 140, "no");
+    LobbyScreen::SetGameRow(fe_.get(), 7, "Dojo", "Arena", 1, 4, "1.02", "no", 33, "yes");
+    LobbyScreen::SetGameRow(fe_.get(), 3, "Yard", "Hill", 2, 2, "1.02", "yes", 140, "no");
     ASSERT_EQ(Rows(), 2);
     const std::vector<std::string> first{"Dojo", "Arena", "1/4", "1.02", "no", "33", "yes"};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(Cell(0, c), first[static_cast<size_t>(c)]) << "column " << c;
 
     // A later answer of the same game rewrites its cells but not its name.
-    LobbyScreen::SetGameRow(7, "Renamed", "Arena", 3, 4, "1.02", "no", 41, "yes");
+    LobbyScreen::SetGameRow(fe_.get(), 7, "Renamed", "Arena", 3, 4, "1.02", "no", 41, "yes");
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Cell(0, 0), "Dojo");
     EXPECT_EQ(Cell(0, 2), "3/4");
@@ -301,7 +303,7 @@ TEST_F(NetworkScreensTest, TheNewsTickerMovesFivePixelsATickWhileTheLobbyShows) 
     for (size_t i = 1; i < Net().tickerSteps.size(); ++i) EXPECT_EQ(Net().tickerSteps[i], 5.0f) << i;
 
     // Leaving stops it once the slide is over; showing again starts it anew.
-    LobbyScreen::Hide();
+    LobbyScreen::Hide(fe_.get());
     Settle();
     const size_t afterHide = Net().tickerSteps.size();
     Settle();

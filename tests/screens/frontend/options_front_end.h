@@ -39,8 +39,8 @@ class OptionsFrontEnd : public FakeFrontEnd {
     // The fake's five screens, then settings and game options.
     void OpenAll(int mode) {
         OpenMenu(mode);
-        MenuSettingsScreen::Create(mode);
-        GameOptionsScreen::Create(mode);
+        MenuSettingsScreen::Create(this, mode);
+        GameOptionsScreen::Create(this, mode);
     }
     void CloseAll() {
         CloseMenu();

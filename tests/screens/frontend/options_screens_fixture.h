@@ -19,8 +19,6 @@ class OptionsScreensTest : public ui_test::UiTest {
         UiTest::SetUp();
         UiSetListKeyLayout(0);
         UiResetListKeyTime();
-        for (int k = 0; k < kLevelRowCount; ++k) LevelRowTable()[k] = LevelRowRecord{};
-        ResetGameOptions();
         fe_ = std::make_unique<OptionsFrontEnd>();
         fe_->slots.openChapters = 100;
         fe_->OpenAll(1);
@@ -29,7 +27,6 @@ class OptionsScreensTest : public ui_test::UiTest {
     void TearDown() override {
         fe_->CloseAll();
         fe_.reset();
-        ResetGameOptions();
         UiTest::TearDown();
     }
     FrontEndWords& Words() { return fe_->Words(); }
@@ -75,7 +72,7 @@ class OptionsScreensTest : public ui_test::UiTest {
 
     // Opens the game options screen as the lobby's host button does.
     void ShowGameOptions() {
-        GameOptionsScreen::Show();
+        GameOptionsScreen::Show(fe_.get());
         Settle();
     }
     // Opens the level list and clicks the row of `key` (among the visible rows).

@@ -33,12 +33,12 @@
 
 namespace {
 
-// The menu screens' words as the installed context holds them; defaults
-// while no context is installed.
-[[maybe_unused]] FrontEndHandles& MenuWords() {
+// The menu screens' words as the front end's menu context holds them;
+// defaults while a level runs (the context is out) or without a front end.
+[[maybe_unused]] FrontEndHandles& MenuWords(const FrontEnd* front) {
     static FrontEndHandles none;
     none = FrontEndHandles{};
-    return FrontEndWordsOr(none);
+    return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
 using test_support::Click;

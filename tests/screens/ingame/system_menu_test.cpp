@@ -44,12 +44,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The menu screens' words as the installed context holds them; defaults
-// while no context is installed.
-[[maybe_unused]] FrontEndHandles& MenuWords() {
+// The menu screens' words as the front end's menu context holds them;
+// defaults while a level runs (the context is out) or without a front end.
+[[maybe_unused]] FrontEndHandles& MenuWords(const FrontEnd* front) {
     static FrontEndHandles none;
     none = FrontEndHandles{};
-    return FrontEndWordsOr(none);
+    return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
 using test_support::Centre;
@@ -184,7 +184,7 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     world_->Frame();
     EXPECT_EQ(world_->Front()->gameScreensCreated, 0);
     EXPECT_EQ(world_->State(), kStateMenu);
-    EXPECT_NE(MenuWords().mainMenuRoot, 0u) << "the main menu is built again";
+    EXPECT_NE(MenuWords(world_->Front()).mainMenuRoot, 0u) << "the main menu is built again";
     EXPECT_EQ(g_gameScreenHandles.hudRoot, 0u) << "no in-game call can reach a reused handle";
 }
 
@@ -197,9 +197,9 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     ASSERT_EQ(world_->State(), kStateMenu);
 
     // The screens are the front end's own, where the frame and the teardown look.
-    const FrontEndHandles& w = MenuWords();
-    ASSERT_NE(FrontEndCtx(), nullptr);
-    EXPECT_EQ(&FrontEndCtx()->Words(), static_cast<const FrontEndWords*>(&w));
+    const FrontEndHandles& w = MenuWords(world_->Front());
+    ASSERT_NE(world_->Front()->MenuContext(), nullptr);
+    EXPECT_EQ(&world_->Front()->MenuContext()->Words(), static_cast<const FrontEndWords*>(&w));
     ASSERT_NE(w.mainMenuRoot, 0u);
     EXPECT_NE(w.loadRoot, 0u);
     EXPECT_NE(w.quizRoot, 0u);

@@ -37,6 +37,7 @@
 #include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
+#include "screens/front_end.h"
 #include "screens/frontend/front_end_screen_context.h"
 #include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/load_game_screen.h"
@@ -112,7 +113,11 @@ class DrivenApp : public GameApp {
 };
 
 FrontEndWords& W() {
-    return FrontEndCtx()->Words();  // the front end is installed for the whole round
+    // The menu's context is in for the whole round.
+    return g_world->Front()->MenuContext()->Words();
+}
+FrontEndScreenContext* Ctx() {
+    return g_world->Front()->MenuContext();
 }
 UiHandle In(UiHandle root, int id) {
     return UiDriver::Find(root, id);
@@ -139,7 +144,7 @@ void ToTheLobby(UiDriver& d, const char* name) {
             // The character this player brings; the load screen lists it.
             SaveSlotList& slots = GameSaveSlots();
             slots.CreateNewLocalCharacter(1, 1, 0, 0, name);
-            LoadGameScreen::ShowPage(0, -1);
+            LoadGameScreen::ShowPage(Ctx(), 0, -1);
         });
     d.Do("click LAN", [&d] { d.Click([] { return In(W().mainMenuRoot, MainMenuScreen::kLan); }); });
     d.Then(
@@ -320,7 +325,7 @@ int Host(const char* self) {
             });
         });
     d.Then(
-        "the arena is chosen", [] { return GameOptionsLevelKey() == kArenaLevel; },
+        "the arena is chosen", [] { return Ctx()->GameOptions().levelKey == kArenaLevel; },
         [&d, options] {
             // The rounds row keeps its first choice (three rounds), so after
             // the first result board the host stays in the arena, its game
