@@ -69,7 +69,7 @@ bool IsValidModelName(const char* name) {
 
 Actor::Actor(ActorServices& services) : services_(services) {
     LiveActors().push_back(this);
-    motion_.useTransitionPose_ = 0;
+    motion_.SetUseTransitionPose(0);
 }
 
 Actor::~Actor() {
@@ -83,21 +83,17 @@ Actor::~Actor() {
 }
 
 CharacterModel* Actor::Model() const {
-    return LookupCharacterModel(equipment_.model_);
+    return LookupCharacterModel(equipment_.ModelHandle());
 }
 
 void Actor::ResetForCreate() {
     targetCount_ = 0;
     for (Target& t : targets_) t = Target{};
     target_ = hitSource_ = nullptr;
-    motion_.lockFacing_ = 0;
+    motion_.ResetForCreate();
     presentation_.ResetShown();
-    targetable_ = controllable_ = motion_.mayMove_ = motion_.useTransitionPose_ = canMelee_ = appeared_ = 1;
-    motion_.transitionReached_ = motion_.transitionPassed_ = 0;
-    motion_.jumpHeight_ = 0.0f;
-    motion_.airborneControl_ = equipment_.armed_ = 0;
-    motion_.moving_ = motion_.airborne_ = 0;
-    motion_.stanceMode_ = 0;
+    targetable_ = controllable_ = canMelee_ = appeared_ = 1;
+    equipment_.SetArmed(0);
     presentation_.SetStanceEffectOn(0, false);
     presentation_.SetStanceEffectOn(1, false);
     charDef_ = nullptr;
@@ -107,22 +103,15 @@ void Actor::ResetForCreate() {
 int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName, int actorKind) {
     if (loaded_) Release();
     ResetForCreate();
-    motion_.walkSpeed_ = 2.0f;
-    motion_.runSpeed_ = 3.7f;
-    motion_.verticalSpeed_ = 0.0f;
-    motion_.jumpSpeed_ = 7.0f;
-    motion_.moveSpeed_ = motion_.rampSpeed_ = 0.0f;
-    motion_.action_ = kActIdle;
+    motion_.ResetSpeeds();
     sceneValue_ = scene_ = sceneHandle;
     if (actorName != nullptr) name_ = actorName;
     if (file != nullptr) fileName_ = file;
     loaded_ = LoadModelSet(file) ? 1 : 0;
     PoseClip(1, 0);
-    motion_.ladderTop_ = motion_.ladderBottom_ = nullptr;
     kind_ = actorKind;
     if (kind_ == 0 || kind_ == 1) ApplyCharacterData();
-    for (int i = 0; i < 3; ++i)
-        motion_.faceToPoint_[i] = motion_.walkToPoint_[i] = motion_.runToPoint_[i] = 0.0f;
+    motion_.ForgetPoints();
     SetLocomotionClips();
     return loaded_;
 }
@@ -137,7 +126,7 @@ std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, co
 }
 
 void Actor::SetLocomotionClips() {
-    const MotionDataHandle m(CharacterModelHandle(equipment_.model_).GetMotionData());
+    const MotionDataHandle m(CharacterModelHandle(equipment_.ModelHandle()).GetMotionData());
     for (int clip : {1, 20, 2, 3, 21}) {
         int first = 0, last = 0, loopStart = 0, loopEnd = 0, ease = 0;
         float speed = 1.0f;
@@ -152,33 +141,33 @@ void Actor::SetLocomotionClips() {
 void Actor::ReleaseModel() {
     SceneGraph* g = LookupSceneGraph(scene_);
     ActorServices& s = Services();
-    for (uint32_t n : {bodyNode_, headNode_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
+    for (uint32_t n : {bodyNode_, headNode_, equipment_.WeaponNode(0), equipment_.WeaponNode(1)}) {
         if (n != 0) s.RemoveShadowCaster(n);
     }
     if (g != nullptr) {
-        for (uint32_t& w : equipment_.weaponNodes_) {
-            if (w != 0) g->DestroyNode(w);
-            w = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (equipment_.WeaponNode(i) != 0) g->DestroyNode(equipment_.WeaponNode(i));
+            equipment_.SetWeaponNode(i, 0);
         }
         for (int i = 0; i < 2; ++i) {
             if (collisionNodes_[i] != 0 && collisionNodes_[i] != node_) g->DestroyNode(collisionNodes_[i]);
             collisionNodes_[i] = 0;
         }
-        if (equipment_.model_ != 0 && LookupCharacterModel(equipment_.model_) != nullptr)
-            g->DestroyCharacter(equipment_.model_);
+        if (equipment_.ModelHandle() != 0 && LookupCharacterModel(equipment_.ModelHandle()) != nullptr)
+            g->DestroyCharacter(equipment_.ModelHandle());
         if (cameraTarget_ != 0) g->DestroyNode(cameraTarget_);
         if (node_ != 0) g->DestroyNode(node_);
     }
-    equipment_.model_ = equipment_.characterHandle_ = 0;
+    equipment_.DropModel();
     node_ = cameraTarget_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
-    equipment_.weaponBones_[0] = equipment_.weaponBones_[1] = 0;
-    collisionCount_ = equipment_.weaponCount_ = 0;
-    motion_.rootDetached_ = 0;
+    collisionCount_ = 0;
+    motion_.SetRootDetached(false);
 }
 
 void Actor::Release() {
     Services().ForgetCharacter(*this);
-    if (node_ == 0 && equipment_.model_ == 0 && charDef_ == nullptr && presentation_.Trails() == nullptr) {
+    if (node_ == 0 && equipment_.ModelHandle() == 0 && charDef_ == nullptr &&
+        presentation_.Trails() == nullptr) {
         loaded_ = 0;
         return;
     }
@@ -204,8 +193,8 @@ void Actor::CloneModel(Actor* prototype) {
     if (slash != std::string::npos) base.erase(0, slash + 1);
     if (HasChaExtension(base)) base.resize(base.size() - 4);
     ActorModelParts parts;
-    if (LoadActorAttachments(scene_, Services().Packs(), prototype->equipment_.characterHandle_, base.c_str(),
-                             &parts)) {
+    if (LoadActorAttachments(scene_, Services().Packs(), prototype->equipment_.CharacterHandle(),
+                             base.c_str(), &parts)) {
         TakeParts(parts);
         if (CharacterModel* m = Model()) footBone_ = m->FindSegment("b_L_Foot");
     }
@@ -221,28 +210,28 @@ void Actor::CloneModel(Actor* prototype) {
 void Actor::UseCharacter(uint32_t character) {
     CharacterModel* m = LookupCharacterModel(character);
     if (m == nullptr || m->Scene() != LookupSceneGraph(scene_)) return;
-    if (equipment_.model_ != 0 && equipment_.model_ != character) {
-        if (SceneGraph* g = LookupSceneGraph(scene_)) g->DestroyCharacter(equipment_.model_);
+    if (equipment_.ModelHandle() != 0 && equipment_.ModelHandle() != character) {
+        if (SceneGraph* g = LookupSceneGraph(scene_)) g->DestroyCharacter(equipment_.ModelHandle());
     }
-    equipment_.characterHandle_ = equipment_.model_ = character;
+    equipment_.TakeCharacter(character);
     topBone_ = m->FindSegment("b_Head");
     for (int i = 0; i < 2; ++i) {
         char bone[32];
         std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
-        equipment_.weaponBones_[i] = m->FindSegment(bone);
+        equipment_.SetWeaponBone(i, m->FindSegment(bone));
     }
     footBone_ = m->FindSegment("b_L_Foot");
     if (m->Root() != nullptr) {
         m->Root()->SetParent(node_);
         m->Root()->Translate(0, 0, 0, 0);
     }
-    motion_.rootDetached_ = 0;
+    motion_.SetRootDetached(false);
     PoseClip(1, 0);
     SetLocomotionClips();
 }
 
 void Actor::AttachSmoother() {
-    motion_.smoother_.Bind(this);
+    motion_.BindSmoother(this);
 }
 
 void Actor::SetupSector(float range, float angle, float below, float above) {
@@ -275,16 +264,16 @@ bool Actor::PlateAnchor(Vec3* out) const {
 }
 
 uint32_t Actor::GetWeapon(int i) const {
-    return i >= 0 && i < 2 ? equipment_.weaponNodes_[i] : 0;
+    return i >= 0 && i < 2 ? equipment_.WeaponNode(i) : 0;
 }
 
 Vec3 Actor::GetWeaponOffset(int i) const {
-    const float* v = equipment_.weaponOffset_[i >= 0 && i < 2 ? i : 0];
+    const float* v = equipment_.WeaponOffset(i >= 0 && i < 2 ? i : 0);
     return Vec3{v[0], v[1], v[2]};
 }
 
 Vec3 Actor::GetWeaponRotation(int i) const {
-    const float* v = equipment_.weaponRotation_[i >= 0 && i < 2 ? i : 0];
+    const float* v = equipment_.WeaponRotation(i >= 0 && i < 2 ? i : 0);
     return Vec3{v[0], v[1], v[2]};
 }
 
@@ -337,7 +326,7 @@ void Actor::ApplyCharacterData() {
             if (charNumber_ < 0) charNumber_ = std::atoi(modelName + 1);
             char code[16];
             std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2],
-                          modelName[3], std::clamp(equipment_.weaponNumber_, 0, 99));
+                          modelName[3], std::clamp(equipment_.WeaponNumber(), 0, 99));
             const HitFrameRecord row = FindHitFrameRecord(db, code);
             CharDefinition* old = charDef_;
             char base[5] = {modelName[0], modelName[1], modelName[2], modelName[3], 0};
@@ -351,13 +340,13 @@ void Actor::ApplyCharacterData() {
                 }
             }
         }
-        attackRecords_[0] = GetItemRecord(db, equipment_.weaponTypes_[0], equipment_.weaponIds_[0]);
-        attackRecords_[1] = equipment_.weaponTypes_[1] > 0
-                                ? GetItemRecord(db, equipment_.weaponTypes_[1], equipment_.weaponIds_[1])
+        attackRecords_[0] = GetItemRecord(db, equipment_.WeaponType(0), equipment_.WeaponId(0));
+        attackRecords_[1] = equipment_.WeaponType(1) > 0
+                                ? GetItemRecord(db, equipment_.WeaponType(1), equipment_.WeaponId(1))
                                 : DbRecord();
         attackRecords_[2] = DbRecord();
         int value = 1;
-        if (equipment_.weaponTypes_[0] < 1) {
+        if (equipment_.WeaponType(0) < 1) {
             SetupSector(25, 50, 10, 50);
         } else {
             float v[4] = {0, 0, 0, 0};
@@ -370,7 +359,7 @@ void Actor::ApplyCharacterData() {
             SetupSector(v[0], v[1], v[2], v[3]);
             const DbRecord& first = attackRecords_[0];
             const int use = first.Num(22);
-            if (equipment_.weaponTypes_[0] == 9 || (first && LaunchesProjectiles(first))) {
+            if (equipment_.WeaponType(0) == 9 || (first && LaunchesProjectiles(first))) {
                 switch (use) {
                     case 1:
                         value = 256;
@@ -412,25 +401,25 @@ void Actor::ApplyCharacterData() {
         }
         for (uint32_t& f : attackFlags_) f = static_cast<uint32_t>(value);
         const int cls = charNumber_ / 10;
-        const int firstType = equipment_.weaponTypes_[0];
+        const int firstType = equipment_.WeaponType(0);
         const bool ranged = firstType == 10 || firstType == 11;
         if (cls >= 1 && cls <= 4) {
-            motion_.useTransitionPose_ = 1;
+            motion_.SetUseTransitionPose(1);
             int chain = 1, charge = 1, code = 22;
             if (cls == 2 || cls == 3) charge = 0;
             if ((cls == 2 || cls == 4) && ranged) {
                 chain = 0;
                 code = 24;
-                motion_.useTransitionPose_ = 0;
+                motion_.SetUseTransitionPose(0);
             }
             if (kind_ == 0) {
                 if (ComboTimer* combo = s.Combo())
                     combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
             }
         }
-        motion_.stance_.Bind(this, ranged);
+        motion_.BindStance(this, ranged);
     } else if (kind_ == 3) {
-        motion_.useTransitionPose_ = 0;
+        motion_.SetUseTransitionPose(0);
         if (charNumber_ < 0 && name_.size() > 1) charNumber_ = std::atoi(name_.c_str() + 1);
         const NpcRecord row = FindNpcRecord(db, charNumber_);
         const KongFuRecord* k[3] = {nullptr, nullptr, nullptr};
@@ -459,14 +448,14 @@ void Actor::ApplyCharacterData() {
     if (kind_ != 2) {
         BuildTrails();
         s.AddCharacter(*this);
-        motion_.effectLaunch_.owner = this;
+        motion_.BindEffectLaunch(this);
     }
 }
 
 // ---------------------------------------------------------------- the model
 
 void Actor::TakeParts(const ActorModelParts& parts) {
-    equipment_.characterHandle_ = equipment_.model_ = parts.character;
+    equipment_.TakeCharacter(parts.character);
     bodyNode_ = parts.bodyMesh;
     headNode_ = parts.headMesh;
     topBone_ = parts.topBone;
@@ -474,16 +463,13 @@ void Actor::TakeParts(const ActorModelParts& parts) {
     topOffset_[1] = parts.topB;
     topHeight_ = parts.topHeight;
     collisionCount_ = std::clamp(parts.collisionCount, 0, 2);
-    equipment_.weaponCount_ = std::clamp(parts.weaponCount, 0, 2);
+    equipment_.SetWeaponCount(std::clamp(parts.weaponCount, 0, 2));
     for (int i = 0; i < 2; ++i) {
         collisionNodes_[i] = parts.collision[i].node;
         collisionFlags_[i] = parts.collision[i].flag;
-        equipment_.weaponNodes_[i] = parts.weapons[i].node;
-        equipment_.weaponBones_[i] = parts.weaponBones[i];
-        for (int k = 0; k < 3; ++k) {
-            equipment_.weaponOffset_[i][k] = parts.weapons[i].offset[k];
-            equipment_.weaponRotation_[i][k] = parts.weapons[i].rotation[k];
-        }
+        equipment_.SetWeaponNode(i, parts.weapons[i].node);
+        equipment_.SetWeaponBone(i, parts.weaponBones[i]);
+        equipment_.SetWeaponPlacement(i, parts.weapons[i].offset, parts.weapons[i].rotation);
     }
     node_ = parts.node;
 }
@@ -514,14 +500,14 @@ int32_t Actor::LoadModelSet(const char* file) {
         result = 0;
     }
     // A model set up by the caller (or none) gets its carrier and a box body.
-    CharacterModel* m = LookupCharacterModel(equipment_.characterHandle_);
-    equipment_.model_ = m != nullptr ? equipment_.characterHandle_ : 0;
+    CharacterModel* m = LookupCharacterModel(equipment_.CharacterHandle());
+    equipment_.FindModel(m != nullptr);
     if (m != nullptr) {
         if (topBone_ == 0) topBone_ = m->FindSegment("b_Head");
         for (int i = 0; i < 2; ++i) {
             char bone[32];
             std::snprintf(bone, sizeof bone, "d_wpn_%02d_P", i);
-            equipment_.weaponBones_[i] = m->FindSegment(bone);
+            equipment_.SetWeaponBone(i, m->FindSegment(bone));
         }
         footBone_ = m->FindSegment("b_L_Foot");
     }
@@ -553,31 +539,31 @@ int32_t Actor::LoadModelSet(const char* file) {
 }
 
 void Actor::PoseClip(int clip, float frame) {
-    CharacterModelHandle(equipment_.model_).SetPose(clip, static_cast<int>(frame), 1);
+    CharacterModelHandle(equipment_.ModelHandle()).SetPose(clip, static_cast<int>(frame), 1);
 }
 
 void Actor::PoseTransition(int clipA, int clipB, float frame) {
-    CharacterModelHandle(equipment_.model_)
+    CharacterModelHandle(equipment_.ModelHandle())
         .SetTransitionPose(clipA, clipB, static_cast<int>(frame), 0.0f, 1, 1);
 }
 
 // A character without the clip (no model, or a model file short of clips)
 // counts its once-played clips as ended, so no action waits for them forever.
 float Actor::AnimateOnce(float dt) {
-    const float r = CharacterModelHandle(equipment_.model_).Animate(dt, 1, 1);
+    const float r = CharacterModelHandle(equipment_.ModelHandle()).Animate(dt, 1, 1);
     return r == -1.0f ? -3.0f : r;
 }
 
 float Actor::AnimateLoop(float dt) {
-    return CharacterModelHandle(equipment_.model_).Animate(dt, 2, 1);
+    return CharacterModelHandle(equipment_.ModelHandle()).Animate(dt, 2, 1);
 }
 
 int Actor::CurrentClip() const {
-    return CharacterModelHandle(equipment_.model_).GetClip();
+    return CharacterModelHandle(equipment_.ModelHandle()).GetClip();
 }
 
 void Actor::BlendInto(int clip, int reached) {
-    const CharacterModelHandle m(equipment_.model_);
+    const CharacterModelHandle m(equipment_.ModelHandle());
     if (m.GetSegmentCount() < 0) return;
     if (reached) {
         m.SetNextClip(clip);
@@ -593,10 +579,10 @@ void Actor::BlendInto(int clip, int reached) {
 }
 
 void Actor::DetachRoot() {
-    if (motion_.rootDetached_) return;
+    if (motion_.RootDetached()) return;
     CharacterModel* m = Model();
     SceneNode* root = m != nullptr ? m->Root() : nullptr;
-    motion_.rootDetached_ = 1;
+    motion_.SetRootDetached(true);
     if (root == nullptr) return;
     Vec3 p, f, u;
     root->GetWorldPose(&p, &f, &u);
@@ -606,19 +592,17 @@ void Actor::DetachRoot() {
 }
 
 void Actor::AttachRoot() {
-    const SceneNodeHandle root(CharacterModelHandle(equipment_.model_).GetRootNode());
+    const SceneNodeHandle root(CharacterModelHandle(equipment_.ModelHandle()).GetRootNode());
     root.SetParent(node_);
     root.Translate(0, 0, 0, 0);
-    motion_.rootDetached_ = 0;
-    motion_.smoother_.Reset();
+    motion_.SetRootDetached(false);
+    motion_.ResetSmoothing();
 }
 
 void Actor::ResetLanding() {
-    if (!motion_.rootDetached_)
-        SceneNodeHandle(CharacterModelHandle(equipment_.model_).GetRootNode()).Translate(0, 0, 0, 0);
-    motion_.jumpHeight_ = 0.0f;
-    motion_.airborne_ = 0;
-    motion_.airborneControl_ = 0;
+    if (!motion_.RootDetached())
+        SceneNodeHandle(CharacterModelHandle(equipment_.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
+    motion_.Land();
 }
 
 float Actor::PlayRootMotion(float dt) {
@@ -630,7 +614,7 @@ float Actor::PlayRootMotion(float dt) {
     if (root != nullptr) root->GetWorldPose(&before, nullptr, nullptr);
     float r = m->Animate(dt, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0);
     if (r == -1.0f) r = -3.0f;
-    if (root != nullptr && carrier != nullptr && motion_.rootDetached_) {
+    if (root != nullptr && carrier != nullptr && motion_.RootDetached()) {
         Vec3 after{};
         root->GetWorldPose(&after, nullptr, nullptr);
         const Vec3 front = NodeFront(node_);
@@ -660,11 +644,11 @@ float Actor::PlayRootMotion(float dt) {
         }
     }
     const float next = m->PredictFrame(dt, 1, nullptr);
-    if (next < 0.0f && motion_.transitionReached_) {
-        motion_.transitionPassed_ = 1;
+    if (next < 0.0f && motion_.TransitionReached()) {
+        motion_.PassTransition();
     } else if (next == -2.0f) {
-        motion_.transitionReached_ = 1;
-        if (kind_ == 1) motion_.mayMove_ = 1;
+        motion_.ReachTransition();
+        if (kind_ == 1) motion_.SetMayMove(1);
     }
     return r;
 }
@@ -687,7 +671,7 @@ int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
 }
 
 uint32_t Actor::GetSegment(int32_t index) {
-    return CharacterModelHandle(equipment_.model_).GetSegment(index);
+    return CharacterModelHandle(equipment_.ModelHandle()).GetSegment(index);
 }
 
 float Actor::GetElapsedTime() {
@@ -714,28 +698,28 @@ void Actor::SetClipTime(float seconds) {
 }
 
 int32_t Actor::GetWeaponCount() {
-    return std::clamp(equipment_.weaponCount_, 0, 2);
+    return std::clamp(equipment_.WeaponCount(), 0, 2);
 }
 uint32_t Actor::GetRootNode() {
-    return CharacterModelHandle(equipment_.model_).GetRootNode();
+    return CharacterModelHandle(equipment_.ModelHandle()).GetRootNode();
 }
 uint32_t Actor::GetWeapon(int32_t w) {
-    return w >= 0 && w < 2 ? equipment_.weaponNodes_[w] : 0;
+    return w >= 0 && w < 2 ? equipment_.WeaponNode(w) : 0;
 }
 const float* Actor::GetWeaponOffset(int32_t w) {
-    return equipment_.weaponOffset_[w >= 0 && w < 2 ? w : 0];
+    return equipment_.WeaponOffset(w >= 0 && w < 2 ? w : 0);
 }
 const float* Actor::GetWeaponRotation(int32_t w) {
-    return equipment_.weaponRotation_[w >= 0 && w < 2 ? w : 0];
+    return equipment_.WeaponRotation(w >= 0 && w < 2 ? w : 0);
 }
 
 // ---------------------------------------------------------------- look
 
 void Actor::SetVisible(int on) {
     presentation_.SetShown(on);
-    CharacterModelHandle(equipment_.model_).SetVisible(on);
+    CharacterModelHandle(equipment_.ModelHandle()).SetVisible(on);
     ActorServices& s = Services();
-    for (uint32_t n : {node_, bodyNode_, headNode_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
+    for (uint32_t n : {node_, bodyNode_, headNode_, equipment_.WeaponNode(0), equipment_.WeaponNode(1)}) {
         if (n == 0) continue;
         SceneNodeHandle(n).SetVisible(on);
         if (n == node_) continue;
@@ -749,15 +733,15 @@ void Actor::SetVisible(int on) {
 void Actor::SetDrawn(int on) {
     presentation_.SetDrawn(on);
     const int show = on && presentation_.Visible() ? 1 : 0;
-    CharacterModelHandle(equipment_.model_).SetVisible(show);
-    for (uint32_t n : {node_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
+    CharacterModelHandle(equipment_.ModelHandle()).SetVisible(show);
+    for (uint32_t n : {node_, equipment_.WeaponNode(0), equipment_.WeaponNode(1)}) {
         if (n != 0) SceneNodeHandle(n).SetVisible(show);
     }
 }
 
 void Actor::SetAlpha(float a) {
-    CharacterModelHandle(equipment_.model_).SetAlpha(a);
-    for (uint32_t n : {node_, equipment_.weaponNodes_[0], equipment_.weaponNodes_[1]}) {
+    CharacterModelHandle(equipment_.ModelHandle()).SetAlpha(a);
+    for (uint32_t n : {node_, equipment_.WeaponNode(0), equipment_.WeaponNode(1)}) {
         if (n != 0) SceneNodeHandle(n).SetAlpha(a);
     }
 }
@@ -768,33 +752,32 @@ void Actor::SetHealthBar(int value) {
 }
 
 void Actor::SetJumpHeight(float h) {
-    motion_.jumpHeight_ = h;
-    motion_.jumpSpeed_ = h >= 40.0f ? 7.0f : 6.2f;
+    motion_.SetJumpHeight(h);
+    motion_.SetJumpSpeed(h >= 40.0f ? 7.0f : 6.2f);
 }
 
 void Actor::SetRunSpeed(float s) {
-    motion_.runSpeed_ = s;
-    if (motion_.action_ == kActRun) motion_.moveSpeed_ = s;
+    motion_.SetRunSpeed(s);
+    if (motion_.Action() == kActRun) motion_.SetMoveSpeed(s);
 }
 
 void Actor::ApplyRecordMovement(const ActorStats& record) {
     const int run = record.Word(stats_id::kRunSpeed), walk = record.Word(stats_id::kWalkSpeed),
               jump = record.Word(stats_id::kJumpHeight);
-    if (run > 0) motion_.runSpeed_ = static_cast<float>(run) * 0.1f;
-    if (walk > 0) motion_.walkSpeed_ = static_cast<float>(walk) * 0.1f;
+    if (run > 0) motion_.SetRunSpeed(static_cast<float>(run) * 0.1f);
+    if (walk > 0) motion_.SetWalkSpeed(static_cast<float>(walk) * 0.1f);
     if (jump > 0) SetJumpHeight(static_cast<float>(jump));
 }
 
 // ---------------------------------------------------------------- weapons
 
 void Actor::CountWeapons() {
-    equipment_.weaponCount_ =
-        (equipment_.weaponIds_[0] != 0 ? 1 : 0) + (equipment_.weaponIds_[1] != 0 ? 1 : 0);
+    equipment_.CountHeldItems();
 }
 
 void Actor::LoadSkin(const char* skin) {
-    CharacterModelHandle(equipment_.model_).LoadMotion(skin, 0);
-    equipment_.lastSkin_ = skin;
+    CharacterModelHandle(equipment_.ModelHandle()).LoadMotion(skin, 0);
+    equipment_.SwitchSkin(skin);
 }
 
 void Actor::EquipModel(int slot, int itemType, int itemId) {
@@ -814,44 +797,40 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
     }
     if (slot < 0 || slot > 1) return;
     SceneGraph* g = LookupSceneGraph(scene_);
-    if (equipment_.weaponNodes_[slot] != 0) {
-        s.RemoveShadowCaster(equipment_.weaponNodes_[slot]);
-        if (g != nullptr) g->DestroyNode(equipment_.weaponNodes_[slot]);
-        equipment_.weaponNodes_[slot] = 0;
+    if (equipment_.WeaponNode(slot) != 0) {
+        s.RemoveShadowCaster(equipment_.WeaponNode(slot));
+        if (g != nullptr) g->DestroyNode(equipment_.WeaponNode(slot));
+        equipment_.SetWeaponNode(slot, 0);
     }
     std::string meshName = item.Text(kItemModelCell);
     for (char& c : meshName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (g != nullptr && !meshName.empty() && meshName != "-" && meshName != "0") {
-        const uint32_t bone = equipment_.weaponBones_[itemType == 7 ? 1 : slot];
+        const uint32_t bone = equipment_.WeaponBone(itemType == 7 ? 1 : slot);
         const uint32_t w = g->CreateModel(nullptr, -1);
         if (w != 0) {
             SceneNodeHandle(w).LoadModel((meshName + ".lb3").c_str());
             s.AddShadowCaster(w);
             if (slot == 1) SceneNodeHandle(w).Rotate(1, 180.0f, 1);
             if (bone != 0) SceneNodeHandle(w).SetParent(bone);
-            equipment_.weaponNodes_[slot] = w;
+            equipment_.SetWeaponNode(slot, w);
         }
     }
-    equipment_.weaponTypes_[slot] = itemType;
-    equipment_.weaponIds_[slot] = itemId;
+    equipment_.HoldItem(slot, itemType, itemId);
     CountWeapons();
     // The weapon pair picks the character's skin.
     auto pairType = [](int t) { return t < 0 || t > 11 ? 0 : t; };
-    const int t0 = pairType(equipment_.weaponTypes_[0]);
-    int t1 = pairType(equipment_.weaponTypes_[1]);
+    const int t0 = pairType(equipment_.WeaponType(0));
+    int t1 = pairType(equipment_.WeaponType(1));
     if ((t0 >= 4 && t0 <= 9) || t0 == 11) t1 = t0;
     const char* modelName = ModelName();
     const std::string skin = modelName != nullptr ? s.WeaponSkin(modelName, t0, t1) : std::string();
     if (skin.size() >= 7 && std::isdigit(static_cast<unsigned char>(skin[5])) &&
         std::isdigit(static_cast<unsigned char>(skin[6]))) {
-        equipment_.weaponNumber_ = (skin[5] - '0') * 10 + (skin[6] - '0');
+        equipment_.SetWeaponNumber((skin[5] - '0') * 10 + (skin[6] - '0'));
         LoadSkin((skin + ".lss").c_str());
         if (const GameDatabase* db = s.Database()) {
             const GameDatabase::AttachPoints& p = db->WeaponAttach(itemType);
-            for (int i = 0; i < 3; ++i) {
-                equipment_.weaponOffset_[slot][i] = p.first[i];
-                equipment_.weaponRotation_[slot][i] = p.second[i];
-            }
+            equipment_.SetWeaponPlacement(slot, p.first, p.second);
         }
         PoseClip(1, 0);
         SetAction(kActIdle, 0);
@@ -863,18 +842,15 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
 void Actor::UnequipSlot(int slot) {
     if (slot < 0 || slot > 1) return;
     DestroyWeaponNodes();
-    equipment_.weaponIds_[slot] = 0;
+    equipment_.ClearItemId(slot);
     CountWeapons();
-    if (equipment_.weaponCount_ == 0) {
+    if (equipment_.WeaponCount() == 0) {
         BackToBareHands();
     } else if (kind_ == 0 && stats_ != nullptr && stats_->GetAttr(stats_id::kKind) == 1 &&
-               equipment_.weaponCount_ == 1) {
+               equipment_.WeaponCount() == 1) {
         // One weapon left: the next frame puts it back on properly.
         const int other = 1 - slot;
-        equipment_.pendingEquip_ = 1;
-        equipment_.pendingEquipType_ = equipment_.weaponTypes_[other];
-        equipment_.pendingEquipId_ = equipment_.weaponIds_[other];
-        equipment_.pendingEquipMode_ = slot == 0 ? 1 : 0;
+        equipment_.QueueEquip(equipment_.WeaponType(other), equipment_.WeaponId(other), slot == 0 ? 1 : 0);
     }
     SetLocomotionClips();
 }
@@ -883,32 +859,33 @@ void Actor::UnequipSlot(int slot) {
 void Actor::DestroyWeaponNodes() {
     ActorServices& s = Services();
     SceneGraph* g = LookupSceneGraph(scene_);
-    for (uint32_t& w : equipment_.weaponNodes_) {
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t w = equipment_.WeaponNode(i);
         if (w == 0) continue;
         s.RemoveShadowCaster(w);
         if (g != nullptr) g->DestroyNode(w);
-        w = 0;
+        equipment_.SetWeaponNode(i, 0);
     }
 }
 
 // With no weapon left: the bare-handed skin, the standing pose and the
 // character data of the empty hands.
 void Actor::BackToBareHands() {
-    equipment_.weaponNumber_ = 1;
+    equipment_.SetWeaponNumber(1);
     if (const char* m = ModelName()) {
         char skin[32];
         std::snprintf(skin, sizeof skin, "%c%c%c%cw%02d.lss", m[0], m[1], m[2], m[3], 1);
         LoadSkin(skin);
     }
     PoseClip(1, 0);
-    equipment_.weaponTypes_[0] = equipment_.weaponTypes_[1] = 0;
+    equipment_.ClearItemTypes();
     SetAction(kActIdle, 0);
     ApplyCharacterData();
 }
 
 void Actor::UnequipAll() {
     DestroyWeaponNodes();
-    equipment_.weaponIds_[0] = equipment_.weaponIds_[1] = 0;
+    equipment_.ClearItemIds();
     CountWeapons();
     BackToBareHands();
     SetLocomotionClips();
@@ -930,15 +907,15 @@ void Actor::ApplyEquipmentSet(ActorStats* s) {
 }
 
 void Actor::ApplyPendingEquip() {
-    if (!equipment_.pendingEquip_) return;
-    equipment_.weaponTypes_[0] = equipment_.weaponTypes_[1] = equipment_.weaponIds_[0] =
-        equipment_.weaponIds_[1] = 0;
-    equipment_.weaponCount_ = 0;
-    if (equipment_.pendingEquipMode_ == 1)
+    if (!equipment_.PendingEquip()) return;
+    equipment_.ClearItemTypes();
+    equipment_.ClearItemIds();
+    equipment_.SetWeaponCount(0);
+    if (equipment_.PendingEquipMode() == 1)
         Services().MoveWeaponToFirstSlot();
     else
-        Services().EquipItem(equipment_.pendingEquipType_, equipment_.pendingEquipId_, 1, 0);
-    equipment_.pendingEquip_ = 0;
+        Services().EquipItem(equipment_.PendingEquipType(), equipment_.PendingEquipId(), 1, 0);
+    equipment_.ClearPendingEquip();
 }
 
 // ---------------------------------------------------------------- collision
@@ -1115,9 +1092,9 @@ void Actor::LaunchProjectiles(int clip, float frame) {
         s.SpawnProjectile(*this, modelText, effectText, from, ahead, nullptr, 0, delay);
         return;
     }
-    const float aim[3] = {motion_.aimOrigin_[0] + 1000.0f * motion_.aimDirection_[0],
-                          motion_.aimOrigin_[1] + 1000.0f * motion_.aimDirection_[1],
-                          motion_.aimOrigin_[2] + 1000.0f * motion_.aimDirection_[2]};
+    const float aim[3] = {motion_.AimOrigin()[0] + 1000.0f * motion_.AimDirection()[0],
+                          motion_.AimOrigin()[1] + 1000.0f * motion_.AimDirection()[1],
+                          motion_.AimOrigin()[2] + 1000.0f * motion_.AimDirection()[2]};
     s.SpawnProjectile(*this, modelText, effectText, from, aim, nullptr, 0, delay);
 }
 
@@ -1157,14 +1134,14 @@ void Actor::ForgetActor(const Actor* gone) {
     const bool emptied = targetCount_ > 0 && n == 0;
     for (int i = n; i < kMaxTargets; ++i) targets_[i] = Target{};
     targetCount_ = n;
-    if (emptied && IsTargetAttack(motion_.action_))
-        motion_.action_ = AttackAction(motion_.action_ - kActTargetAttack1);
+    if (emptied && IsTargetAttack(motion_.Action()))
+        motion_.SetAction(AttackAction(motion_.Action() - kActTargetAttack1));
     if (hitSource_ == gone) {
-        motion_.action_ = kActIdle;
+        motion_.SetAction(kActIdle);
         hitSource_ = nullptr;
     }
     hits_.DropSource(gone);
-    motion_.effectLaunch_.Forget(gone);
+    motion_.ForgetActor(gone);
 }
 
 void Actor::QueueHit(const PendingHit& hit, const float* position3, const float* front3) {
@@ -1185,37 +1162,36 @@ void Actor::ClearHits() {
 }
 
 void Actor::ResetSmoothing() {
-    motion_.smoother_.Reset();
+    motion_.ResetSmoothing();
 }
 
 void Actor::PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving) {
-    motion_.smoother_.PushSample(position3, heading, stamp, moving);
+    motion_.PushMotionSample(position3, heading, stamp, moving);
 }
 
 void Actor::PushMotionStop(const float* position3, float heading) {
-    motion_.smoother_.PushStop(position3, heading);
+    motion_.PushMotionStop(position3, heading);
 }
 
 void Actor::SmoothAttachTo(uint32_t node, const float* point, int faceAttached) {
-    motion_.smoother_.AttachToNode(node, point, faceAttached);
+    motion_.SmoothAttachTo(node, point, faceAttached);
 }
 
 void Actor::FollowSmoothAttachment() {
-    motion_.smoother_.UpdateAttached();
+    motion_.FollowSmoothAttachment();
 }
 
 void Actor::AllowSmoothAttach(bool on) {
-    motion_.smoother_.attachEnabled = on ? 1 : 0;
+    motion_.AllowSmoothAttach(on);
 }
 
 void Actor::KeepShownWhenStale() {
-    motion_.smoother_.hideWhenStale = 0;
+    motion_.KeepShownWhenStale();
 }
 
 void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
-    motion_.effectLaunch_.partKind = partKind;
-    motion_.effectLaunch_.targets = std::move(targets);
-    motion_.action_ = kActLaunchEffects;
+    motion_.QueueEffectLaunch(partKind, std::move(targets));
+    motion_.SetAction(kActLaunchEffects);
 }
 
 void Actor::ShowPlate(bool show, bool fade) {
@@ -1235,8 +1211,8 @@ int Actor::ApplyDueHits(float dt) {
     PendingHit h;
     if (!hits_.TakeDue(h)) return 0;
     if (h.play && kind_ != 0) {
-        motion_.action_ = h.action;
-        motion_.actionSeq_ = static_cast<uint8_t>(h.seq + 1);
+        motion_.SetAction(h.action);
+        motion_.SetActionSeq(static_cast<uint8_t>(h.seq + 1));
     }
     const float startFrame = -h.delay;  // how long the record is overdue
     ActorServices& s = Services();
@@ -1273,8 +1249,8 @@ int Actor::ApplyDueHits(float dt) {
             return 0;
         case 7:
         case 8:
-            motion_.action_ = h.kind == 7 ? kActHit1 : kActHeavyHit1;
-            motion_.actionClock_ = 0.0f;
+            motion_.SetAction(h.kind == 7 ? kActHit1 : kActHeavyHit1);
+            motion_.SetActionClock(0.0f);
             PoseClip(h.kind == 7 ? 29 : 30, 0);
             DetachRoot();
             health_ = h.health;
@@ -1292,9 +1268,9 @@ int Actor::ApplyDueHits(float dt) {
 void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int newHealth, int damage,
                     int /*effectParam*/) {
     ActorServices& s = Services();
-    motion_.stanceMode_ = 0;
-    motion_.transitionReached_ = motion_.transitionPassed_ = 0;
-    motion_.actionClock_ = 0.0f;
+    motion_.SetStanceMode(0);
+    motion_.BeginAction(false);
+    motion_.SetActionClock(0.0f);
     if (hitSource_ != nullptr && play) {
         const bool heavy = reaction >= kActHeavyHit1;
         const int stageIndex = std::clamp(heavy ? reaction - kActHeavyHit1 : reaction - kActHit1, 0, 2);
@@ -1304,13 +1280,14 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
         // An attacker without hit rows for the stage: the hit is ignored.
         if (count <= 0) return;
         {
-            motion_.mayMove_ = controllable_ = 0;
-            motion_.action_ = reaction;
+            motion_.SetMayMove(0);
+            controllable_ = 0;
+            motion_.SetAction(reaction);
             target_ = nullptr;
             if (!heavy && kind_ == 0) FaceToward(hitSource_);
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.
-                motion_.action_ = kActArmedWalk;
+                motion_.SetAction(kActArmedWalk);
                 PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.StartMagicTargetEffect(*this, magic),
                                                     damage, static_cast<uint8_t>(newHealth));
                 later.source = hitSource_;
@@ -1353,8 +1330,8 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
 
 void Actor::StartBlownAway(float startFrame) {
     ActorServices& s = Services();
-    motion_.mayMove_ = 0;
-    motion_.action_ = kActBlownAway;
+    motion_.SetMayMove(0);
+    motion_.SetAction(kActBlownAway);
     float remaining = startFrame;
     ActorHitRow rows[2];
     const int count = hitSource_ != nullptr ? s.BlownAwayRows(hitSource_->charDef_, rows) : 0;
@@ -1369,5 +1346,5 @@ void Actor::StartBlownAway(float startFrame) {
         }
         DetachRoot();
     }
-    motion_.blownAway_.Start(this, remaining);
+    motion_.StartBlownAway(this, remaining);
 }

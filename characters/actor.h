@@ -106,9 +106,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetVisible(int on);
     void SetAlpha(float a);
     void SetHealthBar(int value);
-    void SetJumpHeight(float h);
-    void SetWalkSpeed(float s) { motion_.walkSpeed_ = s; }
-    void SetJumpSpeed(float s) { motion_.jumpSpeed_ = s; }
+    void SetWalkSpeed(float s) { motion_.SetWalkSpeed(s); }
+    void SetJumpSpeed(float s) { motion_.SetJumpSpeed(s); }
     void SetRunSpeed(float s);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
@@ -223,26 +222,23 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // ---- state
     // The action alone, with nothing started: the state a character is left
     // in until its next step.
-    void SetActionOnly(ActorAction a) { motion_.action_ = a; }
+    void SetActionOnly(ActorAction a) { motion_.SetAction(a); }
     uint32_t TopBone() const { return topBone_; }
     float TopHeight() const { return topHeight_; }
-    void FaceTo(const float* point3) { std::copy(point3, point3 + 3, motion_.faceToPoint_); }
-    void SetWalkToPoint(const float* point3) { std::copy(point3, point3 + 3, motion_.walkToPoint_); }
-    void SetRunToPoint(const float* point3) { std::copy(point3, point3 + 3, motion_.runToPoint_); }
+    void FaceTo(const float* point3) { motion_.FaceTo(point3); }
+    void SetWalkToPoint(const float* point3) { motion_.SetWalkToPoint(point3); }
+    void SetRunToPoint(const float* point3) { motion_.SetRunToPoint(point3); }
     // The line a carried view aims along.
-    void SetAim(const float* origin3, const float* direction3) {
-        std::copy(origin3, origin3 + 3, motion_.aimOrigin_);
-        std::copy(direction3, direction3 + 3, motion_.aimDirection_);
-    }
+    void SetAim(const float* origin3, const float* direction3) { motion_.SetAim(origin3, direction3); }
     // Back on its feet after a defeat: idle, one revival more, its value full.
     void Revive() {
-        motion_.action_ = kActIdle;
+        motion_.SetAction(kActIdle);
         ++revivalCount_;
         revivalValue_ = 100;
     }
-    void AddFallDistance(float d) { motion_.fallDistance_ += d; }
+    void AddFallDistance(float d) { motion_.AddFallDistance(d); }
     // Down from a jump: the height only, the jump speed stays.
-    void ClearJumpHeight() { motion_.jumpHeight_ = 0.0f; }
+    void ClearJumpHeight() { motion_.SetJumpHeight(0.0f); }
     int32_t NetId() const { return netId_; }
     void SetNetId(int32_t v) { netId_ = v; }
     uint32_t Scene() const { return scene_; }
@@ -251,15 +247,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // The ladder being climbed: its two trigger objects and the nodes that
     // bound the climb up and down.
     void GrabLadder(const void* top, const void* bottom, uint32_t topNode, uint32_t bottomNode) {
-        motion_.ladderTop_ = top;
-        motion_.ladderBottom_ = bottom;
-        motion_.ladderTopNode_ = topNode;
-        motion_.ladderBottomNode_ = bottomNode;
+        motion_.GrabLadder(top, bottom, topNode, bottomNode);
     }
     const std::string& Name() const { return name_; }
     void SetName(std::string v) { name_ = std::move(v); }
     int32_t Kind() const { return kind_; }
-    ActorAction Action() const { return motion_.action_; }
+    ActorAction Action() const { return motion_.Action(); }
     // The motion and action state as it stands: speeds, jump, smoothing and
     // the scripted motions.
     const ActorMotion& Motion() const { return motion_; }
@@ -275,8 +268,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t Loaded() const { return loaded_; }
     void SetTalkFlag(int32_t v) { presentation_.SetTalkFlag(v); }
     int32_t CollisionCount() const { return collisionCount_; }
-    void SetEmoteClip(int32_t v) { motion_.emoteClip_ = v; }
-    void SetHeldNode(uint32_t v) { equipment_.heldNode_ = v; }
+    void SetEmoteClip(int32_t v) { motion_.SetEmoteClip(v); }
+    void SetHeldNode(uint32_t v) { equipment_.SetHeldNode(v); }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
     const TemplateRef& Template() const { return templateRef_; }
@@ -289,7 +282,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t Targetable() const { return targetable_; }
     int32_t Controllable() const { return controllable_; }
     void SetControllable(int32_t v) { controllable_ = v; }
-    void SetActionSeq(uint8_t v) { motion_.actionSeq_ = v; }
+    void SetActionSeq(uint8_t v) { motion_.SetActionSeq(v); }
     const PendingHitQueue& Hits() const { return hits_; }
     const AttackSector& Sector() const { return sector_; }
     int32_t TargetCount() const { return targetCount_; }
@@ -306,16 +299,16 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetHeldTarget(Actor* v) { target_ = v; }
     Actor* HitSource() const { return hitSource_; }
     void SetHitSource(Actor* v) { hitSource_ = v; }
-    void SetStanceMode(int32_t v) { motion_.stanceMode_ = v; }
+    void SetStanceMode(int32_t v) { motion_.SetStanceMode(v); }
     int32_t CanMelee() const { return canMelee_; }
     void SetCanMelee(int32_t v) { canMelee_ = v; }
     uint32_t AttackFlag(int i) const { return attackFlags_[i]; }
     const DbRecord& AttackRecord(int i) const { return attackRecords_[i]; }
     int32_t MagicRecord(int i) const { return magicRecords_[i]; }
     void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
-    void SetMayMove(int32_t v) { motion_.mayMove_ = v; }
-    void SetArmed(int32_t v) { equipment_.armed_ = v; }
-    void SetAirborne(uint8_t v) { motion_.airborne_ = v; }
+    void SetMayMove(int32_t v) { motion_.SetMayMove(v); }
+    void SetArmed(int32_t v) { equipment_.SetArmed(v); }
+    void SetAirborne(uint8_t v) { motion_.SetAirborne(v); }
     CharDefinition* CharDef() const { return charDef_; }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
@@ -328,18 +321,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t MoveMode() const { return moveMode_; }
     void SetMoveMode(int32_t v) { moveMode_ = v; }
 
-    void SetNode(uint32_t v) { node_ = v; }
-    void SetCollisionNode(int i, uint32_t v) { collisionNodes_[i] = v; }
-    void SetCollisionCount(int32_t v) { collisionCount_ = v; }
-    void SetVerticalSpeed(float v) { motion_.verticalSpeed_ = v; }
     void SetTalkText(std::string v) { presentation_.SetTalkText(std::move(v)); }
     int32_t Appeared() const { return appeared_; }
-    void SetTargetable(int32_t v) { targetable_ = v; }
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
-    void SetMoving(uint8_t v) { motion_.moving_ = v; }
-    void SetBusy(int32_t v) { motion_.busy_ = v; }
+    void SetBusy(int32_t v) { motion_.SetBusy(v); }
     int32_t RevivalValue() const { return revivalValue_; }
 
   protected:
@@ -396,6 +383,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     ActorPresentation presentation_;
 
     void ResetForCreate();
+    // The jump height and the jump speed that goes with it.
+    void SetJumpHeight(float h);
     void DestroyWeaponNodes();
     void BackToBareHands();
     void SetDrawn(int on);

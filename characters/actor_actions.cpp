@@ -63,21 +63,19 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     // only other steps start, do nothing.
     if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
     // Refusals change nothing at all.
-    if (a == kActIdle && kind_ != 0 && motion_.action_ == kActIdle) return;
-    if (a == kActTakeOff && motion_.action_ == kActJump) return;
+    if (a == kActIdle && kind_ != 0 && motion_.Action() == kActIdle) return;
+    if (a == kActTakeOff && motion_.Action() == kActJump) return;
     if (IsEntryAction(a) && appeared_) return;
-    if (a == kActCoast && motion_.action_ == kActIdle) return;
+    if (a == kActCoast && motion_.Action() == kActIdle) return;
 
-    const int reached = motion_.transitionReached_;
-    motion_.transitionReached_ = motion_.transitionPassed_ = 0;
-    if (kind_ == 0) ++motion_.actionSeq_;
-    if (motion_.rootDetached_) AttachRoot();
-    if (!IsActionIn(a, kActJump, kActFall) && motion_.airborne_) ResetLanding();
+    const int reached = motion_.BeginAction(kind_ == 0);
+    if (motion_.RootDetached()) AttachRoot();
+    if (!IsActionIn(a, kActJump, kActFall) && motion_.Airborne()) ResetLanding();
     if (!appeared_ && !IsEntryAction(a)) {
         appeared_ = 1;
         SetVisible(1);
     }
-    if (motion_.stanceMode_ == 2) {
+    if (motion_.StanceMode() == 2) {
         for (int i = 0; i < 2; ++i) {
             if (presentation_.StanceEffectOn(i)) continue;
             StartEffect(23 + i, 1);
@@ -91,7 +89,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
             if (presentation_.StanceEffectOn(1)) StopEffect(24);
             presentation_.SetStanceEffectOn(1, false);
-            equipment_.armed_ = 0;
+            equipment_.SetArmed(0);
         }
     }
 
@@ -101,128 +99,129 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     auto fadeTrails = [this] { presentation_.FadeTrails(); };
     switch (a) {
         case kActIdle: {
-            const int idleClip = equipment_.armed_ ? 20 : 1;
+            const int idleClip = equipment_.Armed() ? 20 : 1;
             if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
-            motion_.moveSpeed_ = motion_.rampSpeed_ = 0.0f;
-            motion_.moving_ = 0;
+            motion_.StopMoving();
             targetCount_ = 0;
             for (Target& t : targets_) t = Target{};
             target_ = nullptr;
-            motion_.mayMove_ = controllable_ = targetable_ = 1;
+            motion_.SetMayMove(1);
+            controllable_ = targetable_ = 1;
             fadeTrails();
             StopActionEffect();
-            motion_.action_ = kActIdle;
+            motion_.SetAction(kActIdle);
             break;
         }
         case kActWalk:
-            motion_.moving_ = 1;
-            motion_.mayMove_ = 1;
-            if (!equipment_.armed_) {
-                motion_.walkSpeed_ = 2.3f;
-                motion_.action_ = kActWalk;
+            motion_.SetMoving(1);
+            motion_.SetMayMove(1);
+            if (!equipment_.Armed()) {
+                motion_.SetWalkSpeed(2.3f);
+                motion_.SetAction(kActWalk);
                 clip(2);
             } else {
-                motion_.walkSpeed_ = motion_.moveSpeed_ = 2.0f;
-                motion_.action_ = kActArmedWalk;
+                motion_.SetWalkSpeed(2.0f);
+                motion_.SetMoveSpeed(2.0f);
+                motion_.SetAction(kActArmedWalk);
                 clip(21);
             }
             break;
         case kActRun:
-            motion_.moving_ = 1;
-            motion_.action_ = kActRun;
+            motion_.SetMoving(1);
+            motion_.SetAction(kActRun);
             clip(3);
-            motion_.mayMove_ = 1;
+            motion_.SetMayMove(1);
             break;
         case kActJump:
         case kActFall:
-            motion_.action_ = a;
-            motion_.airborne_ = 1;
-            motion_.verticalSpeed_ = a == kActJump ? motion_.jumpSpeed_ : 0.0f;
+            motion_.SetAction(a);
+            motion_.TakeOff(a == kActJump);
             clip(7);
-            motion_.moveSpeed_ = std::max(motion_.moveSpeed_, motion_.walkSpeed_);
-            if (a == kActFall) motion_.stanceMode_ = 0;
+            if (a == kActFall) motion_.SetStanceMode(0);
             break;
         case kActTakeOff:
-            motion_.action_ = kActTakeOff;
-            motion_.airborne_ = 1;
-            motion_.jumpHeight_ = 0.0f;
+            motion_.SetAction(kActTakeOff);
+            motion_.SetAirborne(1);
+            motion_.SetJumpHeight(0.0f);
             clip(6);
-            motion_.stanceMode_ = 0;
+            motion_.SetStanceMode(0);
             break;
         case kActLand:
-            motion_.action_ = kActLand;
-            motion_.airborne_ = 1;
+            motion_.SetAction(kActLand);
+            motion_.SetAirborne(1);
             clip(8);
             PlayActionEffect(8, 0, 1);
-            motion_.stanceMode_ = 0;
+            motion_.SetStanceMode(0);
             break;
         case kActClimbUp:
         case kActClimbDown:
         case kActOnLadder:
-            motion_.action_ = a;
+            motion_.SetAction(a);
             clip(a == kActClimbUp ? 17 : (a == kActClimbDown ? 18 : 16));
-            motion_.stanceMode_ = 0;
+            motion_.SetStanceMode(0);
             break;
         case kActClimbOff:
-            motion_.action_ = kActClimbOff;
+            motion_.SetAction(kActClimbOff);
             clip(19);
             if (kind_ == 0) DetachRoot();
-            motion_.stanceMode_ = 0;
+            motion_.SetStanceMode(0);
             break;
         case kActHoldMoveA:
         case kActHoldMoveB:
         case kActHoldObject: {
             static constexpr int kClip[3] = {12, 13, 11};
-            motion_.action_ = a;
+            motion_.SetAction(a);
             clip(kClip[a - kActHoldMoveA]);
             PlayActionEffect(kClip[a - kActHoldMoveA], 0, 1);
             break;
         }
         case kActFaceTo:
-            motion_.action_ = kActFaceTo;
+            motion_.SetAction(kActFaceTo);
             break;
         case kActWalkTo:
         case kActRunTo:
-            motion_.action_ = a;
+            motion_.SetAction(a);
             clip(a == kActWalkTo ? 2 : 3);
             break;
         case kActTalking:
-            motion_.action_ = kActTalking;
+            motion_.SetAction(kActTalking);
             clip(1);
             Services().Balloons().ShowTalkText(presentation_.TalkText().c_str());
-            motion_.smoother_.Reset();
+            motion_.ResetSmoothing();
             break;
         case kActStartTalk:
-            motion_.action_ = kActStartTalk;
+            motion_.SetAction(kActStartTalk);
             Services().StartTalk(*this);
             presentation_.SetTalkFlag(1);
             clip(1);
-            motion_.smoother_.Reset();
+            motion_.ResetSmoothing();
             break;
         case kActEmote:
-            motion_.action_ = kActEmote;
-            PoseClip(motion_.emoteClip_, 0);
-            motion_.stanceMode_ = 0;
+            motion_.SetAction(kActEmote);
+            PoseClip(motion_.EmoteClip(), 0);
+            motion_.SetStanceMode(0);
             break;
         case kActArmedIdle:
-            motion_.moving_ = 0;
-            motion_.action_ = kActArmedIdle;
-            motion_.mayMove_ = controllable_ = targetable_ = 1;
+            motion_.SetMoving(0);
+            motion_.SetAction(kActArmedIdle);
+            motion_.SetMayMove(1);
+            controllable_ = targetable_ = 1;
             target_ = nullptr;
             if (CurrentClip() != 20) BlendInto(20, reached);
             break;
         case kActArmedWalk:
             clip(21);
-            motion_.moving_ = 1;
-            motion_.walkSpeed_ = 0.8f;
-            motion_.action_ = kActArmedWalk;
-            motion_.mayMove_ = controllable_ = targetable_ = 1;
+            motion_.SetMoving(1);
+            motion_.SetWalkSpeed(0.8f);
+            motion_.SetAction(kActArmedWalk);
+            motion_.SetMayMove(1);
+            controllable_ = targetable_ = 1;
             target_ = nullptr;
             break;
         case kActAttack1:
         case kActAttack2:
         case kActAttack3:
-            motion_.action_ = a;
+            motion_.SetAction(a);
             StartAttackClip(a - kActAttack1, startFrame);
             break;
         case kActTargetAttack1:
@@ -232,17 +231,18 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             break;
         case kActGuard:
             controllable_ = 0;
-            motion_.action_ = kActGuard;
+            motion_.SetAction(kActGuard);
             PoseClip(25, startFrame);
             PlayActionEffect(25, startFrame, 1);
             fadeTrails();
-            motion_.stanceMode_ = 0;
+            motion_.SetStanceMode(0);
             break;
         case kActKnockDown:
             hits_.Clear();
             presentation_.ShowPlate(false, true);
-            motion_.mayMove_ = controllable_ = targetable_ = 0;
-            motion_.action_ = kActKnockDown;
+            motion_.SetMayMove(0);
+            controllable_ = targetable_ = 0;
+            motion_.SetAction(kActKnockDown);
             DetachRoot();
             PoseClip(31, 0);
             PlayActionEffect(31, startFrame, 1);
@@ -250,38 +250,41 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         case kActVanish:
             hits_.Clear();
             presentation_.ShowPlate(false, true);
-            motion_.mayMove_ = controllable_ = targetable_ = 0;
-            motion_.actionClock_ = 60.0f;
-            motion_.action_ = kind_ == 3 ? kActFadeOut : kActDefeated;
+            motion_.SetMayMove(0);
+            controllable_ = targetable_ = 0;
+            motion_.SetActionClock(60.0f);
+            motion_.SetAction(kind_ == 3 ? kActFadeOut : kActDefeated);
             break;
         case kActFadeOut:
             hits_.Clear();
-            motion_.mayMove_ = targetable_ = 0;
-            motion_.actionClock_ = 60.0f;
-            motion_.action_ = kActFadeOut;
+            motion_.SetMayMove(0);
+            targetable_ = 0;
+            motion_.SetActionClock(60.0f);
+            motion_.SetAction(kActFadeOut);
             break;
         case kActOneShot4:
         case kActOneShot5:
-            motion_.action_ = a;
+            motion_.SetAction(a);
             PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
-            motion_.mayMove_ = targetable_ = 1;
+            motion_.SetMayMove(1);
+            targetable_ = 1;
             break;
         case kActEnterDrop:
         case kActEnterAppear:
         case kActEnterRise:
-            motion_.mayMove_ = 1;
+            motion_.SetMayMove(1);
             controllable_ = targetable_ = 0;
-            motion_.action_ = a;
+            motion_.SetAction(a);
             SetVisible(1);
             if (a == kActEnterDrop) {
-                motion_.enterDrop_.Start(this);
+                motion_.StartDrop(this);
                 StartEffect(20, 0);
             } else if (a == kActEnterAppear) {
-                motion_.actionClock_ = 0.0f;
+                motion_.SetActionClock(0.0f);
                 PoseClip(8, 0);
                 StartEffect(21, 0);
             } else {
-                motion_.enterRise_.Start(this);
+                motion_.StartRise(this);
                 StartEffect(22, 0);
             }
             break;
@@ -290,62 +293,63 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             StartBlownAway(startFrame);
             targetable_ = 0;
             fadeTrails();
-            motion_.stanceMode_ = 0;
+            motion_.SetStanceMode(0);
             break;
         case kActGetUpA:
         case kActGetUpB:
             targetable_ = 1;
-            motion_.mayMove_ = 0;
-            motion_.action_ = a;
+            motion_.SetMayMove(0);
+            motion_.SetAction(a);
             PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
             break;
         case kActRevive:
             health_ = 100;
-            motion_.action_ = kActRevive;
+            motion_.SetAction(kActRevive);
             StartEffect(21, 0);
             PoseClip(33, 0);
             break;
         case kActStanceChange:
-            motion_.action_ = kActStanceChange;
+            motion_.SetAction(kActStanceChange);
             // Never ends by itself: a walk is the way out of it, so one that
             // cut a get-up short must not keep the get-up's hold.
-            motion_.mayMove_ = 1;
-            motion_.stance_.Start(motion_.stanceMode_);
+            motion_.SetMayMove(1);
+            motion_.StartStance();
             break;
         case kActCoast:
             targetable_ = 1;
-            if (!motion_.moving_ && kind_ != 1) {
+            if (!motion_.Moving() && kind_ != 1) {
                 SetAction(kActIdle, 0);
-            } else if (motion_.action_ != kActCoast) {
-                motion_.action_ = kActCoast;
-                motion_.coast_.Start(this, startFrame);
+            } else if (motion_.Action() != kActCoast) {
+                motion_.SetAction(kActCoast);
+                motion_.StartCoast(this, startFrame);
             }
             break;
         case kActArmedApproach:
             FaceToward(target_);
-            motion_.walkSpeed_ = 0.8f;
-            motion_.action_ = kActArmedApproach;
+            motion_.SetWalkSpeed(0.8f);
+            motion_.SetAction(kActArmedApproach);
             clip(21);
             break;
         case kActRest:
             PoseClip(20, 0);
-            motion_.action_ = kActRest;
+            motion_.SetAction(kActRest);
             StartEffect(27, 0);
             break;
         case kActKeepClip:
-            motion_.action_ = kActKeepClip;
+            motion_.SetAction(kActKeepClip);
             break;
         case kActDefeated:
             hits_.Clear();
-            motion_.action_ = kActDefeated;
+            motion_.SetAction(kActDefeated);
             defeatReported_ = 0;
             break;
         case kActItemWarp:
             hits_.Clear();
-            motion_.mayMove_ = controllable_ = 0;
-            motion_.action_ = kActItemWarp;
+            motion_.SetMayMove(0);
+            controllable_ = 0;
+            motion_.SetAction(kActItemWarp);
             StartEffect(30, 0);
-            motion_.actionClock_ = 0.0f;
+            motion_.SetActionClock(0.0f);
             break;
         default:
             break;
@@ -353,14 +357,14 @@ void Actor::SetAction(ActorAction a, float startFrame) {
 }
 
 void Actor::StartAttackClip(int i, float startFrame) {
-    motion_.mayMove_ = 0;
+    motion_.SetMayMove(0);
     if (magicRecords_[i] != 0 && (i < 2 || kind_ == 3)) {
-        motion_.magicAttack_.Start(this, i);
+        motion_.StartMagicAttack(this, i);
         presentation_.FadeTrails();
         return;
     }
     const int attackClip = 22 + i;
-    if (i < 2 && motion_.useTransitionPose_)
+    if (i < 2 && motion_.UseTransitionPose())
         PoseTransition(attackClip, attackClip + 1, startFrame);
     else
         PoseClip(attackClip, startFrame);
@@ -368,7 +372,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
     PlayActionEffect(attackClip, startFrame, 1);
     if (attackFlags_[i] & 0x100) {
         LaunchProjectiles(attackClip, startFrame);
-    } else if (i == 2 && (equipment_.weaponTypes_[0] == 10 || equipment_.weaponTypes_[0] == 11)) {
+    } else if (i == 2 && (equipment_.WeaponType(0) == 10 || equipment_.WeaponType(0) == 11)) {
         LaunchMagic(attackClip, startFrame);
     } else {
         presentation_.StartTrails();
@@ -391,11 +395,8 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
         if (target_ == nullptr) target_ = targets_[0].actor;
         if (target_ != nullptr) target_->ShowPlate(true, true);
         const Vec3 f = FrontOf(node_);
-        motion_.frontAtLock_[0] = f.x;
-        motion_.frontAtLock_[1] = f.y;
-        motion_.frontAtLock_[2] = f.z;
-        motion_.actionClock_ = 0.0f;
-        motion_.lockFacing_ = 1;
+        motion_.LockFront(f.x, f.y, f.z);
+        motion_.SetLockFacing(1);
         // A locked target lets the chain move on to the next stage; without
         // one a press in the window repeats the stage.
         ComboTimer* combo = s.Combo();
@@ -405,29 +406,26 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
         for (int i = 0; i < targetCount_; ++i) {
             if (targets_[i].actor != nullptr) targets_[i].actor->ShowPlate(true, true);
         }
-        motion_.lockFacing_ = 0;
+        motion_.SetLockFacing(0);
     }
-    motion_.action_ = TargetAttackAction(stage);
+    motion_.SetAction(TargetAttackAction(stage));
     SetAction(TargetAttackAction(stage), 0);
 }
 
 void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
     const Vec3 f = FrontOf(node_);
-    motion_.frontAtLock_[0] = f.x;
-    motion_.frontAtLock_[1] = f.y;
-    motion_.frontAtLock_[2] = f.z;
-    motion_.actionClock_ = 0.0f;
-    if (canMelee_) motion_.lockFacing_ = 1;
+    motion_.LockFront(f.x, f.y, f.z);
+    if (canMelee_) motion_.SetLockFacing(1);
     target_ = t;
-    motion_.action_ = a;
+    motion_.SetAction(a);
     SetAction(a, startFrame);
 }
 
 void Actor::ChangeStance(int mode) {
-    motion_.stanceMode_ = mode;
+    motion_.SetStanceMode(mode);
     if (mode == 2) {
         ComboTimer* combo = Services().Combo();
-        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) equipment_.armed_ = 1;
+        if (combo == nullptr || combo->StateValue() == ComboTimer::kNothing) equipment_.SetArmed(1);
         presentation_.SetStanceEffectOn(0, true);
         presentation_.SetStanceEffectOn(1, true);
     }
@@ -444,7 +442,7 @@ int Actor::PlayEmote(const char* line) {
     for (const Emote& e : kEmotes) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
-            motion_.emoteClip_ = e.clip;
+            motion_.SetEmoteClip(e.clip);
             SetAction(kActEmote, 0);
             return 1;
         }
@@ -463,21 +461,19 @@ void Actor::Update(float dt) {
 }
 
 void Actor::StepBallistic(float dt) {
-    const float d = motion_.verticalSpeed_ * dt - 0.5f * kGravity * dt * dt;
-    const float before = motion_.verticalSpeed_;
-    motion_.verticalSpeed_ -= kGravity * dt;
+    const float before = motion_.VerticalSpeed();
+    const float d = motion_.StepFlight(dt, kGravity);
     CharacterModel* m = Model();
     SceneNode* root = m != nullptr ? m->Root() : nullptr;
-    motion_.jumpHeight_ += d;
-    if (root != nullptr && !motion_.rootDetached_) root->Translate(0, 0, motion_.jumpHeight_, 0);
+    if (root != nullptr && !motion_.RootDetached()) root->Translate(0, 0, motion_.JumpHeight(), 0);
     if (before > 0.0f && IsBlocked()) {
-        motion_.jumpHeight_ -= d;
-        if (root != nullptr && !motion_.rootDetached_) root->Translate(0, 0, motion_.jumpHeight_, 0);
+        motion_.UndoRise(d);
+        if (root != nullptr && !motion_.RootDetached()) root->Translate(0, 0, motion_.JumpHeight(), 0);
     }
 }
 
 void Actor::StepTargetedFacing(float /*dt*/) {
-    if (targetCount_ != 1 || target_ == nullptr || motion_.transitionReached_) return;
+    if (targetCount_ != 1 || target_ == nullptr || motion_.TransitionReached()) return;
     const Vec3 p = PositionOf(node_);
     Vec3 tp = target_->sector_.CentrePoint();
     if (target_->sector_.Owner() == nullptr) tp = PositionOf(target_->node_);
@@ -486,58 +482,58 @@ void Actor::StepTargetedFacing(float /*dt*/) {
     if (len < 1e-6f) return;
     dx /= len;
     dy /= len;
-    if (motion_.actionClock_ < 10.0f) {
-        const float t = motion_.actionClock_;
-        Face(node_, motion_.frontAtLock_[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
-             motion_.frontAtLock_[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
+    if (motion_.ActionClock() < 10.0f) {
+        const float t = motion_.ActionClock();
+        Face(node_, motion_.FrontAtLock()[0] * (10.0f - t) / 10.0f + dx * t / 10.0f,
+             motion_.FrontAtLock()[1] * (10.0f - t) / 10.0f + dy * t / 10.0f);
     } else {
         Face(node_, dx, dy);
     }
 }
 
 bool Actor::StepAttack(float dt) {
-    if (motion_.magicAttack_.Active()) {
-        if (motion_.magicAttack_.Update(dt)) {
-            motion_.stanceMode_ = 0;
+    if (motion_.MagicAttack().Active()) {
+        if (motion_.StepMagicAttack(dt)) {
+            motion_.SetStanceMode(0);
             SetAction(kActIdle, 0);
         }
         return true;
     }
     const float r = PlayRootMotion(dt);
-    if (r == -3.0f || motion_.transitionPassed_) {
+    if (r == -3.0f || motion_.TransitionPassed()) {
         AttachRoot();
-        motion_.stanceMode_ = 0;
+        motion_.SetStanceMode(0);
         SetAction(kActIdle, 0);
     }
     return true;
 }
 
 void Actor::StepHitReaction(float dt) {
-    if (motion_.actionClock_ == 0.0f) {
+    if (motion_.ActionClock() == 0.0f) {
         if (PlayRootMotion(dt) != -3.0f) return;
         AttachRoot();
         if (health_ <= 0) {
             SetAction(kActKnockDown, 0);
             return;
         }
-        motion_.actionClock_ = std::max(dt, 1e-3f);
+        motion_.SetActionClock(std::max(dt, 1e-3f));
         return;
     }
-    motion_.actionClock_ += dt;
+    motion_.AdvanceClock(dt);
     if (kind_ != 3)
         SetAction(kActIdle, 0);
-    else if (motion_.actionClock_ > 5.0f)
+    else if (motion_.ActionClock() > 5.0f)
         SetAction(kActArmedIdle, 0);
 }
 
 bool Actor::StepAction(float dt) {
     ActorServices& s = Services();
-    switch (motion_.action_) {
+    switch (motion_.Action()) {
         case kActWalk:
             if (kind_ == 0) {
-                motion_.moveSpeed_ = motion_.walkSpeed_;
-                motion_.rampSpeed_ += s.AccelerationStep();
-                if (motion_.rampSpeed_ > motion_.walkSpeed_) {
+                motion_.SetMoveSpeed(motion_.WalkSpeed());
+                motion_.RampUp(s.AccelerationStep());
+                if (motion_.RampSpeed() > motion_.WalkSpeed()) {
                     SetAction(kActRun, 0);
                     break;
                 }
@@ -545,8 +541,8 @@ bool Actor::StepAction(float dt) {
             AnimateLoop(dt);
             break;
         case kActRun:
-            motion_.moveSpeed_ = motion_.runSpeed_;
-            if (motion_.rampSpeed_ < motion_.runSpeed_) motion_.rampSpeed_ += s.AccelerationStep();
+            motion_.SetMoveSpeed(motion_.RunSpeed());
+            if (motion_.RampSpeed() < motion_.RunSpeed()) motion_.RampUp(s.AccelerationStep());
             AnimateLoop(dt);
             break;
         case kActJump:
@@ -559,25 +555,25 @@ bool Actor::StepAction(float dt) {
             break;
         case kActLand:
             if (AnimateOnce(dt) == -3.0f) {
-                motion_.jumpHeight_ = 0.0f;
+                motion_.SetJumpHeight(0.0f);
                 SetAction(kActIdle, 0);
             }
             break;
         case kActClimbUp:
             AnimateLoop(dt);
             if (kind_ != 0) break;
-            SceneNodeHandle(node_).MoveUp(dt * motion_.walkSpeed_, 0);
-            if (motion_.ladderTopNode_ != 0 &&
-                PositionOf(node_).z >= PositionOf(motion_.ladderTopNode_).z - 30.0f)
+            SceneNodeHandle(node_).MoveUp(dt * motion_.WalkSpeed(), 0);
+            if (motion_.LadderTopNode() != 0 &&
+                PositionOf(node_).z >= PositionOf(motion_.LadderTopNode()).z - 30.0f)
                 SetAction(kActClimbOff, 0);
             break;
         case kActClimbDown:
             AnimateLoop(dt);
             if (kind_ != 0) break;
-            SceneNodeHandle(node_).MoveUp(-dt * motion_.walkSpeed_, 0);
-            if (motion_.ladderBottomNode_ != 0 &&
-                PositionOf(node_).z <= PositionOf(motion_.ladderBottomNode_).z) {
-                const Vec3 b = PositionOf(motion_.ladderBottomNode_);
+            SceneNodeHandle(node_).MoveUp(-dt * motion_.WalkSpeed(), 0);
+            if (motion_.LadderBottomNode() != 0 &&
+                PositionOf(node_).z <= PositionOf(motion_.LadderBottomNode()).z) {
+                const Vec3 b = PositionOf(motion_.LadderBottomNode());
                 const float at[3] = {b.x, b.y, b.z + 30.0f};
                 SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
                 SceneNodeHandle(node_).MoveForward(-10.0f, 0, 0.0f, 0, 0);
@@ -593,13 +589,13 @@ bool Actor::StepAction(float dt) {
                 SceneNodeHandle(node_).MoveUp(40.0f, 0);
                 s.PlaceOnGround(node_);
                 SetAction(kActIdle, 0);
-            } else if (motion_.rootDetached_) {
+            } else if (motion_.RootDetached()) {
                 AttachRoot();
             }
             break;
         case kActFaceTo: {
             const Vec3 p = PositionOf(node_), f = FrontOf(node_);
-            const float dx = motion_.faceToPoint_[0] - p.x, dy = motion_.faceToPoint_[1] - p.y;
+            const float dx = motion_.FaceToPoint()[0] - p.x, dy = motion_.FaceToPoint()[1] - p.y;
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
             if (std::fabs(angle) < 100.0f) {
@@ -613,9 +609,9 @@ bool Actor::StepAction(float dt) {
         }
         case kActWalkTo:
         case kActRunTo: {
-            const bool walk = motion_.action_ == kActWalkTo;
-            const float* goal = walk ? motion_.walkToPoint_ : motion_.runToPoint_;
-            const float stepLength = dt * (walk ? motion_.walkSpeed_ : motion_.runSpeed_);
+            const bool walk = motion_.Action() == kActWalkTo;
+            const float* goal = walk ? motion_.WalkToPoint() : motion_.RunToPoint();
+            const float stepLength = dt * (walk ? motion_.WalkSpeed() : motion_.RunSpeed());
             const Vec3 p = PositionOf(node_);
             const float dx = goal[0] - p.x, dy = goal[1] - p.y;
             const float distance = std::sqrt(dx * dx + dy * dy);
@@ -641,8 +637,8 @@ bool Actor::StepAction(float dt) {
             break;
         case kActStartTalk: {
             const Vec3 p = PositionOf(node_);
-            Face(node_, motion_.faceToPoint_[0] - p.x, motion_.faceToPoint_[1] - p.y);
-            motion_.smoother_.Reset();
+            Face(node_, motion_.FaceToPoint()[0] - p.x, motion_.FaceToPoint()[1] - p.y);
+            motion_.ResetSmoothing();
             SetAction(kActTalking, 0);
             break;
         }
@@ -650,13 +646,13 @@ bool Actor::StepAction(float dt) {
             if (AnimateOnce(dt) != -3.0f) break;
             if (kind_ == 2) {
                 BlendInto(1, 0);
-                motion_.action_ = kActTalking;
+                motion_.SetAction(kActTalking);
             } else {
                 SetAction(kActIdle, 0);
             }
             break;
         case kActLaunchEffects:
-            if (motion_.effectLaunch_.Update(dt)) SetAction(kActIdle, 0);
+            if (motion_.StepEffectLaunch(dt)) SetAction(kActIdle, 0);
             break;
         case kActAttack1:
         case kActAttack2:
@@ -666,7 +662,7 @@ bool Actor::StepAction(float dt) {
         case kActTargetAttack1:
         case kActTargetAttack2:
         case kActTargetAttack3:
-            motion_.actionClock_ += dt;
+            motion_.AdvanceClock(dt);
             StepTargetedFacing(dt);
             StepAttack(dt);
             break;
@@ -693,9 +689,8 @@ bool Actor::StepAction(float dt) {
             }
             break;
         case kActFadeOut:
-            motion_.actionClock_ -= dt;
-            if (motion_.actionClock_ > 0.0f) {
-                SetAlpha(motion_.actionClock_ / 60.0f);
+            if (motion_.AdvanceClock(-dt) > 0.0f) {
+                SetAlpha(motion_.ActionClock() / 60.0f);
             } else {
                 SetVisible(0);
                 SetAction(kActDefeated, 0);
@@ -703,15 +698,13 @@ bool Actor::StepAction(float dt) {
             break;
         case kActEnterDrop:
         case kActEnterRise:
-            if (motion_.action_ == kActEnterDrop ? motion_.enterDrop_.Update(dt)
-                                                 : motion_.enterRise_.Update(dt)) {
+            if (motion_.Action() == kActEnterDrop ? motion_.StepDrop(dt) : motion_.StepRise(dt)) {
                 appeared_ = 1;
                 SetAction(kActIdle, 0);
             }
             break;
         case kActEnterAppear:
-            motion_.actionClock_ += 1.2f * dt;
-            if (motion_.actionClock_ <= 60.0f) {
+            if (motion_.AdvanceClock(1.2f * dt) <= 60.0f) {
                 AnimateOnce(dt);
             } else {
                 appeared_ = 1;
@@ -719,7 +712,7 @@ bool Actor::StepAction(float dt) {
             }
             break;
         case kActBlownAway: {
-            const int r = motion_.blownAway_.Update(dt);
+            const int r = motion_.StepBlownAway(dt);
             if (r == 1)
                 SetAction(health_ > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == 2)
@@ -727,10 +720,10 @@ bool Actor::StepAction(float dt) {
             break;
         }
         case kActStanceChange:
-            motion_.stance_.Update(dt);
+            motion_.StepStance(dt);
             break;
         case kActCoast:
-            if (motion_.coast_.Update(dt))
+            if (motion_.StepCoast(dt))
                 SetAction(kActIdle, 0);
             else
                 AnimateLoop(dt);
@@ -744,18 +737,18 @@ bool Actor::StepAction(float dt) {
             } else {
                 appeared_ = 0;
                 targetable_ = 0;
-                motion_.mayMove_ = 0;
+                motion_.SetMayMove(0);
                 if (kind_ == 1 && !defeatReported_) s.OnRemotePlayerDefeated(netId_);
                 defeatReported_ = 1;
             }
             return false;
         case kActItemWarp:
-            motion_.actionClock_ += dt;
-            if (motion_.actionClock_ <= 40.0f) break;
-            motion_.mayMove_ = controllable_ = 1;
+            if (motion_.AdvanceClock(dt) <= 40.0f) break;
+            motion_.SetMayMove(1);
+            controllable_ = 1;
             if (kind_ == 0) {
-                motion_.action_ = kActIdle;
-                ++motion_.actionSeq_;
+                motion_.SetAction(kActIdle);
+                motion_.NextActionSeq();
                 s.FinishItemWarp();
                 return false;
             }
@@ -772,50 +765,50 @@ bool Actor::StepAction(float dt) {
 
 void Actor::SetNetAction(ActorAction a, float vertical, float height, float startFrame) {
     SetAction(a, startFrame);
-    motion_.verticalSpeed_ = vertical;
-    motion_.jumpHeight_ = std::max(height, motion_.smoother_.SettleHeight());
+    motion_.SetVerticalSpeed(vertical);
+    motion_.SetJumpHeight(std::max(height, motion_.SettleHeight()));
     CharacterModel* m = Model();
     if (SceneNode* root = m != nullptr ? m->Root() : nullptr) {
-        if (!motion_.rootDetached_) root->Translate(0, 0, motion_.jumpHeight_, 0);
+        if (!motion_.RootDetached()) root->Translate(0, 0, motion_.JumpHeight(), 0);
     }
 }
 
 void Actor::PushNetPosition(ActorAction a, const float* position3, const float* front3, float stamp) {
-    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : motion_.smoother_.heading;
+    const float h = front3 != nullptr ? HeadingOf(front3[0], front3[1]) : motion_.Smoother().heading;
     if (a == kActIdle || a == kActLand || a == kActHoldObject || a == kActArmedIdle)
-        motion_.smoother_.PushStop(position3, h);
+        motion_.PushMotionStop(position3, h);
     else
-        motion_.smoother_.PushSample(position3, h, static_cast<uint32_t>(stamp),
-                                     a != kActHoldMoveA && a != kActHoldMoveB);
+        motion_.PushMotionSample(position3, h, static_cast<uint32_t>(stamp),
+                                 a != kActHoldMoveA && a != kActHoldMoveB);
 }
 
 void Actor::UpdateRemoteMotion(float dt) {
     const Vec3 before = PositionOf(node_);
-    const int stopped = motion_.smoother_.Update(dt);
-    if (IsHoldAction(motion_.action_) && equipment_.heldNode_ != 0) {
+    const int stopped = motion_.StepSmoothing(dt);
+    if (IsHoldAction(motion_.Action()) && equipment_.HeldNode() != 0) {
         const Vec3 after = PositionOf(node_);
-        SceneNodeHandle(equipment_.heldNode_)
+        SceneNodeHandle(equipment_.HeldNode())
             .Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
     }
     if (stopped) {
-        if (!(kind_ == 3 && motion_.action_ == kActArmedIdle))
+        if (!(kind_ == 3 && motion_.Action() == kActArmedIdle))
             SetAction(kind_ == 3 ? kActArmedIdle : kActIdle, 0);
-        motion_.mayMove_ = 1;
+        motion_.SetMayMove(1);
         return;
     }
     auto walkFrom = [this](ActorAction from, int walkClip, ActorAction walkAction) {
-        if (motion_.action_ != from || CurrentClip() == walkClip) return;
+        if (motion_.Action() != from || CurrentClip() == walkClip) return;
         PoseClip(walkClip, 0);
-        motion_.action_ = walkAction;
-        motion_.mayMove_ = 1;
+        motion_.SetAction(walkAction);
+        motion_.SetMayMove(1);
     };
-    if (!motion_.smoother_.stopMode || !motion_.airborne_) {
+    if (!motion_.Smoother().stopMode || !motion_.Airborne()) {
         walkFrom(kActIdle, 2, kActWalk);
         walkFrom(kActArmedIdle, 21, kActArmedWalk);
-    } else if (motion_.action_ == kActLand) {
+    } else if (motion_.Action() == kActLand) {
         PoseClip(3, 0);
-        motion_.action_ = kActRun;
+        motion_.SetAction(kActRun);
         ResetLanding();
-        motion_.mayMove_ = 1;
+        motion_.SetMayMove(1);
     }
 }

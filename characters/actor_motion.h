@@ -2,11 +2,13 @@
 // ActorAction and the clock and flags of that action), its speeds, the
 // points it faces, walks and runs to, its jump and airborne state, the
 // smoothing of its networked motion, root motion and the scripted motions
-// (action controllers). Owned by its Actor, which drives it; no other part
-// reads these fields.
+// (action controllers). Owned by its Actor, which drives it through these
+// verbs; others read it const.
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "characters/action_controllers.h"
 #include "characters/motion_smoother.h"
@@ -14,23 +16,36 @@
 
 class ActorMotion {
   public:
+    ActorAction Action() const { return action_; }
+    float ActionClock() const { return actionClock_; }
     float WalkSpeed() const { return walkSpeed_; }
     float RunSpeed() const { return runSpeed_; }
     float JumpSpeed() const { return jumpSpeed_; }
     float VerticalSpeed() const { return verticalSpeed_; }
     float MoveSpeed() const { return moveSpeed_; }
+    float RampSpeed() const { return rampSpeed_; }
     float JumpHeight() const { return jumpHeight_; }
     uint8_t Airborne() const { return airborne_; }
+    uint8_t Moving() const { return moving_; }
     int32_t RootDetached() const { return rootDetached_; }
     int32_t LockFacing() const { return lockFacing_; }
+    const float* FaceToPoint() const { return faceToPoint_; }
     const float* WalkToPoint() const { return walkToPoint_; }
+    const float* RunToPoint() const { return runToPoint_; }
+    const float* AimOrigin() const { return aimOrigin_; }
+    const float* AimDirection() const { return aimDirection_; }
+    const float* FrontAtLock() const { return frontAtLock_; }
     int32_t EmoteClip() const { return emoteClip_; }
     uint8_t ActionSeq() const { return actionSeq_; }
     int32_t StanceMode() const { return stanceMode_; }
     int32_t Busy() const { return busy_; }
     int32_t MayMove() const { return mayMove_; }
     int32_t TransitionReached() const { return transitionReached_; }
+    int32_t TransitionPassed() const { return transitionPassed_; }
+    int32_t UseTransitionPose() const { return useTransitionPose_; }
     const void* LadderBottom() const { return ladderBottom_; }
+    uint32_t LadderTopNode() const { return ladderTopNode_; }
+    uint32_t LadderBottomNode() const { return ladderBottomNode_; }
     const MotionSmoother& Smoother() const { return smoother_; }
     const BlownAwayControl& BlownAway() const { return blownAway_; }
     const EnterDropControl& EnterDrop() const { return enterDrop_; }
@@ -38,10 +53,110 @@ class ActorMotion {
     const MagicAttackControl& MagicAttack() const { return magicAttack_; }
     const EffectLaunchControl& EffectLaunch() const { return effectLaunch_; }
 
-  private:
-    // The owner's bodies (actor.cpp, actor_actions.cpp) step this state.
-    friend class Actor;
+    // ---- the action
+    // A character made anew: free to move, on the ground, no stance, no
+    // transition, not facing a lock.
+    void ResetForCreate();
+    // The character file's speeds and an idle action, before the model loads.
+    void ResetSpeeds();
+    // No point to face, walk or run to, no ladder.
+    void ForgetPoints();
+    void SetAction(ActorAction a) { action_ = a; }
+    // A new action starts: the old one's transition flags clear; the local
+    // player's sequence number counts it. The old "reached" flag is returned.
+    int32_t BeginAction(bool counted);
+    void SetActionSeq(uint8_t v) { actionSeq_ = v; }
+    void NextActionSeq() { ++actionSeq_; }
+    void SetActionClock(float v) { actionClock_ = v; }
+    // The clock moved by `d` (negative counts down); its new value.
+    float AdvanceClock(float d) { return actionClock_ += d; }
+    // The running clip reached its transition frame; past it, the clip ended.
+    void ReachTransition() { transitionReached_ = 1; }
+    void PassTransition() { transitionPassed_ = 1; }
+    void SetMayMove(int32_t v) { mayMove_ = v; }
+    void SetUseTransitionPose(int32_t v) { useTransitionPose_ = v; }
+    void SetStanceMode(int32_t v) { stanceMode_ = v; }
+    void SetEmoteClip(int32_t v) { emoteClip_ = v; }
+    void SetBusy(int32_t v) { busy_ = v; }
 
+    // ---- speeds, movement and the jump
+    void SetWalkSpeed(float s) { walkSpeed_ = s; }
+    void SetRunSpeed(float s) { runSpeed_ = s; }
+    void SetJumpSpeed(float s) { jumpSpeed_ = s; }
+    void SetVerticalSpeed(float v) { verticalSpeed_ = v; }
+    void SetMoveSpeed(float v) { moveSpeed_ = v; }
+    // Walking or running speeds the ramp up by `step` a frame.
+    void RampUp(float step) { rampSpeed_ += step; }
+    void SetMoving(uint8_t v) { moving_ = v; }
+    // Standing still: no speed, no ramp.
+    void StopMoving();
+    // Off the ground: a jump starts with the jump speed, a fall with none,
+    // and either keeps at least the walking speed forward.
+    void TakeOff(bool jump);
+    void SetAirborne(uint8_t v) { airborne_ = v; }
+    void SetJumpHeight(float h) { jumpHeight_ = h; }
+    // Back on the ground: no height, not airborne.
+    void Land();
+    // One step of a ballistic flight under `gravity`: the speed falls and
+    // the height moves; the height change is returned so a blocked rise
+    // can be undone.
+    float StepFlight(float dt, float gravity);
+    void UndoRise(float d) { jumpHeight_ -= d; }
+    void AddFallDistance(float d) { fallDistance_ += d; }
+    void SetRootDetached(bool on) { rootDetached_ = on ? 1 : 0; }
+
+    // ---- where it faces and goes
+    void FaceTo(const float* point3);
+    void SetWalkToPoint(const float* point3);
+    void SetRunToPoint(const float* point3);
+    void SetAim(const float* origin3, const float* direction3);
+    // The front when an attack locked on, with the action's clock at 0: the
+    // facing turns from it to the target over the action's first frames.
+    void LockFront(float x, float y, float z);
+    void SetLockFacing(int32_t v) { lockFacing_ = v; }
+    void GrabLadder(const void* top, const void* bottom, uint32_t topNode, uint32_t bottomNode);
+
+    // ---- the smoothing of networked motion
+    void BindSmoother(Actor* owner) { smoother_.Bind(owner); }
+    void ResetSmoothing() { smoother_.Reset(); }
+    void PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving) {
+        smoother_.PushSample(position3, heading, stamp, moving);
+    }
+    void PushMotionStop(const float* position3, float heading) { smoother_.PushStop(position3, heading); }
+    void SmoothAttachTo(uint32_t node, const float* point, int faceAttached) {
+        smoother_.AttachToNode(node, point, faceAttached);
+    }
+    void FollowSmoothAttachment() { smoother_.UpdateAttached(); }
+    void AllowSmoothAttach(bool on) { smoother_.attachEnabled = on ? 1 : 0; }
+    void KeepShownWhenStale() { smoother_.hideWhenStale = 0; }
+    float SettleHeight() { return smoother_.SettleHeight(); }
+    // Nonzero when the samples came to a stop.
+    int StepSmoothing(float dt) { return smoother_.Update(dt); }
+
+    // ---- the scripted motions; each Step* is true (nonzero) when it ended
+    void StartBlownAway(Actor* owner, float t) { blownAway_.Start(owner, t); }
+    int StepBlownAway(float dt) { return blownAway_.Update(dt); }
+    void StartCoast(Actor* owner, float startFrame) { coast_.Start(owner, startFrame); }
+    bool StepCoast(float dt) { return coast_.Update(dt); }
+    void StartRise(Actor* owner) { enterRise_.Start(owner); }
+    void StartDrop(Actor* owner) { enterDrop_.Start(owner); }
+    bool StepRise(float dt) { return enterRise_.Update(dt); }
+    bool StepDrop(float dt) { return enterDrop_.Update(dt); }
+    void BindStance(Actor* owner, bool ranged) { stance_.Bind(owner, ranged); }
+    // The stance change in the current stance mode.
+    void StartStance() { stance_.Start(stanceMode_); }
+    void StepStance(float dt) { stance_.Update(dt); }
+    void StartMagicAttack(Actor* owner, int stage) { magicAttack_.Start(owner, stage); }
+    bool StepMagicAttack(float dt) { return magicAttack_.Update(dt); }
+    void BindEffectLaunch(Actor* owner) { effectLaunch_.owner = owner; }
+    void QueueEffectLaunch(int partKind, std::vector<Actor*> targets) {
+        effectLaunch_.partKind = partKind;
+        effectLaunch_.targets = std::move(targets);
+    }
+    bool StepEffectLaunch(float dt) { return effectLaunch_.Update(dt); }
+    void ForgetActor(const Actor* gone) { effectLaunch_.Forget(gone); }
+
+  private:
     ActorAction action_ = kActIdle;  // what the character does; the link carries its number
     uint8_t actionSeq_ = 0;
     float actionClock_ = 0.0f;

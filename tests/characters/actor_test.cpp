@@ -152,7 +152,7 @@ class ActorTest : public SceneFixture {
 
 // One step of a scripted run: start an action, run frames, or change a field.
 struct Step {
-    enum Op { kSet, kFrames, kHealth, kEmote, kMoving } op;
+    enum Op { kSet, kFrames, kHealth, kEmote } op;
     int value = 0;
     float frame = 0.0f;
     ActorAction action = kActIdle;  // kSet
@@ -176,9 +176,6 @@ Step Go(int n) {
 }
 Step Health(int h) {
     return {Step::kHealth, h, 0};
-}
-Step Moving(int m) {
-    return {Step::kMoving, m, 0};
 }
 
 TEST_F(ActorTest, TransitionTable) {
@@ -212,10 +209,7 @@ TEST_F(ActorTest, TransitionTable) {
          0,
          {Set(kActWalk), Set(kActCoast), Go(1)},
          kActIdle},
-        {"coast of a standing player is idle at once",
-         0,
-         {Set(kActWalk), Moving(0), Set(kActCoast)},
-         kActIdle},
+        {"coast of a standing player is idle at once", 0, {Set(kActArmedIdle), Set(kActCoast)}, kActIdle},
         {"an NPC coasts on", 3, {Set(kActArmedWalk), Set(kActCoast), Go(20)}, kActCoast},
         {"rest holds clip 20", 0, {Set(kActRest), Go(20)}, kActRest, 20},
         {"keep clip", 0, {Set(kActKeepClip), Go(3)}, kActKeepClip},
@@ -256,9 +250,6 @@ TEST_F(ActorTest, TransitionTable) {
                     break;
                 case Step::kHealth:
                     a.SetHealth(s.value);
-                    break;
-                case Step::kMoving:
-                    a.SetMoving(static_cast<uint8_t>(s.value));
                     break;
                 default:
                     break;

@@ -282,18 +282,15 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
     EXPECT_NE(blade->character, 0u) << "a character model";
     EXPECT_EQ(blade->playing, 1) << "it turns from the start";
 
-    // The player's body: a collision part the size of the trigger model.
+    // The player's body: the box a character without its own collision
+    // parts gets, on its carrier.
     Actor* player = StandPlayer(800, 150);
     ASSERT_NE(player, nullptr);
-    const uint32_t body = SceneGraphHandle(yard.graphHandle).CreateGroupNode(0);
-    ASSERT_TRUE(SceneNodeHandle(body).LoadModel("trigger.lb3"));
-    player->SetCollisionNode(0, body);
-    player->SetCollisionCount(1);
+    ASSERT_EQ(player->CollisionCount(), 1);
+    ASSERT_EQ(player->CollisionNode(0), player->Node());
     auto standAt = [&](float x, float y) {
         StandPlayer(x, y);
-        player->SetActionOnly(kActIdle);
-        float at[3] = {x, y, 0}, front[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-        SceneNodeHandle(body).SetWorldPose(at, front, up);
+        player->SetAction(kActIdle, 0);
     };
     for (int frame = 0; frame < 10; ++frame) yard.Update(1.0f);
     standAt(800, 150);

@@ -216,10 +216,10 @@ TEST_F(StageFrame, TheSceneWallsKeepTheFollowCameraInFrontOfThem) {
 }
 
 TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
-    // The player's one collision part, a body-sized box where it stands.
+    // The player's one collision part: the body box a character without its
+    // own parts gets, where it stands.
     Actor& p = *stage_.Player();
-    p.SetCollisionNode(0, Box(-10, -10, 0, 10, 10, 60));
-    p.SetCollisionCount(1);
+    ASSERT_EQ(p.CollisionCount(), 1);
     const uint32_t still = Box(-20, -20, 0, 20, 20, 40);
     AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across levels: three seconds in, the check
@@ -360,8 +360,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     Actor* bandit = stage_.SpawnActor("", "b007", 3, at);
     ASSERT_NE(bandit, nullptr);
     bandit->ApplyCharacterData();
-    bandit->SetVisible(1);
-    bandit->SetTargetable(1);
+    bandit->SetAction(kActArmedIdle, 0);  // out of hiding: shown and targetable
     stage_.Update(1.0f);
     int targets = 0;
     stage_.Effects()->finder.GetTargets(&targets);
@@ -605,13 +604,13 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     }
     for (const auto& [action, expected] : cases) {
         SCOPED_TRACE(action);
+        a->SetNetAction(kActJump, 1.0f, 0.0f, 0);  // rising: no landing here
         a->ResetSmoothing();
         const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
         a->PushMotionSample(p0, 0.0f, 0, 1);
         a->PushMotionSample(p1, 0.0f, 6, 1);
         const float since = a->Motion().Smoother().sinceSample;
         a->SetActionOnly(action);
-        a->SetVerticalSpeed(1.0f);  // rising: no landing here
         stage_.StepRemoteActor(*a, 1.0f);
         switch (expected) {
             case kFollow:
@@ -641,9 +640,7 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     for (const Air& c : air) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.vertical << " " << c.height);
         a->SetAction(kActIdle, 0);
-        a->SetAction(c.action, 0);
-        a->SetVerticalSpeed(c.vertical);
-        a->SetJumpHeight(c.height);
+        a->SetNetAction(c.action, c.vertical, c.height, 0);
         const float since = a->Motion().Smoother().sinceSample;
         stage_.StepRemoteActor(*a, 1.0f);
         EXPECT_EQ(a->Action(), c.landed ? 5 : c.action);

@@ -564,7 +564,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
         Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
     }
-    actor.SetNode(scene_->CreateGroupNode(0));
+    ASSERT_EQ(actor.Create(graph.Get(), nullptr, "player", 0), 1);
     actor.SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
     Node(actor.CameraTarget())->Translate(0, 0, 37, 0);
     const uint32_t cameraNode = scene_->CreateCamera(0);
