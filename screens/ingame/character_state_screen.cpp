@@ -100,7 +100,6 @@ int CharacterStateScreen::Handler(UiHandle widget, uint32_t message, UiParam wpa
     InGameScreenContext* const found = InGameContextOf(widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
-    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
@@ -120,17 +119,17 @@ int CharacterStateScreen::Handler(UiHandle widget, uint32_t message, UiParam wpa
             return 1;
         case vk::kNumpad4: {
             // The two tabs do not wrap: left of the base tab is nothing.
-            if (c.FocusRow() < 0 || c.FocusColumn() < 1) return 0;
-            c.SetFocusPosition(c.FocusRow(), c.FocusColumn() - 1);
+            if (cx.FocusRow() < 0 || cx.FocusColumn() < 1) return 0;
+            cx.SetFocusPosition(cx.FocusRow(), cx.FocusColumn() - 1);
             ShowWeaponPage(cx, false);
-            PointAtFocus(cx, c.FocusControl());
+            PointAtFocus(cx, cx.FocusControl());
             return 1;
         }
         case vk::kNumpad6: {
-            if (c.FocusRow() < 0 || c.FocusColumn() >= c.FocusRowLength() - 1) return 0;
-            c.SetFocusPosition(c.FocusRow(), c.FocusColumn() + 1);
+            if (cx.FocusRow() < 0 || cx.FocusColumn() >= cx.FocusRowLength() - 1) return 0;
+            cx.SetFocusPosition(cx.FocusRow(), cx.FocusColumn() + 1);
             ShowWeaponPage(cx, true);
-            PointAtFocus(cx, c.FocusControl());
+            PointAtFocus(cx, cx.FocusControl());
             return 1;
         }
         default:

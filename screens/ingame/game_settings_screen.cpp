@@ -18,11 +18,10 @@ UiHandle Find(InGameScreenContext& cx, int id) {
 
 void PointAt(InGameScreenContext& cx, int id) {
     if (!id) return;
-    InGameScreenContext& c = cx;
     if (IsSlider(id))
-        c.PointAtSliderThumb(Find(cx, id));
+        cx.PointAtSliderThumb(Find(cx, id));
     else
-        c.PointAtControl(Find(cx, id));
+        cx.PointAtControl(Find(cx, id));
 }
 
 void Pressed(InGameScreenContext& cx, int id) {
@@ -123,7 +122,6 @@ int GameSettingsScreen::Handler(UiHandle widget, uint32_t message, UiParam wpara
     InGameScreenContext* const found = InGameContextOf(widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
-    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         RouteButtonEvent(
             NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
@@ -142,23 +140,23 @@ int GameSettingsScreen::Handler(UiHandle widget, uint32_t message, UiParam wpara
             return 1;
         case vk::kNumpad2:
         case vk::kNumpad8:
-            PointAt(cx, key == vk::kNumpad2 ? c.FocusNextRow() : c.FocusPrevRow());
+            PointAt(cx, key == vk::kNumpad2 ? cx.FocusNextRow() : cx.FocusPrevRow());
             return 0;
         case vk::kNumpad4:
         case vk::kNumpad6: {
-            const int current = c.FocusControl();
+            const int current = cx.FocusControl();
             if (IsSlider(current)) {
                 const UiHandle slider = Find(cx, current);
                 SetSliderPosition(slider, SliderPosition(slider) + (key == vk::kNumpad4 ? -1 : 1));
-                c.PointAtSliderThumb(slider);
+                cx.PointAtSliderThumb(slider);
                 return 1;
             }
-            const int id = key == vk::kNumpad4 ? c.FocusPrevColumn() : c.FocusNextColumn();
+            const int id = key == vk::kNumpad4 ? cx.FocusPrevColumn() : cx.FocusNextColumn();
             PointAt(cx, id);
             return id ? 1 : 0;
         }
         case vk::kNumpad5:
-            c.PressAtPointer();
+            cx.PressAtPointer();
             return 1;
         default:
             return 0;

@@ -145,16 +145,15 @@ int NotesScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiPa
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     GameScreenHandles& w = cx.Windows();
-    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         if (event == UiMsgListGetSelection && id == kTitleList) {
             uint32_t value = 0xFFFFFFFFu;
             UiSendMessage(w.notesList, UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&value));
-            if (value != 0xFFFFFFFFu) c.ShowNote(static_cast<int>(value));
+            if (value != 0xFFFFFFFFu) cx.ShowNote(static_cast<int>(value));
         } else if (event == UiMsgSliderDrag) {
-            c.ScrollNote(static_cast<float>(SliderPosition(w.notesScrollBar)) * 0.01f);
+            cx.ScrollNote(static_cast<float>(SliderPosition(w.notesScrollBar)) * 0.01f);
         }
         return 0;
     }

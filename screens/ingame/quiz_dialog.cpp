@@ -23,14 +23,13 @@ void GoBack(InGameScreenContext& cx, bool endSaveMode) {
 
 void Pressed(InGameScreenContext& cx, int id) {
     GameScreenHandles& w = cx.Windows();
-    InGameScreenContext& c = cx;
     if (id == QuizDialog::kNo) {
         GoBack(cx, false);
     } else if (id == QuizDialog::kYes && w.quizSaveMode) {
-        c.SaveProgress();
+        cx.SaveProgress();
         GoBack(cx, true);
     } else if (id == QuizDialog::kYes) {
-        c.QuitToMenu();
+        cx.QuitToMenu();
         w.quizSaveMode = 0;
         w.quizOpen = 0;
     }
@@ -78,7 +77,6 @@ int QuizDialog::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiPar
     InGameScreenContext* const found = InGameContextOf(widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
-    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         RouteButtonEvent(
             NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
@@ -96,12 +94,12 @@ int QuizDialog::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiPar
             return 1;
         case vk::kNumpad4:
         case vk::kNumpad6: {
-            const int id = PressedKey(wparam) == vk::kNumpad4 ? c.FocusPrevColumn() : c.FocusNextColumn();
-            if (id) c.PointAtControl(Find(cx, id));
+            const int id = PressedKey(wparam) == vk::kNumpad4 ? cx.FocusPrevColumn() : cx.FocusNextColumn();
+            if (id) cx.PointAtControl(Find(cx, id));
             return id ? 1 : 0;
         }
         case vk::kNumpad5:
-            c.PressAtPointer();
+            cx.PressAtPointer();
             return 1;
         default:
             return 0;

@@ -16,20 +16,19 @@ void PointAt(InGameScreenContext& cx, int id) {
 }
 
 void Pressed(InGameScreenContext& cx, int id) {
-    InGameScreenContext& c = cx;
     switch (id) {
         case TeamScreen::kFirstOption:
-            c.ChooseFirstOption();
+            cx.ChooseFirstOption();
             break;
         case TeamScreen::kSecondOption:
-            c.ChooseSecondOption();
+            cx.ChooseSecondOption();
             break;
         case TeamScreen::kRepeatOption:
-            c.RepeatLastOption();
+            cx.RepeatLastOption();
             break;
         case TeamScreen::kLeave:
             TeamScreen::Hide(cx);
-            c.LeaveToMenu();
+            cx.LeaveToMenu();
             break;
         default:
             break;
@@ -107,7 +106,6 @@ int TeamScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiPar
     InGameScreenContext* const found = InGameContextOf(widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
-    InGameScreenContext& c = cx;
     if (message == UiMsgNotify) {
         RouteButtonEvent(
             NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
@@ -119,23 +117,23 @@ int TeamScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiPar
         case 9:  // Tab would move the toolkit's own focus: dropped
             return 1;
         case vk::kReturn:
-            c.PressAtPointer();
+            cx.PressAtPointer();
             return 1;
         case vk::kLeft:
         case vk::kRight: {
-            const int id = PressedKey(wparam) == vk::kLeft ? c.FocusPrevColumn() : c.FocusNextColumn();
+            const int id = PressedKey(wparam) == vk::kLeft ? cx.FocusPrevColumn() : cx.FocusNextColumn();
             PointAt(cx, id);
             return id ? 1 : 0;
         }
         case vk::kUp:
         case vk::kDown: {
             int id = 0;
-            if (c.FocusControl() == kLeave) {
+            if (cx.FocusControl() == kLeave) {
                 // From the leave button both ways lead to the repeat button above it.
-                c.SetFocusPosition(0, 2);
-                id = c.FocusControl();
+                cx.SetFocusPosition(0, 2);
+                id = cx.FocusControl();
             } else {
-                id = PressedKey(wparam) == vk::kUp ? c.FocusPrevRow() : c.FocusNextRow();
+                id = PressedKey(wparam) == vk::kUp ? cx.FocusPrevRow() : cx.FocusNextRow();
             }
             PointAt(cx, id);
             return 0;
