@@ -283,9 +283,19 @@ int ShadowCasters::UpdateReceiver() {
 
 void ShadowCasters::Update(float /*dt*/) {
     if (projector == nullptr || !UpdateReceiver()) return;
+    if (RenderCasters()) ProjectReceiver();
+}
+
+void ShadowCasters::WarmUp() {
+    if (projector == nullptr) return;
+    const bool placed = UpdateReceiver() != 0;
+    if (RenderCasters() && placed) ProjectReceiver();
+}
+
+bool ShadowCasters::RenderCasters() {
     float p[3] = {0, 0, 0};
     SceneNodeHandle player(playerNode);
-    if (!player.GetWorldPose(p, nullptr, nullptr)) return;
+    if (!player.GetWorldPose(p, nullptr, nullptr)) return false;
     const float cam[3] = {p[0] + cameraOffset[0], p[1] + cameraOffset[1], p[2] + cameraOffset[2]};
     SceneNodeHandle(cameraNode).SetWorldPose(cam, nullptr, nullptr);
     // Casters count from the player: measured from the camera, which stands
@@ -303,7 +313,7 @@ void ShadowCasters::Update(float /*dt*/) {
     RenderViewHandle v;
     v.Set(viewHandle);
     v.RenderToTexture(cameraNode, material, reinterpret_cast<uintptr_t>(list), count, 1);
-    ProjectReceiver();
+    return true;
 }
 
 void ShadowCasters::ProjectReceiver() {

@@ -62,6 +62,11 @@ class ShadowCasters {
     void Remove(uint32_t node);
     // `dt` in 1/30 s frames (unused: the shadow follows the player each frame).
     void Update(float dt);
+    // Update for the region's warm-up, while the loading picture covers the
+    // view, so the device makes the shadow pass's render states then: with
+    // no ground face under the player yet it still draws the casters into
+    // the texture, leaving the receiver as it is.
+    void WarmUp();
     // Rebuilds the receiver when the player stands on another ground face;
     // 0 when there is no face under the player or no adjacency for the ground.
     int UpdateReceiver();
@@ -93,6 +98,9 @@ class ShadowCasters {
     int32_t shownLabel = 0;
 
   private:
+    // The casters near the player drawn into the texture through the
+    // projector placed on it; false when the player has no place.
+    bool RenderCasters();
     // The shown receiver's texture coordinates from the projector.
     void ProjectReceiver();
 };

@@ -886,6 +886,8 @@ void Stage::RenderScene(uint32_t view) {
 
 void Stage::WarmUpScene(uint32_t view) {
     if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
+    // The shadow pass too: its first draw made its states in the first frame of play.
+    if (shadowsOn_ && shadows_ != nullptr) shadows_->WarmUp();
     RenderViewHandle v;
     v.Set(view);
     v.WarmUp(scene_->cameraHandle);

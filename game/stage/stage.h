@@ -62,7 +62,8 @@ class Stage {
     // Draws the current region's scene through its camera into `view`.
     void RenderScene(uint32_t view);
     // Draws every node of the region's scene into `view`, hidden and out of
-    // view too, so the device has made each render state before play.
+    // view too, and the shadow casters into their texture, so the device has
+    // made each render state before play.
     void WarmUpScene(uint32_t view);
     // Puts every texture of the region's scene on the view's device.
     void PrepareSceneTextures(uint32_t view);

@@ -178,3 +178,27 @@ TEST_F(ShadowRender, APlayerOffTheGroundRendersNoCasters) {
     EXPECT_EQ(shadows_->lastRendered, 0);
     EXPECT_EQ(shadows_->lastFace, -1);
 }
+
+// The region's warm-up runs the shadow pass under the loading picture: what
+// it leaves is what the first frame of play would show, and with no ground
+// face under the player yet it fills the texture alone, showing nothing.
+TEST_F(ShadowRender, AWarmUpShowsWhatTheFirstUpdateWouldAndWithoutAGroundFaceNothing) {
+    ASSERT_NO_FATAL_FAILURE(SetUpShadows(2));
+    shadows_->Add(caster_);
+    const std::vector<uint32_t> lit = Frame();
+
+    SceneNode* player = LookupSceneNode(player_.Get());
+    player->groundFace = -1;
+    shadows_->WarmUp();
+    EXPECT_EQ(shadows_->lastRendered, 1) << "the casters are drawn into the texture";
+    EXPECT_EQ(shadows_->lastFace, -1);
+    EXPECT_EQ(Frame(), lit) << "no receiver placed, nothing shows";
+
+    ASSERT_TRUE(player->DropOnto(ground_.Get(), 0.0f));
+    shadows_->WarmUp();
+    const std::vector<uint32_t> warmed = Frame();
+    int lighter = 0;
+    EXPECT_GT(Darkened(lit, warmed, 30, &lighter), 10);
+    shadows_->Update(1.0f);
+    EXPECT_EQ(Frame(), warmed) << "the first update draws the same shadow";
+}
