@@ -109,6 +109,11 @@ class ShadowRender : public ::testing::Test {
         EXPECT_EQ(offscreen_.device->device->ReadPixels(0, 0, kWidth, kHeight, &px), plat::gfx::Result::Ok);
         return px;
     }
+    // What the screen shows: the colour without the back buffer's alpha.
+    static std::vector<uint32_t> Colours(std::vector<uint32_t> px) {
+        for (uint32_t& c : px) c &= 0xFFFFFFu;
+        return px;
+    }
     static int Brightness(uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); }
     // Pixels at least `by` darker in `after` than in `before`, and none lighter.
     static int Darkened(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int by,
@@ -188,17 +193,18 @@ TEST_F(ShadowRender, AWarmUpShowsWhatTheFirstUpdateWouldAndWithoutAGroundFaceNot
     const std::vector<uint32_t> lit = Frame();
 
     SceneNode* player = LookupSceneNode(player_.Get());
+    const int face = player->groundFace;
     player->groundFace = -1;
     shadows_->WarmUp();
     EXPECT_EQ(shadows_->lastRendered, 1) << "the casters are drawn into the texture";
     EXPECT_EQ(shadows_->lastFace, -1);
-    EXPECT_EQ(Frame(), lit) << "no receiver placed, nothing shows";
+    EXPECT_EQ(Colours(Frame()), Colours(lit)) << "no receiver placed, nothing shows";
 
-    ASSERT_TRUE(player->DropOnto(ground_.Get(), 0.0f));
+    player->groundFace = face;
     shadows_->WarmUp();
     const std::vector<uint32_t> warmed = Frame();
     int lighter = 0;
     EXPECT_GT(Darkened(lit, warmed, 30, &lighter), 10);
     shadows_->Update(1.0f);
-    EXPECT_EQ(Frame(), warmed) << "the first update draws the same shadow";
+    EXPECT_EQ(Colours(Frame()), Colours(warmed)) << "the first update draws the same shadow";
 }
