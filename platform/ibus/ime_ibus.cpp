@@ -6,12 +6,13 @@
 // from the GLib main context while waiting and when Pump runs.
 #include <ibus.h>
 #include <platform/ime.h>
-#include <platform/sys.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/common/ime_bus.h"
+#include "platform/ibus/ime_module.h"
 
 namespace plat::detail {
 namespace {
@@ -48,7 +49,8 @@ guint KeyvalOf(const ImeKey& key) {
 
 class IbusImeBus final : public ImeBus {
   public:
-    IbusImeBus(IBusBus* bus, IBusInputContext* context) : bus_(bus), context_(context) {
+    IbusImeBus(const ImeModuleHost& host, IBusBus* bus, IBusInputContext* context)
+        : host_(host), bus_(bus), context_(context) {
         g_signal_connect(context_, "commit-text", G_CALLBACK(OnCommit), this);
         g_signal_connect(context_, "update-preedit-text", G_CALLBACK(OnPreedit), this);
         g_signal_connect(context_, "hide-preedit-text", G_CALLBACK(OnHidePreedit), this);
@@ -94,7 +96,8 @@ class IbusImeBus final : public ImeBus {
         while (!answer.done) g_main_context_iteration(nullptr, TRUE);
         if (answer.failed) {
             silent_ = true;
-            DebugPrintf("input bus: the input method stopped answering; keys go to the game alone\n");
+            Log(("input bus: key not answered: " + answer.error).c_str());
+            Log("input bus: the input method stopped answering; keys go to the game alone");
         }
         Pump();
         return answer.taken;
@@ -108,7 +111,12 @@ class IbusImeBus final : public ImeBus {
   private:
     struct KeyAnswer {
         bool done = false, taken = false, failed = false;
+        std::string error;
     };
+
+    void Log(const char* line) const {
+        if (host_.log != nullptr) host_.log(line);
+    }
 
     static void OnKeyAnswer(GObject* source, GAsyncResult* result, gpointer data) {
         auto* answer = static_cast<KeyAnswer*>(data);
@@ -116,8 +124,7 @@ class IbusImeBus final : public ImeBus {
         answer->taken = ibus_input_context_process_key_event_async_finish(IBUS_INPUT_CONTEXT(source), result,
                                                                           &error) != FALSE;
         if (error != nullptr) {
-            DebugPrintf("input bus: key not answered: %s\n",
-                        EscapeLogText(error->message ? error->message : "").c_str());
+            answer->error = error->message ? error->message : "";
             g_error_free(error);
             answer->taken = false;
             answer->failed = true;
@@ -128,18 +135,18 @@ class IbusImeBus final : public ImeBus {
     // The bus names its input method; the window's context shows it as the
     // active one from its first composition on.
     void MarkActive() {
-        if (ImeIsActive(window_)) return;
+        if (host_.isActive(window_)) return;
         IBusEngineDesc* engine = ibus_input_context_get_engine(context_);
         const gchar* name = engine != nullptr ? ibus_engine_desc_get_longname(engine) : nullptr;
-        ImeSetActive(window_, true, name != nullptr ? name : "ibus");
+        host_.setActive(window_, true, name != nullptr ? name : "ibus");
     }
 
     static void OnCommit(IBusInputContext*, IBusText* text, gpointer self) {
         auto* b = static_cast<IbusImeBus*>(self);
         if (b->window_ == nullptr || text == nullptr) return;
         b->MarkActive();
-        ImeSetResult(b->window_, ibus_text_get_text(text));
-        PostMessage(b->window_, kMsgImeComposition, 0, kCompositionString | kCursorPos | kResultString);
+        b->host_.setResult(b->window_, ibus_text_get_text(text));
+        b->host_.post(b->window_, kMsgImeComposition, 0, kCompositionString | kCursorPos | kResultString);
     }
 
     static void OnPreedit(IBusInputContext*, IBusText* text, guint cursor, gboolean visible, gpointer self) {
@@ -147,15 +154,15 @@ class IbusImeBus final : public ImeBus {
         if (b->window_ == nullptr) return;
         const char* utf8 = visible && text != nullptr ? ibus_text_get_text(text) : "";
         if (utf8 != nullptr && utf8[0] != '\0') b->MarkActive();
-        ImeSetComposition(b->window_, utf8 != nullptr ? utf8 : "", "", static_cast<int>(cursor));
-        PostMessage(b->window_, kMsgImeComposition, 0, kCompositionString | kCursorPos);
+        b->host_.setComposition(b->window_, utf8 != nullptr ? utf8 : "", "", static_cast<int>(cursor));
+        b->host_.post(b->window_, kMsgImeComposition, 0, kCompositionString | kCursorPos);
     }
 
     static void OnHidePreedit(IBusInputContext*, gpointer self) {
         auto* b = static_cast<IbusImeBus*>(self);
         if (b->window_ == nullptr) return;
-        ImeSetComposition(b->window_, "", "", 0);
-        PostMessage(b->window_, kMsgImeComposition, 0, kCompositionString | kCursorPos);
+        b->host_.setComposition(b->window_, "", "", 0);
+        b->host_.post(b->window_, kMsgImeComposition, 0, kCompositionString | kCursorPos);
     }
 
     static void OnLookupTable(IBusInputContext*, IBusLookupTable* table, gboolean visible, gpointer self) {
@@ -182,19 +189,20 @@ class IbusImeBus final : public ImeBus {
 
     void ShowCandidates(const ImeLookupTable& table) {
         if (window_ == nullptr) return;
-        const ImeCandidates page = ImeCandidatesFromLookupTable(table);
-        const bool shown = !page.items.empty();
+        // A table with candidates always gives a page with entries.
+        const bool shown = !table.candidates.empty();
         if (shown) MarkActive();
-        ImeSetCandidateList(window_, page);
+        host_.setLookupTable(window_, table);
         if (shown || listShown_)
-            PostMessage(window_, kMsgImeNotify,
-                        !shown       ? kCloseCandidate
-                        : listShown_ ? kChangeCandidate
-                                     : kOpenCandidate,
-                        0);
+            host_.post(window_, kMsgImeNotify,
+                       !shown       ? kCloseCandidate
+                       : listShown_ ? kChangeCandidate
+                                    : kOpenCandidate,
+                       0);
         listShown_ = shown;
     }
 
+    const ImeModuleHost& host_;
     IBusBus* bus_;
     IBusInputContext* context_;
     WindowHandle window_ = nullptr;
@@ -204,12 +212,12 @@ class IbusImeBus final : public ImeBus {
 
 }  // namespace
 
-std::unique_ptr<ImeBus> ConnectImeBus() {
-    // Without a desktop there is no bus to look for (and its library would
-    // warn about the missing display).
-    if (g_getenv("IBUS_ADDRESS") == nullptr && g_getenv("DISPLAY") == nullptr &&
-        g_getenv("WAYLAND_DISPLAY") == nullptr)
-        return nullptr;
+}  // namespace plat::detail
+
+extern "C" __attribute__((visibility("default"))) plat::detail::ImeBus* vh_ime_bus_connect(
+    const plat::detail::ImeModuleHost& host) {
+    using namespace plat::detail;
+    if (host.version != kImeModuleVersion) return nullptr;
     ibus_init();
     // No address: no daemon runs for this desktop (or its recorded one died).
     if (ibus_get_address() == nullptr) return nullptr;
@@ -221,12 +229,11 @@ std::unique_ptr<ImeBus> ConnectImeBus() {
     }
     IBusInputContext* context = ibus_bus_create_input_context(bus, "varnholt");
     if (context == nullptr) {
-        DebugPrintf("input bus: no input context\n");
+        if (host.log != nullptr) host.log("input bus: no input context");
         g_object_unref(bus);
         return nullptr;
     }
-    DebugPrintf("input bus: connected; the chat line shows the input method's candidates\n");
-    return std::make_unique<IbusImeBus>(bus, context);
+    if (host.log != nullptr)
+        host.log("input bus: connected; the chat line shows the input method's candidates");
+    return new IbusImeBus(host, bus, context);
 }
-
-}  // namespace plat::detail

@@ -2,6 +2,7 @@
 // one current context); each AudioDevice keeps its own buffers and sources.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 #include <platform/audio.h>
 #include <platform/sys.h>
 
@@ -37,7 +38,11 @@ bool AcquireContext(std::string* reason) {
         *reason = "no OpenAL output device";
         return false;
     }
-    s.context = alcCreateContext(s.device, nullptr);
+    // The game plays no effect sends: asking for none spares the mixer the
+    // per-voice send state it would keep for each of its 256 voices (most
+    // of a mebibyte, resident from the first frame).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    s.context = alcCreateContext(s.device, attributes);
     if (!s.context || !alcMakeContextCurrent(s.context)) {
         *reason = "cannot create an OpenAL context";
         if (s.context) alcDestroyContext(s.context);

@@ -47,8 +47,8 @@ std::vector<std::string> ModuleCandidates() {
     return paths;
 }
 
-// The synthesiser registers its types with the GLib type system, which the
-// program keeps loaded; so the library, once loaded, stays for the process,
+// The synthesiser registers its types with the GLib type system, which
+// stays loaded once loaded; so the library, once loaded, stays for the process,
 // like the loader's own record of it.
 struct LoadedMidi {
     std::mutex mutex;

@@ -77,6 +77,8 @@ struct FrontEndWords {
     int32_t layoutX = 0, layoutY = 0;
     // The menu settings window: root, panel, and the gamma, music and sound sliders.
     UiHandle settingsRoot = 0, settingsPanel = 0, settingsSliders[3] = {};
+    // The values the sliders show, kept while the window is not built yet.
+    int32_t settingsValues[3] = {};
     // Game options: root, level list, game-name box, password box, option panel, backdrop.
     UiHandle gameOptions[6] = {};
     // 1 while the keyboard edits that box; 1 while the level list is open.

@@ -37,6 +37,10 @@ UiHandle Find(FrontEndScreenContext* fe, int id) {
 UiHandle Prompt(FrontEndScreenContext* fe) {
     return Find(fe, LobbyScreen::kPrompt);
 }
+// The controls are built by the first thing that shows or fills them.
+void Built(FrontEndScreenContext* fe) {
+    if (fe != nullptr) LobbyScreen::BuildControls(fe, fe->Words().displayMode);
+}
 
 UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
                         int style = 0) {
@@ -397,12 +401,27 @@ void RaceVarsFromChoices(const int32_t choices[8], int32_t out[8]) {
 }
 
 void LobbyScreen::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void LobbyScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 748, 0, 0, 0, Handler, nullptr);
     UiSetContext(root, fe);
     w.lobbyRoot = root;
     w.selectedGameKey = -1;
+    // The controls of an earlier menu are destroyed ones.
+    w.lobbyList = w.lobbyInfoBar = w.lobbyPasswordBox = w.lobbyPopup = 0;
+    frontend::Show(root, false);
+}
+
+void LobbyScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.lobbyRoot;
+    if (root == 0 || w.lobbyList != 0) return;  // no root, or built already
     const int left = -kOffScreen, right = kOffScreen;
 
     const UiHandle listBackdrop = MakeNetPicture(UiTypeImage, kPicOpenListBackdrop, Scaled(10, mode) + left,
@@ -502,7 +521,6 @@ void LobbyScreen::Create(FrontEndScreenContext* fe, int mode) {
     }
     frontend::Show(prompt, false);
     frontend::Show(w.lobbyPopup, false);
-    frontend::Show(root, false);
 }
 
 UiHandle LobbyScreen::FocusParent(FrontEndScreenContext* fe, int id) {
@@ -530,6 +548,7 @@ void LobbyScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    Built(fe);
     w.menuReady = 0;
     w.editLobbyPassword = 0;
     frontend::Show(w.lobbyRoot, true);
@@ -584,6 +603,7 @@ void LobbyScreen::SetGameRow(FrontEndScreenContext* fe, int key, const char* t0,
     if (fe == nullptr) return;
     const FrontEndWords& w = fe->Words();
     if (!w.lobbyRoot) return;
+    Built(fe);
     const UiHandle list = w.lobbyList;
     const int n = RowCount(fe);
     int32_t row = -1;
@@ -612,6 +632,7 @@ void LobbyScreen::ClearGameList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     if (!w.lobbyRoot) return;
+    Built(fe);
     for (int n = RowCount(fe); n > 0; n = RowCount(fe))
         UiSendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
     // A key is an index into the list being replaced: the same index may name
@@ -663,15 +684,18 @@ void LobbyScreen::ShowNews(FrontEndScreenContext* fe) {
 }
 
 void LobbyScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
+    Built(fe);
     UiSetItemText(Find(fe, kInfo), kInfoText, text ? text : "", 0, UiGetFontHeight() + 16 * line);
 }
 
 void LobbyScreen::ClearInfo(FrontEndScreenContext* fe) {
+    Built(fe);
     UiClearItem(Find(fe, kInfo), kInfoText);
 }
 
 void LobbyScreen::OpenPasswordPrompt(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
+    Built(fe);
     frontend::Show(Prompt(fe), true);
     frontend::Show(UiFindChild(Prompt(fe), kPromptCancelHighlight), false);
     frontend::Show(UiFindChild(Prompt(fe), kPromptOkHighlight), false);
@@ -681,6 +705,7 @@ void LobbyScreen::OpenPasswordPrompt(FrontEndScreenContext* fe) {
 void LobbyScreen::ShowMessage(FrontEndScreenContext* fe, const char* text) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
+    Built(fe);
     const UiHandle picture = UiFindChild(w.lobbyPopup, kPopupPicture);
     frontend::Show(w.lobbyPopup, true);
     UiClearItem(picture, kPopupText);

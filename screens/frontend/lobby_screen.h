@@ -44,7 +44,13 @@ class LobbyScreen {
     // Names from a host are cut to this many bytes before they are shown.
     static constexpr size_t kHostNameBytes = 31;
 
+    // The root and its controls at once.
     static void Create(FrontEndScreenContext* fe, int displayMode);
+    // The hidden root alone, in its place among the menu's screens; its
+    // controls wait for BuildControls, which the first Show (or the first
+    // row, line or message put in them) calls. Once per menu.
+    static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+    static void BuildControls(FrontEndScreenContext* fe, int displayMode);
     static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);

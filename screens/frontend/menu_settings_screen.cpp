@@ -40,15 +40,22 @@ int SliderPosition(UiHandle slider) {
     if (slider) UiSendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
     return pos;
 }
+// Slider `k`'s value: its position, or the value it will show once built.
+int SliderValue(FrontEndScreenContext* fe, int k) {
+    const FrontEndWords& w = fe->Words();
+    return w.settingsSliders[k] ? SliderPosition(w.settingsSliders[k]) : w.settingsValues[k];
+}
 void SetSliderPosition(UiHandle slider, int pos) {
     if (slider) UiSendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
 }
 void SetSliderPositions(FrontEndScreenContext* fe, int gamma, int music, int sound) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
-    SetSliderPosition(w.settingsSliders[0], gamma);
-    SetSliderPosition(w.settingsSliders[1], music);
-    SetSliderPosition(w.settingsSliders[2], sound);
+    const int values[3] = {gamma, music, sound};
+    for (int k = 0; k < 3; ++k) {
+        w.settingsValues[k] = values[k];
+        SetSliderPosition(w.settingsSliders[k], values[k]);
+    }
 }
 
 // Keys move the pointer onto the middle of a slider's thumb.
@@ -113,12 +120,29 @@ int SideKey(FrontEndScreenContext* fe, int direction) {
 }  // namespace
 
 void MenuSettingsScreen::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void MenuSettingsScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root =
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
     UiSetContext(root, fe);
     w.settingsRoot = root;
+    // The controls of an earlier menu are destroyed ones.
+    w.settingsPanel = 0;
+    for (UiHandle& slider : w.settingsSliders) slider = 0;
+    SetSliderPositions(fe, kPresetGamma, kPresetMusic, kPresetSound);
+    frontend::Show(root, false);
+}
+
+void MenuSettingsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.settingsRoot;
+    if (root == 0 || w.settingsPanel != 0) return;  // no root, or built already
     const UiHandle panel =
         Picture(UiTypeImage, "gsetbg01", Scaled(200, mode), Scaled(100, mode) - kOffScreen, 0, root, mode);
     w.settingsPanel = panel;
@@ -153,14 +177,15 @@ void MenuSettingsScreen::Create(FrontEndScreenContext* fe, int mode) {
     Opacity(Picture(UiTypeImage, "gsety09", backX, backY, kBackHighlight, root, mode), 65);
     Picture(UiTypePushButton, "gset0900", backX, backY, kBack, root, mode);
 
-    SetSliderPositions(fe, kPresetGamma, kPresetMusic, kPresetSound);
-    frontend::Show(root, false);
+    // The values set while the window waited to be built.
+    SetSliderPositions(fe, w.settingsValues[0], w.settingsValues[1], w.settingsValues[2]);
 }
 
 void MenuSettingsScreen::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
+    BuildControls(fe, w.displayMode);
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;
@@ -194,10 +219,8 @@ void MenuSettingsScreen::ShowStoredValues(FrontEndScreenContext* fe) {
 
 void MenuSettingsScreen::Apply(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
-    c.SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
-                         SliderPosition(w.settingsSliders[2]));
+    c.SetGammaAndVolumes(SliderValue(fe, 0), SliderValue(fe, 1), SliderValue(fe, 2));
     const float volume = c.SoundVolume();
     for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) UiSetSoundVolume(id, volume);
 }

@@ -28,7 +28,13 @@ enum Control : int {
 // The menu's preset values.
 constexpr int kPresetGamma = 50, kPresetMusic = 30, kPresetSound = 75;
 
+// The root and its controls at once.
 void Create(FrontEndScreenContext* fe, int displayMode);
+// The hidden root alone, in its place among the menu's screens, with the
+// sliders' values kept for later; the first Show builds the controls
+// (BuildControls), once per menu.
+void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+void BuildControls(FrontEndScreenContext* fe, int displayMode);
 int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 void Show(FrontEndScreenContext* fe);
 void Hide(FrontEndScreenContext* fe);

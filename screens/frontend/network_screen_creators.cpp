@@ -10,7 +10,7 @@ void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
     CheckUserDialog::Create(context_, displayMode);
 }
 void FrontEndScreenSet::CreateLobbyScreen(int displayMode) {
-    LobbyScreen::Create(context_, displayMode);
+    LobbyScreen::CreateRoot(context_, displayMode);
     // Without the game link the lobby lists no games.
     if (FrontEndLinkHooks* link = ScreenFrontEndLink(); link != nullptr && context_ != nullptr)
         link->SetGameListView(context_->Net().GameListView());

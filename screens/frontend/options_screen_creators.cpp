@@ -4,7 +4,7 @@
 #include "screens/frontend/menu_settings_screen.h"
 
 void FrontEndScreenSet::CreateMenuSettings(int displayMode) {
-    MenuSettingsScreen::Create(context_, displayMode);
+    MenuSettingsScreen::CreateRoot(context_, displayMode);
 }
 void FrontEndScreenSet::CreateGameOptions(int displayMode) {
     GameOptionsScreen::CreateRoot(context_, displayMode);

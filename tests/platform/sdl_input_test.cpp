@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/common/ime_bus.h"
@@ -116,7 +119,15 @@ TEST(InputBus, NoDaemonGivesNoBus) {
         if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
         unsetenv(n);
     }
+    // Nothing of the bus is loaded for a program without a desktop.
+    auto busLibraryLoaded = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("libibus") != std::string::npos;
+    };
+    const bool loadedBefore = busLibraryLoaded();
     EXPECT_EQ(plat::detail::ConnectImeBus(), nullptr) << "no desktop";
+    if (!loadedBefore) EXPECT_FALSE(busLibraryLoaded()) << "the bus library waits for a desktop";
     setenv("IBUS_ADDRESS", "unix:path=/nonexistent/varnholt-test-bus", 1);
     EXPECT_EQ(plat::detail::ConnectImeBus(), nullptr) << "nothing listens at the address";
     unsetenv("IBUS_ADDRESS");

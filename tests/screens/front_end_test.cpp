@@ -20,6 +20,8 @@
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/load_game_screen.h"
+#include "screens/frontend/lobby_screen.h"
+#include "screens/frontend/menu_settings_screen.h"
 #include "screens/save_slots.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "ui/drag_layer.h"
@@ -217,10 +219,10 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
     }
 }
 
-// The chapter, load and character creation screens too open as a hidden root
-// alone, in their places among the menu's screens; the first Show builds
-// their controls, which slide in to the places the layout gives them. A menu
-// opened again builds them again.
+// The chapter, load, character creation, lobby and settings screens too open
+// as a hidden root alone, in their places among the menu's screens; the first
+// Show builds their controls, which slide in to the places the layout gives
+// them. A menu opened again builds them again.
 TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
     FrontEndHandles& h = MenuWords(world_->Front());
     UiManager& ui = UiManager::Instance();
@@ -240,6 +242,10 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
          LoadGameScreen::kStart, 846, 658},
         {"creation", &h.creationRoot, &h.accountRoot, &h.nameBox, CharacterCreationScreen::Show,
          CharacterCreationScreen::Hide, CharacterCreationScreen::kTitleBar, 56, 68},
+        {"lobby", &h.lobbyRoot, &h.creationRoot, &h.lobbyList, LobbyScreen::Show, LobbyScreen::Hide,
+         LobbyScreen::kRefresh, 680, 200},
+        {"settings", &h.settingsRoot, &h.lobbyRoot, &h.settingsPanel, MenuSettingsScreen::Show,
+         MenuSettingsScreen::Hide, MenuSettingsScreen::kBack, 56, 708},
     };
     for (const auto& screen : screens) {
         for (int menu = 0; menu < 2; ++menu) {
@@ -270,6 +276,34 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
             EXPECT_EQ(ui.LookupWidget(built), nullptr);
         }
     }
+}
+
+// What reaches the lobby and the settings window before they are first
+// shown is kept: a game found, the sliders' values the world set.
+TEST_F(FrontEndTest, WhatReachesAHiddenScreenBeforeItIsBuiltIsShown) {
+    FrontEndHandles& h = MenuWords(world_->Front());
+    world_->Front()->OpenMenu(0, nullptr);
+    FrontEndScreenContext* fe = world_->Front()->MenuContext();
+    ASSERT_EQ(h.lobbyList, 0u);
+    ASSERT_EQ(h.settingsPanel, 0u);
+
+    LobbyScreen::SetGameRow(fe, 7, "Host", "Level", 2, 4, "1.0", "", 30, "");
+    MenuSettingsScreen::SetSliders(fe, 10, 20, 30);
+    LobbyScreen::Show(fe);
+    MenuSettingsScreen::Show(fe);
+
+    int32_t rows = 0, row = -1;
+    UiSendMessage(h.lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    UiSendMessage(h.lobbyList, UiMsgListFindData, 7, reinterpret_cast<UiParam>(&row));
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(row, 0);
+    const int expected[3] = {10, 20, 30};
+    for (int k = 0; k < 3; ++k) {
+        int32_t pos = -1;
+        UiSendMessage(h.settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        EXPECT_EQ(pos, expected[k]) << "slider " << k;
+    }
+    world_->Front()->CloseMenu();
 }
 
 // The load screen's page waits for its first use, but the saves are read
@@ -422,6 +456,8 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     FrontEndHandles& h = MenuWords(world_->Front());
     ASSERT_NE(world_->Front()->MenuContext(), nullptr);
     FrontEndFocus& grid = world_->Front()->MenuContext()->Focus();
+    // The lobby's controls are built when it is first shown.
+    LobbyScreen::Show(world_->Front()->MenuContext());
     const int mode = h.displayMode;
     using Rows = std::vector<std::vector<int>>;
     auto centreOf = [](UiHandle w) {

@@ -72,6 +72,8 @@ class MenuSettingsWorldTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MenuSettingsWorldTest, PresetsChangeNothingUntilApplyRewritesTheSettingsFile) {
+    // The window open, as the player has it: its sliders are built when it is first shown.
+    MenuSettingsScreen::Show(world_->Front()->MenuContext());
     MenuSettingsScreen::SetSliders(world_->Front()->MenuContext(), 40, 20, 60);
     EXPECT_EQ(Slider(0), 40) << "the sliders start from what the game uses";
     ASSERT_EQ(world_->Levels().gamma, 40);

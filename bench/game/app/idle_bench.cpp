@@ -9,10 +9,16 @@
 // cost of its loop alone. Prints the median and the range of each side's
 // share of one core, and the median and range of the ratio client / plain
 // program taken round by round, and the same for their resident memory
-// read at the end of each measure. Then start-up: the time from starting the
-// client (its movie not played, as when it is skipped at once) to its first
-// menu frame beside the time from starting the plain program to its first
-// frame, in rounds that alternate, with the ratio client / plain program.
+// read at the end of each measure. The client's memory is read twice: with
+// the sound it finds (on a machine without a sound device, the null device
+// it falls back to) and with its sound device really open, the sound
+// library's null backend mixing to nowhere (ALSOFT_DRIVERS=null). Then
+// start-up: the time from starting the client (its movie not played, as when
+// it is skipped at once) to its first menu frame beside the time from
+// starting the plain program to its first frame, in rounds that alternate,
+// with the ratio client / plain program, in wall-clock and in processor time
+// (every thread's, read when the first frame is reported). VH_BENCH_GAME
+// runs the client of another game folder in place of this build's.
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,6 +59,22 @@ double CpuSeconds(pid_t pid) {
         if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor seconds of a process to within a microsecond: the run time of
+// each of its live threads (/proc's tick count is 10 ms coarse, too coarse
+// for a start-up), or the tick count when that is larger (threads that have
+// ended are counted only there).
+double PreciseCpuSeconds(pid_t pid) {
+    const double coarse = CpuSeconds(pid);
+    double sum = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns) sum += static_cast<double>(ns) / 1e9;
+    }
+    return std::max(coarse, sum);
 }
 
 // Resident memory of a process in MiB; negative when unreadable.
@@ -110,7 +133,10 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
-    const fs::path game = VH_GAME_DIR;
+    // VH_BENCH_GAME names another game folder (its bin/ and Data/), as of
+    // an earlier build, to set the two builds side by side on the same cores.
+    const char* otherGame = std::getenv("VH_BENCH_GAME");
+    const fs::path game = otherGame && *otherGame ? fs::path(otherGame) : fs::path(VH_GAME_DIR);
     if (!fs::exists(game / "bin" / "varnholt") || !fs::exists(game / "Data" / "dat001.dfo")) {
         std::fprintf(stderr, "idle_bench: no client or sample content in %s (run scripts/make-sample.sh)\n",
                      game.c_str());
@@ -119,10 +145,14 @@ int main(int argc, char** argv) {
     // The sample settings' "Resolution 1" is 800 x 600.
     double rss = -1;
     const std::string clientProgram = (game / "bin" / "varnholt").string();
-    auto client = [&](const char* window) {
+    // The sound library's own null backend: a device that opens and mixes
+    // on any machine, as a real one would.
+    const std::string soundOn = "ALSOFT_DRIVERS=null";
+    auto client = [&](const char* window, bool withSound = false) {
         double share = -1;
         std::vector<std::string> env;
         if (window) env.push_back(std::string("VH_WINDOW=") + window);
+        if (withSound) env.push_back(soundOn);
         RunTo(clientProgram, {}, game / "bin", env, "menu state reached",
               [&](pid_t pid) { share = Measure(pid, seconds, &rss); });
         return share;
@@ -135,7 +165,7 @@ int main(int argc, char** argv) {
         return share;
     };
     std::vector<double> clientShares, plainShares, ratios, loopShares;
-    std::vector<double> clientRss, plainRss, rssRatios;
+    std::vector<double> clientRss, plainRss, rssRatios, soundRss, soundRatios;
     for (int r = 0; r < rounds; ++r) {
         double c, p;
         double cRss, pRss;
@@ -165,6 +195,10 @@ int main(int argc, char** argv) {
         }
         const double loop = client("null");
         if (loop >= 0) loopShares.push_back(loop);
+        if (client(nullptr, true) >= 0 && rss > 0 && pRss > 0) {
+            soundRss.push_back(rss);
+            soundRatios.push_back(rss / pRss);
+        }
     }
     auto row = [](const char* what, const Spread& s) {
         std::printf("  %-52s median %5.1f %%  (%5.1f .. %5.1f)\n", what, s.median * 100, s.low * 100,
@@ -182,35 +216,54 @@ int main(int argc, char** argv) {
         std::printf("  %-52s median %5.1f MiB (%5.1f .. %5.1f)\n", what, s.median, s.low, s.high);
     };
     std::printf("resident memory at the end of each measure:\n");
-    mib("idle client at the menu", SpreadOf(clientRss));
+    mib("idle client at the menu, the sound it finds", SpreadOf(clientRss));
+    mib("idle client at the menu, its sound device open", SpreadOf(soundRss));
     mib("plain SDL program", SpreadOf(plainRss));
     const Spread rssRatio = SpreadOf(rssRatios);
     std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
                 rssRatio.median, rssRatio.low, rssRatio.high);
+    const Spread soundRatio = SpreadOf(soundRatios);
+    std::printf("  ratio with its sound device open, round by round      median %.2f  (%.2f .. %.2f)\n",
+                soundRatio.median, soundRatio.low, soundRatio.high);
 
     // Start-up. Without its movie the client goes from the open world
     // straight to the menu, as when the movie is skipped at once.
+    // Each returns the wall-clock seconds to the first frame and leaves the
+    // processor seconds spent by then in `cpu`.
+    double cpu = -1;
+    auto cpuAtMarker = [&](pid_t pid) { cpu = PreciseCpuSeconds(pid); };
     auto clientStart = [&] {
-        return RunTo(clientProgram, {}, game / "bin", {"VH_MEDIA=null"}, "menu state reached");
+        cpu = -1;
+        return RunTo(clientProgram, {}, game / "bin", {"VH_MEDIA=null"}, "menu state reached", cpuAtMarker);
     };
     auto plainStart = [&] {
+        cpu = -1;
         return RunTo(VH_PLAIN_SDL, {"0.2", "800", "600", "full"}, fs::temp_directory_path(), {},
-                     "idle_plain_sdl: first frame");
+                     "idle_plain_sdl: first frame", cpuAtMarker);
     };
-    std::vector<double> clientStarts, plainStarts, startRatios;
+    std::vector<double> clientStarts, plainStarts, startRatios, clientCpus, plainCpus, cpuRatios;
     for (int r = 0; r < rounds; ++r) {
-        double c, p;
+        double c, p, cCpu, pCpu;
         if (r % 2 == 0) {
             c = clientStart();
+            cCpu = cpu;
             p = plainStart();
+            pCpu = cpu;
         } else {
             p = plainStart();
+            pCpu = cpu;
             c = clientStart();
+            cCpu = cpu;
         }
         if (c < 0 || p < 0) continue;
         clientStarts.push_back(c);
         plainStarts.push_back(p);
         if (p > 0) startRatios.push_back(c / p);
+        if (cCpu > 0 && pCpu > 0) {
+            clientCpus.push_back(cCpu);
+            plainCpus.push_back(pCpu);
+            cpuRatios.push_back(cCpu / pCpu);
+        }
     }
     auto ms = [](const char* what, const Spread& s) {
         std::printf("  %-52s median %5.0f ms (%5.0f .. %5.0f)\n", what, s.median * 1000, s.low * 1000,
@@ -222,5 +275,11 @@ int main(int argc, char** argv) {
     const Spread startRatio = SpreadOf(startRatios);
     std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
                 startRatio.median, startRatio.low, startRatio.high);
+    std::printf("processor time to the first frame (every thread):\n");
+    ms("client to its first menu frame (no movie)", SpreadOf(clientCpus));
+    ms("plain SDL program to its first frame", SpreadOf(plainCpus));
+    const Spread cpuRatio = SpreadOf(cpuRatios);
+    std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
+                cpuRatio.median, cpuRatio.low, cpuRatio.high);
     return 0;
 }
