@@ -663,7 +663,7 @@ TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
 }
 
 TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
-    SaveSlotList& slots = GameSaveSlots();
+    SaveSlotList& slots = world_->Front()->SaveList();
     slots.ClearSaveSlots();
     const int created = slots.CreateNewLocalCharacter(3, 2, 1, 4, "Lin");
     ASSERT_GE(created, 0);

@@ -89,7 +89,7 @@ class InventoryTest : public ::testing::Test {
         world_ = std::make_unique<GameWorld>();
         world_->Open(0);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
-        ASSERT_TRUE(HostChapterGame(1));
+        ASSERT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);
         db_ = LoadItems();
         oldRules_ = RulesDatabase();
