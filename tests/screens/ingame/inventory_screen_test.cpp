@@ -85,7 +85,6 @@ class InventoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
-        // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
         world_->Open(0);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
