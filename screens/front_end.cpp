@@ -44,8 +44,8 @@ constexpr uint8_t kOffered[8][7] = {
     {1, 1, 1, 1, 0, 0, 1}, {1, 1, 1, 1, 0, 0, 1}, {1, 1, 1, 1, 0, 0, 1}, {1, 1, 1, 1, 0, 0, 1},
 };
 
-int ScreenWidth() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->ScreenWidth() : 800;
+int ScreenWidth(const ScreenWorld& world) {
+    return world.display != nullptr ? world.display->ScreenWidth() : 800;
 }
 
 DisplayMode ModeForWidth(int width) {
@@ -90,17 +90,16 @@ FrontEnd::FrontEnd() : FrontEnd(ScreenWorld{}) {}
 FrontEnd::FrontEnd(const ScreenWorld& world)
     : icons(std::make_unique<ItemIconTable>()),
       world_(world),
+      saveList_(std::make_unique<SaveSlotList>()),
       context_(std::make_unique<FrontEndContext>(this)),
       saveServices_(std::make_unique<FrontEndSaveSlotServices>(this, context_.get())),
       recordData_(
           icons.get(), nullptr,
-          [] { return WorldPlayer() != nullptr ? WorldPlayer()->LocalStats() : nullptr; },
+          [this] { return world_.player != nullptr ? world_.player->LocalStats() : nullptr; },
           // Script globals live on the game server.
-          [](int32_t n) {
-              return WorldPlay() != nullptr ? static_cast<int32_t>(WorldPlay()->ScriptGlobal(n)) : 0;
-          }) {
-    SetCurrentScreenWorld(this, this, world_);
-}
+          [this](int32_t n) {
+              return world_.play != nullptr ? static_cast<int32_t>(world_.play->ScriptGlobal(n)) : 0;
+          }) {}
 
 int FrontEnd::CreateItemIcon(int type, int id, int* ix, int* iy) {
     return recordData_.CreateItemIcon(type, id, ix, iy);
@@ -135,7 +134,6 @@ void ShowJobDescriptionHook(FrontEndScreenContext* c) {
 }  // namespace
 
 FrontEnd::~FrontEnd() {
-    if (CurrentFrontEnd() == this) SetCurrentScreenWorld(nullptr, nullptr, ScreenWorld{});
     // The game link lists found games into the context's view, which goes with this.
     if (world_.link != nullptr) world_.link->SetGameListView(nullptr);
     // Screens still standing must not reach the context that goes with this.
@@ -153,7 +151,7 @@ void FrontEnd::Init(uint32_t mainLayer) {
     std::snprintf(modelFile, sizeof modelFile, "m011.cha");
     std::snprintf(playerName, sizeof playerName, "Player");
     UiResources::Init(uiLayer, rootHandle);
-    const int width = ScreenWidth();
+    const int width = ScreenWidth(world_);
     UiSetDisplayMode(ModeForWidth(width));
     switch (width) {
         case 640:
@@ -176,7 +174,7 @@ void FrontEnd::Init(uint32_t mainLayer) {
     const GameDatabase* db = world_.display != nullptr ? world_.display->Database() : nullptr;
     icons->SetDatabase(db);
     icons->SetDisplay(cellSize, iconPrefix);
-    GameSaveSlots().SetDatabase(db);
+    saveList_->SetDatabase(db);
     CreatePreview();
     profileName[0] = '\0';
     gameScreensCreated = 0;
@@ -184,8 +182,8 @@ void FrontEnd::Init(uint32_t mainLayer) {
 }
 
 void FrontEnd::InstallMenuServices() {
-    GameSaveSlots().SetServices(saveServices_.get());
-    saveSlots = &GameSaveSlots();
+    saveList_->SetServices(saveServices_.get());
+    saveSlots = saveList_.get();
     menuContextOn_ = true;
     context_->Hooks() = {LoadGameScreen::SelectSlot, SetPreviewVisibleHook, ShowJobDescriptionHook};
 }
@@ -232,7 +230,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     // built below reach the front end only through them, so they come back
     // first (without a context the screens build nothing).
     if (active) InstallMenuServices();
-    const DisplayMode mode = ModeForWidth(ScreenWidth());
+    const DisplayMode mode = ModeForWidth(ScreenWidth(world_));
     UiSetDisplayMode(mode);
     if (!screenSet_) screenSet_ = std::make_unique<FrontEndScreenSet>(context_.get());
     screenSet_->CreateAll(mode);
@@ -331,7 +329,7 @@ void FrontEnd::CreateGameScreens() {
     if (gameScreens_) gameScreens_->DestroyAll();
     gameScreens_ = std::make_unique<GameScreenSet>();
     gameScreens_->SetWorld(world_, this);
-    gameScreens_->CreateAll(ModeForWidth(ScreenWidth()));
+    gameScreens_->CreateAll(ModeForWidth(ScreenWidth(world_)));
     icons->SetScreens(&gameScreens_->iconScreens);
     gameScreens_->ReadWindowState(windowImages, &equipmentWindowOpen, &exchangeWindowOpen);
     for (int panel = 1; panel <= 3; ++panel) gameScreens_->ShowPartyPanel(panel, 0);
@@ -346,7 +344,7 @@ void FrontEnd::CreateGameScreens() {
     menuContextOn_ = false;
     DetachFrontEndScreens(context_.get());
     context_->Hooks() = FrontEndScreenHooks{};
-    GameSaveSlots().SetServices(nullptr);
+    saveList_->SetServices(nullptr);
     saveSlots = nullptr;
 }
 
@@ -372,7 +370,7 @@ void FrontEnd::DestroyGameScreens() {
 // ---------------------------------------------------------------- preview character
 
 void FrontEnd::CreatePreview() {
-    const PreviewRects rects = PreviewRectsForWidth(ScreenWidth());
+    const PreviewRects rects = PreviewRectsForWidth(ScreenWidth(world_));
     EngineRootHandle r;
     r.Set(rootHandle);
     loadView = r.CreateView(rects.load[0], rects.load[1], rects.load[2], rects.load[3]);
@@ -622,7 +620,7 @@ void FrontEnd::RefreshPlayerStatus() {
         std::snprintf(text, sizeof text, "%d", word(kStatIds[i]));
         put(30016 + i);
     }
-    const int mode = ModeForWidth(ScreenWidth());
+    const int mode = ModeForWidth(ScreenWidth(world_));
     const int length = mode == 1 ? 78 : mode == 2 ? 62 : 50;
     auto bar = [&](int value, int maximum) { return maximum > 0 ? value * length / maximum : 0; };
     gameScreens_->SetHealthBar(bar(word(311), word(362)), 0);

@@ -54,8 +54,8 @@ class FrontEnd : public ScreenFrontEndData {
 
     // Without a world (the screens then see none).
     FrontEnd();
-    // Over the views of the world that creates it; they become the screens'
-    // world until this front end goes.
+    // Over the views of the world that creates it; the menu's context and the
+    // in-game screen set reach that world through this front end only.
     explicit FrontEnd(const ScreenWorld& world);
     ~FrontEnd();
     FrontEnd(const FrontEnd&) = delete;
@@ -134,6 +134,11 @@ class FrontEnd : public ScreenFrontEndData {
     // The menu screens' context while the menu's services are installed;
     // null while a level runs.
     FrontEndScreenContext* MenuContext() const;
+    // That context whether or not a level runs: the play commands take it.
+    FrontEndContext& Context() const { return *context_; }
+    // The saved characters of the save folder. One list for this front end's
+    // life, across menus and levels.
+    SaveSlotList& SaveList() const { return *saveList_; }
     // What the in-game windows read of the front end.
     ItemIconTable* Icons() const override { return icons.get(); }
     MissionNotes* Notes() const override { return notes; }
@@ -201,6 +206,8 @@ class FrontEnd : public ScreenFrontEndData {
     std::unique_ptr<GameScreenSet> gameScreens_;
     // The menu's screen set, made when the menu first opens.
     std::unique_ptr<FrontEndScreenSet> screenSet_;
+    // Declared before the context and the save services, which reach it.
+    std::unique_ptr<SaveSlotList> saveList_;
     // Declared before the hooks, which point at them.
     std::unique_ptr<FrontEndContext> context_;
     std::unique_ptr<FrontEndSaveSlotServices> saveServices_;

@@ -20,40 +20,44 @@
 
 namespace {
 
-FrontEnd* Front() {
-    return CurrentFrontEnd();
+int ScreenWidth(const ScreenWorld& world) {
+    return world.display != nullptr ? world.display->ScreenWidth() : 800;
 }
 
-int ScreenWidth() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->ScreenWidth() : 800;
-}
-
-const GameDatabase* Db() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const GameDatabase* Db(const ScreenWorld& world) {
+    return world.display != nullptr ? world.display->Database() : nullptr;
 }
 
 }  // namespace
 
+const ScreenWorld& FrontEndContext::World() const {
+    return front_->World();
+}
+
 // ---------------------------------------------------------------- saved characters
 
+SaveSlotList& FrontEndSaveSlotAdapter::List() const {
+    return owner_->Front().SaveList();
+}
+
 void FrontEndSaveSlotAdapter::Clear() {
-    GameSaveSlots().ClearSaveSlots();
+    List().ClearSaveSlots();
 }
 void FrontEndSaveSlotAdapter::ScanFolder() {
     // The folder's saves: a character shown from now on is read from its file.
-    GameSaveSlots().SetOnline(false);
-    GameSaveSlots().ScanSaveFolder();
+    List().SetOnline(false);
+    List().ScanSaveFolder();
 }
 int FrontEndSaveSlotAdapter::Add(int job, int bodyType, int face, int body, const char* name,
                                  const char* fileName) {
-    return GameSaveSlots().AddSaveSlot(job, bodyType, face, body, name, fileName);
+    return List().AddSaveSlot(job, bodyType, face, body, name, fileName);
 }
 int FrontEndSaveSlotAdapter::Count() {
-    return GameSaveSlots().CountSaveSlots();
+    return List().CountSaveSlots();
 }
 bool FrontEndSaveSlotAdapter::Entry(int slot, FrontEndSaveSlotView* out) {
     if (slot < 0 || slot >= kSlotCount || out == nullptr) return false;
-    const SaveSlot& s = GameSaveSlots().Slot(slot);
+    const SaveSlot& s = List().Slot(slot);
     *out = FrontEndSaveSlotView{};
     std::snprintf(out->icon, sizeof out->icon, "%s", s.iconName);
     out->iconWidth = s.iconWidth;
@@ -66,39 +70,38 @@ bool FrontEndSaveSlotAdapter::Entry(int slot, FrontEndSaveSlotView* out) {
     return true;
 }
 void FrontEndSaveSlotAdapter::SetFileName(int slot, const char* fileName) {
-    GameSaveSlots().SetSlotFileName(slot, fileName);
+    List().SetSlotFileName(slot, fileName);
 }
 void FrontEndSaveSlotAdapter::FindFreeName(char* out, size_t size) {
     if (out == nullptr || size == 0) return;
-    if (!GameSaveSlots().FindFreeSaveName(out, size)) out[0] = '\0';
+    if (!List().FindFreeSaveName(out, size)) out[0] = '\0';
 }
 bool FrontEndSaveSlotAdapter::CreateLocal(int slot, const char* saveName) {
-    return GameSaveSlots().CreateLocalCharacter(slot, saveName);
+    return List().CreateLocalCharacter(slot, saveName);
 }
 bool FrontEndSaveSlotAdapter::CreateOnline(int slot) {
-    return GameSaveSlots().CreateOnlineCharacter(slot);
+    return List().CreateOnlineCharacter(slot);
 }
 void FrontEndSaveSlotAdapter::Delete(int slot) {
-    GameSaveSlots().DeleteSaveSlot(slot);
+    List().DeleteSaveSlot(slot);
 }
 void FrontEndSaveSlotAdapter::DeleteOnline(int slot) {
-    GameSaveSlots().DeleteOnlineSaveSlot(slot);
+    List().DeleteOnlineSaveSlot(slot);
 }
 void FrontEndSaveSlotAdapter::Show(int slot) {
-    GameSaveSlots().ShowSaveSlot(slot, ScreenWidth());
-    SetPreviewVisible(GameSaveSlots().PreviewVisible() ? 1 : 0);
+    List().ShowSaveSlot(slot, ScreenWidth(owner_->World()));
+    SetPreviewVisible(List().PreviewVisible() ? 1 : 0);
 }
 void FrontEndSaveSlotAdapter::ShowJobDescription() {
-    FrontEnd* f = Front();
-    GameSaveSlots().ShowJobDescription(f != nullptr ? f->job : 1);
+    List().ShowJobDescription(owner_->Front().job);
 }
 bool FrontEndSaveSlotAdapter::IsChapterOpen(int chapter) {
-    return GameSaveSlots().IsChapterOpen(chapter);
+    return List().IsChapterOpen(chapter);
 }
 void FrontEndSaveSlotAdapter::SetPreviewVisible(int on) {
-    GameSaveSlots().SetPreviewVisible(on != 0);
+    List().SetPreviewVisible(on != 0);
     owner_->Words().previewShown = on ? 1 : 0;
-    if (FrontEnd* f = Front()) f->ShowPreview(on);
+    owner_->Front().ShowPreview(on);
 }
 
 void FrontEndSaveSlotServices::ClearInfo() {
@@ -130,23 +133,27 @@ void FrontEndSaveSlotServices::ShowNotice(const char* text) {
     if (text != nullptr && c != nullptr) c->ShowNoticeText(text);
 }
 
+FrontEndLinkHooks* FrontEndSaveSlotServices::Link() const {
+    return front_ != nullptr ? front_->World().link : nullptr;
+}
+
 void FrontEndSaveSlotServices::SetSaveGameSlot(int slot) {
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->SetSaveGameSlot(slot);
+    if (FrontEndLinkHooks* link = Link()) link->SetSaveGameSlot(slot);
 }
 bool FrontEndSaveSlotServices::GetOnlineSave(int slot, ActorStats* record) {
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     return link != nullptr && link->LoadLobbySave(slot, record);
 }
 bool FrontEndSaveSlotServices::StoreOnlineSave(int slot, const ActorStats& record) {
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     return link != nullptr && link->StoreLobbySave(slot, record);
 }
 void FrontEndSaveSlotServices::DeleteOnlineSave(int slot) {
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->DeleteLobbySave(slot);
+    if (FrontEndLinkHooks* link = Link()) link->DeleteLobbySave(slot);
 }
 std::vector<OnlineSaveEntry> FrontEndSaveSlotServices::OnlineSaves() {
     std::vector<OnlineSaveEntry> saves;
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     if (link == nullptr) return saves;  // no game link: no lobby saves
     for (const LobbySaveView& s : link->LobbySaves())
         saves.push_back(OnlineSaveEntry{s.modelFile, s.head, s.body, s.name});
@@ -196,7 +203,7 @@ void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
 }
 
 void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
-    ::SetMenuPreviewState(this, screen == kPreviewLoad ? 1 : 0, on);
+    ::SetMenuPreviewState(*this, screen == kPreviewLoad ? 1 : 0, on);
 }
 void FrontEndContext::CentrePointer() {
     ::CentrePointer(Words().displayMode);
@@ -292,14 +299,14 @@ void FrontEndContext::ShowGameOptions() {
 }
 
 void FrontEndContext::StartLanLobby() {
-    ::StartLanLobby();
+    ::StartLanLobby(*this);
 }
 FrontEndContext::~FrontEndContext() {
     DeleteFrontEndPopup(Words());
 }
 
 void FrontEndContext::ShowPopup(int stringId) {
-    ShowFrontEndPopup(Words(), stringId);
+    ShowFrontEndPopup(Words(), World(), stringId);
 }
 bool FrontEndContext::HasPopup() {
     return Words().popup != nullptr;
@@ -345,53 +352,60 @@ void FrontEndContext::SetPlayerName(const char* name) {
 // ---------------------------------------------------------------- the world
 
 void FrontEndContext::ShowNotice(int stringId) {
-    if (WorldDisplay() != nullptr) WorldDisplay()->ShowNotice(stringId);
+    if (ScreenDisplayView* display = World().display) display->ShowNotice(stringId);
 }
 void FrontEndContext::ShowNoticeText(const char* text) {
-    if (WorldDisplay() != nullptr && text != nullptr) WorldDisplay()->ShowNoticeText(text);
+    if (ScreenDisplayView* display = World().display; display != nullptr && text != nullptr)
+        display->ShowNoticeText(text);
 }
 void FrontEndContext::RequestQuit() {
-    if (WorldPlay() != nullptr) WorldPlay()->RequestQuit();
+    if (ScreenPlayView* play = World().play) play->RequestQuit();
 }
 int FrontEndContext::SaveLimit(int gameKind) {
-    if (WorldPlay() == nullptr || gameKind < 1 || gameKind > 3) return 0;
-    return WorldPlay()->Limit(3 + gameKind);
+    ScreenPlayView* play = World().play;
+    if (play == nullptr || gameKind < 1 || gameKind > 3) return 0;
+    return play->Limit(3 + gameKind);
 }
 const char* FrontEndContext::GameText(int n) {
-    const char* text = Db() != nullptr ? Db()->GetString(n) : nullptr;
+    const GameDatabase* db = Db(World());
+    const char* text = db != nullptr ? db->GetString(n) : nullptr;
     return text != nullptr ? text : "";
 }
 const char* FrontEndContext::LevelName(int n) {
-    if (Db() == nullptr) return nullptr;
-    const GameDatabase::LevelEntry* level = Db()->Level(n);
+    const GameDatabase* db = Db(World());
+    if (db == nullptr) return nullptr;
+    const GameDatabase::LevelEntry* level = db->Level(n);
     return level != nullptr ? level->name : nullptr;
 }
 bool FrontEndContext::HasLevel(int n) {
-    return WorldPlay() != nullptr && WorldPlay()->HasLevel(n);
+    ScreenPlayView* play = World().play;
+    return play != nullptr && play->HasLevel(n);
 }
 void FrontEndContext::HostChapterGame(int chapter) {
     // Play mode 0 is set by the host command itself.
-    ::HostChapterGame(chapter);
+    ::HostChapterGame(*this, chapter);
 }
 
 bool FrontEndContext::HostGame(const GameCreateOptions& options, int level, std::string* failure) {
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) return link->HostGame(options, level, failure);
+    if (FrontEndLinkHooks* link = World().link) return link->HostGame(options, level, failure);
     // Without the game link there is no server to host on.
     if (failure != nullptr) {
-        const char* text = Db() != nullptr ? Db()->GetString(58) : nullptr;
+        const GameDatabase* db = Db(World());
+        const char* text = db != nullptr ? db->GetString(58) : nullptr;
         *failure = text != nullptr ? text : "No network game can be hosted.";
     }
     return false;
 }
 void FrontEndContext::SetRaceVariable(int n, int value) {
     // No game mode exists yet in the menu; the variables wait for the level.
-    if (WorldPlay() != nullptr) WorldPlay()->SetRaceVariable(n, value);
+    if (ScreenPlayView* play = World().play) play->SetRaceVariable(n, value);
 }
 void FrontEndContext::SetGammaAndVolumes(int gamma, int music, int sound) {
-    if (WorldDisplay() != nullptr) WorldDisplay()->SetGammaAndVolumes(gamma, music, sound);
+    if (ScreenDisplayView* display = World().display) display->SetGammaAndVolumes(gamma, music, sound);
 }
 float FrontEndContext::SoundVolume() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->SoundVolume() : 1.0f;
+    ScreenDisplayView* display = World().display;
+    return display != nullptr ? display->SoundVolume() : 1.0f;
 }
 void FrontEndContext::SetChatLineEnabled(int on) {
     front_->SetChatLineEnabled(on);

@@ -9,12 +9,16 @@
 #include "screens/save_slots.h"
 
 class FrontEnd;
+class FrontEndContext;
+class FrontEndLinkHooks;
+struct ScreenWorld;
 
 // The saved characters of the save folder, as the load screen asks for them.
 class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
   public:
-    // The preview flag goes into `owner`'s words.
-    explicit FrontEndSaveSlotAdapter(FrontEndScreenContext* owner) : owner_(owner) {}
+    // The list and the preview character are `owner`'s front end's; the
+    // preview flag goes into `owner`'s words.
+    explicit FrontEndSaveSlotAdapter(FrontEndContext* owner) : owner_(owner) {}
     void Clear() override;
     void ScanFolder() override;
     int Add(int job, int bodyType, int face, int body, const char* name, const char* fileName) override;
@@ -33,7 +37,9 @@ class FrontEndSaveSlotAdapter : public FrontEndSaveSlots {
     void SetPreviewVisible(int on) override;
 
   private:
-    FrontEndScreenContext* owner_;
+    SaveSlotList& List() const;
+
+    FrontEndContext* owner_;
 };
 
 // Where the saved characters show: the load screen's details and rows, the
@@ -60,6 +66,9 @@ class FrontEndSaveSlotServices : public SaveSlotServices {
     std::vector<OnlineSaveEntry> OnlineSaves() override;
 
   private:
+    // The game link of the front end's world; null without one.
+    FrontEndLinkHooks* Link() const;
+
     FrontEnd* front_;
     FrontEndScreenContext* context_;
 };
@@ -69,6 +78,10 @@ class FrontEndContext : public FrontEndScreenContext {
     explicit FrontEndContext(FrontEnd* front) : front_(front), slots_(this), net_(this) {}
     // Deletes the message pop-up if it still shows.
     ~FrontEndContext() override;
+
+    // The front end that owns this context, and the views of its world.
+    FrontEnd& Front() const { return *front_; }
+    const ScreenWorld& World() const;
 
     FrontEndSaveSlots& SaveSlots() override { return slots_; }
 

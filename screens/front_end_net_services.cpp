@@ -1,6 +1,8 @@
 #include "screens/front_end_net_services.h"
 
 #include "gamedata/game_database.h"
+#include "screens/front_end.h"
+#include "screens/front_end_context.h"
 #include "screens/front_end_link_hooks.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/lobby_screen.h"
@@ -10,44 +12,55 @@
 
 namespace {
 
-const GameDatabase* Database() {
-    return WorldDisplay() != nullptr ? WorldDisplay()->Database() : nullptr;
+const GameDatabase* Database(const FrontEndContext* c) {
+    const ScreenDisplayView* display = c != nullptr ? c->World().display : nullptr;
+    return display != nullptr ? display->Database() : nullptr;
 }
 
-std::string StringOf(int id) {
-    const GameDatabase* db = Database();
+std::string StringOf(const FrontEndContext* c, int id) {
+    const GameDatabase* db = Database(c);
     const char* text = db != nullptr && id >= 0 ? db->GetString(id) : nullptr;
     return text != nullptr ? text : "Error...";
 }
 
-std::string LevelNameOf(int n) {
-    const GameDatabase* db = Database();
+std::string LevelNameOf(const FrontEndContext* c, int n) {
+    const GameDatabase* db = Database(c);
     const GameDatabase::LevelEntry* level = db != nullptr ? db->Level(n) : nullptr;
     return level != nullptr ? level->name : "";
 }
 
 }  // namespace
 
+FrontEndLinkHooks* FrontEndNet::Link() const {
+    return context_ != nullptr ? context_->World().link : nullptr;
+}
+
+ScreenPlayView* FrontEndNet::Play() const {
+    return context_ != nullptr ? context_->World().play : nullptr;
+}
+
 bool FrontEndNet::StartOnlineLogin(const char* account, const char* password) {
-    return ::StartOnlineLogin(account, password);
+    return context_ != nullptr && ::StartOnlineLogin(*context_, account, password);
 }
 
 std::string FrontEndNet::LobbyStateText() {
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     return link != nullptr ? link->LobbyStateText() : "Error...";
 }
 
 void FrontEndNet::LoadOnlineSaveSlots() {
-    GameSaveSlots().SetOnline(true);
-    GameSaveSlots().LoadOnlineSaveSlots();
+    if (context_ == nullptr) return;
+    SaveSlotList& list = context_->Front().SaveList();
+    list.SetOnline(true);
+    list.LoadOnlineSaveSlots();
 }
 
 void FrontEndNet::FetchNews() {
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->FetchNews();
+    if (FrontEndLinkHooks* link = Link()) link->FetchNews();
 }
 
 void FrontEndNet::RequestGameList() {
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) link->RequestGameList();
+    if (FrontEndLinkHooks* link = Link()) link->RequestGameList();
 }
 
 bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
@@ -55,7 +68,7 @@ bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
     uint32_t level = 0;
     gamelink::GameChoices choices;
     std::vector<gamelink::GameInfoPlayer> players;
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     if (link == nullptr || !link->FoundGameInfo(key, &level, &choices, &players)) return false;
     *out = FoundGameView{};
     out->name = choices.gameName;
@@ -69,44 +82,40 @@ bool FrontEndNet::FoundGame(int key, FoundGameView* out) {
 }
 
 bool FrontEndNet::JoinFoundGame(int key, const char* password) {
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     return link != nullptr && link->JoinFoundGame(key, password);
 }
 
 std::string FrontEndNet::ConnectionStateText() {
     // The state line reads "Error..." without a game link, as with a broken one.
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = Link();
     return link != nullptr ? link->ConnectionStateText() : "Error...";
 }
 
 int FrontEndNet::PlayMode() {
-    return WorldPlay() != nullptr ? WorldPlay()->PlayMode() : 0;
+    return Play() != nullptr ? Play()->PlayMode() : 0;
 }
 
 void FrontEndNet::SetPlayMode(int mode) {
-    if (WorldPlay() != nullptr) WorldPlay()->SetPlayMode(mode);
+    if (ScreenPlayView* play = Play()) play->SetPlayMode(mode);
 }
 
 void FrontEndNet::SetRaceVar(int n, int value) {
-    if (WorldPlay() != nullptr) WorldPlay()->SetRaceVariable(n, value);
+    if (ScreenPlayView* play = Play()) play->SetRaceVariable(n, value);
 }
 
 std::string FrontEndNet::GameString(int id) {
-    return StringOf(id);
+    return StringOf(context_, id);
 }
 
 std::string FrontEndNet::LevelName(int n) {
-    return LevelNameOf(n);
+    return LevelNameOf(context_, n);
 }
 
-namespace {
-
-StatusTextPanel* NewsTicker() {
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+StatusTextPanel* FrontEndNet::NewsTicker() const {
+    FrontEndLinkHooks* link = Link();
     return link != nullptr ? link->NewsTicker() : nullptr;
 }
-
-}  // namespace
 
 bool FrontEndNet::NewsLine(bool first, std::string* line) {
     StatusTextPanel* panel = NewsTicker();
@@ -126,11 +135,11 @@ void FrontEndNet::AdvanceStatusText(float amount) {
 }
 
 std::string LobbyGameListView::LevelName(uint32_t levelNumber) {
-    return LevelNameOf(static_cast<int>(levelNumber));
+    return LevelNameOf(context_, static_cast<int>(levelNumber));
 }
 
 std::string LobbyGameListView::GameString(int id) {
-    return StringOf(id);
+    return StringOf(context_, id);
 }
 
 void LobbyGameListView::AddGameRow(const gamelink::FoundGameRow& row) {

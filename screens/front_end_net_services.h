@@ -6,26 +6,29 @@
 #include "link/game_info.h"
 #include "screens/frontend/front_end_net_services.h"
 
-class FrontEndScreenContext;
+class FrontEndContext;
+class FrontEndLinkHooks;
+class ScreenPlayView;
+class StatusTextPanel;
 
 // The lobby screen's game list as the game link fills it.
 class LobbyGameListView : public gamelink::GameListView {
   public:
-    // Rows go into the lobby screen of `context`.
-    explicit LobbyGameListView(FrontEndScreenContext* context) : context_(context) {}
+    // Rows go into the lobby screen of `context`; names come from its world's database.
+    explicit LobbyGameListView(FrontEndContext* context) : context_(context) {}
     std::string LevelName(uint32_t levelNumber) override;
     std::string GameString(int id) override;
     void AddGameRow(const gamelink::FoundGameRow& row) override;
     void ClearRows() override;
 
   private:
-    FrontEndScreenContext* context_;
+    FrontEndContext* context_;
 };
 
 class FrontEndNet : public FrontEndNetServices {
   public:
-    // The services of `context`'s network screens.
-    explicit FrontEndNet(FrontEndScreenContext* context) : gameList_(context) {}
+    // The services of `context`'s network screens, over its front end and world.
+    explicit FrontEndNet(FrontEndContext* context) : context_(context), gameList_(context) {}
     gamelink::GameListView* GameListView() override { return &gameList_; }
     bool StartOnlineLogin(const char* account, const char* password) override;
     std::string LobbyStateText() override;
@@ -45,5 +48,12 @@ class FrontEndNet : public FrontEndNetServices {
     void AdvanceStatusText(float amount) override;
 
   private:
+    // The game link, the play view and the news ticker of the context's
+    // world; null without one.
+    FrontEndLinkHooks* Link() const;
+    ScreenPlayView* Play() const;
+    StatusTextPanel* NewsTicker() const;
+
+    FrontEndContext* context_;
     LobbyGameListView gameList_;
 };

@@ -68,11 +68,6 @@ bool ParseLocalSaveName(std::string_view baseName, int* number) {
     return true;
 }
 
-SaveSlotList& GameSaveSlots() {
-    static SaveSlotList list;
-    return list;
-}
-
 SaveSlotList::SaveSlotList() : folder_(kSaveFolder) {}
 SaveSlotList::~SaveSlotList() = default;
 

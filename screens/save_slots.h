@@ -160,10 +160,6 @@ class SaveSlotList {
     bool readOnly_ = false;
 };
 
-// The front end's one list: it lives for the whole program and survives
-// menu changes.
-SaveSlotList& GameSaveSlots();
-
 // The eight load-screen info lines of a saved character for a screen width:
 // line numbers and texts.
 struct SaveInfoLine {

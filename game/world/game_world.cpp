@@ -209,6 +209,8 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
     frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views());
+    // Creation and deletion on the load screen write no file while another client holds the folder.
+    frontEnd_->SaveList().SetReadOnly(savesReadOnly_);
     menuSceneLoader_ = std::make_unique<WorldMenuSceneLoader>(*this);
     frontEnd_->SetMenuSceneLoader(menuSceneLoader_.get());
     frontEnd_->Init(view_.mainLayer);
@@ -327,7 +329,6 @@ void GameWorld::Close() {
     opened_ = 0;
     saveLock_.Release();
     savesReadOnly_ = false;
-    GameSaveSlots().SetReadOnly(false);
     TextBalloonManager::Shutdown();
     for (auto& pack : packs_) {
         if (pack) pack->Close();
@@ -571,7 +572,7 @@ constexpr const char* kLevelMissingNotice =
 
 void GameWorld::HoldSaveFolder() {
     savesReadOnly_ = !saveLock_.Acquire(folders_[8], kSaveLockName);
-    GameSaveSlots().SetReadOnly(savesReadOnly_);
+    if (frontEnd_) frontEnd_->SaveList().SetReadOnly(savesReadOnly_);
     if (!savesReadOnly_) return;
     // Two clients writing one save folder would overwrite each other's saves.
     plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",

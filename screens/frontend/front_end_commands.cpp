@@ -6,39 +6,36 @@
 #include <cstring>
 
 #include "screens/front_end.h"
+#include "screens/front_end_context.h"
 #include "screens/front_end_link_hooks.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/ui_manager.h"
 
 namespace {
 
-FrontEnd* Front() {
-    return CurrentFrontEnd();
-}
-
-void ShowJob(FrontEndScreenContext* c) {
-    if (c != nullptr && c->Hooks().showJobDescription) c->Hooks().showJobDescription(c);
+void ShowJob(FrontEndContext& c) {
+    if (c.Hooks().showJobDescription) c.Hooks().showJobDescription(&c);
 }
 
 }  // namespace
 
-bool HostChapterGame(int level) {
-    ScreenPlayView* world = WorldPlay();
+bool HostChapterGame(FrontEndContext& c, int level) {
+    ScreenPlayView* world = c.World().play;
     if (world == nullptr) return false;
     world->SetPlayMode(0);
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink()) return link->HostLocalGame(level);
+    if (FrontEndLinkHooks* link = c.World().link) return link->HostLocalGame(level);
     // Without the game link the chapter runs in the world alone.
     return world->EnterLevel(level);
 }
 
-void RequestQuitFromMenu() {
-    if (WorldPlay() != nullptr) WorldPlay()->RequestQuit();
+void RequestQuitFromMenu(FrontEndContext& c) {
+    if (ScreenPlayView* world = c.World().play) world->RequestQuit();
 }
 
-bool StartOnlineLogin(const char* account, const char* password) {
-    ScreenPlayView* world = WorldPlay();
+bool StartOnlineLogin(FrontEndContext& c, const char* account, const char* password) {
+    ScreenPlayView* world = c.World().play;
     if (world == nullptr) return false;
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+    FrontEndLinkHooks* link = c.World().link;
     if (link == nullptr) {
         // Without the game link there is no lobby to log in to.
         plat::DebugPrintf("FrontEnd: the lobby login failed\n");
@@ -65,62 +62,52 @@ bool StartOnlineLogin(const char* account, const char* password) {
     return true;
 }
 
-bool StartLanLobby() {
-    if (WorldPlay() != nullptr) WorldPlay()->SetPlayMode(1);
-    FrontEndLinkHooks* link = ScreenFrontEndLink();
+bool StartLanLobby(FrontEndContext& c) {
+    if (ScreenPlayView* world = c.World().play) world->SetPlayMode(1);
+    FrontEndLinkHooks* link = c.World().link;
     if (link == nullptr) return false;  // no game link: no games to find
     link->SetNetMode(1);
     return link->RequestGameList();
 }
 
-void PrevPreviewJob(FrontEndScreenContext* fe) {
-    FrontEnd* f = Front();
-    if (f == nullptr) return;
-    f->job = f->job <= 1 || f->job > 4 ? 4 : f->job - 1;
-    f->ReloadPreview();
-    ShowJob(fe);
+void PrevPreviewJob(FrontEndContext& c) {
+    FrontEnd& f = c.Front();
+    f.job = f.job <= 1 || f.job > 4 ? 4 : f.job - 1;
+    f.ReloadPreview();
+    ShowJob(c);
 }
 
-void NextPreviewJob(FrontEndScreenContext* fe) {
-    FrontEnd* f = Front();
-    if (f == nullptr) return;
-    f->job = f->job >= 4 || f->job < 1 ? 1 : f->job + 1;
-    f->ReloadPreview();
-    ShowJob(fe);
+void NextPreviewJob(FrontEndContext& c) {
+    FrontEnd& f = c.Front();
+    f.job = f.job >= 4 || f.job < 1 ? 1 : f.job + 1;
+    f.ReloadPreview();
+    ShowJob(c);
 }
 
-void TogglePreviewBodyType() {
-    FrontEnd* f = Front();
-    if (f == nullptr) return;
-    f->bodyType = f->bodyType == 1 ? 2 : 1;
-    f->ReloadPreview();
+void TogglePreviewBodyType(FrontEndContext& c) {
+    FrontEnd& f = c.Front();
+    f.bodyType = f.bodyType == 1 ? 2 : 1;
+    f.ReloadPreview();
 }
 
-int PreviewFacePrev() {
-    FrontEnd* f = Front();
-    return f ? f->PrevPreviewFace() : 0;
+int PreviewFacePrev(FrontEndContext& c) {
+    return c.Front().PrevPreviewFace();
 }
-int PreviewFaceNext() {
-    FrontEnd* f = Front();
-    return f ? f->NextPreviewFace() : 0;
+int PreviewFaceNext(FrontEndContext& c) {
+    return c.Front().NextPreviewFace();
 }
-int PreviewBodyPrev() {
-    FrontEnd* f = Front();
-    return f ? f->PrevPreviewBody() : 0;
+int PreviewBodyPrev(FrontEndContext& c) {
+    return c.Front().PrevPreviewBody();
 }
-int PreviewBodyNext() {
-    FrontEnd* f = Front();
-    return f ? f->NextPreviewBody() : 0;
+int PreviewBodyNext(FrontEndContext& c) {
+    return c.Front().NextPreviewBody();
 }
 
-void CopyNameToProfile(FrontEndScreenContext* fe) {
-    FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(fe, none);
-    FrontEnd* f = Front();
-    const UiHandle box = words.nameBox;
-    if (f == nullptr || box == 0) return;
+void CopyNameToProfile(FrontEndContext& c) {
+    const UiHandle box = c.Words().nameBox;
+    if (box == 0) return;
     char text[32] = {};
     UiSendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
     text[10] = '\0';
-    std::memcpy(f->playerName, text, 11);
+    std::memcpy(c.Front().playerName, text, 11);
 }

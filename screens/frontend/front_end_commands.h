@@ -1,26 +1,27 @@
 // The small commands through which the front-end screens start play, quit and
-// step the preview character. Free functions without state of their own.
+// step the preview character. Free functions without state of their own: each
+// works on the front end and the world of the context it is handed.
 #pragma once
 
-class FrontEndScreenContext;
+class FrontEndContext;
 
 // Network mode 0 and a game hosted in the process for the chapter; the
 // result of hosting.
-bool HostChapterGame(int level);
+bool HostChapterGame(FrontEndContext& c, int level);
 // Asks the world to end the program.
-void RequestQuitFromMenu();
+void RequestQuitFromMenu(FrontEndContext& c);
 // Network mode 2, lobby login and its game server; false on failure (the
 // mode and the half-built clients are reset then).
-bool StartOnlineLogin(const char* account, const char* password);
+bool StartOnlineLogin(FrontEndContext& c, const char* account, const char* password);
 // Network mode 1 and a game search on the local network.
-bool StartLanLobby();
-// The job steps show the new job's text on `fe`'s creation screen.
-void PrevPreviewJob(FrontEndScreenContext* fe);
-void NextPreviewJob(FrontEndScreenContext* fe);
-void TogglePreviewBodyType();
-int PreviewFacePrev();
-int PreviewFaceNext();
-int PreviewBodyPrev();
-int PreviewBodyNext();
+bool StartLanLobby(FrontEndContext& c);
+// The job steps show the new job's text on `c`'s creation screen.
+void PrevPreviewJob(FrontEndContext& c);
+void NextPreviewJob(FrontEndContext& c);
+void TogglePreviewBodyType(FrontEndContext& c);
+int PreviewFacePrev(FrontEndContext& c);
+int PreviewFaceNext(FrontEndContext& c);
+int PreviewBodyPrev(FrontEndContext& c);
+int PreviewBodyNext(FrontEndContext& c);
 // The creation screen's name box, cut after its tenth byte, becomes the player name.
-void CopyNameToProfile(FrontEndScreenContext* fe);
+void CopyNameToProfile(FrontEndContext& c);

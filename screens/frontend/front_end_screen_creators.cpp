@@ -1,4 +1,5 @@
 // The screen set's creators of the five screens built in this folder.
+#include "screens/front_end_context.h"
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_quiz.h"

@@ -4,6 +4,7 @@
 
 #include "gamedata/game_database.h"
 #include "screens/front_end.h"
+#include "screens/front_end_context.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"
 #include "ui/hud/hud_panels.h"
@@ -11,7 +12,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
 
-FrontEndScreenSet::FrontEndScreenSet(FrontEndScreenContext* context) : context_(context) {}
+FrontEndScreenSet::FrontEndScreenSet(FrontEndContext* context) : context_(context) {}
 
 FrontEndScreenSet::~FrontEndScreenSet() = default;
 
@@ -195,50 +196,41 @@ FrontEndScreenHooks CurrentHooks(FrontEndScreenContext* c) {
     return c != nullptr ? c->Hooks() : FrontEndScreenHooks{};
 }
 
-void ShowPreviewCharacter(FrontEndScreenContext* fe, int flag) {
-    FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(fe, none);
-    if (const FrontEndScreenHooks hooks = CurrentHooks(fe); hooks.setPreviewVisible) {
-        hooks.setPreviewVisible(fe, flag);
+void ShowPreviewCharacter(FrontEndContext& fe, int flag) {
+    if (const FrontEndScreenHooks hooks = CurrentHooks(&fe); hooks.setPreviewVisible) {
+        hooks.setPreviewVisible(&fe, flag);
         return;
     }
-    words.previewShown = flag ? 1 : 0;
-    if (CurrentFrontEnd() != nullptr) CurrentFrontEnd()->ShowPreview(flag);
+    fe.Words().previewShown = flag ? 1 : 0;
+    fe.Front().ShowPreview(flag);
 }
 }  // namespace
 
-void SetMenuPreviewState(FrontEndScreenContext* fe, int screen, int flag) {
-    FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(fe, none);
-    FrontEnd* front = CurrentFrontEnd();
-    FrontEndHandles& h = words;
+void SetMenuPreviewState(FrontEndContext& fe, int screen, int flag) {
+    FrontEnd& front = fe.Front();
     if (screen == 1) {
         if (flag) {
             ShowPreviewCharacter(fe, 0);
-            if (front) {
-                front->loadPreviewOn = 1;
-                front->loadPreviewCountdown = 30;
-            }
-            if (const FrontEndScreenHooks hooks = CurrentHooks(fe); hooks.selectLoadSlot)
-                hooks.selectLoadSlot(fe, -1);
-        } else if (front) {
-            front->loadPreviewOn = 0;
+            front.loadPreviewOn = 1;
+            front.loadPreviewCountdown = 30;
+            if (const FrontEndScreenHooks hooks = CurrentHooks(&fe); hooks.selectLoadSlot)
+                hooks.selectLoadSlot(&fe, -1);
+        } else {
+            front.loadPreviewOn = 0;
         }
         return;
     }
     if (flag) {
         ShowPreviewCharacter(fe, 1);
-        h.descriptionRefreshPending = 1;
-        if (front) {
-            front->creationPreviewOn = 1;
-            front->creationPreviewCountdown = 30;
-            front->job = 1;
-            front->bodyType = 1;
-            front->SetChatLineEnabled(1);
-        }
-    } else if (front) {
-        front->creationPreviewOn = 0;
-        front->SetChatLineEnabled(0);
+        fe.Words().descriptionRefreshPending = 1;
+        front.creationPreviewOn = 1;
+        front.creationPreviewCountdown = 30;
+        front.job = 1;
+        front.bodyType = 1;
+        front.SetChatLineEnabled(1);
+    } else {
+        front.creationPreviewOn = 0;
+        front.SetChatLineEnabled(0);
     }
 }
 
@@ -264,16 +256,16 @@ void DestroyFrontEndScreens(FrontEndHandles& h) {
     UnloadFrontEndSounds();
 }
 
-void ShowFrontEndPopup(FrontEndHandles& words, int stringId) {
+void ShowFrontEndPopup(FrontEndHandles& words, const ScreenWorld& world, int stringId) {
     DeleteFrontEndPopup(words);
-    const ScreenDisplayView* world = WorldDisplay();
-    if (world == nullptr || world->Database() == nullptr) return;
-    const char* text = world->Database()->GetString(stringId);
+    const ScreenDisplayView* display = world.display;
+    if (display == nullptr || display->Database() == nullptr) return;
+    const char* text = display->Database()->GetString(stringId);
     if (text == nullptr) return;
     // The front end's handle record keeps the box until DeleteFrontEndPopup.
-    MessagePopup* popup = kHudPanels.messagePopup({CurrentScreenWorld().hud}, text).release();
+    MessagePopup* popup = kHudPanels.messagePopup({world.hud}, text).release();
     // In front of the menu screens, as the other message boxes.
-    popup->PlaceWithText(world->ScreenWidth() / 2, (world->ScreenHeight() + popup->Height()) / 2,
+    popup->PlaceWithText(display->ScreenWidth() / 2, (display->ScreenHeight() + popup->Height()) / 2,
                          0x7FFFFFFF - 11);
     popup->SetVisible(1);
     words.popup = popup;

@@ -11,6 +11,9 @@
 #include "ui/ui_types.h"
 #include "ui/widget_factory.h"
 
+class FrontEndContext;
+struct ScreenWorld;
+
 // Control ids and sounds the screens share.
 namespace fe {
 constexpr int kSoundPush = 15000;       // "push_button": any click
@@ -31,7 +34,7 @@ double FeScaleFactor(FrontEndScreenContext* fe);
 class FrontEndScreenSet : public ImageWidget {
   public:
     // Every screen it builds works on `context` (not owned; it outlives the set).
-    explicit FrontEndScreenSet(FrontEndScreenContext* context);
+    explicit FrontEndScreenSet(FrontEndContext* context);
     ~FrontEndScreenSet() override;
 
     void CreateMainMenu(int displayMode);
@@ -52,7 +55,7 @@ class FrontEndScreenSet : public ImageWidget {
     int32_t layoutY = 0;
 
   private:
-    FrontEndScreenContext* context_;
+    FrontEndContext* context_;
 };
 
 // The slide timers (install with UiMsgSetTimer). An immediate slide moves
@@ -93,15 +96,17 @@ bool PointAtControl(UiHandle parent, int id);
 // The Enter key of the menus: a left press where the pointer is.
 void ClickAtPointer();
 
-// Screen 1 is the load screen, 0 the character creation.
-void SetMenuPreviewState(FrontEndScreenContext* fe, int screen, int flag);
+// Screen 1 is the load screen, 0 the character creation; the preview is
+// `fe`'s front end's.
+void SetMenuPreviewState(FrontEndContext& fe, int screen, int flag);
 // Destroys the nine roots (their timers go with them), the pop-up, and
 // unloads the sounds.
 void DestroyFrontEndScreens(FrontEndHandles& words);
 // Takes `context` off its nine roots: their controls then change nothing.
 // A root that works on another context (its handle reused) keeps it.
 void DetachFrontEndScreens(FrontEndScreenContext* context);
-// The message pop-up with string-table text `stringId`, centred on the screen
-// and replacing any; nothing when the string table has no such text.
-void ShowFrontEndPopup(FrontEndHandles& words, int stringId);
+// The message pop-up with string-table text `stringId` of `world`'s database,
+// centred on its display and replacing any; nothing when the string table
+// has no such text.
+void ShowFrontEndPopup(FrontEndHandles& words, const ScreenWorld& world, int stringId);
 void DeleteFrontEndPopup(FrontEndHandles& words);

@@ -1,4 +1,5 @@
 // The screen set's creators of the account check dialog and the lobby.
+#include "screens/front_end_context.h"
 #include "screens/front_end_link_hooks.h"
 #include "screens/front_end_net_services.h"
 #include "screens/frontend/account_check_dialog.h"
@@ -12,6 +13,6 @@ void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
 void FrontEndScreenSet::CreateLobbyScreen(int displayMode) {
     LobbyScreen::CreateRoot(context_, displayMode);
     // Without the game link the lobby lists no games.
-    if (FrontEndLinkHooks* link = ScreenFrontEndLink(); link != nullptr && context_ != nullptr)
-        link->SetGameListView(context_->Net().GameListView());
+    FrontEndLinkHooks* link = context_ != nullptr ? context_->World().link : nullptr;
+    if (link != nullptr) link->SetGameListView(context_->Net().GameListView());
 }

@@ -1,4 +1,5 @@
 // The screen set's creators of the menu settings and game options screens.
+#include "screens/front_end_context.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/menu_settings_screen.h"

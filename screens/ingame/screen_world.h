@@ -2,15 +2,15 @@
 // the game world, by purpose: the display and its settings, the local player
 // and the party, and the flow of play. The screens own these interfaces; the
 // world implements them and hands them to the front end when it creates it,
-// and the front end makes them the screens' world until it goes. Tests hand a
-// fake. Main thread only, inside the world's frame.
+// and the front end hands them on to its screens' contexts (the menu's and
+// the in-game windows'). Tests hand a fake. Main thread only, inside the
+// world's frame.
 #pragma once
 
 #include <cstdint>
 
 class Actor;
 class ActorStats;
-class FrontEnd;
 class FrontEndLinkHooks;
 class GameDatabase;
 class HudHooks;
@@ -125,41 +125,3 @@ class ScreenFrontEndData {
     // The picture name prefix of the icons for the display size ("", "m" or "l").
     virtual const char* IconPrefix() const = 0;
 };
-
-namespace screen_world_detail {
-inline ScreenWorld g_views;
-inline FrontEnd* g_front = nullptr;
-inline ScreenFrontEndData* g_frontData = nullptr;
-}  // namespace screen_world_detail
-
-// The world of the front end that exists now (null views without one), and
-// that front end. The front end sets and clears them; the free-standing
-// window code of the screens reads them.
-inline const ScreenWorld& CurrentScreenWorld() {
-    return screen_world_detail::g_views;
-}
-inline FrontEnd* CurrentFrontEnd() {
-    return screen_world_detail::g_front;
-}
-// The data of that front end, null without one.
-inline ScreenFrontEndData* CurrentFrontEndData() {
-    return screen_world_detail::g_frontData;
-}
-// The game link of that front end's world, null without one.
-inline FrontEndLinkHooks* ScreenFrontEndLink() {
-    return screen_world_detail::g_views.link;
-}
-inline ScreenDisplayView* WorldDisplay() {
-    return screen_world_detail::g_views.display;
-}
-inline ScreenPlayerView* WorldPlayer() {
-    return screen_world_detail::g_views.player;
-}
-inline ScreenPlayView* WorldPlay() {
-    return screen_world_detail::g_views.play;
-}
-inline void SetCurrentScreenWorld(FrontEnd* front, ScreenFrontEndData* data, const ScreenWorld& world) {
-    screen_world_detail::g_front = front;
-    screen_world_detail::g_frontData = data;
-    screen_world_detail::g_views = world;
-}

@@ -70,7 +70,6 @@ class FrontEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
-        // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
         world_->Open(0);
     }
@@ -312,7 +311,7 @@ TEST_F(FrontEndTest, WhatReachesAHiddenScreenBeforeItIsBuiltIsShown) {
 TEST_F(FrontEndTest, TheMenuReadsTheSavesBeforeTheLoadPageIsBuilt) {
     FrontEndHandles& h = MenuWords(world_->Front());
     world_->Front()->OpenMenu(0, nullptr);
-    SaveSlotList& slots = GameSaveSlots();
+    SaveSlotList& slots = world_->Front()->SaveList();
     ASSERT_EQ(slots.CountSaveSlots(), 0);
     ASSERT_EQ(slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester"), 0);
     world_->Front()->CloseMenu();
@@ -580,7 +579,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
 
 TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServerWithIt) {
     world_->Session().SetMode(2);
-    ASSERT_TRUE(HostChapterGame(1));
+    ASSERT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
     EXPECT_EQ(world_->Session().Mode(), 0);
     ASSERT_TRUE(world_->CurrentStage());
     EXPECT_EQ(world_->CurrentStage()->LevelFile(), "chapter1.lvl");
@@ -588,7 +587,7 @@ TEST_F(FrontEndTest, ChapterOneStartsInTheWorldWithoutTheLinkAndThroughItsServer
     EXPECT_EQ(world_->Front()->menuSceneLoaded, 0);
 
     ReopenWithLink();
-    EXPECT_TRUE(HostChapterGame(1));
+    EXPECT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
     EXPECT_EQ(link_.calls, std::vector<std::string>{"host 1"});
 }
 
@@ -597,14 +596,14 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
     RecordingFrontEndLink& link = link_;
     world_->Session().SetMode(1);
     link.loginWorks = false;
-    EXPECT_FALSE(StartOnlineLogin("hero", "pw"));
+    EXPECT_FALSE(StartOnlineLogin(world_->Front()->Context(), "hero", "pw"));
     EXPECT_EQ(world_->Session().Mode(), 1);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "abandon"}));
 
     link.calls.clear();
     link.loginWorks = true;
     world_->SetLimit(0, 1);
-    EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
+    EXPECT_TRUE(StartOnlineLogin(world_->Front()->Context(), "hero", "pw"));
     EXPECT_EQ(world_->Session().Mode(), 2);
     EXPECT_EQ(world_->Limits()[6], 1);
     EXPECT_EQ(world_->Limits()[0], 0);
@@ -612,12 +611,12 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
 
     link.slots = 4;
     world_->SetLimit(0, 1);
-    EXPECT_TRUE(StartOnlineLogin("hero", "pw"));
+    EXPECT_TRUE(StartOnlineLogin(world_->Front()->Context(), "hero", "pw"));
     EXPECT_EQ(world_->Limits()[6], 4);
     EXPECT_EQ(world_->Limits()[0], 1);
 
     link.calls.clear();
-    EXPECT_TRUE(StartLanLobby());
+    EXPECT_TRUE(StartLanLobby(world_->Front()->Context()));
     EXPECT_EQ(world_->Session().Mode(), 1);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 1", "list"}));
 }
@@ -625,17 +624,17 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
 TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
     FrontEnd& f = *world_->Front();
     f.job = 1;
-    PrevPreviewJob(world_->Front()->MenuContext());
+    PrevPreviewJob(world_->Front()->Context());
     EXPECT_EQ(f.job, 4);
-    NextPreviewJob(world_->Front()->MenuContext());
+    NextPreviewJob(world_->Front()->Context());
     EXPECT_EQ(f.job, 1);
     f.job = 4;
-    NextPreviewJob(world_->Front()->MenuContext());
+    NextPreviewJob(world_->Front()->Context());
     EXPECT_EQ(f.job, 1);
     f.bodyType = 3;
-    TogglePreviewBodyType();
+    TogglePreviewBodyType(world_->Front()->Context());
     EXPECT_EQ(f.bodyType, 1);
-    TogglePreviewBodyType();
+    TogglePreviewBodyType(world_->Front()->Context());
     EXPECT_EQ(f.bodyType, 2);
     EXPECT_STREQ(f.modelFile, "m012.cha");
 }
@@ -646,7 +645,7 @@ TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
         UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
     UiSendMessage(MenuWords(world_->Front()).nameBox, UiMsgSetText,
                   reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
-    CopyNameToProfile(world_->Front()->MenuContext());
+    CopyNameToProfile(world_->Front()->Context());
     EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
 }
 

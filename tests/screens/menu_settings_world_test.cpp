@@ -33,7 +33,6 @@ class MenuSettingsWorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
-        // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
         world_->Open(0);
         ASSERT_NE(world_->Front(), nullptr);

@@ -1,62 +1,107 @@
-// The screens over a fake world view, without the world library: the front
-// end makes the views it was given the screens' world for its lifetime, and
-// the play commands, the screens' context and the in-game screen set reach
-// the world only through them.
+// The screens over a fake world view, without the world library: the play
+// commands, the screens' context and the in-game screen set reach the world
+// only through the views their front end was made over.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "screens/front_end.h"
+#include "screens/front_end_context.h"
 #include "screens/frontend/front_end_commands.h"
+#include "screens/frontend/front_end_quiz.h"
 #include "screens/frontend/front_end_screen_context.h"
+#include "screens/frontend/main_menu.h"
 #include "screens/ingame/game_screen_set.h"
+#include "screens/save_slots.h"
 #include "tests/screens/ingame/fake_screen_world.h"
+#include "tests/ui/ui_fixture.h"
 
 namespace {
 
-TEST(ScreenWorldTest, TheFrontEndInstallsItsWorldForItsLifetime) {
-    FakeScreenWorld world;
-    EXPECT_EQ(WorldPlay(), nullptr);
-    {
-        FrontEnd front(world.Views());
-        EXPECT_EQ(CurrentFrontEnd(), &front);
-        // The in-game windows read the icons and notes through the front end's data.
-        ASSERT_EQ(CurrentFrontEndData(), &front);
-        EXPECT_EQ(CurrentFrontEndData()->Icons(), front.icons.get());
-        EXPECT_EQ(WorldDisplay(), &world);
-        EXPECT_EQ(WorldPlayer(), &world);
-        EXPECT_EQ(WorldPlay(), &world);
-        EXPECT_EQ(front.World().play, &world);
+class TwoFrontEndsTest : public ui_test::UiTest {
+  protected:
+    // A click on control `id` of `screen`, as its handler is told of it.
+    static void Press(ScreenHandler handler, UiHandle screen, int group, int id) {
+        const UiHandle button = UiFindChild(group != 0 ? UiFindChild(screen, group) : screen, id);
+        ASSERT_NE(button, 0u);
+        handler(button, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(id)), 0);
     }
-    // Nothing reaches a world that has gone with its front end.
-    EXPECT_EQ(CurrentFrontEnd(), nullptr);
-    EXPECT_EQ(CurrentFrontEndData(), nullptr);
-    EXPECT_EQ(WorldPlay(), nullptr);
-    EXPECT_FALSE(HostChapterGame(1));
+};
+
+// Two front ends over two worlds, each with its menu's screens open: what one
+// front end's screens and commands do reaches its own world and its own
+// saved characters, whichever front end was made last.
+TEST_F(TwoFrontEndsTest, EachFrontEndsScreensReachItsOwnWorld) {
+    FakeScreenWorld firstWorld, secondWorld;
+    firstWorld.root = secondWorld.root = root_;
+    FrontEnd first(firstWorld.Views());
+    FrontEnd second(secondWorld.Views());
+    for (FrontEnd* front : {&first, &second}) front->Init(layer_);
+    for (FrontEnd* front : {&first, &second}) ASSERT_EQ(front->OpenMenu(0, nullptr), 1);
+    const FrontEndHandles& a = first.Context().Words();
+    const FrontEndHandles& b = second.Context().Words();
+    ASSERT_NE(a.mainMenuRoot, b.mainMenuRoot);
+
+    // The first one's quit question, answered yes, quits the first world only.
+    Press(MainMenuScreen::Handler, a.mainMenuRoot, MainMenuScreen::kQuit - 10, MainMenuScreen::kQuit);
+    ASSERT_EQ(a.quitPrompt, 1);
+    Press(FrontEndQuizDialog::FrontEndHandler, a.quizRoot, 0, FrontEndQuizDialog::kYes);
+    EXPECT_EQ(firstWorld.quitRequests, 1);
+    EXPECT_EQ(secondWorld.quitRequests, 0);
+
+    // The second one's LAN button searches in the second world's LAN mode and
+    // shows the second one's load preview.
+    firstWorld.playMode = secondWorld.playMode = 0;
+    Press(MainMenuScreen::Handler, b.mainMenuRoot, MainMenuScreen::kLan - 10, MainMenuScreen::kLan);
+    EXPECT_EQ(secondWorld.playMode, 1);
+    EXPECT_EQ(firstWorld.playMode, 0);
+    EXPECT_EQ(second.loadPreviewOn, 1);
+    EXPECT_EQ(first.loadPreviewOn, 0);
+
+    // The commands and the network services work on the context handed in.
+    EXPECT_TRUE(HostChapterGame(first.Context(), 2));
+    EXPECT_EQ(firstWorld.levelsEntered, std::vector<int>{2});
+    EXPECT_TRUE(secondWorld.levelsEntered.empty());
+    second.Context().Net().SetPlayMode(2);
+    EXPECT_EQ(secondWorld.playMode, 2);
+    EXPECT_EQ(firstWorld.playMode, 0);
+
+    // Each lists its own saved characters.
+    ASSERT_NE(&first.SaveList(), &second.SaveList());
+    EXPECT_GE(second.Context().SaveSlots().Add(1, 1, 0, 0, "Other", "save01"), 0);
+    EXPECT_EQ(second.SaveList().CountSaveSlots(), 1);
+    EXPECT_EQ(first.SaveList().CountSaveSlots(), 0);
+
+    // The toolkit is one for both: the fixture shuts it down.
+    for (FrontEnd* front : {&second, &first}) front->CloseMenu();
 }
 
 TEST(ScreenWorldTest, PlayCommandsReachTheWorldThroughThePlayView) {
+    // A front end without a world hosts nothing.
+    EXPECT_FALSE(HostChapterGame(FrontEnd().Context(), 1));
+
     FakeScreenWorld world;
     FrontEnd front(world.Views());
+    FrontEndContext& c = front.Context();
     // Without the game link the chapter runs in the world alone, in story mode.
     world.playMode = 2;
-    EXPECT_TRUE(HostChapterGame(3));
+    EXPECT_TRUE(HostChapterGame(c, 3));
     EXPECT_EQ(world.playMode, 0);
     ASSERT_EQ(world.levelsEntered.size(), 1u);
     EXPECT_EQ(world.levelsEntered[0], 3);
     world.levelMade = false;
-    EXPECT_FALSE(HostChapterGame(4));
+    EXPECT_FALSE(HostChapterGame(c, 4));
 
     // A failed login leaves the play mode and the limits as they were.
     world.playMode = 1;
-    EXPECT_FALSE(StartOnlineLogin("account", "password"));
+    EXPECT_FALSE(StartOnlineLogin(c, "account", "password"));
     EXPECT_EQ(world.playMode, 1);
     EXPECT_EQ(world.limits[6], 3);
     EXPECT_EQ(world.limits[0], 1);
 
-    StartLanLobby();
+    StartLanLobby(c);
     EXPECT_EQ(world.playMode, 1);
-    RequestQuitFromMenu();
+    RequestQuitFromMenu(c);
     EXPECT_EQ(world.quitRequests, 1);
 }
 

@@ -20,6 +20,7 @@
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_stage_services.h"
+#include "screens/front_end.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
@@ -164,10 +165,10 @@ bool LevelVisit::Step(GameWorld& world) {
             if (options_.hostChapter) {
                 // A new player's chapter: a character is made and chosen first,
                 // so the server gets a living record.
-                SaveSlotList& slots = GameSaveSlots();
+                SaveSlotList& slots = world.Front()->SaveList();
                 const int slot = slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester");
                 if (slot >= 0) slots.ShowSaveSlot(slot, world.ViewState().width);
-                if (!HostChapterGame(options_.level)) {
+                if (!HostChapterGame(world.Front()->Context(), options_.level)) {
                     Log(world, "chapter not hosted");
                     return true;
                 }

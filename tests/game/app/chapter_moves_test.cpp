@@ -39,6 +39,7 @@
 #include "scene/scene_graph.h"
 #include "scene/scene_node.h"
 #include "scene/scene_root.h"
+#include "screens/front_end.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/save_slots.h"
 #include "tests/support/client_loop.h"
@@ -106,7 +107,7 @@ class ChapterOneMoves : public ::testing::Test {
             kJoinMs));
 
         // A new character as the menu makes it, the staff in its second set.
-        SaveSlotList& slots = GameSaveSlots();
+        SaveSlotList& slots = World()->Front()->SaveList();
         const int slot = slots.CreateNewLocalCharacter(1, 1, 0, 0, "Tester");
         ASSERT_GE(slot, 0);
         const char* save = slots.Slot(slot).fileName;
@@ -118,7 +119,7 @@ class ChapterOneMoves : public ::testing::Test {
         record.SetEquipment(1, 0, staff);
         ASSERT_NE(WriteSaveFile(record, save, World()->Folder(8)), 0);
         slots.ShowSaveSlot(slot, app_->width);
-        ASSERT_TRUE(HostChapterGame(1));
+        ASSERT_TRUE(HostChapterGame(World()->Front()->Context(), 1));
 
         // The chapter's slide show ends on the cancel key; then play.
         int presses = 0;

@@ -663,17 +663,17 @@ TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
 }
 
 TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
-    SaveSlotList& slots = GameSaveSlots();
-    slots.ClearSaveSlots();
-    const int created = slots.CreateNewLocalCharacter(3, 2, 1, 4, "Lin");
+    world_->Front()->SaveList().ClearSaveSlots();
+    const int created = world_->Front()->SaveList().CreateNewLocalCharacter(3, 2, 1, 4, "Lin");
     ASSERT_GE(created, 0);
 
-    // A restart: the world opens again and the list is read from the folder.
+    // A restart: the world opens again and its front end's list is read from the folder.
     world_->Close();
     world_ = std::make_unique<GameWorld>();
     world_->Open(0);
     world_->UsePanels(&shownPanels_);
     InstallLoader();
+    SaveSlotList& slots = world_->Front()->SaveList();
     slots.ClearSaveSlots();
     ASSERT_EQ(slots.ScanSaveFolder(), 1);
     EXPECT_STREQ(slots.Slot(0).name, "Lin");

@@ -714,7 +714,7 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
     ASSERT_TRUE(firstClient.Acquire("../Save/", "varnholt.lock"));
     OpenWorld();
     EXPECT_TRUE(world_->SavesReadOnly());
-    EXPECT_TRUE(GameSaveSlots().ReadOnly()) << "creation and deletion write nothing either";
+    EXPECT_TRUE(world_->Front()->SaveList().ReadOnly()) << "creation and deletion write nothing either";
     clock_.AdvanceSeconds(0.05);
     world_->Frame();
     EXPECT_FALSE(world_->Notice().Text().empty()) << "the first menu says the saves are in use";
@@ -727,13 +727,13 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
     EXPECT_FALSE(fs::exists(dir.Path("Save/Hero.sav")));
     world_->SetLocalStats(nullptr);
     world_->Close();
-    EXPECT_FALSE(GameSaveSlots().ReadOnly());
 
     firstClient.Release();
     world_ = std::make_unique<GameWorld>();
     world_->SetLink(&link_);
     OpenWorld();
     EXPECT_FALSE(world_->SavesReadOnly()) << "a free folder is taken";
+    EXPECT_FALSE(world_->Front()->SaveList().ReadOnly()) << "its load screen writes saves again";
     plat::FolderLock another;
     EXPECT_FALSE(another.Acquire("../Save/", "varnholt.lock"));
     world_->Close();

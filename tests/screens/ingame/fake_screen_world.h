@@ -15,7 +15,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     int ScreenWidth() const override { return width; }
     int ScreenHeight() const override { return height; }
     int Resolution() const override { return resolution; }
-    uint32_t RootHandle() const override { return 0; }
+    uint32_t RootHandle() const override { return root; }
     const GameDatabase* Database() const override { return nullptr; }
     void GammaAndVolumes(int* g, int* m, int* s) const override {
         *g = gamma;
@@ -64,6 +64,7 @@ class FakeScreenWorld final : public ScreenDisplayView, public ScreenPlayerView,
     void RepeatLastOption() override { choices.push_back(0); }
 
     int width = 1024, height = 768, resolution = 2;
+    uint32_t root = 0;  // the engine root the front end draws on
     int gamma = 50, music = 50, sound = 50;
     int menuChatLine = -1;
     bool levelMade = true;

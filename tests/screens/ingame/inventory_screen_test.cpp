@@ -85,11 +85,10 @@ class InventoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
-        // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
         world_->Open(0);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
-        ASSERT_TRUE(HostChapterGame(1));
+        ASSERT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);
         db_ = LoadItems();
         oldRules_ = RulesDatabase();

@@ -62,11 +62,10 @@ class SystemMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
         plat::SetClockSource(&clock_);
-        // Cleared before the world opens: its front end installs itself in the record.
         world_ = std::make_unique<GameWorld>();
         world_->Open(0);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
-        ASSERT_TRUE(HostChapterGame(1));
+        ASSERT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);
         ASSERT_TRUE(world_->CurrentStage());
         ASSERT_TRUE(world_->LocalRecord());
@@ -205,7 +204,8 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     EXPECT_NE(w.loadRoot, 0u);
     EXPECT_NE(w.quizRoot, 0u);
     EXPECT_TRUE(Shown(w.mainMenuRoot));
-    EXPECT_EQ(world_->Front()->saveSlots, &GameSaveSlots()) << "the load screen lists the saves again";
+    EXPECT_EQ(world_->Front()->saveSlots, &world_->Front()->SaveList())
+        << "the load screen lists the saves again";
 
     // Its quit button asks, as the first menu's does.
     Click(UiFindChild(UiFindChild(w.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit));
@@ -214,7 +214,7 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     EXPECT_TRUE(Shown(w.quizRoot));
 
     // And a chapter can be entered again, leaving the menu's screens behind.
-    ASSERT_TRUE(HostChapterGame(1));
+    ASSERT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
     EXPECT_NE(Screens().Windows().hudRoot, 0u);
     EXPECT_EQ(w.mainMenuRoot, 0u) << "the menu's screens went with the menu";

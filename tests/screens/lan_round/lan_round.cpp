@@ -149,7 +149,7 @@ void ToTheLobby(UiDriver& d, const char* name) {
         [] { return MenuReady() && RoundWorld()->MenuFrames() > 0 && UiDriver::Shown(W().mainMenuRoot); },
         [name] {
             // The character this player brings; the load screen lists it.
-            SaveSlotList& slots = GameSaveSlots();
+            SaveSlotList& slots = RoundWorld()->Front()->SaveList();
             slots.CreateNewLocalCharacter(1, 1, 0, 0, name);
             LoadGameScreen::ShowPage(Ctx(), 0, -1);
         });
