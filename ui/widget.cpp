@@ -278,7 +278,7 @@ void Widget::ClearItem(int id) {
 
 void Widget::Notify(uint32_t event, UiParam wparam, UiParam lparam) {
     if (handler) {
-        handler(handle, event, wparam, lparam);
+        handler(*ui, handle, event, wparam, lparam);
         return;
     }
     if (!parent) return;
@@ -290,7 +290,7 @@ void Widget::Notify(uint32_t event, UiParam wparam, UiParam lparam) {
 
 void Widget::Tick(int ticks) {
     if (timer) {
-        const int r = timer(handle, timerCount);
+        const int r = timer(*ui, handle, timerCount);
         if (r)
             ++timerCount;
         else
@@ -347,7 +347,7 @@ void Widget::OnInput(uint32_t message, UiParam wparam, UiParam lparam) {
     if (!AcceptsInput(message, wparam, lparam)) return;
     if (handler) {
         UiInputRecord rec{message, wparam, lparam};
-        if (handler(handle, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0)) return;
+        if (handler(*ui, handle, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0)) return;
     }
     if (IsPointerMessage(message)) {
         const int lx = UiPointX(wparam) - x, ly = UiPointY(wparam) - y;

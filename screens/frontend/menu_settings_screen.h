@@ -29,7 +29,7 @@ enum Control : int {
 constexpr int kPresetGamma = 50, kPresetMusic = 30, kPresetSound = 75;
 
 void Create(FrontEndScreenContext* fe, int displayMode);
-int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 void Show(FrontEndScreenContext* fe);
 void Hide(FrontEndScreenContext* fe);
 void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);

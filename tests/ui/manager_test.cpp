@@ -147,7 +147,7 @@ TEST_F(UiTest, BaseMessagesAnswerAndReRaise) {
 }
 
 static int g_calls = 0;
-static int ThirdCallStops(UiHandle, int) {
+static int ThirdCallStops(UiManager&, UiHandle, int) {
     return ++g_calls < 3;
 }
 
@@ -344,9 +344,16 @@ TEST_F(UiTest, FocusChainsHoverChildAndCursorMoves) {
     EXPECT_TRUE(W(root)->children.empty());
 }
 
-static int CountTicks(UiHandle, int) {
+static const UiManager* g_tickedBy = nullptr;
+static int CountTicks(UiManager& ui, UiHandle, int) {
+    g_tickedBy = &ui;
     ++g_calls;
     return 1;
+}
+static void* g_seenContext = nullptr;
+static int FindOwnContext(UiManager& ui, UiHandle widget, uint32_t, UiParam, UiParam) {
+    g_seenContext = ui.ContextOf(widget);
+    return 0;
 }
 static uint32_t LateClock() {
     return 5000;
@@ -358,7 +365,8 @@ static uint32_t LateClock() {
 TEST_F(UiTest, TwoManagersKeepTheirOwnWidgetsFocusAndTimers) {
     UiManager one, two;
     const UiHandle a = one.CreateWidget(UiTypeImage, nullptr, 0, 0, 100, 100, 0, 1, 0, Recorder, nullptr);
-    const UiHandle b = two.CreateWidget(UiTypeImage, nullptr, 0, 0, 100, 100, 0, 2, 0, nullptr, nullptr);
+    const UiHandle b =
+        two.CreateWidget(UiTypeImage, nullptr, 0, 0, 100, 100, 0, 2, 0, FindOwnContext, nullptr);
     ASSERT_NE(a, 0u);
     ASSERT_EQ(a, b) << "each manager numbers its own handles";
     EXPECT_NE(one.LookupWidget(a), two.LookupWidget(b));
@@ -374,8 +382,12 @@ TEST_F(UiTest, TwoManagersKeepTheirOwnWidgetsFocusAndTimers) {
     EXPECT_EQ(one.focusRoot, one.LookupWidget(a));
     EXPECT_EQ(two.focusRoot, nullptr);
     EXPECT_FALSE(g_trace.empty()) << "the click reached the first set's handler";
+    int screenTwo = 0;
+    two.SetContext(b, &screenTwo);
+    g_seenContext = nullptr;
     two.Input().LButtonDown(20, 20);
     EXPECT_EQ(two.focusRoot, two.LookupWidget(b));
+    EXPECT_EQ(g_seenContext, &screenTwo) << "the handler finds its context through the manager it is handed";
     EXPECT_EQ(one.focusRoot, one.LookupWidget(a));
 
     g_calls = 0;
@@ -384,6 +396,7 @@ TEST_F(UiTest, TwoManagersKeepTheirOwnWidgetsFocusAndTimers) {
     EXPECT_EQ(g_calls, 0);
     one.Tick(1);
     EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_tickedBy, &one);
 
     one.SetClock(LateClock);
     two.SetClock(TestClock);
