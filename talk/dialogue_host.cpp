@@ -52,13 +52,13 @@ DialogueHost::~DialogueHost() {
 }
 
 void DialogueHost::CreateBalloon() {
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     balloon = m.CreateBalloon();
     m.SetPersistent(balloon, 1);
 }
 
 void DialogueHost::DestroyBalloon() {
-    if (balloon >= 0) TextBalloonManager::Instance().DestroyBalloon(balloon);
+    if (balloon >= 0) world_.Balloons().DestroyBalloon(balloon);
     balloon = -1;
 }
 
@@ -68,7 +68,7 @@ bool DialogueHost::ShowsText() const {
 }
 
 void DialogueHost::ClearText() {
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     m.HideMarker(balloon, 2);
     m.HideMarker(balloon, 1);
     m.ClearText(balloon);
@@ -102,7 +102,7 @@ void DialogueHost::ShowSentence() {
     text = sentence->text;
     textLength = static_cast<int32_t>(text.size());
     revealPos = 0;
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     ClearText();
     m.SetPartsVisible(balloon, 1);
     if (!title.empty()) m.SetText(balloon, title.c_str());
@@ -148,7 +148,7 @@ void DialogueHost::RevealNextChar(TalkNode* n) {
     }
     penY += scaleY * n->fontYStep * 0.8f;
 
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     m.SetLayout(balloon, n->font.c_str(), fontSize_, fontSize_, colourR & 0xFF, colourG & 0xFF,
                 colourB & 0xFF);
     m.AppendText(balloon, ch);
@@ -172,7 +172,7 @@ void DialogueHost::ReadEscape(TalkNode* n) {
     const char last = escape.back();
     if (last == 'N' || last == 'n') {
         NewLine(n);
-        TextBalloonManager::Instance().NextLine(balloon);
+        world_.Balloons().NextLine(balloon);
     } else if (last == 'C' || last == 'c') {
         const size_t size = escape.size();
         if (size >= 2 && (escape[size - 2] == 'r' || escape[size - 2] == 'R')) {
@@ -250,7 +250,7 @@ void DialogueHost::Confirm() {
             break;
         case kTalkPageFull:
             NextPage();
-            TextBalloonManager::Instance().AdvancePage(balloon);
+            world_.Balloons().AdvancePage(balloon);
             break;
         case kTalkTextPaused:
             state = kTalkShowing;
@@ -314,7 +314,7 @@ void DialogueHost::OnKey(int key) {
 
 void DialogueHost::HoverChoice(int x, int y) {
     if (paused || state != kTalkChoosing || currentNode == nullptr) return;
-    const int line = TextBalloonManager::Instance().HitTestLine(balloon, x, y);
+    const int line = world_.Balloons().HitTestLine(balloon, x, y);
     // The balloon's two option rows answer even where only one option is
     // drawn.
     if (line < 0) return;
@@ -343,7 +343,7 @@ void DialogueHost::ShowChoices(int highlighted) {
     world_.ShowPointerIfHidden();
     penX = list->position.x * scaleX;
     penY = (list->position.y + list->fontSize.y) * scaleY;
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     if (highlighted < 0) ClearText();
     m.ClearText(balloon);
     TalkNode* question =
@@ -377,7 +377,7 @@ void DialogueHost::AddChoiceLine(TalkNode* option, bool highlighted) {
         colour = option->selectedColor;
     }
     NewLine(option);
-    TextBalloonManager::Instance().NextLine(balloon);
+    world_.Balloons().NextLine(balloon);
     SetColour(colour);
     const TalkColor saved = option->fontColor;
     option->fontColor = colour;
@@ -389,6 +389,6 @@ void DialogueHost::AddChoiceLine(TalkNode* option, bool highlighted) {
 
 void DialogueHost::End() {
     TalkDocument::End();
-    TextBalloonManager::Instance().Close(balloon);
+    world_.Balloons().Close(balloon);
     if (world_.GameState() == 2) world_.SetGameState(1);
 }

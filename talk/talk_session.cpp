@@ -57,7 +57,7 @@ void TalkSession::Update(float /*elapsed*/) {
             world_.ClearTalkPartner();
             anchored = 0;
         } else {
-            TextBalloonManager& m = TextBalloonManager::Instance();
+            TextBalloonManager& m = world_.Balloons();
             float at[3];
             if (world_.LocalPlayerPosition(at)) {
                 at[2] += 40.0f;

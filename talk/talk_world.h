@@ -7,6 +7,7 @@
 #include "talk/talk_sys.h"
 
 class PackEntrySource;
+class TextBalloonManager;
 
 class TalkWorld {
   public:
@@ -36,4 +37,6 @@ class TalkWorld {
     // The game's UI font (text 8 of the game database), the default font of
     // every talk; null or empty keeps the built-in face.
     virtual const char* TalkFont() = 0;
+    // The world's balloons, which the host shows its text in.
+    virtual TextBalloonManager& Balloons() = 0;
 };

@@ -6,8 +6,11 @@
 namespace {
 
 // An image widget that is neither a root nor a child (pointer, dragged images, caret).
-Widget* NewLooseImage(const char* name, int x, int y, int w, int h, int id, const StyleRecord* style) {
-    auto* img = new ImageWidget();
+template <class Kind = ImageWidget>
+Widget* NewLooseImage(UiManager& m, const char* name, int x, int y, int w, int h, int id,
+                      const StyleRecord* style) {
+    auto* img = new Kind();
+    img->ui = &m;
     if (!img->Create(name, x, y, w, h, 0, id, nullptr, nullptr, style)) {
         img->Destroy();
         delete img;
@@ -21,6 +24,15 @@ void FreeLoose(Widget* w) {
     w->Destroy();
     UiDeleteWidget(w);
 }
+
+// The caret blinks on its manager's count, whichever widget holds it.
+class Caret : public ImageWidget {
+  public:
+    void Tick(int ticks) override {
+        if (ui->StepCaretBlink()) SetVisible(!Visible());
+        Widget::Tick(ticks);
+    }
+};
 
 }  // namespace
 
@@ -54,40 +66,37 @@ void DragLayer::FollowPointer(uint32_t message, UiParam position) {
     if (message == UiMsgMouseMove) Move(UiPointX(position), UiPointY(position));
 }
 
-UiHandle UiCreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style) {
-    UiManager& m = UiManager::Instance();
+UiHandle UiManager::CreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style) {
     auto layer = std::make_unique<DragLayer>();
-    layer->pointer = NewLooseImage(imageName, 0, 0, width, height, 0, style);
+    layer->pointer = NewLooseImage(*this, imageName, 0, 0, width, height, 0, style);
     if (layer->pointer) layer->pointer->SetDrawOrder(DragLayer::kPointerOrder);
-    layer->handle = m.RegisterObject(layer.get());
+    layer->handle = RegisterObject(layer.get());
     // With a full table the layer is still kept, without a handle, and still follows the pointer.
-    if (m.ownedDragLayer_) {
-        m.UnregisterObject(m.ownedDragLayer_->handle);
+    if (ownedDragLayer_) {
+        UnregisterObject(ownedDragLayer_->handle);
     }
-    m.ownedDragLayer_ = std::move(layer);
-    m.dragLayer = m.ownedDragLayer_.get();
-    return m.dragLayer->handle;
+    ownedDragLayer_ = std::move(layer);
+    dragLayer = ownedDragLayer_.get();
+    return dragLayer->handle;
 }
 
-void UiDestroyDragLayer(UiHandle h) {
-    UiManager& m = UiManager::Instance();
-    auto* layer = dynamic_cast<DragLayer*>(m.Lookup(h));
+void UiManager::DestroyDragLayer(UiHandle h) {
+    auto* layer = dynamic_cast<DragLayer*>(Lookup(h));
     if (!layer) return;
     layer->Destroy();
-    m.UnregisterObject(h);
-    if (m.ownedDragLayer_.get() == layer) {
-        m.ownedDragLayer_.reset();
-        m.dragLayer = nullptr;
+    UnregisterObject(h);
+    if (ownedDragLayer_.get() == layer) {
+        ownedDragLayer_.reset();
+        dragLayer = nullptr;
     }
 }
 
-int UiDragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
-                   const StyleRecord* style) {
-    UiManager& m = UiManager::Instance();
-    if (!m.dragLayer) return 0;
-    Widget* img = NewLooseImage(imageName, dx, dy, width, height, controlId, style);
+int UiManager::DragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
+                            const StyleRecord* style) {
+    if (!dragLayer) return 0;
+    Widget* img = NewLooseImage(*this, imageName, dx, dy, width, height, controlId, style);
     if (!img) return 0;
-    DragLayer& l = *m.dragLayer;
+    DragLayer& l = *dragLayer;
     img->SetDrawOrder(DragLayer::kImageOrderBase + static_cast<uint32_t>(l.images.size()));
     const UiPoint p = l.pointer ? UiPoint{l.pointer->x, l.pointer->y} : UiPoint{};
     img->Move(UiPoint{p.x + dx, p.y + dy});
@@ -95,10 +104,9 @@ int UiDragAddImage(const char* imageName, int controlId, int width, int height, 
     return 1;
 }
 
-void UiDragRemoveImage(int controlId) {
-    UiManager& m = UiManager::Instance();
-    if (!m.dragLayer) return;
-    auto& images = m.dragLayer->images;
+void UiManager::DragRemoveImage(int controlId) {
+    if (!dragLayer) return;
+    auto& images = dragLayer->images;
     if (controlId == 0) {
         for (DragImageRecord& r : images) FreeLoose(r.image);
         images.clear();
@@ -113,65 +121,81 @@ void UiDragRemoveImage(int controlId) {
     }
 }
 
-void UiShowDragLayer(int show) {
-    UiManager& m = UiManager::Instance();
-    if (m.dragLayer && m.dragLayer->pointer) m.dragLayer->pointer->SetVisible(show != 0);
+void UiManager::ShowDragLayer(int show) {
+    if (dragLayer && dragLayer->pointer) dragLayer->pointer->SetVisible(show != 0);
 }
 
-UiPoint* UiGetDragLayerPosition(UiPoint* out) {
-    UiManager& m = UiManager::Instance();
+UiPoint* UiManager::GetDragLayerPosition(UiPoint* out) const {
     if (out) {
         *out = UiPoint{};
-        if (m.dragLayer && m.dragLayer->pointer)
-            *out = UiPoint{m.dragLayer->pointer->x, m.dragLayer->pointer->y};
+        if (dragLayer && dragLayer->pointer) *out = UiPoint{dragLayer->pointer->x, dragLayer->pointer->y};
     }
     return out;
 }
 
-int CaretBlink(UiHandle caret, int) {
-    UiManager& m = UiManager::Instance();
-    if (m.StepCaretBlink()) {
-        if (Widget* w = m.LookupWidget(caret)) w->SetVisible(!w->Visible());
-    }
-    return 1;
+UiHandle UiManager::CreateCaret(const char* imageName, int width, int height) {
+    Widget* made = NewLooseImage<Caret>(*this, imageName, 0, 0, width, height, 4096, nullptr);
+    if (!made) return 0;
+    if (caret) DestroyCaret(caret->handle);
+    caret = made;
+    return made->handle;
 }
 
-UiHandle UiCreateCaret(const char* imageName, int width, int height) {
-    UiManager& m = UiManager::Instance();
-    Widget* caret = NewLooseImage(imageName, 0, 0, width, height, 4096, nullptr);
-    if (!caret) return 0;
-    caret->SetTimer(CaretBlink);
-    if (m.caret) UiDestroyCaret(m.caret->handle);
-    m.caret = caret;
-    return caret->handle;
+void UiManager::DestroyCaret(UiHandle h) {
+    DestroyWidget(h);
+    caret = nullptr;
 }
 
-void UiDestroyCaret(UiHandle h) {
-    UiManager& m = UiManager::Instance();
-    UiDestroyWidget(h);
-    m.caret = nullptr;
+void UiManager::DetachCaret(UiHandle widget) {
+    Widget* w = LookupWidget(widget);
+    if (!w || !caret) return;
+    if (caret->parent == w) w->RemoveChild(caret);
+    caret->SetVisible(false);
 }
 
-void UiDetachCaret(UiHandle widget) {
-    UiManager& m = UiManager::Instance();
-    Widget* w = m.LookupWidget(widget);
-    if (!w || !m.caret) return;
-    if (m.caret->parent == w) w->RemoveChild(m.caret);
-    m.caret->SetVisible(false);
-}
-
-int AttachCaret(UiHandle widget, int x, int y) {
-    UiManager& m = UiManager::Instance();
-    Widget* w = m.LookupWidget(widget);
-    if (!w || !m.caret) return 0;
-    Widget* caret = m.caret;
-    if (caret->parent)
-        caret->parent->RemoveChild(caret);
+int UiManager::AttachCaret(UiHandle widget, int x, int y) {
+    Widget* w = LookupWidget(widget);
+    if (!w || !caret) return 0;
+    Widget* c = caret;
+    if (c->parent)
+        c->parent->RemoveChild(c);
     else
-        caret->SetVisible(true);
-    caret->x = x;
-    caret->y = y;
-    w->AddChild(caret);
+        c->SetVisible(true);
+    c->x = x;
+    c->y = y;
+    w->AddChild(c);
     w->WndProc(UiMsgLButtonDown, 0, 0);
     return 1;
+}
+
+UiHandle UiCreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style) {
+    return UiManager::Instance().CreateDragLayer(imageName, width, height, style);
+}
+void UiDestroyDragLayer(UiHandle h) {
+    UiManager::Instance().DestroyDragLayer(h);
+}
+int UiDragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
+                   const StyleRecord* style) {
+    return UiManager::Instance().DragAddImage(imageName, controlId, width, height, dx, dy, style);
+}
+void UiDragRemoveImage(int controlId) {
+    UiManager::Instance().DragRemoveImage(controlId);
+}
+void UiShowDragLayer(int show) {
+    UiManager::Instance().ShowDragLayer(show);
+}
+UiPoint* UiGetDragLayerPosition(UiPoint* out) {
+    return UiManager::Instance().GetDragLayerPosition(out);
+}
+UiHandle UiCreateCaret(const char* imageName, int width, int height) {
+    return UiManager::Instance().CreateCaret(imageName, width, height);
+}
+void UiDestroyCaret(UiHandle h) {
+    UiManager::Instance().DestroyCaret(h);
+}
+void UiDetachCaret(UiHandle widget) {
+    UiManager::Instance().DetachCaret(widget);
+}
+int AttachCaret(UiHandle widget, int x, int y) {
+    return UiManager::Instance().AttachCaret(widget, x, y);
 }

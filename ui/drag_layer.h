@@ -28,6 +28,7 @@ class DragLayer : public UiObject {
     std::vector<DragImageRecord> images;
 };
 
+// The flat calls of the manager's drag layer and caret (see UiManager).
 UiHandle UiCreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style);
 void UiDestroyDragLayer(UiHandle h);
 int UiDragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
@@ -40,6 +41,5 @@ UiHandle UiCreateCaret(const char* imageName, int width, int height);
 void UiDestroyCaret(UiHandle h);
 void UiDetachCaret(UiHandle widget);
 int AttachCaret(UiHandle widget, int x, int y);
-int CaretBlink(UiHandle caret, int callCount);
-// The blink counter (program-wide); tests reset it.
+// The blink counter of the flat calls' manager; tests reset it.
 void UiResetCaretBlink();

@@ -148,29 +148,29 @@ std::string EditText::VisibleText() const {
 UiHandle EditBox::Create(const char* name, int px, int py, int w, int h, int st, int id, Widget* parentWidget,
                          ScreenHandler handlerFn, const void* styleRecord) {
     if (!Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, styleRecord)) return 0;
-    UiAddTextItem(handle, 0, w, h, 0, 0, 0);
+    ui->AddTextItem(handle, 0, w, h, 0, 0, 0);
     text.widthLimit = w;
     text.password = st;
-    if (const UiFont* f = UiManager::Instance().font.get()) {
+    if (const UiFont* f = ui->font.get()) {
         font.face = f->face;
         font.fontHeight = f->fontHeight;
         font.fontWidth = f->fontWidth;
         font.colour = f->colour;
     }
-    text.measure = [](const std::string& s) {
-        const UiFont* f = UiManager::Instance().font.get();
+    text.measure = [m = ui](const std::string& s) {
+        const UiFont* f = m->font.get();
         return f ? f->MeasureText(s.c_str()) : 0;
     };
     return handle;
 }
 
 void EditBox::Destroy() {
-    UiDetachCaret(handle);
+    if (ui) ui->DetachCaret(handle);
     Widget::Destroy();
 }
 
 void EditBox::Redraw() {
-    UiManager& m = UiManager::Instance();
+    UiManager& m = *ui;
     if (m.font) {
         m.font->face = font.face;
         m.font->fontWidth = font.fontWidth;
@@ -182,7 +182,7 @@ void EditBox::Redraw() {
 }
 
 void EditBox::PlaceCaret() {
-    Widget* caret = UiManager::Instance().caret;
+    Widget* caret = ui->caret;
     if (caret && caret->parent == this) caret->Move(UiPoint{text.CaretX(), 0});
 }
 
@@ -241,9 +241,9 @@ void EditBox::OnKeyDown(int key) {
 
 void EditBox::OnLButtonDown(int px, int py) {
     Widget::OnLButtonDown(px, py);
-    Widget* caret = UiManager::Instance().caret;
+    Widget* caret = ui->caret;
     if (caret && caret->parent != this) {
-        AttachCaret(handle, 0, 0);
+        ui->AttachCaret(handle, 0, 0);
         OnKeyDown(0x23);
     }
 }

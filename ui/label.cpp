@@ -13,7 +13,7 @@ UiHandle Label::Create(const char* name, int px, int py, int w, int h, int st, i
     // The widget base reads the same record as a style record: flags word, then frame 0's colour.
     StyleRecord asStyle{static_cast<int32_t>(look.flags), look.colours[0]};
     const UiHandle h0 = Widget::Create(name, px, py, w, h, st, id, parentWidget, handlerFn, &asStyle);
-    if (h0 && (st & 1)) UiAddTextItem(h0, 0, w, h, 0, 0, 0);
+    if (h0 && (st & 1)) ui->AddTextItem(h0, 0, w, h, 0, 0, 0);
     return h0;
 }
 

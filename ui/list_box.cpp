@@ -63,9 +63,9 @@ UiHandle ListBox::Create(const char* name, int px, int py, int w, int h, int st,
     visibleRows = rowHeight > 0 && h > headerHeight ? (h - headerHeight) / rowHeight : 0;
     for (int i = 0; i < visibleRows; ++i) {
         const UiHandle lh =
-            UiCreateWidget(UiTypeLabel, nullptr, 0, headerHeight + i * rowHeight, w - shape.scrollWidth,
-                           rowHeight, 1, 2000 + i, handle, nullptr, shape.rowLook);
-        labels.push_back(static_cast<Label*>(UiManager::Instance().LookupWidget(lh)));
+            ui->CreateWidget(UiTypeLabel, nullptr, 0, headerHeight + i * rowHeight, w - shape.scrollWidth,
+                             rowHeight, 1, 2000 + i, handle, nullptr, shape.rowLook);
+        labels.push_back(static_cast<Label*>(ui->LookupWidget(lh)));
     }
     shape.scroll.style = hasOwnStyle ? &ownStyle : nullptr;
     auto* bar = new Slider();
@@ -78,7 +78,7 @@ UiHandle ListBox::Create(const char* name, int px, int py, int w, int h, int st,
         return 0;
     }
     scrollBar = bar;
-    const UiFont* f = UiManager::Instance().font.get();
+    const UiFont* f = ui->font.get();
     if (f) {
         font.face = f->face;
         font.fontHeight = f->fontHeight;
@@ -113,7 +113,7 @@ void ListBox::ApplyLook(int i) {
 }
 
 void ListBox::Refresh() {
-    UiManager& m = UiManager::Instance();
+    UiManager& m = *ui;
     if (m.font) {
         m.font->face = font.face;
         m.font->fontWidth = font.fontWidth;
@@ -242,8 +242,8 @@ void ListBox::OnInput(uint32_t message, UiParam wparam, UiParam lparam) {
 }
 
 void ListBox::OnKeyDown(int key) {
-    const uint32_t now = UiNow();
-    UiManager& manager = UiManager::Instance();
+    UiManager& manager = *ui;
+    const uint32_t now = manager.Now();
     if (!manager.TakeListKey(now, kKeyRepeatMs)) return;
     const int* keys = kKeys[manager.ListKeyLayout()];
     const int k = key & 0xFF;
@@ -300,9 +300,9 @@ void ListBox::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) 
             Widget* header = nullptr;
             if (cs.header && *cs.header) {
                 const UiHandle hh =
-                    UiCreateWidget(UiTypePushButton, cs.header, 0, 0, cs.width, headerHeight, 0,
-                                   999 + static_cast<int>(columns.size()), handle, nullptr, cs.style);
-                header = UiManager::Instance().LookupWidget(hh);
+                    ui->CreateWidget(UiTypePushButton, cs.header, 0, 0, cs.width, headerHeight, 0,
+                                     999 + static_cast<int>(columns.size()), handle, nullptr, cs.style);
+                header = ui->LookupWidget(hh);
             }
             headers.push_back(header);
             int x0 = 0;

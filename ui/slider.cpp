@@ -16,8 +16,8 @@ Widget* NewPart(Slider* s, int id, const char* name, int x, int y, int w, int h,
     return b;
 }
 
-uint32_t NowNonZero() {
-    const uint32_t t = UiNow();
+uint32_t NowNonZero(const UiManager& m) {
+    const uint32_t t = m.Now();
     return t ? t : 1;  // 0 means idle
 }
 
@@ -73,7 +73,7 @@ void Slider::SetSliderPosition(int value) {
 void Slider::EndDrag() {
     dragging = 0;
     repeatClock = 0;
-    UiManager& m = UiManager::Instance();
+    UiManager& m = *ui;
     if (m.capture == this) m.capture = nullptr;
 }
 
@@ -91,7 +91,7 @@ int Slider::AcceptsInput(uint32_t message, UiParam wparam, UiParam lparam) {
         const int along = range.arrowLength + range.thumbOffset;
         thumb->Move(ThumbVertical() ? UiPoint{thumb->x, along} : UiPoint{along, thumb->y});
     }
-    repeatClock = NowNonZero();
+    repeatClock = NowNonZero(*ui);
     return 0;
 }
 
@@ -119,14 +119,14 @@ void Slider::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
                         dragging = 1;
                         lastX = UiPointX(lparam) + thumb->x;
                         lastY = UiPointY(lparam) + thumb->y;
-                        UiManager::Instance().capture = this;
+                        ui->capture = this;
                     }
                 } else if (event == UiMsgLButtonUp || event == UiMsgMouseLeave) {
                     if (dragging) EndDrag();
                 }
             } else if (id == 1 || id == 2) {
                 if (event == UiMsgLButtonDown)
-                    repeatClock = NowNonZero();
+                    repeatClock = NowNonZero(*ui);
                 else if (event == UiMsgLButtonUp || event == UiMsgMouseLeave)
                     repeatClock = 0;
             }
@@ -147,14 +147,14 @@ void Slider::SetOpacity(float value) {
 void Slider::Tick(int ticks) {
     Widget::Tick(ticks);
     if (!repeatClock) return;
-    const uint32_t now = UiNow();
+    const uint32_t now = ui->Now();
     if (dragging) {
         if (now - repeatClock >= kDragReportMs) {
-            repeatClock = NowNonZero();
+            repeatClock = NowNonZero(*ui);
             Notify(UiMsgSliderDrag, 0, 0);
         }
     } else if (now - repeatClock >= kArrowRepeatMs) {
-        repeatClock = NowNonZero();
+        repeatClock = NowNonZero(*ui);
         Notify(UiMsgSliderStep, hoverChild && hoverChild == arrows[0] ? 0 : 1, 0);
     }
 }

@@ -447,11 +447,6 @@ int TextBalloon::HitTestChoice(int x, int y) const {
 
 // ---------------------------------------------------------------- manager
 
-TextBalloonManager& TextBalloonManager::Instance() {
-    static TextBalloonManager manager;
-    return manager;
-}
-
 int TextBalloonManager::Init(uint32_t sceneGraph, uint32_t renderView, uint32_t camera, uint32_t titleImage,
                              uint32_t bodyImage, int tailMaterial) {
     Shutdown();
@@ -516,7 +511,7 @@ void TextBalloonManager::DestroyAll() {
 }
 
 int TextBalloonManager::Shutdown() {
-    TextBalloonManager& m = Instance();
+    TextBalloonManager& m = *this;
     m.DestroyAll();
     if (m.titleBlank_ != 0) Layer(Image(m.titleBlank_).GetLayer()).DestroyImage(m.titleBlank_);
     if (m.bodyBlank_ != 0) Layer(Image(m.bodyBlank_).GetLayer()).DestroyImage(m.bodyBlank_);

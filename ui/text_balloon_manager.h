@@ -129,15 +129,18 @@ class TextBalloonManager {
     static constexpr int kLeftMargin = 30;
     static constexpr int kTopMargin = 20;
 
-    static TextBalloonManager& Instance();
+    // One set a world: the world that makes it hands it to its talks, its
+    // stage and its chat.
+    TextBalloonManager() = default;
+    TextBalloonManager(const TextBalloonManager&) = delete;
+    TextBalloonManager& operator=(const TextBalloonManager&) = delete;
 
     // Sets the level's balloons up from its two images; the tail material
     // is kept for the tail node. Shuts an earlier set-up down first.
     int Init(uint32_t sceneGraph, uint32_t renderView, uint32_t camera, uint32_t titleImage,
              uint32_t bodyImage, int tailMaterial);
-    // Deletes every balloon and the blank images (static: callers reach it
-    // through the class, as the level and the world do).
-    static int Shutdown();
+    // Deletes every balloon and the blank images.
+    int Shutdown();
     // The face (string table entry 8) and the talk font size new balloons get.
     void SetDefaults(const char* faceName, int fontSize);
 
@@ -184,7 +187,6 @@ class TextBalloonManager {
     bool Initialised() const { return initialised_ != 0; }
 
   private:
-    TextBalloonManager() = default;
     void DestroyAll();
     // A set-up balloon, or null (logged) when it cannot be set up.
     std::unique_ptr<TextBalloon> MakeBalloon() const;

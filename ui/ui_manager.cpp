@@ -14,42 +14,41 @@
 namespace {
 
 UiManager* g_manager = nullptr;
-uint32_t (*g_clock)() = nullptr;
-std::function<void(int, int)> g_cursorMover;
-
-// The game's input reaches the manager here while it exists; without one
-// there is no widget to take it, and making one for it would bring up a UI
-// nobody asked for.
-class ToolkitInput : public UiInputHooks {
-  public:
-    void MouseMove(int x, int y) override { Pointer(UiMsgMouseMove, x, y); }
-    void LButtonDown(int x, int y) override { Pointer(UiMsgLButtonDown, x, y); }
-    void LButtonUp(int x, int y) override { Pointer(UiMsgLButtonUp, x, y); }
-    void RButtonDown(int x, int y) override { Pointer(UiMsgRButtonDown, x, y); }
-    void KeyDown(int key) override { Key(UiMsgKeyDown, key); }
-    void KeyUp(int key) override { Key(UiMsgKeyUp, key); }
-    void Char(int c) override { Key(UiMsgChar, c); }
-
-  private:
-    static void Pointer(uint32_t message, int x, int y) {
-        if (UiManager::Existing() != nullptr) UiDispatchInput(message, x, y);
-    }
-    static void Key(uint32_t message, int key) {
-        if (UiManager* m = UiManager::Existing()) m->DispatchKey(message, key);
-    }
-};
-ToolkitInput g_toolkitInput;
 
 }  // namespace
 
+UiManager& UiManager::Instance() {
+    if (!g_manager) g_manager = new UiManager();
+    return *g_manager;
+}
+UiManager* UiManager::Existing() {
+    return g_manager;
+}
+void UiManager::DestroyInstance() {
+    UiManager* m = g_manager;
+    if (!m) return;
+    delete m;
+    g_manager = nullptr;
+}
+
+uint32_t UiManager::Now() const {
+    return clock_ ? clock_() : plat::Milliseconds();
+}
+
+void UiManager::MoveCursorTo(uint32_t message, int x, int y) {
+    if (cursorMover_) cursorMover_(x, y);
+    DispatchInput(message, x, y);
+}
+
 uint32_t UiNow() {
-    return g_clock ? g_clock() : plat::Milliseconds();
+    const UiManager* m = UiManager::Existing();
+    return m ? m->Now() : plat::Milliseconds();
 }
 void UiSetClock(uint32_t (*clock)()) {
-    g_clock = clock;
+    if (clock || UiManager::Existing()) UiManager::Instance().SetClock(clock);
 }
 void UiSetCursorMover(std::function<void(int, int)> mover) {
-    g_cursorMover = std::move(mover);
+    if (mover || UiManager::Existing()) UiManager::Instance().SetCursorMover(std::move(mover));
 }
 
 // ---------------------------------------------------------------- font
@@ -75,43 +74,50 @@ bool UiManager::StepCaretBlink() {
     return true;
 }
 
-UiInputHooks& UiToolkitInput() {
-    return g_toolkitInput;
+// Without a manager there is no widget to take the input, and making one
+// for it would bring up a UI nobody asked for.
+void UiToolkitRouter::MouseMove(int x, int y) {
+    if (UiManager* m = UiManager::Existing()) m->Input().MouseMove(x, y);
 }
-void UiInjectMouseMove(int x, int y) {
-    g_toolkitInput.MouseMove(x, y);
+void UiToolkitRouter::LButtonDown(int x, int y) {
+    if (UiManager* m = UiManager::Existing()) m->Input().LButtonDown(x, y);
 }
-void UiInjectLButtonDown(int x, int y) {
-    g_toolkitInput.LButtonDown(x, y);
+void UiToolkitRouter::LButtonUp(int x, int y) {
+    if (UiManager* m = UiManager::Existing()) m->Input().LButtonUp(x, y);
 }
-void UiInjectLButtonUp(int x, int y) {
-    g_toolkitInput.LButtonUp(x, y);
+void UiToolkitRouter::RButtonDown(int x, int y) {
+    if (UiManager* m = UiManager::Existing()) m->Input().RButtonDown(x, y);
 }
-void UiInjectRButtonDown(int x, int y) {
-    g_toolkitInput.RButtonDown(x, y);
+void UiToolkitRouter::KeyDown(int key) {
+    if (UiManager* m = UiManager::Existing()) m->Input().KeyDown(key);
 }
-void UiInjectKeyDown(int key) {
-    g_toolkitInput.KeyDown(key);
+void UiToolkitRouter::KeyUp(int key) {
+    if (UiManager* m = UiManager::Existing()) m->Input().KeyUp(key);
 }
-void UiInjectKeyUp(int key) {
-    g_toolkitInput.KeyUp(key);
-}
-void UiInjectChar(int c) {
-    g_toolkitInput.Char(c);
+void UiToolkitRouter::Char(int c) {
+    if (UiManager* m = UiManager::Existing()) m->Input().Char(c);
 }
 
-UiManager& UiManager::Instance() {
-    if (!g_manager) g_manager = new UiManager();
-    return *g_manager;
+void UiInjectMouseMove(int x, int y) {
+    UiToolkitRouter().MouseMove(x, y);
 }
-UiManager* UiManager::Existing() {
-    return g_manager;
+void UiInjectLButtonDown(int x, int y) {
+    UiToolkitRouter().LButtonDown(x, y);
 }
-void UiManager::DestroyInstance() {
-    UiManager* m = g_manager;
-    if (!m) return;
-    delete m;
-    g_manager = nullptr;
+void UiInjectLButtonUp(int x, int y) {
+    UiToolkitRouter().LButtonUp(x, y);
+}
+void UiInjectRButtonDown(int x, int y) {
+    UiToolkitRouter().RButtonDown(x, y);
+}
+void UiInjectKeyDown(int key) {
+    UiToolkitRouter().KeyDown(key);
+}
+void UiInjectKeyUp(int key) {
+    UiToolkitRouter().KeyUp(key);
+}
+void UiInjectChar(int c) {
+    UiToolkitRouter().Char(c);
 }
 
 UiManager::~UiManager() {
@@ -240,38 +246,24 @@ void UiManager::DispatchKey(uint32_t message, int key) {
     if (focusRoot) focusRoot->WndProc(message, UiKeyParam(key), 0);
 }
 
-// ---------------------------------------------------------------- flat calls
+// ---------------------------------------------------------------- widget calls
 
-void UiDispatchInput(uint32_t message, int x, int y) {
-    UiManager::Instance().DispatchPointer(message, UiPackPoint(x, y));
+void UiManager::Tick(int ticks) {
+    for (size_t i = 0; i < roots.size(); ++i) roots[i]->Tick(ticks);
 }
 
-void UiMoveCursorTo(uint32_t message, int x, int y) {
-    if (g_cursorMover) g_cursorMover(x, y);
-    UiDispatchInput(message, x, y);
-}
-
-void UiTick(int ticks) {
-    UiManager& m = UiManager::Instance();
-    for (size_t i = 0; i < m.roots.size(); ++i) m.roots[i]->Tick(ticks);
-}
-
-void UiShutdown() {
-    if (UiManager* m = UiManager::Existing()) m->factory.reset();
-    UiManager::DestroyInstance();
-}
-
-UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
-                        int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord) {
-    UiManager& m = UiManager::Instance();
+UiHandle UiManager::CreateWidget(int type, const char* imageName, int x, int y, int width, int height,
+                                 int style, int controlId, UiHandle parent, ScreenHandler handler,
+                                 const void* styleRecord) {
     if (type < 1 || type > 12) return 0;
     WidgetFactory fallback;
-    WidgetFactory& factory = m.factory ? *m.factory : fallback;
-    std::unique_ptr<UiObject> object = factory.Create(type);
+    WidgetFactory& maker = factory ? *factory : fallback;
+    std::unique_ptr<UiObject> object = maker.Create(type);
     auto* w = dynamic_cast<Widget*>(object.get());
     if (!w) return 0;
-    Widget* p = m.LookupWidget(parent);
-    if (!p) m.AddRoot(w);
+    w->ui = this;
+    Widget* p = LookupWidget(parent);
+    if (!p) AddRoot(w);
     const UiHandle h = w->Create(imageName, x, y, width, height, style, controlId, p, handler, styleRecord);
     if (!h) {
         // Nothing else refers to an object whose registration failed.
@@ -282,61 +274,59 @@ UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width
     return h;
 }
 
-void UiDestroyWidget(UiHandle h) {
-    Widget* w = UiManager::Instance().LookupWidget(h);
+void UiManager::DestroyWidget(UiHandle h) {
+    Widget* w = LookupWidget(h);
     if (!w) return;
     w->Destroy();
     UiDeleteWidget(w);
 }
 
-int UiSendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam) {
-    if (UiObject* o = UiManager::Instance().Lookup(h)) o->HandleMessage(message, wparam, lparam);
+int UiManager::SendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam) {
+    if (UiObject* o = Lookup(h)) o->HandleMessage(message, wparam, lparam);
     return 1;
 }
 
-UiHandle UiFindChild(UiHandle parent, int controlId) {
-    Widget* p = UiManager::Instance().LookupWidget(parent);
+UiHandle UiManager::FindChild(UiHandle parent, int controlId) const {
+    Widget* p = LookupWidget(parent);
     Widget* c = p ? p->FindChild(controlId) : nullptr;
     return c ? c->handle : 0;
 }
 
-void UiSetContext(UiHandle h, void* context) {
-    if (Widget* w = UiManager::Instance().LookupWidget(h)) w->context = context;
+void UiManager::SetContext(UiHandle h, void* context) {
+    if (Widget* w = LookupWidget(h)) w->context = context;
 }
 
-void* UiContextOf(UiHandle h) {
-    for (const Widget* w = UiManager::Instance().LookupWidget(h); w; w = w->parent)
+void* UiManager::ContextOf(UiHandle h) const {
+    for (const Widget* w = LookupWidget(h); w; w = w->parent)
         if (w->context) return w->context;
     return nullptr;
 }
 
-int UiAttachChild(UiHandle newParent, UiHandle child) {
-    UiManager& m = UiManager::Instance();
-    Widget* p = m.LookupWidget(newParent);
-    Widget* c = m.LookupWidget(child);
+int UiManager::AttachChild(UiHandle newParent, UiHandle child) {
+    Widget* p = LookupWidget(newParent);
+    Widget* c = LookupWidget(child);
     if (!p || !c) return 0;
     // A widget under itself or its own descendant would make the tree a loop.
     if (p == c || c->IsAncestorOf(p)) return 0;
     if (c->parent)
         c->parent->RemoveChild(c);
     else
-        m.RemoveRoot(c);
+        RemoveRoot(c);
     p->AddChild(c);
     return 1;
 }
 
-int UiRemoveChild(UiHandle parent, UiHandle child) {
-    UiManager& m = UiManager::Instance();
-    Widget* p = m.LookupWidget(parent);
-    Widget* c = m.LookupWidget(child);
+int UiManager::RemoveChild(UiHandle parent, UiHandle child) {
+    Widget* p = LookupWidget(parent);
+    Widget* c = LookupWidget(child);
     if (!p || !c || c->parent != p) return 0;
     p->RemoveChild(c);
     return 1;
 }
 
-int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y) {
-    UiManager& m = UiManager::Instance();
-    Widget* p = m.LookupWidget(parent);
+int UiManager::AddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x,
+                           int y) {
+    Widget* p = LookupWidget(parent);
     if (!p || p->FindItem(itemId)) return 0;
     auto item = std::make_unique<TextItem>();
     item->controlId = static_cast<uint16_t>(itemId);
@@ -350,69 +340,135 @@ int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t b
     return 1;
 }
 
-void UiSetItemText(UiHandle parent, int itemId, const char* text, int x, int y) {
-    if (Widget* p = UiManager::Instance().LookupWidget(parent)) p->SetItemText(itemId, text, x, y);
+void UiManager::SetItemText(UiHandle parent, int itemId, const char* text, int x, int y) {
+    if (Widget* p = LookupWidget(parent)) p->SetItemText(itemId, text, x, y);
 }
-void UiMoveItem(UiHandle parent, int itemId, int x, int y) {
-    if (Widget* p = UiManager::Instance().LookupWidget(parent)) p->MoveItem(itemId, x, y);
+void UiManager::MoveItem(UiHandle parent, int itemId, int x, int y) {
+    if (Widget* p = LookupWidget(parent)) p->MoveItem(itemId, x, y);
 }
-void UiClearItem(UiHandle parent, int itemId) {
-    if (Widget* p = UiManager::Instance().LookupWidget(parent)) p->ClearItem(itemId);
-}
-
-static UiFont& Font() {
-    UiManager& m = UiManager::Instance();
-    if (!m.font) m.font = std::make_unique<UiFont>();
-    return *m.font;
+void UiManager::ClearItem(UiHandle parent, int itemId) {
+    if (Widget* p = LookupWidget(parent)) p->ClearItem(itemId);
 }
 
-void UiSetFont(const char* face, int width, int height) {
+UiFont& UiManager::Font() {
+    if (!font) font = std::make_unique<UiFont>();
+    return *font;
+}
+
+void UiManager::SetFont(const char* face, int width, int height) {
     UiFont& f = Font();
     f.face = face ? face : "";
     f.fontWidth = width;
     f.fontHeight = height;
 }
-void UiSetTextColor(uint32_t colour) {
+void UiManager::SetTextColor(uint32_t colour) {
     Font().colour = colour;
 }
-int UiGetFontHeight() {
-    return Font().fontHeight;
-}
 
-int UiLoadSound(const char* name, int soundId) {
-    UiManager& m = UiManager::Instance();
-    if (!m.sounds) return 1;
-    if (m.soundMap.count(soundId)) return 1;  // the first sound stays registered
-    m.soundMap[soundId] = m.sounds->Load(name);
+int UiManager::LoadSound(const char* name, int soundId) {
+    if (!sounds) return 1;
+    if (soundMap.count(soundId)) return 1;  // the first sound stays registered
+    soundMap[soundId] = sounds->Load(name);
     return 1;
 }
 
-int UiUnloadSound(int soundId) {
-    UiManager& m = UiManager::Instance();
-    const auto it = m.soundMap.find(soundId);
-    if (!m.sounds || it == m.soundMap.end() || !it->second) return 0;
-    m.sounds->Release(it->second);
+int UiManager::UnloadSound(int soundId) {
+    const auto it = soundMap.find(soundId);
+    if (!sounds || it == soundMap.end() || !it->second) return 0;
+    sounds->Release(it->second);
     // The screens load the same ids again for the next game: keep no released value.
-    m.soundMap.erase(it);
+    soundMap.erase(it);
     return 1;
 }
 
+int UiManager::PlaySound(int soundId, int mode) {
+    const auto it = soundMap.find(soundId);
+    if (!sounds || it == soundMap.end() || !it->second) return 0;
+    sounds->Play(it->second, mode);
+    return 1;
+}
+
+int UiManager::SetSoundVolume(int soundId, float volume) {
+    const auto it = soundMap.find(soundId);
+    if (!sounds || it == soundMap.end() || !it->second) return 0;
+    sounds->SetVolume(soundId, static_cast<int>(volume));
+    return 1;
+}
+
+// ---------------------------------------------------------------- flat calls
+
+void UiDispatchInput(uint32_t message, int x, int y) {
+    UiManager::Instance().DispatchInput(message, x, y);
+}
+void UiMoveCursorTo(uint32_t message, int x, int y) {
+    UiManager::Instance().MoveCursorTo(message, x, y);
+}
+void UiTick(int ticks) {
+    UiManager::Instance().Tick(ticks);
+}
+void UiShutdown() {
+    if (UiManager* m = UiManager::Existing()) m->factory.reset();
+    UiManager::DestroyInstance();
+}
+UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
+                        int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord) {
+    return UiManager::Instance().CreateWidget(type, imageName, x, y, width, height, style, controlId, parent,
+                                              handler, styleRecord);
+}
+void UiDestroyWidget(UiHandle h) {
+    UiManager::Instance().DestroyWidget(h);
+}
+int UiSendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam) {
+    return UiManager::Instance().SendMessage(h, message, wparam, lparam);
+}
+UiHandle UiFindChild(UiHandle parent, int controlId) {
+    return UiManager::Instance().FindChild(parent, controlId);
+}
+void UiSetContext(UiHandle h, void* context) {
+    UiManager::Instance().SetContext(h, context);
+}
+void* UiContextOf(UiHandle h) {
+    return UiManager::Instance().ContextOf(h);
+}
+int UiAttachChild(UiHandle newParent, UiHandle child) {
+    return UiManager::Instance().AttachChild(newParent, child);
+}
+int UiRemoveChild(UiHandle parent, UiHandle child) {
+    return UiManager::Instance().RemoveChild(parent, child);
+}
+int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y) {
+    return UiManager::Instance().AddTextItem(parent, itemId, width, height, background, x, y);
+}
+void UiSetItemText(UiHandle parent, int itemId, const char* text, int x, int y) {
+    UiManager::Instance().SetItemText(parent, itemId, text, x, y);
+}
+void UiMoveItem(UiHandle parent, int itemId, int x, int y) {
+    UiManager::Instance().MoveItem(parent, itemId, x, y);
+}
+void UiClearItem(UiHandle parent, int itemId) {
+    UiManager::Instance().ClearItem(parent, itemId);
+}
+void UiSetFont(const char* face, int width, int height) {
+    UiManager::Instance().SetFont(face, width, height);
+}
+void UiSetTextColor(uint32_t colour) {
+    UiManager::Instance().SetTextColor(colour);
+}
+int UiGetFontHeight() {
+    return UiManager::Instance().GetFontHeight();
+}
+int UiLoadSound(const char* name, int soundId) {
+    return UiManager::Instance().LoadSound(name, soundId);
+}
+int UiUnloadSound(int soundId) {
+    return UiManager::Instance().UnloadSound(soundId);
+}
 int UiPlaySound(int soundId, int mode) {
-    UiManager& m = UiManager::Instance();
-    const auto it = m.soundMap.find(soundId);
-    if (!m.sounds || it == m.soundMap.end() || !it->second) return 0;
-    m.sounds->Play(it->second, mode);
-    return 1;
+    return UiManager::Instance().PlaySound(soundId, mode);
 }
-
 int UiSetSoundVolume(int soundId, float volume) {
-    UiManager& m = UiManager::Instance();
-    const auto it = m.soundMap.find(soundId);
-    if (!m.sounds || it == m.soundMap.end() || !it->second) return 0;
-    m.sounds->SetVolume(soundId, static_cast<int>(volume));
-    return 1;
+    return UiManager::Instance().SetSoundVolume(soundId, volume);
 }
-
 void UiQueueDrop(uintptr_t record) {
     UiManager::Instance().dropQueue.push_back(record);
 }

@@ -1,7 +1,10 @@
-// The one owner of every UI object: the handle table, the roots, the pointer,
-// keyboard and capture state, the drag layer and caret, the UI font and sound
-// table. Game code and screens reach the toolkit only through the flat Ui...
-// calls below, by handle. Main thread only.
+// The owner of every UI object of one screen set: the handle table, the
+// roots, the pointer, keyboard and capture state, the drag layer and caret,
+// the UI font and sound table, the clock of the repeat timings, the pointer
+// mover and the input into its widgets. Its widgets reach it through their
+// `ui`; game code and screens call it by handle, through its methods or the
+// flat Ui... calls below, which act on the program's one manager. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +44,14 @@ class UiSoundService : public UiObject {
 
 class UiManager {
   public:
+    // The manager the flat Ui... calls below reach; made on first use.
     static UiManager& Instance();
     static UiManager* Existing();
     static void DestroyInstance();
+    UiManager();
     ~UiManager();
+    UiManager(const UiManager&) = delete;
+    UiManager& operator=(const UiManager&) = delete;
 
     UiHandle RegisterObject(UiObject* o);
     void UnregisterObject(UiHandle h);
@@ -71,6 +78,58 @@ class UiManager {
     bool StepCaretBlink();
     void ResetCaretBlink() { caretBlink_ = 0; }
 
+    // The millisecond tick of the repeat timings: the system's unless one
+    // is installed (tests move their own).
+    uint32_t Now() const;
+    void SetClock(uint32_t (*clock)()) { clock_ = clock; }
+    // Moves the system pointer before MoveCursorTo dispatches a point; none
+    // by default. An empty mover removes it.
+    void SetCursorMover(std::function<void(int x, int y)> mover) { cursorMover_ = std::move(mover); }
+    void MoveCursorTo(uint32_t message, int x, int y);
+    // The game's input into this manager's widgets.
+    UiInputHooks& Input() { return input_; }
+
+    // The widget calls, on this manager's handles.
+    UiHandle CreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
+                          int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord);
+    void DestroyWidget(UiHandle h);
+    int SendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam);
+    UiHandle FindChild(UiHandle parent, int controlId) const;
+    int AttachChild(UiHandle newParent, UiHandle child);
+    int RemoveChild(UiHandle parent, UiHandle child);
+    void SetContext(UiHandle h, void* context);
+    void* ContextOf(UiHandle h) const;
+    int AddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y);
+    void SetItemText(UiHandle parent, int itemId, const char* text, int x, int y);
+    void MoveItem(UiHandle parent, int itemId, int x, int y);
+    void ClearItem(UiHandle parent, int itemId);
+    void Tick(int ticks);
+    void DispatchInput(uint32_t message, int x, int y) { DispatchPointer(message, UiPackPoint(x, y)); }
+
+    // The UI font, made on first use.
+    UiFont& Font();
+    void SetFont(const char* face, int width, int height);
+    void SetTextColor(uint32_t colour);
+    int GetFontHeight() { return Font().fontHeight; }
+
+    // The drag layer (one a manager) and the text caret.
+    UiHandle CreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style);
+    void DestroyDragLayer(UiHandle h);
+    int DragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
+                     const StyleRecord* style);
+    void DragRemoveImage(int controlId);
+    void ShowDragLayer(int show);
+    UiPoint* GetDragLayerPosition(UiPoint* out) const;
+    UiHandle CreateCaret(const char* imageName, int width, int height);
+    void DestroyCaret(UiHandle h);
+    void DetachCaret(UiHandle widget);
+    int AttachCaret(UiHandle widget, int x, int y);
+
+    int LoadSound(const char* name, int soundId);
+    int UnloadSound(int soundId);
+    int PlaySound(int soundId, int mode);
+    int SetSoundVolume(int soundId, float volume);
+
     int objectCount = 0;
     int slotCursor = 0;
     UiObject* table[kUiTableSize] = {};
@@ -88,16 +147,34 @@ class UiManager {
     std::map<int32_t, uint32_t> soundMap;
 
   private:
-    UiManager();
+    // Input goes to the manager it was asked of.
+    class Router : public UiInputHooks {
+      public:
+        explicit Router(UiManager& m) : m_(m) {}
+        void MouseMove(int x, int y) override { m_.DispatchInput(UiMsgMouseMove, x, y); }
+        void LButtonDown(int x, int y) override { m_.DispatchInput(UiMsgLButtonDown, x, y); }
+        void LButtonUp(int x, int y) override { m_.DispatchInput(UiMsgLButtonUp, x, y); }
+        void RButtonDown(int x, int y) override { m_.DispatchInput(UiMsgRButtonDown, x, y); }
+        void KeyDown(int key) override { m_.DispatchKey(UiMsgKeyDown, key); }
+        void KeyUp(int key) override { m_.DispatchKey(UiMsgKeyUp, key); }
+        void Char(int c) override { m_.DispatchKey(UiMsgChar, c); }
+
+      private:
+        UiManager& m_;
+    };
+
     std::unique_ptr<DragLayer> ownedDragLayer_;
     std::vector<std::unique_ptr<Widget>> shells_;
     int listKeyLayout_ = 0;
     bool listKeyTaken_ = false;
     uint32_t lastListKey_ = 0;
     int caretBlink_ = 0;
-    friend UiHandle UiCreateDragLayer(const char*, int, int, const StyleRecord*);
-    friend void UiDestroyDragLayer(UiHandle);
+    uint32_t (*clock_)() = nullptr;
+    std::function<void(int, int)> cursorMover_;
+    Router input_{*this};
 };
+
+// The flat calls: each acts on the manager Instance() answers.
 
 // Input (the toolkit's input of ui/ui_input.h routes here while the manager
 // exists).

@@ -53,12 +53,12 @@ int UiResources::Init(uint32_t uiLayer, uint32_t engineRoot) {
     std::unique_ptr<UiObject> sounds = m.factory->Create(UiTypeSoundSet);
     m.font.reset(static_cast<UiFont*>(font.release()));
     m.sounds.reset(static_cast<UiSoundService*>(sounds.release()));
-    UiSetTextColor(0xFFFFFF);
-    UiSetFont("Arial", 16, 16);
+    m.SetTextColor(0xFFFFFF);
+    m.SetFont("Arial", 16, 16);
     static const StyleRecord kBlueKey{1, 0xff0000};
-    r.dragLayer = UiCreateDragLayer("cursor", 24, 24, &kBlueKey);
-    r.caret = UiCreateCaret("editcursor", 2, 16);
-    UiSendMessage(r.caret, UiMsgShow, 0, 0);
+    r.dragLayer = m.CreateDragLayer("cursor", 24, 24, &kBlueKey);
+    r.caret = m.CreateCaret("editcursor", 2, 16);
+    m.SendMessage(r.caret, UiMsgShow, 0, 0);
     return 1;
 }
 

@@ -14,9 +14,12 @@ constexpr UiHandle kUiHandleBase = 0x10000000;
 constexpr int kUiTableSize = 1024;
 
 // A screen's handler; its result matters only for UiMsgInputPreview.
-using ScreenHandler = int (*)(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+class UiManager;
+// A handler and a timer are told the manager of the widget they are called for.
+using ScreenHandler = int (*)(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                              UiParam lparam);
 // Called once per UI tick; a zero result removes it.
-using TimerCallback = int (*)(UiHandle widget, int callCount);
+using TimerCallback = int (*)(UiManager& ui, UiHandle widget, int callCount);
 
 // The last creation argument of a widget. Kind 1: transparent colour key 0x00BBGGRR.
 struct StyleRecord {

@@ -91,8 +91,11 @@ UiHandle Widget::Create(const char* name, int px, int py, int w, int h, int st, 
     parent = parentWidget;
     handler = handlerFn;
     if (name) imageName = name;
+    if (parent) ui = parent->ui;
+    // A widget belongs to the manager that makes it (or its parent's).
+    if (!ui) return 0;
     if (parent) parent->children.push_back(this);
-    handle = UiManager::Instance().RegisterObject(this);
+    handle = ui->RegisterObject(this);
     if (!handle) {
         if (parent) parent->RemoveChildEntry(this);
         parent = nullptr;
@@ -109,15 +112,14 @@ UiHandle Widget::Create(const char* name, int px, int py, int w, int h, int st, 
 }
 
 void Widget::Destroy() {
-    UiManager& m = UiManager::Instance();
     ReleaseImage();
     for (auto& [id, item] : items) item->Destroy();
     items.clear();
     if (parent) {
         parent->RemoveChildEntry(this);
         parent = nullptr;
-    } else {
-        m.RemoveRoot(this);
+    } else if (ui) {
+        ui->RemoveRoot(this);
     }
     while (!children.empty()) {
         Widget* c = children.front();
@@ -127,8 +129,10 @@ void Widget::Destroy() {
     }
     hoverChild = focusChild = nullptr;
     // The capture, the caret and the roots must never point at a destroyed widget.
-    m.Forget(this);
-    m.UnregisterObject(handle);
+    if (ui) {
+        ui->Forget(this);
+        ui->UnregisterObject(handle);
+    }
     handle = 0;
 }
 
@@ -189,7 +193,7 @@ uint32_t Widget::GetDrawOrder() const {
     const int d = Depth();
     uint32_t p = 0;
     if (!parent) {
-        p = static_cast<uint32_t>(UiManager::Instance().RootIndex(this));
+        p = static_cast<uint32_t>(ui->RootIndex(this));
         return p << 24;
     }
     const auto it = std::find(parent->children.begin(), parent->children.end(), this);
@@ -263,7 +267,7 @@ void Widget::MoveItem(int id, int px, int py) {
 
 void Widget::SetItemText(int id, const char* text, int px, int py) {
     TextItem* t = FindItem(id);
-    UiFont* f = UiManager::Instance().font.get();
+    UiFont* f = ui->font.get();
     if (!t || !f) return;
     t->SetText(text, px, py, f->colour, f->face.c_str(), f->fontWidth, f->fontHeight);
 }
@@ -274,7 +278,7 @@ void Widget::ClearItem(int id) {
 
 void Widget::Notify(uint32_t event, UiParam wparam, UiParam lparam) {
     if (handler) {
-        handler(handle, event, wparam, lparam);
+        handler(*ui, handle, event, wparam, lparam);
         return;
     }
     if (!parent) return;
@@ -286,7 +290,7 @@ void Widget::Notify(uint32_t event, UiParam wparam, UiParam lparam) {
 
 void Widget::Tick(int ticks) {
     if (timer) {
-        const int r = timer(handle, timerCount);
+        const int r = timer(*ui, handle, timerCount);
         if (r)
             ++timerCount;
         else
@@ -317,7 +321,7 @@ void Widget::MouseEnter(UiParam drag) {
     if (!drag) {
         OnMouseEnter();
     } else {
-        DropQueue copy = UiManager::Instance().dropQueue;
+        DropQueue copy = ui->dropQueue;
         OnDragEnter(&copy);
     }
 }
@@ -328,7 +332,7 @@ void Widget::MouseLeave(UiParam drag) {
     if (!drag) {
         OnMouseLeave();
     } else {
-        DropQueue copy = UiManager::Instance().dropQueue;
+        DropQueue copy = ui->dropQueue;
         OnDragLeave(&copy);
     }
 }
@@ -343,7 +347,7 @@ void Widget::OnInput(uint32_t message, UiParam wparam, UiParam lparam) {
     if (!AcceptsInput(message, wparam, lparam)) return;
     if (handler) {
         UiInputRecord rec{message, wparam, lparam};
-        if (handler(handle, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0)) return;
+        if (handler(*ui, handle, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0)) return;
     }
     if (IsPointerMessage(message)) {
         const int lx = UiPointX(wparam) - x, ly = UiPointY(wparam) - y;
@@ -380,7 +384,7 @@ void Widget::HandleInput(uint32_t message, UiParam wparam, UiParam lparam) {
             if (!lparam) {
                 OnLButtonDown(px, py);
             } else {
-                DropQueue copy = UiManager::Instance().dropQueue;
+                DropQueue copy = ui->dropQueue;
                 OnDrop(&copy);
             }
             break;
@@ -442,7 +446,7 @@ void Widget::OnRButtonUp(int px, int py) {
 // ---------------------------------------------------------------- messages
 
 static void SetFocusPath(Widget* w, bool chain) {
-    UiManager& m = UiManager::Instance();
+    UiManager& m = *w->ui;
     if (!w->parent) {
         m.focusRoot = w;
         return;
@@ -456,7 +460,7 @@ static void SetFocusPath(Widget* w, bool chain) {
 }
 
 static void KillFocusPath(Widget* w, bool chain) {
-    UiManager& m = UiManager::Instance();
+    UiManager& m = *w->ui;
     if (!w->parent) {
         if (m.focusRoot == w) m.focusRoot = nullptr;
         return;
@@ -522,7 +526,7 @@ void Widget::OnWidgetMessage(uint32_t message, UiParam wparam, UiParam lparam) {
             break;
         case UiMsgDestroy:
             Destroy();
-            UiManager::Instance().KeepShell(this);
+            ui->KeepShell(this);
             return;
         case UiMsgSetTimer:
             SetTimer(reinterpret_cast<TimerCallback>(wparam));

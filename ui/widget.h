@@ -42,6 +42,7 @@ class UiObject {
     std::string imageName;
 };
 
+class UiManager;
 class Widget;
 
 // A text image owned by a widget, addressed by an item id (no handle).
@@ -166,6 +167,7 @@ class Widget : public UiObject {
     int32_t timerCount = 0;
     ScreenHandler handler = nullptr;
     void* context = nullptr;  // the owner's, for handlers and timers (UiSetContext)
+    UiManager* ui = nullptr;  // the manager holding its handle; a child takes its parent's
     std::map<int32_t, std::unique_ptr<TextItem>> items;
     std::vector<RadioGroup> radioGroups;
 };

@@ -52,7 +52,7 @@ bool DisplaySizeForCode(int code, int* w, int* h) {
     }
 }
 
-GameApp::GameApp() : uiInput_(&UiToolkitInput()), chatCommands_(std::make_unique<WorldChatCommands>()) {}
+GameApp::GameApp() : uiInput_(&toolkitInput_), chatCommands_(std::make_unique<WorldChatCommands>()) {}
 
 GameApp::~GameApp() {
     ShutdownGame();

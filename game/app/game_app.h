@@ -9,6 +9,7 @@
 
 #include "engine/app/engine_app.h"
 #include "game/app/program_context.h"
+#include "ui/ui_input.h"
 
 // The client always runs full screen; BeFullScreen is still carried by the
 // settings file and the settings tool.
@@ -21,7 +22,6 @@ bool DisplaySizeForCode(int code, int* width, int* height);
 class GameApp;
 class GameWorld;
 class NetGameWorld;
-class UiInputHooks;
 class WorldChatCommands;
 struct ChatLineSettings;
 
@@ -90,6 +90,7 @@ class GameApp : public EngineApp {
     void ToggleChatTyping();
     void ReleaseAll();
 
+    UiToolkitRouter toolkitInput_;
     UiInputHooks* uiInput_;
     // The managers, the glue and the display keys: made before the world
     // and handed to it in parts.

@@ -133,7 +133,7 @@ void WorldChatCommands::ShowPanelMark(GameWorld& world, int panel, int mark) {
 void WorldChatCommands::CloseTalkBalloon(GameWorld& world) {
     TalkSession* talk = world.CurrentTalk();
     if (talk == nullptr || !talk->running || !talk->host || talk->host->balloon < 0) return;
-    TextBalloonManager::Instance().Close(talk->host->balloon);
+    world.Balloons().Close(talk->host->balloon);
 }
 
 void WorldChatCommands::SetViewDistance(GameWorld& world, float distance) {

@@ -775,7 +775,7 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
         if (world.LocalStats() != nullptr) p->SetName(std::string(world.LocalStats()->Name()));
-        TextBalloonManager::Instance().HideMarker(p->Presentation().Balloon(), kPlayerMarkerKind);
+        world.Balloons().HideMarker(p->Presentation().Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));
 }

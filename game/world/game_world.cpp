@@ -88,9 +88,10 @@ int WorldPackSlotForIndex(int packIndex) {
 }
 
 GameWorld::GameWorld()
-    : hud_(std::make_unique<WorldHudHooks>(*this)),
+    : balloons_(std::make_unique<TextBalloonManager>()),
+      hud_(std::make_unique<WorldHudHooks>(*this)),
       gameModeView_(std::make_unique<WorldGameModeView>(*this)),
-      uiInput_(&UiToolkitInput()),
+      uiInput_(&toolkitInput_),
       scriptHandlers_(std::make_unique<WorldScriptHandlers>(*this)),
       scriptSink_(std::make_unique<ScriptTalkSys>(*scriptHandlers_)),
       statsEvents_(std::make_unique<WorldStatsEvents>(*this)),
@@ -114,6 +115,8 @@ GameWorld::~GameWorld() {
     // A stage set up by hand on a world that never opened: its characters
     // reach the services below, which must outlive them.
     stage_.reset();
+    // A talk handed in by hand closes its balloon through the world's talk side, which goes below.
+    talkSession_.reset();
     // The mode draws through its view, which goes with the members below it.
     gameMode_.reset();
     if (trace_ != nullptr) std::fclose(trace_);
@@ -329,7 +332,7 @@ void GameWorld::Close() {
     opened_ = 0;
     saveLock_.Release();
     savesReadOnly_ = false;
-    TextBalloonManager::Shutdown();
+    balloons_->Shutdown();
     for (auto& pack : packs_) {
         if (pack) pack->Close();
         pack.reset();
@@ -918,8 +921,7 @@ void GameWorld::UpdateTalk(float frameSteps) {
     if (!talkSession_) return;
     talkSession_->Update(frameSteps);
     // The dialogue balloon grows and shrinks on the world's frames.
-    if (talkSession_->host)
-        TextBalloonManager::Instance().SetMode(talkSession_->host->balloon, static_cast<int>(frameSteps));
+    if (talkSession_->host) Balloons().SetMode(talkSession_->host->balloon, static_cast<int>(frameSteps));
 }
 
 void GameWorld::StartSlideShow(int n, int opening) {
@@ -1181,7 +1183,7 @@ void GameWorld::LeaveLevel() {
     currentTrigger_.clear();
     local_.localStats = nullptr;
     ownedStats_.reset();
-    TextBalloonManager::Shutdown();
+    balloons_->Shutdown();
     if (link_ != nullptr) link_->ShutdownLocalServer();
     if (mediaPlayer_) mediaPlayer_->StopMusic();
     state_ = kStateMenu;

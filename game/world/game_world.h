@@ -27,6 +27,7 @@
 #include "game/world/world_session.h"
 #include "game/world/world_view_state.h"
 #include "gamedata/settings_file.h"
+#include "ui/ui_input.h"
 
 class Actor;
 class ActorServices;
@@ -69,8 +70,8 @@ class ScriptTalkSys;
 class WorldScreenViews;
 class WorldGameModeView;
 class WorldMenuSceneLoader;
-class UiInputHooks;
 class TalkSession;
+class TextBalloonManager;
 
 enum GameState : int32_t {
     kStateMenu = 0,
@@ -418,6 +419,8 @@ class GameWorld : public PackEntrySource {
     GameMode* CurrentGameMode() const { return gameMode_.get(); }
     // The talk running now, or null.
     TalkSession* CurrentTalk() const { return talkSession_.get(); }
+    // The world's text balloons, living as long as the world.
+    TextBalloonManager& Balloons() const { return *balloons_; }
     // Runs `talk` from now on in place of the talk there was (null: none).
     void SetCurrentTalk(std::unique_ptr<TalkSession> talk);
     // The level's talk file as last started (the developer reload starts it again).
@@ -600,6 +603,9 @@ class GameWorld : public PackEntrySource {
     // The local player takes hold of stage prop `slot` for push and pull.
     void HoldProp(int32_t slot) { local_.heldProp = slot; }
 
+    // The balloons the talks, the stage and the chat show text in: they go
+    // after everything that holds one.
+    std::unique_ptr<TextBalloonManager> balloons_;
     // Declared first, as they were, so that they go after everything below.
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<RegionLoader> regionLoader_;
@@ -641,6 +647,8 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldGameModeView> gameModeView_;
     // Reads the menu scene for the front end; made before it, which holds it.
     std::unique_ptr<WorldMenuSceneLoader> menuSceneLoader_;
+    // The toolkit unless someone hands the world another input.
+    UiToolkitRouter toolkitInput_;
     UiInputHooks* uiInput_;
     WorldLink* link_ = nullptr;
     FrontEndLinkHooks* frontEndLink_ = nullptr;

@@ -13,17 +13,17 @@ constexpr float kChatSeconds = 15.0f;
 }  // namespace
 
 int WorldBalloons::Create(int slot) {
-    return TextBalloonManager::Instance().CreateBalloonAt(slot);
+    return world_.Balloons().CreateBalloonAt(slot);
 }
 
 void WorldBalloons::Destroy(int balloon) {
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     m.Close(balloon);
     m.DestroyBalloon(balloon);
 }
 
 void WorldBalloons::ShowChat(int balloon, const char* title, const char* text, const float* at3) {
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     if (m.Get(balloon) == nullptr) return;
     m.ClearText(balloon);
     m.HideMarker(balloon, 2);
@@ -37,20 +37,20 @@ void WorldBalloons::ShowChat(int balloon, const char* title, const char* text, c
 }
 
 int WorldBalloons::Step(int balloon, float steps, const float* at3) {
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     if (m.SetMode(balloon, static_cast<int>(steps)) == 0) return 0;
     m.Show(balloon, at3, 1);
     return 1;
 }
 
 void WorldBalloons::SetRow(int balloon, int row) {
-    TextBalloonManager::Instance().SetRow(balloon, row);
+    world_.Balloons().SetRow(balloon, row);
 }
 
 void WorldBalloons::ShowTalkText(const char* text) {
     const TalkSession* talk = world_.CurrentTalk();
     if (talk == nullptr || !talk->host) return;
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.Balloons();
     m.SetText(talk->host->balloon, text);
     m.SetTag(talk->host->balloon, 1);
 }

@@ -194,15 +194,15 @@ void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
                                                           0, 0));
     }
     const WorldViewState& view = world_.ViewState();
-    TextBalloonManager::Instance().Init(sceneGraph, view.mainView, camera, view.balloonImages[0],
-                                        view.balloonImages[1], view.balloonTailMaterial);
+    world_.Balloons().Init(sceneGraph, view.mainView, camera, view.balloonImages[0], view.balloonImages[1],
+                           view.balloonTailMaterial);
     // A talk that runs on into the region shows its text in a new balloon.
     if (world_.CurrentTalk() && world_.CurrentTalk()->host) world_.CurrentTalk()->host->CreateBalloon();
 }
 
 void WorldStageServices::ShutdownBalloons() {
     if (world_.CurrentTalk() && world_.CurrentTalk()->host) world_.CurrentTalk()->host->DestroyBalloon();
-    TextBalloonManager::Shutdown();
+    world_.Balloons().Shutdown();
     ReleaseBalloonTail();
 }
 

@@ -70,3 +70,7 @@ const char* WorldTalk::TalkFont() {
     const GameDatabase* db = world_.Database();
     return db != nullptr ? db->GetString(8) : nullptr;
 }
+
+TextBalloonManager& WorldTalk::Balloons() {
+    return world_.Balloons();
+}

@@ -25,6 +25,7 @@ class WorldTalk : public TalkWorld {
     TalkSys* ScriptSys() override;
     PackEntrySource* Packs() override;
     const char* TalkFont() override;
+    TextBalloonManager& Balloons() override;
 
   private:
     GameWorld& world_;

@@ -177,8 +177,8 @@ void CheckUserDialog::ShowMessage(FrontEndScreenContext* fe, const char* text) {
     UiSetItemText(message, kMessageText, text ? text : "", 0, UiGetFontHeight());
 }
 
-int CheckUserDialog::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int CheckUserDialog::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;

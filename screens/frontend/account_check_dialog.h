@@ -25,7 +25,7 @@ class CheckUserDialog {
     static constexpr int kTextLength = 16;
 
     static void Create(FrontEndScreenContext* fe, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
     static void ShowMessage(FrontEndScreenContext* fe, const char* text);
 };

@@ -158,8 +158,8 @@ void ChapterScreen::Hide(FrontEndScreenContext* fe) {
     c.Slide(w.chapterRoot, FrontEndSlide::kHideAfterSlide);
 }
 
-int ChapterScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int ChapterScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;

@@ -38,7 +38,7 @@ class ChapterScreen {
     // when the screen is first opened (BuildControls), as Create would have.
     static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
     static void BuildControls(FrontEndScreenContext* fe, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);
     static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);

@@ -294,8 +294,8 @@ void CharacterCreationScreen::BuildControls(FrontEndScreenContext* fe, int mode)
     frontend::Show(w.creationBackground, false);
 }
 
-int CharacterCreationScreen::PopupCloseTimer(UiHandle widget, int tick) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int CharacterCreationScreen::PopupCloseTimer(UiManager& ui, UiHandle widget, int tick) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the timer stops
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
@@ -390,8 +390,9 @@ void CharacterCreationScreen::Hide(FrontEndScreenContext* fe) {
     c.SetMenuPreviewState(kPreviewCreation, 0);
 }
 
-int CharacterCreationScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int CharacterCreationScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                     UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     RunDescriptionRefresh(fe);
     FrontEndWords& w = fe->Words();

@@ -40,7 +40,7 @@ class CharacterCreationScreen {
     // (BuildControls), as Create would have.
     static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
     static void BuildControls(FrontEndScreenContext* fe, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);
     static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
@@ -54,7 +54,7 @@ class CharacterCreationScreen {
     static constexpr int kPopupTicks = 40;
     // The root's timer: closes the front-end pop-up once it has been up
     // kPopupTicks calls; stays installed.
-    static int PopupCloseTimer(UiHandle widget, int tick);
+    static int PopupCloseTimer(UiManager& ui, UiHandle widget, int tick);
 };
 
 // The name check of create: the first single-byte semicolon, double quote or

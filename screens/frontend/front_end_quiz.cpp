@@ -73,8 +73,9 @@ void FrontEndQuizDialog::SetFrontEndHighlight(FrontEndScreenContext* fe, int id,
     if (id == kNo) frontend::Show(Find(fe, kNoHighlight), on != 0);
 }
 
-int FrontEndQuizDialog::FrontEndHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                        UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;

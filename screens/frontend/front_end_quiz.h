@@ -19,6 +19,7 @@ class FrontEndQuizDialog {
     };
 
     static void CreateFrontEnd(FrontEndScreenContext* fe, int displayMode);
-    static int FrontEndHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                               UiParam lparam);
     static void SetFrontEndHighlight(FrontEndScreenContext* fe, int controlId, int on);
 };

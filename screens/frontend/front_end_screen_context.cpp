@@ -5,9 +5,9 @@
 
 FrontEndScreenContext::~FrontEndScreenContext() = default;
 
-FrontEndScreenContext* ContextOf(UiHandle widget) {
+FrontEndScreenContext* ContextOf(UiManager& ui, UiHandle widget) {
     // Only the front end and its tests' fakes set contexts on the screens' roots.
-    return static_cast<FrontEndScreenContext*>(UiContextOf(widget));
+    return static_cast<FrontEndScreenContext*>(ui.ContextOf(widget));
 }
 
 FrontEndHandles& FrontEndWordsOr(FrontEndScreenContext* context, FrontEndHandles& none) {

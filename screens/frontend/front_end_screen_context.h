@@ -289,9 +289,9 @@ class FrontEndScreenContext {
 };
 
 // The context of the screen `widget` belongs to, or null before its root has
-// one. The toolkit calls handlers and timers as plain functions, so they find
-// their screen's state through the widget they are called for.
-FrontEndScreenContext* ContextOf(UiHandle widget);
+// one. The toolkit calls handlers and timers as plain functions with the
+// manager of their widget, so they find their screen's state through it.
+FrontEndScreenContext* ContextOf(UiManager& ui, UiHandle widget);
 // `context`'s words, or `none` (a caller's own, all defaults) when there is no
 // context.
 FrontEndHandles& FrontEndWordsOr(FrontEndScreenContext* context, FrontEndHandles& none);

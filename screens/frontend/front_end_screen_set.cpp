@@ -59,9 +59,9 @@ int Slide(UiHandle w, int n, int dx, int dy) {
     return 1;
 }
 
-int DelayedSlide(UiHandle w, int n, int dx, int dy) {
+int DelayedSlide(UiManager& ui, UiHandle w, int n, int dx, int dy) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(ContextOf(w), none);
+    FrontEndHandles& words = FrontEndWordsOr(ContextOf(ui, w), none);
     if (n >= 11 && n <= 20) MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
     if (n == 22) {
         words.menuReady = 1;
@@ -72,34 +72,34 @@ int DelayedSlide(UiHandle w, int n, int dx, int dy) {
 
 }  // namespace
 
-int SlideLeft(UiHandle w, int n) {
+int SlideLeft(UiManager&, UiHandle w, int n) {
     return Slide(w, n, -1, 0);
 }
-int SlideRight(UiHandle w, int n) {
+int SlideRight(UiManager&, UiHandle w, int n) {
     return Slide(w, n, 1, 0);
 }
-int SlideUp(UiHandle w, int n) {
+int SlideUp(UiManager&, UiHandle w, int n) {
     return Slide(w, n, 0, -1);
 }
-int SlideDown(UiHandle w, int n) {
+int SlideDown(UiManager&, UiHandle w, int n) {
     return Slide(w, n, 0, 1);
 }
-int DelayedSlideLeft(UiHandle w, int n) {
-    return DelayedSlide(w, n, -1, 0);
+int DelayedSlideLeft(UiManager& ui, UiHandle w, int n) {
+    return DelayedSlide(ui, w, n, -1, 0);
 }
-int DelayedSlideRight(UiHandle w, int n) {
-    return DelayedSlide(w, n, 1, 0);
+int DelayedSlideRight(UiManager& ui, UiHandle w, int n) {
+    return DelayedSlide(ui, w, n, 1, 0);
 }
-int DelayedSlideUp(UiHandle w, int n) {
-    return DelayedSlide(w, n, 0, -1);
+int DelayedSlideUp(UiManager& ui, UiHandle w, int n) {
+    return DelayedSlide(ui, w, n, 0, -1);
 }
-int DelayedSlideDown(UiHandle w, int n) {
-    return DelayedSlide(w, n, 0, 1);
+int DelayedSlideDown(UiManager& ui, UiHandle w, int n) {
+    return DelayedSlide(ui, w, n, 0, 1);
 }
 
-int ShowAfterSlide(UiHandle w, int n) {
+int ShowAfterSlide(UiManager& ui, UiHandle w, int n) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(ContextOf(w), none);
+    FrontEndHandles& words = FrontEndWordsOr(ContextOf(ui, w), none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
     if (n == 22) {
         words.menuReady = 1;
@@ -108,14 +108,14 @@ int ShowAfterSlide(UiHandle w, int n) {
     return 1;
 }
 
-int HideAfterSlide(UiHandle w, int n) {
+int HideAfterSlide(UiManager&, UiHandle w, int n) {
     if (n == 11) UiSendMessage(w, UiMsgShow, 0, 0);
     return n < 12 ? 1 : 0;
 }
 
-int HideAfterDelay(UiHandle w, int n) {
+int HideAfterDelay(UiManager& ui, UiHandle w, int n) {
     FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(ContextOf(w), none);
+    FrontEndHandles& words = FrontEndWordsOr(ContextOf(ui, w), none);
     if (n == 21) UiSendMessage(w, UiMsgShow, 0, 0);
     if (n == 22) {
         words.menuReady = 1;

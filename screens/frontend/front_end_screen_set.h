@@ -61,17 +61,17 @@ class FrontEndScreenSet : public ImageWidget {
 // The slide timers (install with UiMsgSetTimer). An immediate slide moves
 // 100 px per tick for ten ticks; a delayed one waits eleven ticks, moves for
 // ten and sets the ready flag at its call 22.
-int SlideLeft(UiHandle w, int n);
-int SlideRight(UiHandle w, int n);
-int SlideUp(UiHandle w, int n);
-int SlideDown(UiHandle w, int n);
-int DelayedSlideLeft(UiHandle w, int n);
-int DelayedSlideRight(UiHandle w, int n);
-int DelayedSlideUp(UiHandle w, int n);
-int DelayedSlideDown(UiHandle w, int n);
-int ShowAfterSlide(UiHandle w, int n);
-int HideAfterSlide(UiHandle w, int n);
-int HideAfterDelay(UiHandle w, int n);
+int SlideLeft(UiManager& ui, UiHandle w, int n);
+int SlideRight(UiManager& ui, UiHandle w, int n);
+int SlideUp(UiManager& ui, UiHandle w, int n);
+int SlideDown(UiManager& ui, UiHandle w, int n);
+int DelayedSlideLeft(UiManager& ui, UiHandle w, int n);
+int DelayedSlideRight(UiManager& ui, UiHandle w, int n);
+int DelayedSlideUp(UiManager& ui, UiHandle w, int n);
+int DelayedSlideDown(UiManager& ui, UiHandle w, int n);
+int ShowAfterSlide(UiManager& ui, UiHandle w, int n);
+int HideAfterSlide(UiManager& ui, UiHandle w, int n);
+int HideAfterDelay(UiManager& ui, UiHandle w, int n);
 
 // Small helpers every screen uses.
 // Installs `cb` on the child `id` of `parent` (on `parent` itself for id 0).

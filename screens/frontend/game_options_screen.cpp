@@ -512,8 +512,9 @@ void GameOptionsScreen::SelectLevel(FrontEndScreenContext* fe, int key) {
     UpdateGameOptionRules(fe, key);
 }
 
-int GameOptionsScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int GameOptionsScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                               UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {

@@ -315,8 +315,9 @@ void LoadGameScreen::Hide(FrontEndScreenContext* fe) {
     c.SetMenuPreviewState(kPreviewLoad, 0);
 }
 
-int LoadGameScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int LoadGameScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                            UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     RunRefresh(fe);
     FrontEndWords& w = fe->Words();

@@ -40,7 +40,7 @@ class LoadGameScreen {
     // menu fills the page before showing it.
     static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
     static void BuildControls(FrontEndScreenContext* fe, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);
     static void ShowPage(FrontEndScreenContext* fe, int pageStart, int selected);

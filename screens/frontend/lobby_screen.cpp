@@ -570,8 +570,8 @@ void LobbyScreen::Show(FrontEndScreenContext* fe) {
     UiSendMessage(w.lobbyRoot, UiMsgSetTimer, reinterpret_cast<UiParam>(&NewsTickerTimer), 0);
 }
 
-int LobbyScreen::NewsTickerTimer(UiHandle widget, int tick) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int LobbyScreen::NewsTickerTimer(UiManager& ui, UiHandle widget, int tick) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the timer stops
     if (tick == 0) fe->Words().tickerLast = tick;
     fe->Net().AdvanceStatusText(static_cast<float>(tick - fe->Words().tickerLast) * 5.0f);
@@ -728,8 +728,8 @@ bool LobbyScreen::JoinSelectedGame(FrontEndScreenContext* fe, const char* passwo
     return net.JoinFoundGame(w.selectedGameKey, password);
 }
 
-int LobbyScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int LobbyScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     if (message == UiMsgNotify) {
         const uint32_t event = NotifyEvent(wparam);

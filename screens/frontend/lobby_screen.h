@@ -51,7 +51,7 @@ class LobbyScreen {
     // row, line or message put in them) calls. Once per menu.
     static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
     static void BuildControls(FrontEndScreenContext* fe, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);
     static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
@@ -76,7 +76,7 @@ class LobbyScreen {
     static bool JoinSelectedGame(FrontEndScreenContext* fe, const char* password);
     // The root's timer while the screen shows: moves the scrolling status
     // text on by five pixels a UI tick (the panel caps each step).
-    static int NewsTickerTimer(UiHandle widget, int tick);
+    static int NewsTickerTimer(UiManager& ui, UiHandle widget, int tick);
 };
 
 // A text from a host for showing: at most `maxBytes` bytes, Big5 pairs kept

@@ -159,8 +159,9 @@ void MainMenuScreen::Hide(FrontEndScreenContext* fe) {
     c.Slide(w.mainMenuRoot, FrontEndSlide::kHideAfterSlide);
 }
 
-int MainMenuScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int MainMenuScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                            UiParam lparam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     (void)lparam;
     FrontEndScreenContext& c = *fe;

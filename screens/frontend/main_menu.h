@@ -24,7 +24,7 @@ class MainMenuScreen {
     };
 
     static void Create(FrontEndScreenContext* fe, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(FrontEndScreenContext* fe);
     static void Hide(FrontEndScreenContext* fe);
     static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);

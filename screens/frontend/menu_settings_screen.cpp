@@ -231,8 +231,8 @@ void MenuSettingsScreen::SetSliders(FrontEndScreenContext* fe, int gamma, int mu
     fe->SetGammaAndVolumes(gamma, music, sound);
 }
 
-int MenuSettingsScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    FrontEndScreenContext* const fe = ContextOf(widget);
+int MenuSettingsScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    FrontEndScreenContext* const fe = ContextOf(ui, widget);
     if (fe == nullptr) return {};  // no front end: the message is not handled
     FrontEndScreenContext& c = *fe;
     if (message == UiMsgNotify) {

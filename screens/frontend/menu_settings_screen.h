@@ -35,7 +35,7 @@ void Create(FrontEndScreenContext* fe, int displayMode);
 // (BuildControls), once per menu.
 void CreateRoot(FrontEndScreenContext* fe, int displayMode);
 void BuildControls(FrontEndScreenContext* fe, int displayMode);
-int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 void Show(FrontEndScreenContext* fe);
 void Hide(FrontEndScreenContext* fe);
 void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);

@@ -96,8 +96,8 @@ void CharacterStateScreen::Close(InGameScreenContext& cx) {
     cx.FocusHudMenu(kHudButton);
 }
 
-int CharacterStateScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int CharacterStateScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {

@@ -26,7 +26,7 @@ class CharacterStateScreen {
 
     // Builds the window hidden, on its base page.
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Clears text `itemId` of the page that holds it and writes `text` there;
     // ids outside both pages are ignored.
     static void SetText(InGameScreenContext& cx, const char* text, int itemId);

@@ -118,8 +118,8 @@ void GameSettingsScreen::Close(InGameScreenContext& cx) {
     cx.FocusSystemMenu();
 }
 
-int GameSettingsScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int GameSettingsScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {

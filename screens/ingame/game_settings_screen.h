@@ -26,7 +26,7 @@ class GameSettingsScreen {
     static constexpr int kDefaultGamma = 50, kDefaultMusic = 30, kDefaultSound = 75;
 
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // The sliders back to 50, 30 and 75; nothing is applied.
     static void ResetSliders(InGameScreenContext& cx);
     // Hands the three slider positions to the game.

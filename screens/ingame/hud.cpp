@@ -97,8 +97,8 @@ void CropBar(InGameScreenContext& cx, int panel, int i, int width) {
 // ---- the per-panel timer callbacks
 
 template <int k>
-int AnimateStatusIcon(UiHandle widget, int count) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int AnimateStatusIcon(UiManager& ui, UiHandle widget, int count) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     int32_t& frame = H(cx).statusFrames[k];
@@ -111,8 +111,8 @@ constexpr TimerCallback kAnimate[Hud::kPanels] = {AnimateStatusIcon<0>, AnimateS
                                                   AnimateStatusIcon<2>, AnimateStatusIcon<3>};
 
 template <int k>
-int SlidePartyPanelAway(UiHandle widget, int count) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int SlidePartyPanelAway(UiManager& ui, UiHandle widget, int count) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (count <= 1)
@@ -126,8 +126,8 @@ int SlidePartyPanelAway(UiHandle widget, int count) {
     return 1;
 }
 template <int k>
-int SlidePartyPanelBack(UiHandle widget, int count) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int SlidePartyPanelBack(UiManager& ui, UiHandle widget, int count) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (count <= 1)
@@ -487,8 +487,8 @@ void Hud::SlidePartyPanels(InGameScreenContext& cx, int away) {
     }
 }
 
-int Hud::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int Hud::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {

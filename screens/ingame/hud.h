@@ -22,7 +22,7 @@ class Hud {
     static constexpr int kMenuBag = 10058, kMenuState = 10059, kMenuNotes = 10060, kMenuSystem = 10061;
 
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Builds party panel 1..3 (left shown; the front end hides it).
     static void CreatePartyPanel(InGameScreenContext& cx, int panel, int displayMode);
     // The portrait image (scaled to the display mode) and the five status

@@ -17,6 +17,6 @@ void InGameScreenContext::AdoptWindows() {
         if (root != 0) UiSetContext(root, this);
 }
 
-InGameScreenContext* InGameContextOf(UiHandle widget) {
-    return static_cast<InGameScreenContext*>(UiContextOf(widget));
+InGameScreenContext* InGameContextOf(UiManager& ui, UiHandle widget) {
+    return static_cast<InGameScreenContext*>(ui.ContextOf(widget));
 }

@@ -127,8 +127,8 @@ class InGameScreenContext {
 
 // The context of the windows a widget belongs to; null for a widget of no
 // in-game window (or one whose root is still being made), and then a
-// handler does nothing.
-InGameScreenContext* InGameContextOf(UiHandle widget);
+// handler does nothing. `ui` is the manager the handler or timer was called with.
+InGameScreenContext* InGameContextOf(UiManager& ui, UiHandle widget);
 
 // The in-game UI sounds these windows play.
 constexpr int kSoundInGamePush = ingame::kSoundPush, kSoundInGameHover = ingame::kSoundMove;

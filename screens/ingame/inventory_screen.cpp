@@ -832,8 +832,9 @@ void InventoryScreen::ForgetHeldIcon(InGameScreenContext& cx) {
 
 // ================================================================ handlers
 
-int InventoryScreen::BagHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int InventoryScreen::BagHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     GameScreenHandles& h = H(cx);
@@ -915,8 +916,9 @@ int InventoryScreen::BagHandler(UiHandle widget, uint32_t message, UiParam wpara
     return 0;
 }
 
-int InventoryScreen::DropZoneHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int InventoryScreen::DropZoneHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                     UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     GameScreenHandles& h = H(cx);
@@ -958,8 +960,9 @@ int InventoryScreen::DropZoneHandler(UiHandle widget, uint32_t message, UiParam 
     return 0;
 }
 
-int InventoryScreen::EquipWindowHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int InventoryScreen::EquipWindowHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                        UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     GameScreenHandles& h = H(cx);
@@ -1014,8 +1017,9 @@ int InventoryScreen::EquipWindowHandler(UiHandle widget, uint32_t message, UiPar
     return 0;
 }
 
-int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int InventoryScreen::SetPageHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                    UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgInputPreview) {
@@ -1078,8 +1082,9 @@ int InventoryScreen::SetPageHandler(UiHandle widget, uint32_t message, UiParam w
     return 0;
 }
 
-int InventoryScreen::BagButtonHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int InventoryScreen::BagButtonHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                      UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     GameScreenHandles& h = H(cx);

@@ -33,11 +33,11 @@ void ShowSetPage(InGameScreenContext& cx, int page);
 // Back to the bag only.
 void CloseEquipWindow(InGameScreenContext& cx);
 
-int BagHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-int DropZoneHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-int EquipWindowHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-int SetPageHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-int BagButtonHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int BagHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int DropZoneHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int EquipWindowHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int SetPageHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+int BagButtonHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 
 void DropIntoSlot(UiHandle slot, UiHandle widget);
 void SwapIntoSlot(InGameScreenContext& cx, UiHandle slot, UiHandle widget, UiHandle old);

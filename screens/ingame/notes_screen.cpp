@@ -140,8 +140,8 @@ const std::vector<NotesScreen::Line>& NotesScreen::Lines(InGameScreenContext& cx
     return cx.NoteLines();
 }
 
-int NotesScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int NotesScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     GameScreenHandles& w = cx.Windows();

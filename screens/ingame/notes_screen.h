@@ -31,7 +31,7 @@ class NotesScreen {
     };
 
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Appends a title row whose value is `row`; the list shows only while the window is open.
     static void AddTitle(InGameScreenContext& cx, int row, const char* title);
     static void ClearList(InGameScreenContext& cx);

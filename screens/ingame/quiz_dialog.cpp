@@ -73,8 +73,8 @@ void QuizDialog::Ask(InGameScreenContext& cx, int saveMode) {
     cx.FocusGameQuiz();
 }
 
-int QuizDialog::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int QuizDialog::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {

@@ -20,7 +20,7 @@ class QuizDialog {
     };
 
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void SetHighlight(InGameScreenContext& cx, int controlId, int on);
     // What the system menu's save (1) and quit (0) buttons do: replaces the
     // menu with the question and installs the dialog's focus set.

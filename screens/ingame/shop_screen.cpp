@@ -516,8 +516,8 @@ void ShopScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
 
 // ---------------------------------------------------------------- handler
 
-int ShopScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int ShopScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgDragCancel) {

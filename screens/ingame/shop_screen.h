@@ -26,7 +26,7 @@ class ShopScreen {
     // Hides the window and clears what the exchange put in it; the
     // exchange's own state stays as it is.
     static void Close(InGameScreenContext& cx);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 
     // Item icons on the exchange grid (image name with its prefix, pixel
     // size, icon id, footprint in cells). AddItemIconAuto finds the first

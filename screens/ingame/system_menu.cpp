@@ -79,8 +79,8 @@ void SystemMenuScreen::Close(InGameScreenContext& cx) {
     FocusHudMenu(cx, 4);
 }
 
-int SystemMenuScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int SystemMenuScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {

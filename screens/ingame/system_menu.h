@@ -15,7 +15,7 @@ class SystemMenuScreen {
     static constexpr int kSave = 50001, kSettings = 50002, kQuit = 50003;
 
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     // Shows or hides the highlight of button 50001..50003.
     static void SetHighlight(InGameScreenContext& cx, int id, int on);
     // What the HUD's system button does: shows the menu with no button lit

@@ -102,8 +102,8 @@ const std::vector<TeamScreen::Line>& TeamScreen::Lines(InGameScreenContext& cx) 
     return cx.TeamLines();
 }
 
-int TeamScreen::Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int TeamScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {

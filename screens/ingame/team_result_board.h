@@ -35,7 +35,7 @@ class TeamScreen {
 
     // Builds the board hidden, with the second option disabled.
     static void Create(InGameScreenContext& cx, int displayMode);
-    static int Handler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void Show(InGameScreenContext& cx);
     static void Hide(InGameScreenContext& cx);
     static void AddLine(InGameScreenContext& cx, int line, const char* text);

@@ -350,8 +350,9 @@ UiHandle TradeScreen::FocusParent(InGameScreenContext& cx, int id) {
     return Find(cx, kRequestPanel);
 }
 
-int TradeScreen::RequestHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int TradeScreen::RequestHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                                UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
@@ -423,8 +424,9 @@ void TradeScreen::ShowAmountDialog(InGameScreenContext& cx, int amount) {
     FocusAmountDialog(cx);
 }
 
-int TradeScreen::AmountHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam) {
-    InGameScreenContext* const found = InGameContextOf(widget);
+int TradeScreen::AmountHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                               UiParam lparam) {
+    InGameScreenContext* const found = InGameContextOf(ui, widget);
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     TradeDialogState& t = cx.Trade();

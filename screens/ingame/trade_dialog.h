@@ -46,8 +46,10 @@ class TradeScreen {
     static void AddPartnerRow(InGameScreenContext& cx, const char* name, int key);
     static void RemovePartnerRow(InGameScreenContext& cx, int key);
 
-    static int RequestHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
-    static int AmountHandler(UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
+    static int RequestHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                              UiParam lparam);
+    static int AmountHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
+                             UiParam lparam);
 
     static UiHandle FocusParent(InGameScreenContext& cx, int id);
     static void SetRequestHighlight(InGameScreenContext& cx, int id, int on);

@@ -821,7 +821,7 @@ class Driver {
                     Settle(400);  // the balloon opens
                     return false;
                 }
-                const TextBalloon* b = TextBalloonManager::Instance().Get(player->Presentation().Balloon());
+                const TextBalloon* b = World()->Balloons().Get(player->Presentation().Balloon());
                 if (b == nullptr) {
                     Fail("the player has no chat balloon");
                     return false;
@@ -995,7 +995,7 @@ class Driver {
                     return false;
                 }
                 // The talk's balloon hangs over the player it speaks to.
-                const TextBalloon* b = TextBalloonManager::Instance().Get(host->balloon);
+                const TextBalloon* b = World()->Balloons().Get(host->balloon);
                 float head[3] = {};
                 PlayerPosition(*World(), head);
                 std::string why;
@@ -1038,7 +1038,7 @@ class Driver {
                         // An option is taken as a player takes it: the pointer
                         // on its line (the first is the middle third of the
                         // balloon's body), then the action key.
-                        const TextBalloon* b = TextBalloonManager::Instance().Get(h->balloon);
+                        const TextBalloon* b = World()->Balloons().Get(h->balloon);
                         if (b == nullptr) {
                             Fail("the talk offers a choice without a balloon");
                             return false;

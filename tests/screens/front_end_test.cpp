@@ -371,7 +371,7 @@ TEST(FrontEndFocusGrid, NavigationWrapsAndCutsColumns) {
 
 int g_clicks = 0;
 int g_lastClicked = 0;
-int MenuRecorder(UiHandle, uint32_t message, UiParam wparam, UiParam) {
+int MenuRecorder(UiManager&, UiHandle, uint32_t message, UiParam wparam, UiParam) {
     if (message == UiMsgNotify && (wparam >> 16) == UiMsgLButtonDown) {
         ++g_clicks;
         g_lastClicked = static_cast<int>(wparam & 0xFFFF);

@@ -24,7 +24,8 @@ class TwoFrontEndsTest : public ui_test::UiTest {
     static void Press(ScreenHandler handler, UiHandle screen, int group, int id) {
         const UiHandle button = UiFindChild(group != 0 ? UiFindChild(screen, group) : screen, id);
         ASSERT_NE(button, 0u);
-        handler(button, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(id)), 0);
+        handler(UiManager::Instance(), button, UiMsgNotify,
+                UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(id)), 0);
     }
 };
 

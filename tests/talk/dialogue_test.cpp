@@ -59,7 +59,9 @@ class TestWorld : public TalkWorld {
     void ShowPointerIfHidden() override {}
     TalkSys* ScriptSys() override { return &sys; }
     const char* TalkFont() override { return font; }
+    TextBalloonManager& Balloons() override { return balloons; }
 
+    TextBalloonManager balloons;
     int state = 1;
     const char* font = nullptr;
     bool partner = false;
@@ -90,12 +92,12 @@ class DialogueTest : public ::testing::Test {
         img.Load(nullptr, 1, 128, 24, 0);
         img.Set(body);
         img.Load(nullptr, 1, 256, 96, 0);
-        TextBalloonManager::Instance().SetDefaults("AR PL UMing TW", 18);
-        TextBalloonManager::Instance().Init(0, root.GetMainView(), 0, title, body, -1);
+        world_.balloons.SetDefaults("AR PL UMing TW", 18);
+        world_.balloons.Init(0, root.GetMainView(), 0, title, body, -1);
         plat::SRand(1);
     }
     void TearDown() override {
-        TextBalloonManager::Shutdown();
+        world_.balloons.Shutdown();
         DestroyEngineRoot(root_);
         SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
@@ -108,10 +110,8 @@ class DialogueTest : public ::testing::Test {
         host->SetScreenSize(1024, 768);
         return host;
     }
-    static TextBalloon& Balloon(const DialogueHost& host) {
-        return *TextBalloonManager::Instance().Get(host.balloon);
-    }
-    static std::string Shown(const DialogueHost& host) { return Balloon(host).text; }
+    TextBalloon& Balloon(const DialogueHost& host) { return *world_.balloons.Get(host.balloon); }
+    std::string Shown(const DialogueHost& host) { return Balloon(host).text; }
 
     std::unique_ptr<plat::gfx::System> system_;
     std::unique_ptr<plat::TextSystem> text_;
@@ -397,10 +397,10 @@ TEST_F(DialogueTest, SessionSurvivesAMissingTalkFile) {
 // The villager's talk of chapter 1 as the player sees it: each line is the
 // balloon after an update or an input. Choices are made with Down, Up, the
 // mouse and Enter.
-std::string VillagerTranscript(TalkSession& session) {
+std::string VillagerTranscript(TalkSession& session, TextBalloonManager& balloons) {
     std::ostringstream out;
     DialogueHost& host = *session.host;
-    auto balloon = [&host]() -> TextBalloon& { return *TextBalloonManager::Instance().Get(host.balloon); };
+    auto balloon = [&]() -> TextBalloon& { return *balloons.Get(host.balloon); };
     std::string last;
     auto note = [&](const char* what) {
         const TextBalloon& b = balloon();
@@ -457,7 +457,7 @@ TEST_F(DialogueTest, TypedBig5ChatLineShowsInAChatBalloon) {
     console.CloseLine(line, 99);
     ASSERT_EQ(std::string(line), typed);
 
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager& m = world_.balloons;
     const int chat = m.CreateBalloon();
     m.ClearText(chat);
     m.HideMarker(chat, 2);
@@ -491,7 +491,7 @@ TEST_F(DialogueTest, SampleVillagerTalkMatchesItsTranscript) {
     ASSERT_EQ(title.Load((std::string(row.title) + ".bmp").c_str(), 1, row.titleWidth, row.titleHeight, 0),
               1);
     ASSERT_EQ(body.Load((std::string(row.body) + ".bmp").c_str(), 1, row.bodyWidth, row.bodyHeight, 0), 1);
-    TextBalloonManager::Instance().Init(0, root.GetMainView(), 0, title.Get(), body.Get(), -1);
+    world_.balloons.Init(0, root.GetMainView(), 0, title.Get(), body.Get(), -1);
     plat::SRand(99999);  // the random list says the line with the colour escape
 
     DataPack talkPack;
@@ -504,7 +504,7 @@ TEST_F(DialogueTest, SampleVillagerTalkMatchesItsTranscript) {
     ASSERT_TRUE(session.host);
     ASSERT_EQ(session.host->errorCount, 0) << session.host->errors.front();
     world_.partner = true;
-    const std::string transcript = VillagerTranscript(session);
+    const std::string transcript = VillagerTranscript(session, world_.balloons);
     std::ifstream golden(VH_SOURCE_DIR "/tests/talk/golden/dialogue_villager.txt");
     std::stringstream want;
     want << golden.rdbuf();

@@ -79,8 +79,8 @@ TEST_F(UiTest, PushButtonRowsOnHoverPressAndDisable) {
     EXPECT_EQ(row(), 0);
 }
 
-static int OwnHandler(UiHandle h, uint32_t m, UiParam w, UiParam l) {
-    return Recorder(h, m, w, l);
+static int OwnHandler(UiManager& ui, UiHandle h, uint32_t m, UiParam w, UiParam l) {
+    return Recorder(ui, h, m, w, l);
 }
 
 TEST_F(UiTest, ButtonWithItsOwnHandlerGetsEventsDirectly) {

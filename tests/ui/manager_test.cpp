@@ -147,7 +147,7 @@ TEST_F(UiTest, BaseMessagesAnswerAndReRaise) {
 }
 
 static int g_calls = 0;
-static int ThirdCallStops(UiHandle, int) {
+static int ThirdCallStops(UiManager&, UiHandle, int) {
     return ++g_calls < 3;
 }
 
@@ -342,4 +342,69 @@ TEST_F(UiTest, FocusChainsHoverChildAndCursorMoves) {
     EXPECT_EQ(W(mid), nullptr);
     EXPECT_EQ(W(leaf), nullptr);
     EXPECT_TRUE(W(root)->children.empty());
+}
+
+static const UiManager* g_tickedBy = nullptr;
+static int CountTicks(UiManager& ui, UiHandle, int) {
+    g_tickedBy = &ui;
+    ++g_calls;
+    return 1;
+}
+static void* g_seenContext = nullptr;
+static int FindOwnContext(UiManager& ui, UiHandle widget, uint32_t, UiParam, UiParam) {
+    g_seenContext = ui.ContextOf(widget);
+    return 0;
+}
+static uint32_t LateClock() {
+    return 5000;
+}
+
+// Two screen sets side by side: the same handle names a widget in each
+// manager, and input, focus, timers, the caret and the clock stay with the
+// manager they were given to.
+TEST_F(UiTest, TwoManagersKeepTheirOwnWidgetsFocusAndTimers) {
+    UiManager one, two;
+    const UiHandle a = one.CreateWidget(UiTypeImage, nullptr, 0, 0, 100, 100, 0, 1, 0, Recorder, nullptr);
+    const UiHandle b =
+        two.CreateWidget(UiTypeImage, nullptr, 0, 0, 100, 100, 0, 2, 0, FindOwnContext, nullptr);
+    ASSERT_NE(a, 0u);
+    ASSERT_EQ(a, b) << "each manager numbers its own handles";
+    EXPECT_NE(one.LookupWidget(a), two.LookupWidget(b));
+
+    const UiHandle child =
+        one.CreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 7, a, nullptr, nullptr);
+    EXPECT_EQ(one.FindChild(a, 7), child);
+    EXPECT_EQ(two.FindChild(b, 7), 0u);
+    EXPECT_EQ(one.LookupWidget(child)->ui, &one) << "a child belongs to its parent's manager";
+
+    g_trace.clear();
+    one.Input().LButtonDown(20, 20);
+    EXPECT_EQ(one.focusRoot, one.LookupWidget(a));
+    EXPECT_EQ(two.focusRoot, nullptr);
+    EXPECT_FALSE(g_trace.empty()) << "the click reached the first set's handler";
+    int screenTwo = 0;
+    two.SetContext(b, &screenTwo);
+    g_seenContext = nullptr;
+    two.Input().LButtonDown(20, 20);
+    EXPECT_EQ(two.focusRoot, two.LookupWidget(b));
+    EXPECT_EQ(g_seenContext, &screenTwo) << "the handler finds its context through the manager it is handed";
+    EXPECT_EQ(one.focusRoot, one.LookupWidget(a));
+
+    g_calls = 0;
+    one.SendMessage(a, UiMsgSetTimer, reinterpret_cast<UiParam>(&CountTicks), 0);
+    two.Tick(1);
+    EXPECT_EQ(g_calls, 0);
+    one.Tick(1);
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_tickedBy, &one);
+
+    one.SetClock(LateClock);
+    two.SetClock(TestClock);
+    EXPECT_EQ(one.Now(), 5000u);
+    EXPECT_EQ(two.Now(), g_now) << "the clock stays with the manager it was set on";
+
+    two.SendMessage(b, UiMsgDestroy, 0, 0);
+    EXPECT_EQ(two.LookupWidget(b), nullptr);
+    ASSERT_NE(one.LookupWidget(a), nullptr);
+    EXPECT_EQ(one.FindChild(a, 7), child) << "destroying in one leaves the other whole";
 }

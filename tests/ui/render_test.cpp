@@ -152,7 +152,7 @@ TEST(BalloonTailRender, TheTriangleReachesTheSpeaker) {
     body.Set(layer.CreateImage(0));
     title.Load(nullptr, 1, 128, 24, 0);
     body.Load(nullptr, 1, 256, 96, 0);
-    TextBalloonManager& m = TextBalloonManager::Instance();
+    TextBalloonManager m;
     m.SetDefaults("", 16);
     ASSERT_EQ(m.Init(scene.Get(), offscreen.root->GetMainView(), camera.Get(), title.Get(), body.Get(), -1),
               1);
@@ -185,7 +185,7 @@ TEST(BalloonTailRender, TheTriangleReachesTheSpeaker) {
     ASSERT_EQ(view->Render(camera.Get(), 0, 0), 1);
     ASSERT_EQ(offscreen.device->device->ReadPixels(0, 0, 800, 600, &frame), plat::gfx::Result::Ok);
     EXPECT_FALSE(at(490, 450));
-    TextBalloonManager::Shutdown();
+    m.Shutdown();
     offscreen.Close();
 }
 

@@ -250,18 +250,18 @@ class BalloonTest : public UiTest {
         img.Load(nullptr, 1, 256, 96, 0);
         EngineRootHandle root;
         root.Set(root_);
-        TextBalloonManager& m = TextBalloonManager::Instance();
+        TextBalloonManager& m = balloons_;
         m.SetDefaults("AR PL UMing TW", 16);
         ASSERT_EQ(m.Init(0, root.GetMainView(), 0, title_, body_, -1), 1);
         index_ = m.CreateBalloon();
         ASSERT_GE(index_, 0);
     }
     void TearDown() override {
-        TextBalloonManager::Shutdown();
+        M().Shutdown();
         UiTest::TearDown();
     }
-    TextBalloon& B() { return *TextBalloonManager::Instance().Get(index_); }
-    TextBalloonManager& M() { return TextBalloonManager::Instance(); }
+    TextBalloon& B() { return *balloons_.Get(index_); }
+    TextBalloonManager& M() { return balloons_; }
     // Frames until SetMode reports the balloon inactive.
     int Open() {
         int frames = 0;
@@ -272,6 +272,7 @@ class BalloonTest : public UiTest {
         return frames;
     }
 
+    TextBalloonManager balloons_;
     uint32_t title_ = 0, body_ = 0;
     int index_ = -1;
 };
@@ -444,7 +445,7 @@ TEST_F(BalloonTest, TailPointsFromTheBodyToTheSpeaker) {
     M().PlaceAtScreen(index_, 500, 600, true, 1);
     EXPECT_EQ(shown(), 0);
     // The node goes with the level's balloons.
-    TextBalloonManager::Shutdown();
+    M().Shutdown();
     EXPECT_EQ(node.GetMeshPartInfo(0), nullptr);
     root.DestroyScene(scene);
 }
@@ -462,7 +463,7 @@ TEST_F(BalloonTest, CharactersKeepTheirSlotsAndOtherBalloonsStayClearOfThem) {
     EXPECT_EQ(M().Get(5)->textLength, 0);
     for (int i = 0; i < 20; ++i) EXPECT_GE(M().CreateBalloon(), TextBalloonManager::kCharacterSlots);
     for (int slot : {-1, TextBalloonManager::kCharacterSlots}) EXPECT_EQ(M().CreateBalloonAt(slot), -1);
-    TextBalloonManager::Shutdown();
+    M().Shutdown();
     EXPECT_EQ(M().CreateBalloonAt(5), -1) << "no balloons before a level sets them up";
 }
 
@@ -471,7 +472,7 @@ TEST_F(BalloonTest, UnknownIndicesAndMissingSetUpAreIgnored) {
     EXPECT_EQ(M().SetMode(-1, 1), 0);
     EXPECT_EQ(M().DestroyBalloon(42), 1);
     EXPECT_EQ(M().Show(index_, nullptr, 1), 0);
-    TextBalloonManager::Shutdown();
+    M().Shutdown();
     EXPECT_EQ(M().CreateBalloon(), -1);
     EXPECT_EQ(M().AppendText(index_, "x"), 0);
 }

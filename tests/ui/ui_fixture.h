@@ -32,7 +32,7 @@ inline uint32_t TestClock() {
 
 // Everything the handlers heard, one line each.
 inline std::vector<std::string> g_trace;
-inline int Recorder(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam) {
+inline int Recorder(UiManager&, UiHandle h, uint32_t message, UiParam wparam, UiParam lparam) {
     if (message == UiMsgInputPreview) return 0;
     const bool notify = message == UiMsgNotify;
     const uint32_t event = notify ? static_cast<uint32_t>(wparam >> 16) : message;

@@ -55,7 +55,7 @@ void ShowValue(const char* what, int value) {
     UiSetItemText(g_valueLabel, 0, text, 4, UiGetFontHeight());
 }
 
-int Screen(UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
+int Screen(UiManager&, UiHandle, uint32_t message, UiParam wparam, UiParam lparam) {
     if (message != UiMsgNotify) return 0;
     const uint32_t event = static_cast<uint32_t>(wparam >> 16);
     const unsigned id = static_cast<unsigned>(wparam & 0xFFFF);

@@ -195,9 +195,7 @@ class NetWorldOnRoot : public NetWorld {
         clock_.AdvanceSeconds(1.0 / 30.0 + 1e-6);
         world_->Frame();
     }
-    static TextBalloon* Balloon(const Actor& a) {
-        return TextBalloonManager::Instance().Get(a.Presentation().Balloon());
-    }
+    TextBalloon* Balloon(const Actor& a) { return world_->Balloons().Get(a.Presentation().Balloon()); }
     static Vec3 Place(const TextBalloon& b) {
         int x = 0, y = 0;
         Image2DHandle bar;
@@ -809,13 +807,13 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_NE(Balloon(*p), nullptr);
     // The player leaves: its balloon goes with it.
     world_->RemoveRemotePlayer(2);
-    EXPECT_EQ(TextBalloonManager::Instance().Get(slot), nullptr);
+    EXPECT_EQ(world_->Balloons().Get(slot), nullptr);
 }
 
 TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     TalkSession* talk = world_->CurrentTalk();
     ASSERT_TRUE(talk != nullptr && talk->host);
-    TextBalloon* b = TextBalloonManager::Instance().Get(talk->host->balloon);
+    TextBalloon* b = world_->Balloons().Get(talk->host->balloon);
     ASSERT_NE(b, nullptr) << "the level's talk has its balloon";
     world_->SetState(kStatePlay);
     RunFrame();

@@ -91,17 +91,15 @@ class ChatLine : public ScriptWorldFixture {
             image.Set(images[i]);
             image.Load(nullptr, 1, sizes[i][0], sizes[i][1], 0);
         }
-        ASSERT_EQ(TextBalloonManager::Instance().Init(graph.Get(), root.GetMainView(),
-                                                      world->CurrentStage()->CurrentScene()->cameraHandle,
-                                                      images[0], images[1], -1),
+        ASSERT_EQ(world->Balloons().Init(graph.Get(), root.GetMainView(),
+                                         world->CurrentStage()->CurrentScene()->cameraHandle, images[0],
+                                         images[1], -1),
                   1);
         Player()->CreateBalloon(5);
         ASSERT_EQ(Player()->Presentation().Balloon(), 5);
     }
     // The player's chat balloon.
-    const TextBalloon& Balloon() {
-        return *TextBalloonManager::Instance().Get(Player()->Presentation().Balloon());
-    }
+    const TextBalloon& Balloon() { return *world->Balloons().Get(Player()->Presentation().Balloon()); }
 
     test_support::NullRoot root_;
     // Types `line` into the world's chat line and runs it.

@@ -22,36 +22,36 @@ void MoveBy(UiHandle h, int dx, int dy) {
 
 // The slide timers run on the controls of a fake's screens (none once the
 // context is taken off them).
-void MarkReady(UiHandle h) {
-    if (FrontEndScreenContext* c = ContextOf(h)) c->Words().menuReady = 1;
+void MarkReady(UiManager& ui, UiHandle h) {
+    if (FrontEndScreenContext* c = ContextOf(ui, h)) c->Words().menuReady = 1;
 }
 
 template <int dx, int dy>
-int SlideNow(UiHandle h, int n) {
+int SlideNow(UiManager&, UiHandle h, int n) {
     if (n >= 10) return 0;
     MoveBy(h, dx, dy);
     return 1;
 }
 
 template <int dx, int dy>
-int SlideLater(UiHandle h, int n) {
+int SlideLater(UiManager& ui, UiHandle h, int n) {
     if (n >= 11 && n <= 20) MoveBy(h, dx, dy);
-    if (n == 22) MarkReady(h);
+    if (n == 22) MarkReady(ui, h);
     return n < 22;
 }
 
-int ShowAfterSlide(UiHandle h, int n) {
+int ShowAfterSlide(UiManager& ui, UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 1, 0);
-    if (n == 22) MarkReady(h);
+    if (n == 22) MarkReady(ui, h);
     return n < 22;
 }
-int HideAfterSlide(UiHandle h, int n) {
+int HideAfterSlide(UiManager&, UiHandle h, int n) {
     if (n == 11) UiSendMessage(h, UiMsgShow, 0, 0);
     return n < 11;
 }
-int HideAfterDelay(UiHandle h, int n) {
+int HideAfterDelay(UiManager& ui, UiHandle h, int n) {
     if (n == 21) UiSendMessage(h, UiMsgShow, 0, 0);
-    if (n == 22) MarkReady(h);
+    if (n == 22) MarkReady(ui, h);
     return n < 22;
 }
 

@@ -248,7 +248,8 @@ TEST_F(FrontEndScreensTest, TwoScreenSetsEachWorkOnTheirOwnContext) {
 
     // The other's quit button, through the main menu's handler, asks the other's question.
     const UiHandle theirQuit = In(In(o.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit);
-    MainMenuScreen::Handler(theirQuit, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, MainMenuScreen::kQuit), 0);
+    MainMenuScreen::Handler(UiManager::Instance(), theirQuit, UiMsgNotify,
+                            UiNotifyWord(UiMsgLButtonDown, MainMenuScreen::kQuit), 0);
     EXPECT_EQ(o.quitPrompt, 1);
     EXPECT_TRUE(Shown(o.quizRoot));
     EXPECT_EQ(w.quitPrompt, 0);

@@ -117,12 +117,12 @@ class ExchangeWindowTest : public ::testing::Test {
     // The held item dropped on exchange cell 40.
     void DropOnGrid() {
         DropQueue queue = UiManager::Instance().dropQueue;
-        ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgDragDrop, 40),
-                            reinterpret_cast<UiParam>(&queue));
+        ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
+                            UiNotifyWord(UiMsgDragDrop, 40), reinterpret_cast<UiParam>(&queue));
     }
     // Row `row` of the exchange list picked.
     void PickRow(int row) {
-        ShopScreen::Handler(H().exchangePanel, UiMsgNotify,
+        ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
                             UiNotifyWord(UiMsgListGetSelection, ShopScreen::kList),
                             static_cast<UiParam>(row));
     }
@@ -146,7 +146,8 @@ class ExchangeWindowTest : public ::testing::Test {
     }
     void Key(int key) {
         UiInputRecord rec{UiMsgKeyDown, static_cast<UiParam>(key), 0};
-        ShopScreen::Handler(H().exchangePanel, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0);
+        ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgInputPreview,
+                            reinterpret_cast<UiParam>(&rec), 0);
     }
     void OpenTrade() {
         ASSERT_EQ(Record().OnTradeRequest(7), 1);
@@ -206,7 +207,8 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
 
     // OK keeps it all and closes the window; the goods leave the grid.
-    ShopScreen::Handler(H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, ShopScreen::kOk), 0);
+    ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
+                        UiNotifyWord(UiMsgLButtonDown, ShopScreen::kOk), 0);
     EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
     EXPECT_FALSE(Shown(H().exchangeBackground));
     EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
@@ -309,7 +311,7 @@ TEST_F(ExchangeWindowTest, ThePartnersItemsCannotBeTaken) {
         if (icon >= kFirstItemIcon) cell = i;
     }
     ASSERT_GE(cell, 0);
-    ShopScreen::Handler(H().exchangePanel, UiMsgNotify,
+    ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
                         UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(cell)), 0);
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_NE(Screens().ExchangeGrid().OccupantAt(cell), 0);
@@ -345,12 +347,15 @@ TEST_F(ExchangeWindowTest, TheRequestSetShowsOneStateAtATime) {
     Record().OnTradeRequest(7);
     TradeScreen::ShowRequest(Screens());
     UiInputRecord escape{UiMsgKeyDown, 27, 0};
-    EXPECT_EQ(TradeScreen::RequestHandler(root, UiMsgInputPreview, reinterpret_cast<UiParam>(&escape), 0), 1);
+    EXPECT_EQ(TradeScreen::RequestHandler(UiManager::Instance(), root, UiMsgInputPreview,
+                                          reinterpret_cast<UiParam>(&escape), 0),
+              1);
     EXPECT_FALSE(Shown(root));
     EXPECT_EQ(Record().partner, 7);
     TradeScreen::ShowRequest(Screens());
     UiInputRecord right{UiMsgRButtonDown, 0, 0};
-    TradeScreen::RequestHandler(root, UiMsgInputPreview, reinterpret_cast<UiParam>(&right), 0);
+    TradeScreen::RequestHandler(UiManager::Instance(), root, UiMsgInputPreview,
+                                reinterpret_cast<UiParam>(&right), 0);
     EXPECT_FALSE(Shown(root));
     EXPECT_EQ(Record().partner, PlayerRecord::kNoPartner);
 }
@@ -361,8 +366,8 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     EXPECT_EQ(Screens().Trade().moneyDialogOpen, 1);
     const UiHandle dialog = H().amountDialog;
     auto step = [dialog](int down) {
-        TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner),
-                                   down);
+        TradeScreen::AmountHandler(UiManager::Instance(), dialog, UiMsgNotify,
+                                   UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner), down);
     };
     step(0);
     step(0);
@@ -372,7 +377,8 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     step(0);
     step(0);
     // Taking all of it sets the money to 0 and puts it on the pointer.
-    TradeScreen::AmountHandler(dialog, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, TradeScreen::kTake), 0);
+    TradeScreen::AmountHandler(UiManager::Instance(), dialog, UiMsgNotify,
+                               UiNotifyWord(UiMsgLButtonDown, TradeScreen::kTake), 0);
     EXPECT_EQ(Money(stats_), 0);
     EXPECT_EQ(Screens().ItemDrag().heldMoney, 2);
     EXPECT_EQ(H().heldIcon, kMoneyIcon);
