@@ -156,7 +156,7 @@ void WorldChatCommands::ReloadData(GameWorld& world, int notesAndTalk) {
         front->missionNotes = std::make_unique<MissionNotes>();
         front->missionNotes->LoadFromPack(world, MissionNoteFileName(world.Session().LevelNumber()).c_str());
         front->notes = front->missionNotes.get();
-        world.Panels().RefreshMissionNotes();
+        world.RefreshMissionNotes();
         front->notes->ShowNote(0);
     }
     if (world.CurrentTalk() && !world.TalkFile().empty()) {

@@ -1081,7 +1081,7 @@ void GameWorld::EnterLevel(int n) {
                           plat::EscapeLogText(entry->file).c_str());
     }
     SyncSharedHandles(*this);
-    OpenStageEffects(*this);
+    OpenStageEffects(*this, ChangePrograms().Effects());
     // The start region was entered before the stage's effects were bound.
     stage_->ShowPortalEffects(1);
 

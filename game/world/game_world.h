@@ -107,7 +107,6 @@ class GameWorld : public PackEntrySource {
     // for the world's lifetime; until then, and in a world handed none, an
     // empty set. The characters read definitions from the archive.
     void SetProgramManagers(ProgramManagers* programs);
-    ProgramManagers& Programs() { return programs_ != nullptr ? *programs_ : noPrograms_; }
     const ProgramManagers& Programs() const { return programs_ != nullptr ? *programs_ : noPrograms_; }
     // Why the client cannot run, or null when it can.
     const char* OpenError() const { return openErrors_.empty() ? nullptr : openErrors_.front().c_str(); }
@@ -154,7 +153,8 @@ class GameWorld : public PackEntrySource {
     void StopTimer(int n);
     void ApplyStopTimer(int n);
     void StartTalkDelay(float seconds);
-    GameTimer* Timer(int n) { return n >= 0 && n < kTimerCount ? timers_[n].get() : nullptr; }
+    // Timer n as it stands; the frame runs the timers, the operations above start and stop them.
+    const GameTimer* Timer(int n) const { return n >= 0 && n < kTimerCount ? timers_[n].get() : nullptr; }
     void UpdateTimeBar();
     // The fill's source width set by the last UpdateTimeBar.
     int TimeBarWidth() const { return timeBarWidth_; }
@@ -384,10 +384,6 @@ class GameWorld : public PackEntrySource {
     // command (the chat line, the game modes through their view, the talk
     // through TalkWorld). It lives as long as the world.
     ScriptHandlers& Script();
-    // What the world and its records show on the front end: the world's own
-    // panels over its front end, or the ones handed in by UsePanels. The
-    // world hands them to each stage it makes.
-    WorldPanels& Panels() { return *panels_; }
     // Shows on `panels` from now on (and on the stage there is); null goes
     // back to the world's own. Tests hand a recording one.
     void UsePanels(WorldPanels* panels);
@@ -481,6 +477,10 @@ class GameWorld : public PackEntrySource {
     static constexpr int kRaceVarCount = WorldSession::kRaceVarCount;
 
   protected:
+    // What the world and its records show on the front end: the world's own
+    // panels over its front end, or the ones handed in by UsePanels. The
+    // world hands them to each stage it makes; others ask the world's verbs.
+    WorldPanels& Panels() { return *panels_; }
     // The networked world places the characters the server moves and ends
     // the black screen when the link is lost, as the world's own steps do.
     void HideBlackPicture();
@@ -492,11 +492,16 @@ class GameWorld : public PackEntrySource {
     // world's state, so they may use its own steps.
     friend class WorldActorServices;
     friend class WorldExchangeServices;
+    friend class WorldGameModeView;
     friend class WorldScreenViews;
     friend class WorldScriptHandlers;
     friend class WorldStageServices;
+    friend class WorldStatsEvents;
     friend class WorldTalk;
 
+    // The managers where a step changes them: the effect manager made on its
+    // first use, the reset between levels.
+    ProgramManagers& ChangePrograms() { return programs_ != nullptr ? *programs_ : noPrograms_; }
     void ReportOpenFailure(const char* text, bool fatal);
     void OpenGamePacks();
     void OpenEnginePacks();

@@ -67,9 +67,8 @@ void ActorEffectView::EffectFront(float* out3) const {
     SceneNodeHandle(actor_.Node()).GetWorldPose(nullptr, out3, nullptr);
 }
 
-void OpenStageEffects(GameWorld& world) {
+void OpenStageEffects(GameWorld& world, EffectManager* m) {
     SetEffectFileSource(&world);
-    EffectManager* m = world.Programs().Effects();
     if (m == nullptr) return;
     const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;

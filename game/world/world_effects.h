@@ -35,8 +35,8 @@ class ActorEffectView : public EffectActor {
 
 // Effect files come from the world's packs; the effect manager learns the
 // stage's scene, camera and engine root and registers the stage table.
-// Called each time a stage opens.
-void OpenStageEffects(GameWorld& world);
+// Called each time a stage opens, with the world's effect manager (null: none).
+void OpenStageEffects(GameWorld& world, EffectManager* effects);
 // Keeps the manager's scene and camera on the current stage scene (a region
 // switch changes it); cheap, called every frame. Nothing without a manager.
 void SyncEffectWorld(const GameWorld& world);

@@ -164,7 +164,7 @@ void WorldGameModeView::SetCameraResetSpeed(float speed) {
 }
 
 void WorldGameModeView::PlayEffectAt(int key, int effect, const float* position) {
-    if (EffectManager* fx = world_.Programs().Effects()) fx->PlayEffectAt(key, effect, position, false);
+    if (EffectManager* fx = world_.ChangePrograms().Effects()) fx->PlayEffectAt(key, effect, position, false);
 }
 
 void WorldGameModeView::StopEffectAt(int key) {

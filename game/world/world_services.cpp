@@ -153,7 +153,7 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
     if (!m) return;
     float position[3] = {};
     SceneNodeHandle(m.node).GetWorldPose(position, nullptr, nullptr);
-    if (EffectManager* effects = Programs().Effects())
+    if (EffectManager* effects = ChangePrograms().Effects())
         effects->PlayEffectAt(code, kEffects[code], position, 0);
 }
 

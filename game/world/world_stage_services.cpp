@@ -228,7 +228,7 @@ MarkerEffects* WorldStageServices::Markers() {
 }
 
 void WorldStageServices::ResetProgramManagers() {
-    world_.Programs().Reset();
+    world_.ChangePrograms().Reset();
 }
 
 ProjectileList* WorldStageServices::Projectiles() {

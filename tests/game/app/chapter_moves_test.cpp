@@ -362,7 +362,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     ASSERT_EQ(me.Equipment().WeaponType(0), 3) << "the staff";
     ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
-    for (const auto& set : World()->Programs().Effects()->MagicSets())
+    for (const auto& set : World()->Programs().MadeEffects()->MagicSets())
         if (set->magic == 3 && set->level == 1) magic = set.get();
     ASSERT_NE(magic, nullptr) << "the staff's magic set is loaded";
     ASSERT_TRUE(magic->projectileEffect) << "with its flying part";

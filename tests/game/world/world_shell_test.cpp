@@ -90,25 +90,33 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     world_->CurrentTalk()->running = 1;
     world_->CurrentTalk()->host = std::make_unique<DialogueHost>(0, world_->Talk());
 
-    world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
-    GameTimer* t = world_->Timer(3);
+    // A timer of the world, as the world keeps forty: its frame updates them.
+    GameTimer t(world_.get());
+    t.Start(1.0f, 10.0f, "WAKE");
     clock_.AdvanceSeconds(10.0);
-    t->Update(1.0f);
-    EXPECT_EQ(t->running, 1) << "exactly the duration is not yet expiry";
+    t.Update(1.0f);
+    EXPECT_EQ(t.running, 1) << "exactly the duration is not yet expiry";
     clock_.AdvanceSeconds(0.001);
-    t->Update(1.0f);
-    t->Update(1.0f);
-    EXPECT_EQ(t->running, 0);
+    t.Update(1.0f);
+    t.Update(1.0f);
+    EXPECT_EQ(t.running, 0);
     EXPECT_EQ(world_->CurrentTalk()->queued, std::deque<std::string>{"WAKE"});
 
     // A zero duration expires on the first update after any time has passed;
     // without a dialogue host the expiry is silent.
     world_->CurrentTalk()->host.reset();
-    world_->StartTimer(4, 0.0f, "LATE", 0, 1);
+    GameTimer late(world_.get());
+    late.Start(1.0f, 0.0f, "LATE");
     clock_.AdvanceTicks(1);
-    world_->Timer(4)->Update(1.0f);
-    EXPECT_EQ(world_->Timer(4)->running, 0);
+    late.Update(1.0f);
+    EXPECT_EQ(late.running, 0);
     EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
+
+    // The world's own start runs its slot from now for the duration asked.
+    world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
+    EXPECT_EQ(world_->Timer(3)->running, 1);
+    EXPECT_FLOAT_EQ(world_->Timer(3)->duration, 10.0f);
+    EXPECT_STREQ(world_->Timer(3)->label, "WAKE");
 }
 
 TEST_F(WorldFixture, NetworkedAndLocalStartsAndStops) {
