@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kDeviceTag = 0x01000000u;
-constexpr size_t kTableGrowth = 16;
-
-std::vector<std::unique_ptr<SoundDevice>>& Table() {
-    static std::vector<std::unique_ptr<SoundDevice>> table;
-    return table;
-}
-
 bool IsMidiName(const char* file) {
     const char* dot = std::strrchr(file, '.');
     return dot && (dot[1] == 'm' || dot[1] == 'M') && (dot[2] == 'i' || dot[2] == 'I') &&
@@ -34,15 +26,16 @@ SoundDevice::Segment::~Segment() {
     if (output && buffer) output->DeleteBuffer(buffer);
 }
 
-// ---------------------------------------------------------------- device table
+// ---------------------------------------------------------------- making
 
-uint32_t SoundDevice::Create(plat::WindowHandle, int, int, int, int, int, int sampleRate, int, int,
-                             int volume) {
+std::unique_ptr<SoundDevice> SoundDevice::Create(plat::WindowHandle, int, int, int, int, int, int sampleRate,
+                                                 int, int, int volume) {
     return CreateWith(plat::CreateAudioDevice(), sampleRate, volume);
 }
 
-uint32_t SoundDevice::CreateWith(std::unique_ptr<plat::AudioDevice> output, int sampleRate, int volume) {
-    if (!output) return 0;
+std::unique_ptr<SoundDevice> SoundDevice::CreateWith(std::unique_ptr<plat::AudioDevice> output,
+                                                     int sampleRate, int volume) {
+    if (!output) return nullptr;
     std::unique_ptr<SoundDevice> device(new SoundDevice);
     device->output_ = std::move(output);
     device->sampleRate_ = sampleRate > 0 ? sampleRate : 22050;
@@ -50,32 +43,7 @@ uint32_t SoundDevice::CreateWith(std::unique_ptr<plat::AudioDevice> output, int 
     // The default path's volume is the device's overall level.
     device->output_->SetListenerGain(GainForHundredthsDb(volume));
     device->slots_.resize(kSlotGrowth);
-    auto& table = Table();
-    size_t index = 0;
-    while (index < table.size() && table[index]) ++index;
-    if (index == table.size()) {
-        if (table.size() >= 0xFFFFFF) return 0;
-        table.resize(table.size() + kTableGrowth);
-    }
-    table[index] = std::move(device);
-    return static_cast<uint32_t>(index) | kDeviceTag;
-}
-
-SoundDevice* SoundDevice::Lookup(uint32_t handle) {
-    if ((handle & 0xFF000000u) != kDeviceTag) return nullptr;
-    const size_t index = handle & 0xFFFFFFu;
-    auto& table = Table();
-    return index < table.size() ? table[index].get() : nullptr;
-}
-
-void SoundDevice::Destroy(uint32_t handle) {
-    if (!Lookup(handle)) return;
-    auto& table = Table();
-    table[handle & 0xFFFFFFu].reset();
-    if (std::all_of(table.begin(), table.end(), [](const auto& d) { return !d; })) {
-        table.clear();
-        table.shrink_to_fit();
-    }
+    return device;
 }
 
 SoundDevice::~SoundDevice() {
@@ -197,17 +165,15 @@ int SoundDevice::LoadFile(const char* file, int positional) {
 
 // ---------------------------------------------------------------- operations
 
-void SoundDevice::SetSearchFolder(uint32_t handle, const char* path) {
-    if (SoundDevice* d = Lookup(handle)) d->searchFolder_ = plat::ResolvePath(path ? path : "");
+void SoundDevice::SetSearchFolder(SoundDevice* d, const char* path) {
+    if (d) d->searchFolder_ = plat::ResolvePath(path ? path : "");
 }
 
-int SoundDevice::Load(uint32_t handle, const char* file, int positional) {
-    SoundDevice* d = Lookup(handle);
+int SoundDevice::Load(SoundDevice* d, const char* file, int positional) {
     return d ? d->LoadFile(file, positional) : -1;
 }
 
-int SoundDevice::Clone(uint32_t handle, int slot, int positional) {
-    SoundDevice* d = Lookup(handle);
+int SoundDevice::Clone(SoundDevice* d, int slot, int positional) {
     if (!d) return -1;
     const Slot* source = d->UsableSlot(slot);
     if (!source) return -1;
@@ -224,8 +190,7 @@ int SoundDevice::Clone(uint32_t handle, int slot, int positional) {
     return copy;
 }
 
-void SoundDevice::Unload(uint32_t handle, int slot) {
-    SoundDevice* d = Lookup(handle);
+void SoundDevice::Unload(SoundDevice* d, int slot) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s) return;
     const uint32_t voice = s->path ? s->path : d->defaultPath_;
@@ -235,8 +200,7 @@ void SoundDevice::Unload(uint32_t handle, int slot) {
     --d->slotCount_;
 }
 
-int SoundDevice::Play(uint32_t handle, int slot, int mode) {
-    SoundDevice* d = Lookup(handle);
+int SoundDevice::Play(SoundDevice* d, int slot, int mode) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s) return 0;
     const int64_t length = s->segment->length;
@@ -250,8 +214,7 @@ int SoundDevice::Play(uint32_t handle, int slot, int mode) {
     return s->running;
 }
 
-void SoundDevice::Stop(uint32_t handle, int slot) {
-    SoundDevice* d = Lookup(handle);
+void SoundDevice::Stop(SoundDevice* d, int slot) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s) return;
     d->output_->Stop(s->path ? s->path : d->defaultPath_);
@@ -259,8 +222,7 @@ void SoundDevice::Stop(uint32_t handle, int slot) {
     s->running = 0;
 }
 
-void SoundDevice::Halt(uint32_t handle, int slot) {
-    SoundDevice* d = Lookup(handle);
+void SoundDevice::Halt(SoundDevice* d, int slot) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s) return;
     const int64_t now = d->MusicTime();
@@ -270,8 +232,7 @@ void SoundDevice::Halt(uint32_t handle, int slot) {
     s->running = 0;
 }
 
-void SoundDevice::SetVolume(uint32_t handle, int slot, float level) {
-    SoundDevice* d = Lookup(handle);
+void SoundDevice::SetVolume(SoundDevice* d, int slot, float level) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s || !s->path) return;
     // 0 is silence at -96 dB, 1 full level; a level outside 0..1 would boost or go below silence.
@@ -281,15 +242,13 @@ void SoundDevice::SetVolume(uint32_t handle, int slot, float level) {
     d->output_->SetGain(s->path, GainForHundredthsDb(s->volume));
 }
 
-void SoundDevice::SetDistances(uint32_t handle, int slot, float minimum, float maximum) {
-    SoundDevice* d = Lookup(handle);
+void SoundDevice::SetDistances(SoundDevice* d, int slot, float minimum, float maximum) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s || !s->path || !s->positional) return;
     d->output_->SetDistances(s->path, minimum, maximum);
 }
 
-void SoundDevice::SetDistanceFactor(uint32_t handle, int slot, float factor) {
-    SoundDevice* d = Lookup(handle);
+void SoundDevice::SetDistanceFactor(SoundDevice* d, int slot, float factor) {
     Slot* s = d ? d->UsableSlot(slot) : nullptr;
     if (!s || !s->path || !s->positional) return;
     d->output_->SetDistanceFactor(factor);

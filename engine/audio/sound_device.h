@@ -3,9 +3,8 @@
 // samples) with its own voice, positioned in 3-D or plain. Emitters and sound
 // nodes load, play, halt, stop and place their sounds through it by slot.
 //
-// Devices live in a program-wide table and are named by a handle word,
-// index | 0x01000000; every call looks the word up (tag and slot checked)
-// and does nothing for a word that does not. Main thread only.
+// The engine root owns its device. Every call takes the device, does nothing
+// without one and checks the slot. Main thread only.
 //
 // Time is kept in music-time units, 1536 a second, as the game's sound
 // positions are counted.
@@ -45,27 +44,26 @@ class SoundDevice {
 
     // The root passes (window, 1, 1, 1, 1, 64, 22050, 2, 16, 200); the flags,
     // voices and channels describe the wanted output and are advisory here.
-    // 0 when no device can be made.
-    static uint32_t Create(plat::WindowHandle window, int threeD, int eax, int effects, int streaming,
-                           int voices, int sampleRate, int pathMode, int channels, int volume);
+    // Null when no device can be made.
+    static std::unique_ptr<SoundDevice> Create(plat::WindowHandle window, int threeD, int eax, int effects,
+                                               int streaming, int voices, int sampleRate, int pathMode,
+                                               int channels, int volume);
     // Tests: a device over a given output.
-    static uint32_t CreateWith(std::unique_ptr<plat::AudioDevice> output, int sampleRate, int volume);
-    static void Destroy(uint32_t handle);
-    static SoundDevice* Lookup(uint32_t handle);
+    static std::unique_ptr<SoundDevice> CreateWith(std::unique_ptr<plat::AudioDevice> output, int sampleRate,
+                                                   int volume);
 
-    static void SetSearchFolder(uint32_t handle, const char* path);
-    // The slot of the loaded sound; -1 for a handle that does not look up or
-    // a file that cannot be read or played.
-    static int Load(uint32_t handle, const char* file, int positional);
-    static int Clone(uint32_t handle, int slot, int positional);
-    static void Unload(uint32_t handle, int slot);
+    static void SetSearchFolder(SoundDevice* device, const char* path);
+    // The slot of the loaded sound; -1 without a device or for a file that cannot be read or played.
+    static int Load(SoundDevice* device, const char* file, int positional);
+    static int Clone(SoundDevice* device, int slot, int positional);
+    static void Unload(SoundDevice* device, int slot);
     // 1 when the output started the sound, 0 otherwise.
-    static int Play(uint32_t handle, int slot, int mode);
-    static void Stop(uint32_t handle, int slot);
-    static void Halt(uint32_t handle, int slot);
-    static void SetVolume(uint32_t handle, int slot, float level);
-    static void SetDistances(uint32_t handle, int slot, float minimum, float maximum);
-    static void SetDistanceFactor(uint32_t handle, int slot, float factor);
+    static int Play(SoundDevice* device, int slot, int mode);
+    static void Stop(SoundDevice* device, int slot);
+    static void Halt(SoundDevice* device, int slot);
+    static void SetVolume(SoundDevice* device, int slot, float level);
+    static void SetDistances(SoundDevice* device, int slot, float minimum, float maximum);
+    static void SetDistanceFactor(SoundDevice* device, int slot, float factor);
 
     // ---- state, for the engine's own parts and tests
     int SlotCapacity() const { return static_cast<int>(slots_.size()); }

@@ -5,7 +5,7 @@
 #include "engine/audio/sound_device.h"
 #include "engine/files/file_lookup.h"
 
-SoundEmitter::SoundEmitter(EngineRoot* owner, uint32_t device, const char* firstMediaFolder,
+SoundEmitter::SoundEmitter(EngineRoot* owner, SoundDevice* device, const char* firstMediaFolder,
                            const char* soundFolder, int positionalFlag)
     : positional(positionalFlag),
       owner_(owner),

@@ -8,13 +8,14 @@
 #include <cstdint>
 
 class EngineRoot;
+class SoundDevice;
 
 class SoundEmitter {
   public:
     // `firstMediaFolder` and `soundFolder` are the root's folder fields: they
     // outlive the emitter and are read at each load.
-    SoundEmitter(EngineRoot* owner, uint32_t device, const char* firstMediaFolder, const char* soundFolder,
-                 int positional);
+    SoundEmitter(EngineRoot* owner, SoundDevice* device, const char* firstMediaFolder,
+                 const char* soundFolder, int positional);
     ~SoundEmitter();
     SoundEmitter(const SoundEmitter&) = delete;
     SoundEmitter& operator=(const SoundEmitter&) = delete;
@@ -35,7 +36,7 @@ class SoundEmitter {
     void CloneInto(SoundEmitter* copy) const;
 
     EngineRoot* Owner() const { return owner_; }
-    uint32_t Device() const { return device_; }
+    SoundDevice* Device() const { return device_; }
 
     int playing = 0;
     int looping = 0;
@@ -45,7 +46,7 @@ class SoundEmitter {
 
   private:
     EngineRoot* owner_;
-    uint32_t device_;
+    SoundDevice* device_;
     const char* firstMediaFolder_;
     const char* soundFolder_;
 };

@@ -165,8 +165,7 @@ void EngineRoot::Shutdown() {
         delete s;
     }
     if (hooks_.releaseImagePages) hooks_.releaseImagePages(this);
-    SoundDevice::Destroy(sound_);
-    sound_ = 0;
+    sound_.reset();
     DestroyRenderDevice(device_);
     device_ = 0;
     UnregisterEngineRoot(this);
@@ -274,7 +273,7 @@ void EngineRoot::SetImageFolder(const char* path) {
 }
 void EngineRoot::SetSoundFolder(const char* path) {
     CopyCut(folders_[1], sizeof folders_[1], path);
-    SoundDevice::SetSearchFolder(sound_, folders_[1]);
+    SoundDevice::SetSearchFolder(sound_.get(), folders_[1]);
 }
 
 int EngineRoot::OpenPack(const char* path, int slot) {
@@ -306,7 +305,7 @@ void* EngineRoot::GetAsyncPack(int) const {
 
 uint32_t EngineRoot::CreateSoundEmitter(int positional) {
     if (!initialised_) return 0;
-    auto* e = new SoundEmitter(this, sound_, folders_[6], folders_[1], positional);
+    auto* e = new SoundEmitter(this, sound_.get(), folders_[6], folders_[1], positional);
     emitters_.PushBack(new ObjectListEntry(e));
     const uint32_t handle = RegisterSoundEmitter(e);
     if (!handle) {

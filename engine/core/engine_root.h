@@ -11,6 +11,7 @@
 #include <platform/window.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/core/root_hooks.h"
 
 class DataPack;
+class SoundDevice;
 class RenderView;
 
 // A loaded texture or render target, shared by every frame that names it.
@@ -154,8 +156,8 @@ class EngineRoot {
     int Initialised() const { return initialised_; }
     plat::WindowHandle Window() const { return window_; }
     uint32_t Device() const { return device_; }
-    // The sound device's handle word (SoundDevice), 0 when none could be made.
-    uint32_t SoundHandle() const { return sound_; }
+    // The root's sound device, null when none could be made.
+    SoundDevice* Sound() const { return sound_.get(); }
     const char* TextureFolder() const { return folders_[0]; }
     const char* SoundFolder() const { return folders_[1]; }
     const char* ImageFolder() const { return folders_[3]; }
@@ -184,7 +186,7 @@ class EngineRoot {
     int initialised_ = 0;
     plat::WindowHandle window_ = nullptr;
     uint32_t device_ = 0;
-    uint32_t sound_ = 0;
+    std::unique_ptr<SoundDevice> sound_;
     int fullScreen_ = 0;
     ObjectList views_, scenes_, layers_, reserved_, textures_, vertexShaders_, pixelShaders_, emitters_;
     float ambient_[3] = {};

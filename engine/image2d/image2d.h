@@ -20,6 +20,7 @@
 class EngineRoot;
 class LayerFont;
 class Layer2D;
+class SpriteBatch;
 
 // Image flag word bits.
 enum Image2DFlags : uint32_t {
@@ -150,6 +151,8 @@ class Layer2D {
     int positionsChanged = 1;
     int orderChanged = 1;
     std::unique_ptr<LayerFont> font;
+    // The sprite batch of the draw under way; null between draws.
+    SpriteBatch* sprites = nullptr;
 };
 
 // Both lists of the layer holding `image`: the entry of the image, or null.

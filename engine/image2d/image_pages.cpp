@@ -947,13 +947,11 @@ void PrepareTiles(Image2D* image) {
     }
 }
 
-// The sprite of the current draw (one per layer drawing).
-SpriteBatch* g_sprite = nullptr;
-
 }  // namespace
 
 void DrawImage(Image2D* image, const int view[4]) {
-    if (!image || image->surfaceCount <= 0 || !g_sprite) return;
+    SpriteBatch* sprite = image && image->layer ? image->layer->sprites : nullptr;
+    if (!sprite || image->surfaceCount <= 0) return;
     if (image->flags & kImageClipPending) image->ClipToRect(view[0], view[2], view[1], view[3]);
     PrepareTiles(image);
     const std::vector<ImageTile>* tiles = PageTiles(FirstPage(image));
@@ -962,14 +960,14 @@ void DrawImage(Image2D* image, const int view[4]) {
     const float stepX = kImageTileSize * image->scaleX, stepY = kImageTileSize * image->scaleY;
     for (const ImageTile& tile : *tiles) {
         if (!tile.texture) continue;
-        if (tile.atlasX >= 0) UpdateAtlas(tile.texture, g_sprite);
+        if (tile.atlasX >= 0) UpdateAtlas(tile.texture, sprite);
         const int u = std::max(0, tile.atlasX), v = std::max(0, tile.atlasY);
         const int size = tile.atlasX >= 0 ? kAtlasSize : 0;
-        g_sprite->Draw(tile.texture, size ? size : tile.textureRect[2], size ? size : tile.textureRect[3], u,
-                       v, tile.textureRect[2], tile.textureRect[3],
-                       static_cast<float>(image->screen.left) + static_cast<float>(tile.column) * stepX,
-                       static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY,
-                       image->scaleX, image->scaleY, colour);
+        sprite->Draw(tile.texture, size ? size : tile.textureRect[2], size ? size : tile.textureRect[3], u, v,
+                     tile.textureRect[2], tile.textureRect[3],
+                     static_cast<float>(image->screen.left) + static_cast<float>(tile.column) * stepX,
+                     static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY,
+                     image->scaleX, image->scaleY, colour);
     }
 }
 
@@ -1048,12 +1046,12 @@ int DrawLayerIntoView(RenderView* view, Layer2D* layer, int clear) {
     {
         SpriteBatch sprite(d);
         sprite.Begin();
-        g_sprite = &sprite;
+        layer->sprites = &sprite;
         for (ObjectListEntry* e = layer->visible.first; e; e = e->next) {
             auto* image = static_cast<Image2D*>(e->object);
             if (!image->drawTarget) image->Draw(rect[0], rect[1], rect[2], rect[3]);
         }
-        g_sprite = nullptr;
+        layer->sprites = nullptr;
         sprite.End();
     }
     if (inScene) dev->EndScene();

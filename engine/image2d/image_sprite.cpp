@@ -16,21 +16,15 @@ constexpr uint32_t kSpriteLayout =
 
 }  // namespace
 
-// The vertex buffer of the last batch, kept for the next so drawing a frame
-// allocates nothing once the buffer has grown (main thread only).
-std::vector<SpriteBatch::Vertex>& SpriteBatch::Spare() {
-    static std::vector<Vertex> spare;
-    return spare;
-}
-
 SpriteBatch::SpriteBatch(RenderDevice* device) : device_(device) {
-    pending_.swap(Spare());
+    if (device_) pending_.swap(device_->spareSprites);
 }
 
 SpriteBatch::~SpriteBatch() {
     End();
     pending_.clear();
-    if (Spare().capacity() < pending_.capacity()) Spare().swap(pending_);
+    if (device_ && device_->spareSprites.capacity() < pending_.capacity())
+        device_->spareSprites.swap(pending_);
 }
 
 void SpriteBatch::Begin() {
@@ -107,7 +101,7 @@ bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int 
     const float v0 = static_cast<float>(v) / static_cast<float>(textureH);
     const float u1 = static_cast<float>(u + w) / static_cast<float>(textureW);
     const float v1 = static_cast<float>(v + h) / static_cast<float>(textureH);
-    const Vertex a{x, y, 0.0f, 1.0f, colour, u0, v0}, b{x1, y, 0.0f, 1.0f, colour, u1, v0},
+    const SpriteVertex a{x, y, 0.0f, 1.0f, colour, u0, v0}, b{x1, y, 0.0f, 1.0f, colour, u1, v0},
         c{x, y1, 0.0f, 1.0f, colour, u0, v1}, d{x1, y1, 0.0f, 1.0f, colour, u1, v1};
     pending_.insert(pending_.end(), {a, b, c, b, d, c});
     return true;
@@ -117,7 +111,7 @@ void SpriteBatch::Flush() {
     if (pending_.empty() || !device_ || !device_->device) return;
     const int triangles = static_cast<int>(pending_.size() / 3);
     if (device_->device->DrawPrimitiveUP(plat::gfx::Primitive::TriangleList, triangles, pending_.data(),
-                                         sizeof(Vertex)) == plat::gfx::Result::Ok) {
+                                         sizeof(SpriteVertex)) == plat::gfx::Result::Ok) {
         device_->framePrimitives += static_cast<uint32_t>(triangles);
         device_->frameVertices += static_cast<uint32_t>(pending_.size());
     }

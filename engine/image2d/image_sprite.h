@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-struct RenderDevice;
+#include "engine/render/render_device.h"
 
 class SpriteBatch {
   public:
@@ -36,13 +36,8 @@ class SpriteBatch {
     bool begun_ = false;
     uint32_t bound_ = 0;   // the texture stage 0 holds, so repeats skip the bind
     uint32_t filter_ = 0;  // stage 0's minification and magnification filter
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t colour;
-        float u, v;
-    };
-    static std::vector<Vertex>& Spare();
-    std::vector<Vertex> pending_;  // triangles of sprites of the bound texture
+    // Borrowed from the device's spare buffer and handed back at the end.
+    std::vector<SpriteVertex> pending_;  // triangles of sprites of the bound texture
     std::pair<plat::gfx::RenderState, uint32_t> savedStates_[12];
     std::pair<plat::gfx::StageState, uint32_t> savedStage0_[11];
     uint32_t savedStage1Color_ = 0, savedStage1Alpha_ = 0;

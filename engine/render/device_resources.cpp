@@ -74,23 +74,23 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
     img.keyed = colourKey ? 1 : 0;
     // Written in the format actually chosen, at that format's texel size.
     const TextureFormatEntry* fmt = (img.keyed || img.blended) ? d->alphaFormat : d->opaqueFormat;
-    SetTexelLayout(fmt->format);
+    SetTexelLayout(d, fmt->format);
     const int texelBytes = gfx::FormatBytes(fmt->format);
     if (texelBytes != 2 && texelBytes != 4) {
-        SetTexelLayout(d->opaqueFormat->format);
+        SetTexelLayout(d, d->opaqueFormat->format);
         return 0;
     }
     img.keyColour = PackTexel(d, keyRed, keyGreen, keyBlue);
     // Every texel of level 0 is written below, and the filter writes the others.
     img.systemCopy = CreateTextureObject(d, width, height, mipLevels, 0, fmt->format, 0, true);
     if (!img.systemCopy) {
-        SetTexelLayout(d->opaqueFormat->format);
+        SetTexelLayout(d, d->opaqueFormat->format);
         return 0;
     }
     gfx::LockedRect lock;
     if (d->device->LockRect(img.systemCopy, 0, &lock, 0) != gfx::Result::Ok) {
         d->device->ReleaseTexture(img.systemCopy);
-        SetTexelLayout(d->opaqueFormat->format);
+        SetTexelLayout(d, d->opaqueFormat->format);
         return 0;
     }
     // Formats without alpha bits take the colour alone: their layout puts
@@ -164,7 +164,7 @@ uint32_t CreateDeviceTexture(uint32_t deviceIndex, const uint8_t* palette, const
     d->device->UnlockRect(img.systemCopy, 0);
     d->device->AddDirtyRect(img.systemCopy);
     if (mipLevels != 1) d->device->FilterTexture(img.systemCopy);
-    SetTexelLayout(d->opaqueFormat->format);
+    SetTexelLayout(d, d->opaqueFormat->format);
     DeviceTexture* raw = t.release();
     const uint32_t index = DeviceTextureTable().Register(raw);
     if (!index) {
@@ -180,7 +180,7 @@ int UploadDeviceTexture(RenderDevice* d, TextureImage* img) {
     gfx::SurfaceDesc desc;
     if (d->device->GetLevelDesc(img->systemCopy, 0, &desc) != gfx::Result::Ok) return 0;
     const bool render = img->kind == 1;
-    const gfx::Format format = render ? BackBufferFormat() : desc.format;
+    const gfx::Format format = render ? d->present.backBufferFormat : desc.format;
     const uint32_t usage = render ? gfx::kUsageRenderTarget : desc.usage;
     if (img->videoCopy) {
         d->device->ReleaseTexture(img->videoCopy);
@@ -213,9 +213,10 @@ uint32_t CreateRenderTargetTexture(uint32_t deviceIndex, int width, int height) 
     t->image.width = width;
     t->image.height = height;
     t->image.systemCopy = CreateTextureObject(d, width, height, 1, 0, d->opaqueFormat->format, 0);
-    t->image.videoCopy = t->image.systemCopy ? CreateTextureObject(d, width, height, 1, 1, BackBufferFormat(),
-                                                                   gfx::kUsageRenderTarget)
-                                             : 0;
+    t->image.videoCopy = t->image.systemCopy
+                             ? CreateTextureObject(d, width, height, 1, 1, d->present.backBufferFormat,
+                                                   gfx::kUsageRenderTarget)
+                             : 0;
     if (!t->image.systemCopy || !t->image.videoCopy) {
         if (t->image.systemCopy) d->device->ReleaseTexture(t->image.systemCopy);
         delete t;

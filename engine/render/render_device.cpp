@@ -35,8 +35,7 @@ gfx::Format AlphaPartner(gfx::Format f) {
     }
 }
 
-bool BuildDeviceList(gfx::System* sys) {
-    DeviceEnumeration& en = LastDeviceEnumeration();
+bool BuildDeviceList(gfx::System* sys, DeviceEnumeration& en) {
     en.adapters.clear();
     en.chosenAdapter = -1;
     const int adapterCount = std::min(sys->AdapterCount(), 4);
@@ -126,8 +125,7 @@ bool BuildDeviceList(gfx::System* sys) {
 }
 
 // The first suitable device, HAL before REF; records adapter and device.
-bool ChooseDevice(bool windowed) {
-    DeviceEnumeration& en = LastDeviceEnumeration();
+bool ChooseDevice(DeviceEnumeration& en, bool windowed) {
     for (gfx::DeviceType type : {gfx::DeviceType::Hal, gfx::DeviceType::Ref}) {
         for (size_t a = 0; a < en.adapters.size(); ++a)
             for (size_t d = 0; d < en.adapters[a].devices.size(); ++d) {
@@ -157,36 +155,8 @@ bool DepthMatches(int depth, gfx::Format f) {
 
 }  // namespace
 
-DeviceEnumeration& LastDeviceEnumeration() {
-    static DeviceEnumeration e;
-    return e;
-}
-
-TextureFormatTable& TextureFormats() {
-    static TextureFormatTable t;
-    return t;
-}
-gfx::Format& BackBufferFormat() {
-    static gfx::Format f = gfx::Format::Unknown;
-    return f;
-}
-int& TextureStageCount() {
-    static int n = 0;
-    return n;
-}
-void ResetRenderGlobals() {
-    TextureFormats() = TextureFormatTable{};
-    BackBufferFormat() = gfx::Format::Unknown;
-    TextureStageCount() = 0;
-}
-
-TexelLayout& CurrentTexelLayout() {
-    static TexelLayout l;
-    return l;
-}
-
-void SetTexelLayout(gfx::Format format) {
-    TexelLayout& l = CurrentTexelLayout();
+void SetTexelLayout(RenderDevice* device, gfx::Format format) {
+    TexelLayout& l = device->texelLayout;
     switch (format) {
         case gfx::Format::R8G8B8:
         case gfx::Format::X8R8G8B8:
@@ -208,7 +178,7 @@ void SetTexelLayout(gfx::Format format) {
 }
 
 uint32_t PackTexelAlpha(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    const TexelLayout& l = CurrentTexelLayout();
+    const TexelLayout l = device ? device->texelLayout : TexelLayout{};
     const bool lossy = device && device->colourDepth == 16;
     auto place = [&](uint8_t v, int shift, int loss) {
         return static_cast<uint32_t>(lossy ? v >> loss : v) << shift;
@@ -218,7 +188,7 @@ uint32_t PackTexelAlpha(const RenderDevice* device, uint8_t r, uint8_t g, uint8_
 }
 
 uint32_t PackTexel(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b) {
-    const TexelLayout& l = CurrentTexelLayout();
+    const TexelLayout l = device ? device->texelLayout : TexelLayout{};
     const bool lossy = device && device->colourDepth == 16;
     auto place = [&](uint8_t v, int shift, int loss) {
         return static_cast<uint32_t>(lossy ? v >> loss : v) << shift;
@@ -277,7 +247,7 @@ void ApplyRenderStatePresets(RenderDevice* d) {
     dev->SetRenderState(RS::AlphaRef, 0xBF);
     dev->SetRenderState(RS::AlphaFunc, gfx::kCmpGreater);
     using SS = gfx::StageState;
-    for (int s = 0; s < TextureStageCount() && s < 8; ++s) {
+    for (int s = 0; s < d->textureStages && s < 8; ++s) {
         const uint32_t address = d->states.addressMode == 1 ? gfx::kAddressWrap : gfx::kAddressClamp;
         const std::pair<SS, uint32_t> presets[] = {{SS::MinFilter, gfx::kFilterLinear},
                                                    {SS::MagFilter, gfx::kFilterLinear},
@@ -295,7 +265,7 @@ void ApplyRenderStatePresets(RenderDevice* d) {
             d->stageCache[s][static_cast<int>(state)] = value;
         }
     }
-    if (TextureStageCount() > 1) {
+    if (d->textureStages > 1) {
         dev->SetStageState(1, SS::ColorOp, gfx::kTexOpDisable);
         d->stageCache[1][static_cast<int>(SS::ColorOp)] = gfx::kTexOpDisable;
     }
@@ -320,11 +290,11 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     d->colourDepth = colourDepth;
     d->depthBuffer = 1;
     d->system = sys;
-    if (!BuildDeviceList(sys) || !ChooseDevice(!fullScreen)) {
+    DeviceEnumeration& en = d->enumeration;
+    if (!BuildDeviceList(sys, en) || !ChooseDevice(en, !fullScreen)) {
         plat::DebugPrintf("RenderDevice: no suitable device\n");
         return 0;
     }
-    DeviceEnumeration& en = LastDeviceEnumeration();
     AdapterInfo& adapter = en.adapters[static_cast<size_t>(en.chosenAdapter)];
     const DisplayModeInfo* mode = nullptr;
     if (fullScreen) {
@@ -371,7 +341,6 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
         pp.backBufferHeight = height;
         pp.backBufferFormat = adapter.desktop.format;
     }
-    BackBufferFormat() = pp.backBufferFormat;
     gfx::Result result = gfx::Result::Ok;
     d->device =
         sys->CreateDevice(en.chosenAdapter, gfx::DeviceType::Hal, window, mode->behaviour, pp, &result);
@@ -381,8 +350,8 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     }
     d->caps = d->device->GetCaps();
     d->behaviour = mode->behaviour;
-    TextureFormatTable& formats = TextureFormats();
-    if (formats.count == 0) {
+    TextureFormatTable& formats = d->formats;
+    {
         const TextureFormatEntry candidates[] = {{32, gfx::Format::X8R8G8B8}, {32, gfx::Format::A8R8G8B8},
                                                  {16, gfx::Format::R5G6B5},   {16, gfx::Format::A4R4G4B4},
                                                  {8, gfx::Format::P8},        {0, gfx::Format::Dxt1},
@@ -412,8 +381,8 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     for (int i = 0; i < formats.count && !d->alphaFormat; ++i)
         if (HasAlpha(formats.entries[i].format)) d->alphaFormat = &formats.entries[i];
     if (!d->alphaFormat) d->alphaFormat = d->opaqueFormat;
-    SetTexelLayout(d->opaqueFormat->format);
-    if (TextureStageCount() == 0) TextureStageCount() = std::clamp(d->caps.maxSimultaneousTextures, 1, 8);
+    SetTexelLayout(d.get(), d->opaqueFormat->format);
+    d->textureStages = std::clamp(d->caps.maxSimultaneousTextures, 1, 8);
     d->states = RenderStateCache{};
     d->states.depthTest = d->states.depthWrite = d->depthBuffer;
     d->fog = FogCache{};
@@ -522,14 +491,13 @@ void SetMipFilter(uint32_t index, int mode) {
     RenderDevice* d = LookupRenderDevice(index);
     if (!d) return;
     const uint32_t filter = mode == 1 ? gfx::kFilterNone : mode == 3 ? gfx::kFilterLinear : gfx::kFilterPoint;
-    for (int s = 0; s < TextureStageCount(); ++s)
-        SetCachedStageState(d, s, gfx::StageState::MipFilter, filter);
+    for (int s = 0; s < d->textureStages; ++s) SetCachedStageState(d, s, gfx::StageState::MipFilter, filter);
 }
 
 void SetMipLodBias(uint32_t index, uint32_t bias) {
     RenderDevice* d = LookupRenderDevice(index);
     if (!d) return;
-    for (int s = 0; s < TextureStageCount(); ++s)
+    for (int s = 0; s < d->textureStages; ++s)
         SetCachedStageState(d, s, gfx::StageState::MipMapLodBias, bias);
 }
 

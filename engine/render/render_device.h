@@ -48,12 +48,30 @@ struct AdapterInfo {
     int currentDevice = 0;
 };
 
-// Program-wide result of the last device enumeration.
+// What a device found among the adapters when it was made.
 struct DeviceEnumeration {
     std::vector<AdapterInfo> adapters;  // at most 4
     int chosenAdapter = -1;
 };
-DeviceEnumeration& LastDeviceEnumeration();
+
+// The texture formats a device's adapter takes for its back-buffer format.
+struct TextureFormatTable {
+    TextureFormatEntry entries[10];
+    int count = 0;
+};
+
+// Where each 8-bit channel goes in a texel, and how many low bits it loses.
+struct TexelLayout {
+    int alphaShift = 0, alphaLoss = 0, redShift = 0, redLoss = 0, greenShift = 0, greenLoss = 0,
+        blueShift = 0, blueLoss = 0;
+};
+
+// One 2-D sprite vertex: screen position, diffuse colour, texture coordinates.
+struct SpriteVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
 
 struct DeviceView {
     RenderDevice* device = nullptr;
@@ -108,8 +126,14 @@ struct RenderDevice {
     bool hasFont = false;
     int depthBuffer = 1;
     uint32_t defaultMaterial = 0;  // renderer index; 0 until made
+    DeviceEnumeration enumeration;
+    TextureFormatTable formats;
+    // Point into `formats`.
     const TextureFormatEntry* opaqueFormat = nullptr;
     const TextureFormatEntry* alphaFormat = nullptr;
+    int textureStages = 0;  // 1..8 once made
+    // The layout texels are packed in, set for each texture filled.
+    TexelLayout texelLayout;
     std::vector<LightEntry> lights;
     int activeLights = 0;
     RenderStateCache states;
@@ -124,27 +148,12 @@ struct RenderDevice {
     // the first read.
     bool gammaLowByteChecked = false;
     bool gammaLowByte = false;
+    // The vertex buffer of the last sprite batch, kept for the next so
+    // drawing a frame allocates nothing once it has grown.
+    std::vector<SpriteVertex> spareSprites;
 };
 
-// Program-wide texture formats (built once by the first device), back-buffer
-// format and texture stage count.
-struct TextureFormatTable {
-    TextureFormatEntry entries[10];
-    int count = 0;
-};
-TextureFormatTable& TextureFormats();
-gfx::Format& BackBufferFormat();
-int& TextureStageCount();
-// Tests: forget the program-wide format table and stage count.
-void ResetRenderGlobals();
-
-// Where each 8-bit channel goes in a texel, and how many low bits it loses.
-struct TexelLayout {
-    int alphaShift = 0, alphaLoss = 0, redShift = 0, redLoss = 0, greenShift = 0, greenLoss = 0,
-        blueShift = 0, blueLoss = 0;
-};
-TexelLayout& CurrentTexelLayout();
-void SetTexelLayout(gfx::Format format);
+void SetTexelLayout(RenderDevice* device, gfx::Format format);
 uint32_t PackTexel(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b);
 uint32_t PackTexelAlpha(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 

@@ -134,7 +134,7 @@ uint32_t Q2WVideoDDK::RefreshTexture(uint32_t renderDevice, int* width, int* hei
             TextureImage& img = t->image;
             gfx::LockedRect lock;
             if (d->device->LockRect(img.systemCopy, 0, &lock, 0) == gfx::Result::Ok) {
-                SetTexelLayout(d->opaqueFormat->format);
+                SetTexelLayout(d, d->opaqueFormat->format);
                 const int texelBytes = gfx::FormatBytes(d->opaqueFormat->format);
                 for (int y = 0; y < h; ++y) {
                     uint8_t* row = static_cast<uint8_t*>(lock.bits) + static_cast<ptrdiff_t>(y) * lock.pitch;

@@ -199,7 +199,7 @@ void ApplyNodeRenderStates(RenderDevice* d, SceneNode* n) {
     const int linear = n->RenderOption(4) != 0 ? 1 : 0;
     if (linear != d->states.linearFilter) {
         d->states.linearFilter = linear;
-        for (int s = 0; s < TextureStageCount() && s < 8; ++s) {
+        for (int s = 0; s < d->textureStages && s < 8; ++s) {
             SetCachedStageState(d, s, SS::MinFilter, linear ? gfx::kFilterLinear : gfx::kFilterPoint);
             SetCachedStageState(d, s, SS::MagFilter, linear ? gfx::kFilterLinear : gfx::kFilterPoint);
         }
@@ -258,7 +258,7 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
     }
     const int total = GetMaterialTextureCount(b->material);
     const int first = total - remaining;
-    const int stages = std::min(remaining, std::max(1, TextureStageCount()));
+    const int stages = std::min(remaining, std::max(1, d->textureStages));
     bool keyed = false, blended = false;
     int set = 0;
     for (int s = 0; s < stages; ++s) {
@@ -309,7 +309,7 @@ int ApplyMaterialPass(RenderDevice* d, SceneNode* n, RenderBatch* b, int remaini
         ++set;
         --remaining;
     }
-    if (set < 8 && set < TextureStageCount()) {
+    if (set < 8 && set < d->textureStages) {
         g->SetTexture(set, 0);
         if (set > 0) SetCachedStageState(d, set, SS::ColorOp, gfx::kTexOpDisable);
     }

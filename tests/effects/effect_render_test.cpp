@@ -28,7 +28,6 @@ class EffectRenderTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("VH_AUDIO", "null", 1);
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);

@@ -32,7 +32,6 @@ class SoundNodeTest : public ::testing::Test {
         plat::SetClockSource(&clock_);
         system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
         rootHandle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, RootObjectHooks{});
         root_ = LookupEngineRoot(rootHandle_);
         ASSERT_NE(root_, nullptr);
@@ -63,7 +62,7 @@ class SoundNodeTest : public ::testing::Test {
             live += SoundEmitterTable().SlotObject(i) ? 1 : 0;
         return live;
     }
-    SoundDevice* Device() const { return SoundDevice::Lookup(root_->SoundHandle()); }
+    SoundDevice* Device() const { return root_->Sound(); }
 
     plat::ManualClock clock_;
     std::unique_ptr<gfx::System> system_;

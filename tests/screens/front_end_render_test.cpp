@@ -30,7 +30,6 @@ class FrontEndRenderTest : public ::testing::Test {
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("vh_fe_render_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         InstallSceneHooks(hooks);

@@ -56,7 +56,6 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
     const fs::path old = fs::current_path();
     fs::current_path(folder.Bin());
     plat::FlushPathCache();
-    ResetRenderGlobals();
     RootObjectHooks hooks;
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);

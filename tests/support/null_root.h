@@ -25,7 +25,6 @@ struct NullRoot {
         setenv("VH_AUDIO", "null", 1);
         system = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system.get());
-        ResetRenderGlobals();
         InstallSceneHooks(hooks);
         handle = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, hooks);
         ASSERT_NE(handle, 0u);

@@ -73,7 +73,6 @@ class TestWorld : public TalkWorld {
 class DialogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});

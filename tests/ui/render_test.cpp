@@ -31,7 +31,6 @@ class UiRenderTest : public ::testing::Test {
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("vh_ui_render_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("ui render", 800, 600, 1, hooks));
@@ -134,7 +133,6 @@ TEST_F(UiRenderTest, Big5TextInTheInterfaceFontShowsGlyphsNotBoxes) {
 // A balloon's tail drawn by the scene renderer: the screen-space triangle
 // from the body's middle down to the speaker, white where nothing covers it.
 TEST(BalloonTailRender, TheTriangleReachesTheSpeaker) {
-    ResetRenderGlobals();
     RootObjectHooks hooks;
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);

@@ -38,7 +38,6 @@ class ConsoleTest : public ::testing::Test {
     void SetUp() override {
         setenv("VH_WINDOW", "null", 1);
         setenv("VH_INPUT", "null", 1);
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});

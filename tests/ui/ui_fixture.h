@@ -60,7 +60,6 @@ class UiTest : public ::testing::Test {
     // What a fixture's root makes beyond the 2-D layers.
     virtual void AddRootHooks(RootObjectHooks&) {}
     void SetUp() override {
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         AddRootHooks(hooks);

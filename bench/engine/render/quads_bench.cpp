@@ -48,7 +48,6 @@ double MeasureDevice(int frames, bool callPerQuad) {
     desc.visible = false;
     plat::WindowHandle window = plat::CreateAppWindow(desc);
     if (!window) return 0;
-    ResetRenderGlobals();
     const uint32_t index = CreateRenderDevice(window, 0, 0, 640, 480, 32, 0);
     RenderDevice* d = LookupRenderDevice(index);
     if (!d || std::string(d->device->BackendName()) != "gl") {

@@ -42,21 +42,23 @@ class SoundDeviceTest : public ::testing::Test {
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         WriteFile(dir_ / "four.wav", WriteWave(Tone(4.0)));
         WriteFile(dir_ / "short.wav", WriteWave(Tone(1.0)));
-        device_ = SoundDevice::CreateWith(plat::CreateNullAudioDevice(), 22050, 200);
-        ASSERT_NE(device_, 0u);
+        owned_ = SoundDevice::CreateWith(plat::CreateNullAudioDevice(), 22050, 200);
+        device_ = owned_.get();
+        ASSERT_NE(device_, nullptr);
         SoundDevice::SetSearchFolder(device_, dir_.string().c_str());
     }
     void TearDown() override {
-        SoundDevice::Destroy(device_);
+        owned_.reset();
         plat::SetClockSource(nullptr);
         fs::remove_all(dir_);
     }
-    SoundDevice* Dev() const { return SoundDevice::Lookup(device_); }
+    SoundDevice* Dev() const { return device_; }
     const SoundDevice::Slot* Slot(int i) const { return Dev()->GetSlot(i); }
 
     plat::ManualClock clock_;
     fs::path dir_;
-    uint32_t device_ = 0;
+    std::unique_ptr<SoundDevice> owned_;
+    SoundDevice* device_ = nullptr;
 };
 
 }  // namespace
@@ -140,18 +142,24 @@ TEST_F(SoundDeviceTest, PositionalSlotsTakeDistancesPlainOnesDoNot) {
     EXPECT_FLOAT_EQ(Dev()->Output()->DistanceFactor(), 0.5f);
 }
 
-TEST_F(SoundDeviceTest, BadHandlesSlotsAndFilesDoNothing) {
+TEST_F(SoundDeviceTest, NoDeviceBadSlotsAndFilesDoNothing) {
     const int slot = SoundDevice::Load(device_, "short.wav", 0);
     ASSERT_GE(slot, 0);
-    // Words of another kind, out of range or of a destroyed device never reach a device.
-    const uint32_t other = SoundDevice::CreateWith(plat::CreateNullAudioDevice(), 22050, 200);
-    SoundDevice::Destroy(other);
-    for (uint32_t bad : {0u, 0x0C000000u | (device_ & 0xFFFFFF), device_ + 100, other}) {
-        EXPECT_EQ(SoundDevice::Load(bad, "short.wav", 0), -1) << std::hex << bad;
-        EXPECT_EQ(SoundDevice::Play(bad, slot, 1), 0);
-        SoundDevice::Stop(bad, slot);
-        SoundDevice::SetVolume(bad, slot, 0.5f);
-    }
+    EXPECT_EQ(SoundDevice::Load(nullptr, "short.wav", 0), -1);
+    EXPECT_EQ(SoundDevice::Play(nullptr, slot, 1), 0);
+    EXPECT_EQ(SoundDevice::Clone(nullptr, slot, 0), -1);
+    SoundDevice::Stop(nullptr, slot);
+    SoundDevice::SetVolume(nullptr, slot, 0.5f);
+    SoundDevice::SetSearchFolder(nullptr, "elsewhere");
+    // A second device has slots and a search folder of its own.
+    auto other = SoundDevice::CreateWith(plat::CreateNullAudioDevice(), 22050, 200);
+    ASSERT_NE(other, nullptr);
+    SoundDevice::SetSearchFolder(other.get(), dir_.string().c_str());
+    EXPECT_EQ(SoundDevice::Load(other.get(), "short.wav", 0), 0);
+    EXPECT_EQ(other->SlotCount(), 1);
+    EXPECT_EQ(Dev()->SlotCount(), 1);
+    other.reset();
+    EXPECT_EQ(SoundDevice::Play(device_, slot, 1), 1);
     // Free, negative and far slots.
     SoundDevice::Unload(device_, slot);
     for (int bad : {slot, -1, 127, 128, 100000}) {

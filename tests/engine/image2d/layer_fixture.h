@@ -44,7 +44,6 @@ class GlLayerTest : public ::testing::Test {
         dir_ = std::filesystem::temp_directory_path() / ("vh_layer_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("layer test", kWidth, kHeight, 1, hooks));

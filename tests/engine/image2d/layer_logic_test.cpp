@@ -315,7 +315,6 @@ TEST(GlyphLayout, ALayerFontForgetsItsGlyphsWhenTheFaceChanges) {
 class SixteenBitPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         plat::gfx::NullSystemConfig config;

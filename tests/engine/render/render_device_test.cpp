@@ -17,7 +17,6 @@ class RenderDeviceTest : public ::testing::Test {
         gfx::SetSystemOverride(nullptr);
     }
     RenderDevice* Make(gfx::NullSystemConfig config, int w, int h, int depth, int fullScreen) {
-        ResetRenderGlobals();
         system_ = gfx::MakeNullSystem(config);
         gfx::SetSystemOverride(system_.get());
         index_ = CreateRenderDevice(nullptr, 0, 0, w, h, depth, fullScreen);
@@ -102,6 +101,53 @@ TEST_F(RenderDeviceTest, OpaqueAndAlphaFormatsFollowTheBackBuffer) {
     }
 }
 
+// Two devices over adapters that differ: each keeps the formats, stage count
+// and back buffer of its own adapter, whichever was made first or last.
+TEST(RenderDevices, EachKeepsItsOwnFormatsStagesAndBackBuffer) {
+    gfx::NullSystemConfig a;
+    a.desktop.format = gfx::Format::R5G6B5;
+    a.textureFormats = {gfx::Format::R5G6B5, gfx::Format::A4R4G4B4};
+    a.caps.maxSimultaneousTextures = 2;
+    gfx::NullSystemConfig b;
+    b.textureFormats = {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8};
+    b.caps.maxSimultaneousTextures = 4;
+    auto systemA = gfx::MakeNullSystem(a);
+    auto systemB = gfx::MakeNullSystem(b);
+    gfx::SetSystemOverride(systemA.get());
+    const uint32_t first = CreateRenderDevice(nullptr, 0, 0, 64, 64, 16, 0);
+    gfx::SetSystemOverride(systemB.get());
+    const uint32_t second = CreateRenderDevice(nullptr, 0, 0, 64, 64, 32, 0);
+    RenderDevice* da = LookupRenderDevice(first);
+    RenderDevice* db = LookupRenderDevice(second);
+    ASSERT_NE(da, nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(da->formats.count, 2);
+    EXPECT_EQ(db->formats.count, 2);
+    EXPECT_EQ(da->opaqueFormat->format, gfx::Format::R5G6B5);
+    EXPECT_EQ(da->alphaFormat->format, gfx::Format::A4R4G4B4);
+    EXPECT_EQ(db->opaqueFormat->format, gfx::Format::X8R8G8B8);
+    EXPECT_EQ(db->alphaFormat->format, gfx::Format::A8R8G8B8);
+    EXPECT_EQ(da->textureStages, 2);
+    EXPECT_EQ(db->textureStages, 4);
+    // The first device's render target, made after the second device, is in
+    // the first device's back-buffer format.
+    const uint32_t target = CreateRenderTargetTexture(first, 16, 16);
+    ASSERT_NE(target, 0u);
+    gfx::SurfaceDesc desc;
+    ASSERT_EQ(da->device->GetLevelDesc(LookupDeviceTexture(target)->image.videoCopy, 0, &desc),
+              gfx::Result::Ok);
+    EXPECT_EQ(desc.format, gfx::Format::R5G6B5);
+    // Texels are packed in each device's own layout, in any order.
+    SetTexelLayout(da, da->opaqueFormat->format);
+    SetTexelLayout(db, db->opaqueFormat->format);
+    EXPECT_EQ(PackTexel(da, 255, 0, 255), 0xF81Fu);
+    EXPECT_EQ(PackTexel(db, 255, 0, 255), 0xFF00FFu);
+    DeleteDeviceTexture(first, target);
+    DestroyRenderDevice(second);
+    DestroyRenderDevice(first);
+    gfx::SetSystemOverride(nullptr);
+}
+
 TEST_F(RenderDeviceTest, PresetsFillTheCachesAndTheDevice) {
     RenderDevice* d = Make(gfx::NullSystemConfig{}, 640, 480, 32, 0);
     ASSERT_NE(d, nullptr);
@@ -138,7 +184,7 @@ TEST_F(RenderDeviceTest, MipFilterAndBiasGoToEveryStageOnlyOnChange) {
     RenderDevice* d = Make(gfx::NullSystemConfig{}, 640, 480, 32, 0);
     ASSERT_NE(d, nullptr);
     SetMipFilter(index_, 2);
-    for (int s = 0; s < TextureStageCount(); ++s)
+    for (int s = 0; s < d->textureStages; ++s)
         EXPECT_EQ(d->device->GetStageState(s, gfx::StageState::MipFilter), gfx::kFilterPoint);
     SetMipFilter(index_, 1);
     EXPECT_EQ(d->device->GetStageState(0, gfx::StageState::MipFilter), gfx::kFilterNone);
@@ -147,7 +193,7 @@ TEST_F(RenderDeviceTest, MipFilterAndBiasGoToEveryStageOnlyOnChange) {
     SetMipFilter(index_, 1);
     EXPECT_EQ(d->device->GetStageState(0, gfx::StageState::MipFilter), gfx::kFilterLinear);
     SetMipLodBias(index_, 0x3F800000u);
-    EXPECT_EQ(d->device->GetStageState(TextureStageCount() - 1, gfx::StageState::MipMapLodBias), 0x3F800000u);
+    EXPECT_EQ(d->device->GetStageState(d->textureStages - 1, gfx::StageState::MipMapLodBias), 0x3F800000u);
 }
 
 TEST_F(RenderDeviceTest, GammaKeepsTheHighByteAndRefusesFullScreenWithoutSupport) {
@@ -192,7 +238,7 @@ TEST_F(RenderDeviceTest, TexelPackingPerFormat) {
     for (const Case& c : cases) {
         RenderDevice d;
         d.colourDepth = c.depth;
-        SetTexelLayout(c.format);
+        SetTexelLayout(&d, c.format);
         EXPECT_EQ(PackTexel(&d, 255, 0, 255), c.magenta) << gfx::FormatName(c.format) << " " << c.depth;
         if (c.magentaHalfAlpha) {
             EXPECT_EQ(PackTexelAlpha(&d, 255, 0, 255, 0x80), c.magentaHalfAlpha) << gfx::FormatName(c.format);
@@ -405,7 +451,6 @@ TEST(DeviceMaterials, PackChannelsFromTheColourBlock) {
     gfx::NullSystemConfig c;
     auto system = gfx::MakeNullSystem(c);
     gfx::SetSystemOverride(system.get());
-    ResetRenderGlobals();
     const uint32_t dev = CreateRenderDevice(nullptr, 0, 0, 640, 480, 32, 0);
     const float block[15] = {9, 9, 1.0f, 0.5f, 0.0f, 0.25f, 0.25f, 0.25f, 0, 0, 0, 1, 1, 1, 7.9f};
     const uint32_t m = CreateDeviceMaterial(dev, block);

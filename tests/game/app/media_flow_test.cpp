@@ -143,7 +143,7 @@ TEST_F(MediaFlow, SoundsOfTheTablePlayAndNumbersOutsideItAreIgnored) {
 TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
     SoundPlayer* sounds = World()->Sounds();
     ASSERT_NE(sounds, nullptr);
-    SoundDevice* device = SoundDevice::Lookup(LookupEngineRoot(app_->root)->SoundHandle());
+    SoundDevice* device = LookupEngineRoot(app_->root)->Sound();
     ASSERT_NE(device, nullptr);
     // The level the device gives the sound of a player slot, in hundredths of a decibel.
     auto level = [&](int i) {

@@ -30,7 +30,6 @@ class ShadowRender : public ::testing::Test {
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);

@@ -36,7 +36,6 @@ class LoadingTest : public ::testing::Test {
         dir_ = fs::temp_directory_path() / ("vh_loading_" + std::to_string(getpid()));
         fs::create_directories(dir_);
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("loading test", width, height, 1, hooks));

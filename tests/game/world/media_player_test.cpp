@@ -85,7 +85,6 @@ class MediaPlayerTest : public ::testing::Test {
     void SetUp() override {
         system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
         handle_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 32, 0, 1, 1, RootObjectHooks{});
         ASSERT_NE(LookupEngineRoot(handle_), nullptr);
         devices_ = std::make_unique<EngineDevices>(*LookupEngineRoot(handle_));

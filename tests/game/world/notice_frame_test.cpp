@@ -60,7 +60,6 @@ class NoticeFrameTest : public ::testing::Test {
         folder_ = std::make_unique<GameFolder>();
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         InstallSceneHooks(hooks);

@@ -37,7 +37,6 @@ class SceneRenderTest : public ::testing::Test {
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);
@@ -501,7 +500,7 @@ TEST_F(SceneRenderTest, ALightMapSamplesItsOwnCoordinateSet) {
                           &error))
         << error;
     ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
-    ASSERT_GE(TextureStageCount(), 2);
+    ASSERT_GE(device_->textureStages, 2);
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
     const int m = root_->CreateMaterial("base.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
                                         nullptr, 0, nullptr, 0, 0);
@@ -551,7 +550,7 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
                           {{"one.tga", EncodeTga(one, 24)}, {"two.tga", EncodeTga(two, 24)}}, false, &error))
         << error;
     ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
-    ASSERT_GE(TextureStageCount(), 2);
+    ASSERT_GE(device_->textureStages, 2);
     LookAlongY(200);
     struct Row {
         int stages, mode;
@@ -567,10 +566,10 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
         {2, 3, 100, 100, 13}, {2, 4, 100, 100, 13},  {2, 5, 255, 255, 114}, {2, 6, 255, 255, 114},
     };
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
-    const int stageCount = TextureStageCount();
+    const int stageCount = device_->textureStages;
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "stages " << row.stages << " mode " << row.mode);
-        TextureStageCount() = row.stages;
+        device_->textureStages = row.stages;
         const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
                                             nullptr, 0, nullptr, 0, 0);
         ASSERT_EQ(root_->AddMaterialTextures(m, "two.tga", 0, row.mode, 0, 0, 0, 0, nullptr, 0, 0), 1);
@@ -585,7 +584,7 @@ TEST_F(SceneRenderTest, EachBlendModeJoinsTheSecondTextureAsItsRulesSay) {
         scene_.DestroyNode(n.Get());
         root_->ReleaseMaterial(m);
     }
-    TextureStageCount() = stageCount;
+    device_->textureStages = stageCount;
     std::filesystem::remove_all(dir);
 }
 
@@ -603,8 +602,8 @@ TEST_F(SceneRenderTest, AMaterialWithMoreTexturesThanStagesDrawsInSeveralPasses)
     ASSERT_EQ(root_->OpenPack((dir + "/tex.dfo").c_str(), 2), 1);
     LookAlongY(200);
     const float white[3] = {1, 1, 1}, zero[3] = {0, 0, 0};
-    const int stageCount = TextureStageCount();
-    TextureStageCount() = 2;
+    const int stageCount = device_->textureStages;
+    device_->textureStages = 2;
     const int m = root_->CreateMaterial("one.tga", 0, white, white, zero, 10, zero, 0, 0, 0, 0, nullptr,
                                         nullptr, 0, nullptr, 0, 0);
     for (int i = 0; i < 4; ++i)
@@ -617,11 +616,11 @@ TEST_F(SceneRenderTest, AMaterialWithMoreTexturesThanStagesDrawsInSeveralPasses)
     GetDeviceFrameCounters(device_->index, &primitives, &vertices);
     EXPECT_EQ(primitives, 3u * 12u) << "the box's 12 triangles, three times";
     EXPECT_EQ(device_->states.alphaBlend, 1) << "the last pass blends";
-    TextureStageCount() = 5;
+    device_->textureStages = 5;
     Frame();
     GetDeviceFrameCounters(device_->index, &primitives, &vertices);
     EXPECT_EQ(primitives, 12u) << "one pass when the stages suffice";
-    TextureStageCount() = stageCount;
+    device_->textureStages = stageCount;
     scene_.DestroyNode(n.Get());
     root_->ReleaseMaterial(m);
     std::filesystem::remove_all(dir);

@@ -57,7 +57,6 @@ class TestHooks : public HudHooks {
 class HudTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetRenderGlobals();
         rootHooks_ = RootObjectHooks{};
         InstallImage2DHooks(rootHooks_);
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});

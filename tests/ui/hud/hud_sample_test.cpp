@@ -47,7 +47,6 @@ class HudSample : public ::testing::Test {
         ASSERT_EQ(ctx.Errors(), 0);
     }
     void SetUp() override {
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("hud sample", 800, 600, 1, hooks));

@@ -50,7 +50,6 @@ class EngineAppTest : public ::testing::Test {
         plat::ResetWindowBackend();
         system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
     }
     void TearDown() override {
         gfx::SetSystemOverride(nullptr);

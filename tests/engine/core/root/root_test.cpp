@@ -72,7 +72,6 @@ class RootTest : public ::testing::Test {
         fs::create_directories(dir_);
         system_ = gfx::MakeNullSystem(gfx::NullSystemConfig{});
         gfx::SetSystemOverride(system_.get());
-        ResetRenderGlobals();
         hooks_.createScene = MakeScene;
         hooks_.destroyScene = DropScene;
         hooks_.createLayer = MakeLayer;

@@ -25,7 +25,6 @@ class ViewTextureTest : public ::testing::Test {
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
         RootObjectHooks hooks;
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);

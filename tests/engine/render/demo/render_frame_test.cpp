@@ -26,7 +26,6 @@ class RenderFrameTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(WritePack((dir_ / "teh001.dfo").string(), entries, false, &error)) << error;
         plat::ResetWindowBackend();
-        ResetRenderGlobals();
     }
     void TearDown() override {
         plat::ResetWindowBackend();
