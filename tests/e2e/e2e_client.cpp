@@ -240,6 +240,7 @@ class Driver {
     }
 
     // After every frame of the client's loop.
+    void AppGone() { app_ = nullptr; }
     void Frame(GameApp& app) {
         app_ = &app;
         if (finished_) return;
@@ -2086,6 +2087,8 @@ class Driver {
 class DrivenApp : public GameApp {
   public:
     explicit DrivenApp(Driver& driver) : driver_(driver) {}
+    // The driver reports after the app is gone, so it must not keep it.
+    ~DrivenApp() override { driver_.AppGone(); }
     int OnFrame() override {
         const int r = GameApp::OnFrame();
         driver_.Frame(*this);
