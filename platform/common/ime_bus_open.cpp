@@ -37,17 +37,11 @@ const ImeModuleHost kHost{kImeModuleVersion, LogIme,       IsActive,       SetAc
 
 // Where the library is: VH_IME_LIBRARY names it outright; else beside the
 // program; else where the build put it (tests and tools run from elsewhere).
-std::vector<std::string> ModuleCandidates() {
-    const char* named = std::getenv("VH_IME_LIBRARY");
-    if (named && named[0] != '\0') return {named};
-    std::vector<std::string> paths;
-    const std::string folder = ProgramFolder();
-    if (!folder.empty()) paths.push_back(folder + "/" + kImeModuleFile);
 #ifdef VH_IME_MODULE_PATH
-    paths.push_back(VH_IME_MODULE_PATH);
+const ModulePlaces kPlaces{"VH_IME_LIBRARY", kImeModuleFile, VH_IME_MODULE_PATH};
+#else
+const ModulePlaces kPlaces{"VH_IME_LIBRARY", kImeModuleFile, nullptr};
 #endif
-    return paths;
-}
 
 // The library's bus, which goes before the library.
 class ModuleImeBus final : public ImeBus {
@@ -73,23 +67,14 @@ std::unique_ptr<ImeBus> ConnectImeBus() {
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         return nullptr;
     std::string reasons;
-    for (const std::string& path : ModuleCandidates()) {
-        std::string why;
-        // The bus registers its types with the GLib type system, which keeps
-        // pointing into the library: once loaded, it stays for the process.
-        auto library = SharedLibrary::Open(path, &why, /*staysLoaded=*/true);
-        if (!library) {
-            reasons += (reasons.empty() ? "" : "; ") + why;
-            continue;
-        }
-        auto connect = reinterpret_cast<ConnectImeModule>(library->Find(kImeModuleEntry));
-        if (connect == nullptr) {
-            reasons += (reasons.empty() ? "" : "; ") + path + ": not the input bus library";
-            continue;
-        }
-        ImeBus* bus = connect(kHost);
+    // The bus registers its types with the GLib type system, which keeps
+    // pointing into the library: once loaded, it stays for the process.
+    ModuleLibrary module =
+        OpenModule(kPlaces, kImeModuleEntry, "input bus library", /*staysLoaded=*/true, &reasons);
+    if (module.library) {
+        ImeBus* bus = reinterpret_cast<ConnectImeModule>(module.entry)(kHost);
         if (bus == nullptr) return nullptr;
-        return std::make_unique<ModuleImeBus>(std::move(library), bus);
+        return std::make_unique<ModuleImeBus>(std::move(module.library), bus);
     }
     DebugPrintf("input bus: the input bus library cannot be loaded: %s\n", reasons.c_str());
     return nullptr;

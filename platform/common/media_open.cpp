@@ -37,37 +37,21 @@ std::weak_ptr<LoadedModule> g_module;
 
 // Where the library is: VH_MEDIA_LIBRARY names it outright; else beside the
 // program; else where the build put it (tests and tools run from elsewhere).
-std::vector<std::string> ModuleCandidates() {
-    const char* named = std::getenv("VH_MEDIA_LIBRARY");
-    if (named && named[0] != '\0') return {named};
-    std::vector<std::string> paths;
-    const std::string folder = ProgramFolder();
-    if (!folder.empty()) paths.push_back(folder + "/" + kMediaModuleFile);
 #ifdef VH_MEDIA_MODULE_PATH
-    paths.push_back(VH_MEDIA_MODULE_PATH);
+const ModulePlaces kPlaces{"VH_MEDIA_LIBRARY", kMediaModuleFile, VH_MEDIA_MODULE_PATH};
+#else
+const ModulePlaces kPlaces{"VH_MEDIA_LIBRARY", kMediaModuleFile, nullptr};
 #endif
-    return paths;
-}
 
 std::shared_ptr<LoadedModule> LoadModule(std::string* error) {
     std::lock_guard<std::mutex> lock(g_moduleMutex);
     if (auto loaded = g_module.lock()) return loaded;
     std::string reasons;
-    for (const std::string& path : ModuleCandidates()) {
-        std::string why;
-        auto library = SharedLibrary::Open(path, &why);
-        if (!library) {
-            reasons += (reasons.empty() ? "" : "; ") + why;
-            continue;
-        }
-        auto open = reinterpret_cast<OpenMediaModuleStream>(library->Find(kMediaModuleEntry));
-        if (open == nullptr) {
-            reasons += (reasons.empty() ? "" : "; ") + path + ": not the movie decoder library";
-            continue;
-        }
+    ModuleLibrary found = OpenModule(kPlaces, kMediaModuleEntry, "movie decoder library", false, &reasons);
+    if (found.library) {
         auto module = std::make_shared<LoadedModule>();
-        module->library = std::move(library);
-        module->open = open;
+        module->library = std::move(found.library);
+        module->open = reinterpret_cast<OpenMediaModuleStream>(found.entry);
         g_module = module;
         return module;
     }

@@ -35,17 +35,11 @@ const detail::MidiModuleHost kHost{detail::kMidiModuleVersion, LogMidi};
 
 // Where the library is: VH_MIDI_LIBRARY names it outright; else beside the
 // program; else where the build put it (tests and tools run from elsewhere).
-std::vector<std::string> ModuleCandidates() {
-    const char* named = std::getenv("VH_MIDI_LIBRARY");
-    if (named && named[0] != '\0') return {named};
-    std::vector<std::string> paths;
-    const std::string folder = ProgramFolder();
-    if (!folder.empty()) paths.push_back(folder + "/" + detail::kMidiModuleFile);
 #ifdef VH_MIDI_MODULE_PATH
-    paths.push_back(VH_MIDI_MODULE_PATH);
+const ModulePlaces kPlaces{"VH_MIDI_LIBRARY", detail::kMidiModuleFile, VH_MIDI_MODULE_PATH};
+#else
+const ModulePlaces kPlaces{"VH_MIDI_LIBRARY", detail::kMidiModuleFile, nullptr};
 #endif
-    return paths;
-}
 
 // The synthesiser registers its types with the GLib type system, which
 // stays loaded once loaded; so the library, once loaded, stays for the process,
@@ -61,21 +55,12 @@ detail::RenderMidiModule LoadModule(std::string* error) {
     std::lock_guard<std::mutex> lock(g_midi.mutex);
     if (g_midi.render != nullptr) return g_midi.render;
     std::string reasons;
-    for (const std::string& path : ModuleCandidates()) {
-        std::string why;
-        auto library = SharedLibrary::Open(path, &why, /*staysLoaded=*/true);
-        if (!library) {
-            reasons += (reasons.empty() ? "" : "; ") + why;
-            continue;
-        }
-        auto render = reinterpret_cast<detail::RenderMidiModule>(library->Find(detail::kMidiModuleEntry));
-        if (render == nullptr) {
-            reasons += (reasons.empty() ? "" : "; ") + path + ": not the MIDI library";
-            continue;
-        }
-        g_midi.library = std::move(library);
-        g_midi.render = render;
-        return render;
+    ModuleLibrary module =
+        OpenModule(kPlaces, detail::kMidiModuleEntry, "MIDI library", /*staysLoaded=*/true, &reasons);
+    if (module.library) {
+        g_midi.library = std::move(module.library);
+        g_midi.render = reinterpret_cast<detail::RenderMidiModule>(module.entry);
+        return g_midi.render;
     }
     *error = "the MIDI library cannot be loaded: " + reasons;
     return nullptr;

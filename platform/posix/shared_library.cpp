@@ -4,6 +4,9 @@
 #include <platform/shared_library.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <vector>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VH_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -49,6 +52,32 @@ std::string ProgramFolder() {
     std::string path(buffer, static_cast<size_t>(n));
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+ModuleLibrary OpenModule(const ModulePlaces& places, const char* entry, const char* what, bool staysLoaded,
+                         std::string* reasons) {
+    std::vector<std::string> paths;
+    const char* named = places.pathVariable ? std::getenv(places.pathVariable) : nullptr;
+    if (named && named[0] != '\0') {
+        paths.push_back(named);
+    } else {
+        const std::string folder = ProgramFolder();
+        if (!folder.empty()) paths.push_back(folder + "/" + places.file);
+        if (places.buildPath) paths.push_back(places.buildPath);
+    }
+    std::string refused;
+    for (const std::string& path : paths) {
+        std::string why;
+        auto library = SharedLibrary::Open(path, &why, staysLoaded);
+        if (!library) {
+            refused += (refused.empty() ? "" : "; ") + why;
+            continue;
+        }
+        if (void* found = library->Find(entry)) return ModuleLibrary{std::move(library), found};
+        refused += (refused.empty() ? "" : "; ") + path + ": not the " + what;
+    }
+    if (reasons) *reasons = refused;
+    return {};
 }
 
 }  // namespace plat

@@ -31,4 +31,26 @@ class SharedLibrary {
 // The folder of the running program, without a trailing '/'; empty when unknown.
 std::string ProgramFolder();
 
+// Where a module library of the program is looked for, in turn: the path
+// the environment variable `pathVariable` names outright; else `file`
+// beside the program; else `buildPath` (where the build put it, for tests
+// and tools run from elsewhere; null for none).
+struct ModulePlaces {
+    const char* pathVariable;
+    const char* file;
+    const char* buildPath;
+};
+
+// A module library and the entry it exports.
+struct ModuleLibrary {
+    std::unique_ptr<SharedLibrary> library;
+    void* entry = nullptr;
+};
+
+// Loads the first of `places` that loads and exports `entry`. When none
+// does, the library is null and `reasons` says why each place was refused,
+// a place without the entry as not being `what`.
+ModuleLibrary OpenModule(const ModulePlaces& places, const char* entry, const char* what, bool staysLoaded,
+                         std::string* reasons);
+
 }  // namespace plat
