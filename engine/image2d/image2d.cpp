@@ -184,8 +184,8 @@ void Image2D::DecodePending() {
         MakeBlankFrames(this, load->frameCount, load->width, load->height);
         for (size_t i = 0; i < load->fills.size() && i < surfaces.size(); ++i)
             if (const uint32_t c = load->fills[i])
-                FillPage(surfaces[i], static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                         static_cast<uint8_t>(c));
+                FillPage(ImagePagesOf(this), surfaces[i], static_cast<uint8_t>(c >> 16),
+                         static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c));
     } else {
         LoadImageFrames(this, load->file.c_str(), load->frameCount, load->width, load->height, load->flag);
     }
@@ -205,7 +205,7 @@ void Image2D::FillFrame(int surface, uint8_t r, uint8_t g, uint8_t b) {
         return;
     }
     DecodePending();
-    FillPage(surfaces[static_cast<size_t>(surface)], r, g, b);
+    FillPage(ImagePagesOf(this), surfaces[static_cast<size_t>(surface)], r, g, b);
     if (flags & kImageColorKeyOn) ApplyColorKey(this, colorKey);
     flags |= kImageRefreshTiles;
 }

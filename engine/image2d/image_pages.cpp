@@ -21,81 +21,75 @@
 
 namespace gfx = plat::gfx;
 
-namespace {
+constexpr int kAtlasColumns = kAtlasSize / kAtlasCell;
+constexpr int kAtlasCells = kAtlasColumns * kAtlasColumns;
 
-struct PagePool {
-    int users = 0;
+// Every page, tile and atlas of one device, in the pixel format chosen for
+// it. The device owns it, so nothing of it outlives the device.
+class ImagePages : public DeviceAttachment {
+  public:
+    // A texture shared by small tiles.
+    struct Atlas {
+        uint32_t texture = 0;
+        gfx::Format format = gfx::Format::Unknown;
+        std::vector<bool> used;
+        int usedCount = 0;
+        bool dirty = false;   // the system copy changed since the drawable copy was made
+        gfx::Rect dirtyRect;  // the part that changed
+    };
+
+    explicit ImagePages(RenderDevice* d) : device(d) { Grow(); }
+    ~ImagePages() override;
+    ImagePages(const ImagePages&) = delete;
+    ImagePages& operator=(const ImagePages&) = delete;
+
+    bool ValidSlot(int slot) const { return slot >= 0 && slot < capacity; }
+    void Grow() {
+        capacity += kPagePoolStep;
+        pages.resize(static_cast<size_t>(capacity));
+        tiles.resize(static_cast<size_t>(capacity));
+        useCounts.resize(static_cast<size_t>(capacity), 0);
+    }
+    int TakeFreeSlot() {
+        for (int i = 0; i < capacity; ++i)
+            if (!pages[static_cast<size_t>(i)].surface) return i;
+        const int first = capacity;
+        Grow();
+        return first;
+    }
+
+    RenderDevice* const device;
     int capacity = 0;
     std::vector<ImagePage> pages;
     std::vector<std::vector<ImageTile>> tiles;
     std::vector<int> useCounts;
+    std::vector<Atlas> atlases;
+    int dirtyAtlases = 0;
+    gfx::Format format = gfx::Format::A1R5G5B5;
+    bool formatChosen = false;
 };
 
-PagePool& Pool() {
-    static PagePool pool;
-    return pool;
-}
+namespace {
 
-gfx::Format g_imageFormat = gfx::Format::A1R5G5B5;
-bool g_imageFormatChosen = false;
-
-bool ValidSlot(int slot) {
-    return slot >= 0 && slot < Pool().capacity;
-}
-
-void GrowPagePool() {
-    PagePool& p = Pool();
-    p.capacity += kPagePoolStep;
-    p.pages.resize(static_cast<size_t>(p.capacity));
-    p.tiles.resize(static_cast<size_t>(p.capacity));
-    p.useCounts.resize(static_cast<size_t>(p.capacity), 0);
-}
-
-int TakeFreeSlot() {
-    PagePool& p = Pool();
-    for (int i = 0; i < p.capacity; ++i)
-        if (!p.pages[static_cast<size_t>(i)].surface) return i;
-    const int first = p.capacity;
-    GrowPagePool();
-    return first;
+ImagePages* PagesOf(RenderDevice* d) {
+    // Only ImagePages is ever attached there.
+    return d ? static_cast<ImagePages*>(d->imagePages.get()) : nullptr;
 }
 
 uint32_t CreateTileTexture(RenderDevice* d, int w, int h, gfx::Format format);
 
-// Atlas textures shared by small tiles.
-struct Atlas {
-    RenderDevice* device = nullptr;
-    uint32_t texture = 0;
-    gfx::Format format = gfx::Format::Unknown;
-    std::vector<bool> used;
-    int usedCount = 0;
-    bool dirty = false;   // the system copy changed since the drawable copy was made
-    gfx::Rect dirtyRect;  // the part that changed
-};
-int g_dirtyAtlases = 0;
-constexpr int kAtlasColumns = kAtlasSize / kAtlasCell;
-constexpr int kAtlasCells = kAtlasColumns * kAtlasColumns;
-
-std::vector<Atlas>& Atlases() {
-    static std::vector<Atlas> atlases;
-    return atlases;
-}
-
-bool PlaceInAtlas(RenderDevice* d, ImageTile& tile) {
-    const gfx::Format format = ImageFormat();
-    std::vector<Atlas>& atlases = Atlases();
-    Atlas* atlas = nullptr;
-    for (Atlas& a : atlases)
-        if (a.device == d && a.format == format && a.usedCount < kAtlasCells &&
-            LookupDeviceTexture(a.texture)) {
+bool PlaceInAtlas(ImagePages& p, ImageTile& tile) {
+    std::vector<ImagePages::Atlas>& atlases = p.atlases;
+    ImagePages::Atlas* atlas = nullptr;
+    for (ImagePages::Atlas& a : atlases)
+        if (a.format == p.format && a.usedCount < kAtlasCells && LookupDeviceTexture(a.texture)) {
             atlas = &a;
             break;
         }
     if (!atlas) {
-        Atlas a;
-        a.device = d;
-        a.format = format;
-        a.texture = CreateTileTexture(d, kAtlasSize, kAtlasSize, format);
+        ImagePages::Atlas a;
+        a.format = p.format;
+        a.texture = CreateTileTexture(p.device, kAtlasSize, kAtlasSize, p.format);
         if (!a.texture) return false;
         a.used.assign(kAtlasCells, false);
         atlases.push_back(std::move(a));
@@ -113,10 +107,10 @@ bool PlaceInAtlas(RenderDevice* d, ImageTile& tile) {
     return false;
 }
 
-void FreeAtlasCell(ImageTile& tile) {
-    std::vector<Atlas>& atlases = Atlases();
+void FreeAtlasCell(ImagePages& p, ImageTile& tile) {
+    std::vector<ImagePages::Atlas>& atlases = p.atlases;
     for (size_t i = 0; i < atlases.size(); ++i) {
-        Atlas& a = atlases[i];
+        ImagePages::Atlas& a = atlases[i];
         if (a.texture != tile.texture) continue;
         const int c = (tile.atlasY - 1) / kAtlasCell * kAtlasColumns + (tile.atlasX - 1) / kAtlasCell;
         if (c >= 0 && c < kAtlasCells && a.used[static_cast<size_t>(c)]) {
@@ -124,8 +118,8 @@ void FreeAtlasCell(ImageTile& tile) {
             --a.usedCount;
         }
         if (a.usedCount == 0) {
-            if (a.dirty) --g_dirtyAtlases;
-            if (a.device) DeleteDeviceTexture(a.device->index, a.texture);
+            if (a.dirty) --p.dirtyAtlases;
+            DeleteDeviceTexture(p.device->index, a.texture);
             atlases.erase(atlases.begin() + static_cast<std::ptrdiff_t>(i));
         }
         break;
@@ -133,38 +127,35 @@ void FreeAtlasCell(ImageTile& tile) {
 }
 
 // A texture for the tile: a cell of an atlas when it is small, else its own.
-void CreateTile(RenderDevice* d, ImageTile& tile) {
+void CreateTile(ImagePages& p, ImageTile& tile) {
     tile.atlasX = tile.atlasY = -1;
     tile.filled = false;
     const int w = tile.textureRect[2], h = tile.textureRect[3];
-    if (w <= kAtlasTileMax && h <= kAtlasTileMax && PlaceInAtlas(d, tile)) return;
-    tile.texture = CreateTileTexture(d, w, h, ImageFormat());
+    if (w <= kAtlasTileMax && h <= kAtlasTileMax && PlaceInAtlas(p, tile)) return;
+    tile.texture = CreateTileTexture(p.device, w, h, p.format);
 }
 
-void ReleaseTileTexture(RenderDevice* device, ImageTile& tile) {
+void ReleaseTileTexture(ImagePages& p, ImageTile& tile) {
     if (tile.texture && tile.atlasX >= 0)
-        FreeAtlasCell(tile);
-    else if (tile.texture && device)
-        DeleteDeviceTexture(device->index, tile.texture);
+        FreeAtlasCell(p, tile);
+    else if (tile.texture)
+        DeleteDeviceTexture(p.device->index, tile.texture);
     tile.texture = 0;
     tile.atlasX = tile.atlasY = -1;
     tile.filled = false;
 }
 
-void ClearTiles(int slot) {
-    if (!ValidSlot(slot)) return;
-    PagePool& p = Pool();
-    RenderDevice* d = p.pages[static_cast<size_t>(slot)].device;
-    for (ImageTile& t : p.tiles[static_cast<size_t>(slot)]) ReleaseTileTexture(d, t);
+void ClearTiles(ImagePages& p, int slot) {
+    if (!p.ValidSlot(slot)) return;
+    for (ImageTile& t : p.tiles[static_cast<size_t>(slot)]) ReleaseTileTexture(p, t);
     p.tiles[static_cast<size_t>(slot)].clear();
 }
 
-int PlaceNewPage(RenderDevice* device, gfx::TextureId surface, int width, int height) {
-    const int slot = TakeFreeSlot();
-    ClearTiles(slot);
-    ImagePage& page = Pool().pages[static_cast<size_t>(slot)];
-    page = ImagePage{device, surface, width, height, 0};
-    Pool().useCounts[static_cast<size_t>(slot)] = 0;
+int PlaceNewPage(ImagePages& p, gfx::TextureId surface, int width, int height) {
+    const int slot = p.TakeFreeSlot();
+    ClearTiles(p, slot);
+    p.pages[static_cast<size_t>(slot)] = ImagePage{p.device, surface, width, height, 0};
+    p.useCounts[static_cast<size_t>(slot)] = 0;
     return slot;
 }
 
@@ -186,23 +177,23 @@ ImageSurfaceFormat SurfaceFormatOf(gfx::Format f) {
 // The decoders write straight into a new system-memory page.
 class PageWriter : public ImageSurfaceWriter {
   public:
-    explicit PageWriter(RenderDevice* device) : device_(device) {}
+    explicit PageWriter(RenderDevice* device) : device_(device), pages_(PagesOf(device)) {}
     ~PageWriter() override {
         if (surface_ && !kept_) device_->device->ReleaseTexture(surface_);
     }
     uint8_t* CreateAndLock(int width, int height, int* pitch, ImageSurfaceFormat* format) override {
-        if (surface_ || !device_ || !device_->device) return nullptr;
+        if (surface_ || !pages_ || !device_->device) return nullptr;
         // The decoders write every pixel of the formats they know; a surface
         // of any other format stays as made, cleared.
-        const bool written = SurfaceFormatOf(ImageFormat()) != ImageSurfaceFormat::kOther;
-        surface_ = CreateTextureObject(device_, width, height, 1, 0, ImageFormat(), 0, written);
+        const bool written = SurfaceFormatOf(pages_->format) != ImageSurfaceFormat::kOther;
+        surface_ = CreateTextureObject(device_, width, height, 1, 0, pages_->format, 0, written);
         if (!surface_) return nullptr;
         gfx::LockedRect locked;
         if (device_->device->LockRect(surface_, 0, &locked, 0) != gfx::Result::Ok) return nullptr;
         width_ = width;
         height_ = height;
         if (pitch) *pitch = locked.pitch;
-        if (format) *format = SurfaceFormatOf(ImageFormat());
+        if (format) *format = SurfaceFormatOf(pages_->format);
         return static_cast<uint8_t*>(locked.bits);
     }
     void Unlock() override {
@@ -211,11 +202,12 @@ class PageWriter : public ImageSurfaceWriter {
     int Keep() {
         if (!surface_) return -1;
         kept_ = true;
-        return PlaceNewPage(device_, surface_, width_, height_);
+        return PlaceNewPage(*pages_, surface_, width_, height_);
     }
 
   private:
     RenderDevice* device_;
+    ImagePages* pages_;
     gfx::TextureId surface_ = 0;
     int width_ = 0, height_ = 0;
     bool kept_ = false;
@@ -290,9 +282,9 @@ bool HasNoAlpha(gfx::Format f, uint32_t v) {
 }
 
 struct LockedPage {
-    LockedPage(int slot) {
-        if (!ValidSlot(slot)) return;
-        page = &Pool().pages[static_cast<size_t>(slot)];
+    LockedPage(const ImagePages* pages, int slot) {
+        if (!pages || !pages->ValidSlot(slot)) return;
+        page = &pages->pages[static_cast<size_t>(slot)];
         if (!page->surface || !page->device || !page->device->device) {
             page = nullptr;
             return;
@@ -312,7 +304,7 @@ struct LockedPage {
     LockedPage& operator=(const LockedPage&) = delete;
     uint8_t* Row(int y) const { return bits + static_cast<ptrdiff_t>(y) * pitch; }
 
-    ImagePage* page = nullptr;
+    const ImagePage* page = nullptr;
     uint8_t* bits = nullptr;
     int pitch = 0;
 };
@@ -350,14 +342,15 @@ uint32_t CreateTileTexture(RenderDevice* d, int w, int h, gfx::Format format) {
 
 // True when the rectangle of a system texture at (x, y) holds the same bytes
 // as rectangle r of another.
-bool SameTexels(gfx::Device* dev, gfx::TextureId a, const gfx::Rect& r, gfx::TextureId b, int x, int y) {
+bool SameTexels(gfx::Device* dev, gfx::Format format, gfx::TextureId a, const gfx::Rect& r, gfx::TextureId b,
+                int x, int y) {
     gfx::LockedRect la, lb;
     if (dev->LockRect(a, 0, &la, gfx::kLockReadOnly) != gfx::Result::Ok) return false;
     if (dev->LockRect(b, 0, &lb, gfx::kLockReadOnly) != gfx::Result::Ok) {
         dev->UnlockRect(a, 0);
         return false;
     }
-    const int bytes = PixelBytes(ImageFormat());
+    const int bytes = PixelBytes(format);
     const size_t rowBytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(bytes);
     bool same = true;
     for (int row = 0; same && row < r.bottom - r.top; ++row) {
@@ -373,13 +366,13 @@ bool SameTexels(gfx::Device* dev, gfx::TextureId a, const gfx::Rect& r, gfx::Tex
     return same;
 }
 
-void MarkAtlasDirty(uint32_t texture, const gfx::Rect& r) {
-    for (Atlas& a : Atlases()) {
+void MarkAtlasDirty(ImagePages& p, uint32_t texture, const gfx::Rect& r) {
+    for (ImagePages::Atlas& a : p.atlases) {
         if (a.texture != texture) continue;
         if (!a.dirty) {
             a.dirty = true;
             a.dirtyRect = r;
-            ++g_dirtyAtlases;
+            ++p.dirtyAtlases;
         } else {
             a.dirtyRect.left = std::min(a.dirtyRect.left, r.left);
             a.dirtyRect.top = std::min(a.dirtyRect.top, r.top);
@@ -394,7 +387,8 @@ void MarkAtlasDirty(uint32_t texture, const gfx::Rect& r) {
 // texture is not uploaded again.
 void FillTile(ImageTile& tile, const ImagePage& page, int offsetX, int offsetY) {
     DeviceTexture* t = LookupDeviceTexture(tile.texture);
-    if (!t || !page.surface || !page.device || !page.device->device) return;
+    ImagePages* pages = PagesOf(page.device);
+    if (!t || !page.surface || !pages || !page.device->device) return;
     gfx::Device* dev = page.device->device.get();
     gfx::Rect r{tile.regionRect[0] + offsetX, tile.regionRect[1] + offsetY, tile.regionRect[2] + offsetX,
                 tile.regionRect[3] + offsetY};
@@ -408,7 +402,7 @@ void FillTile(ImageTile& tile, const ImagePage& page, int offsetX, int offsetY) 
     const gfx::TextureId sys = t->image.systemCopy;
     const bool atlas = tile.atlasX >= 0;
     const int x = atlas ? tile.atlasX : 0, y = atlas ? tile.atlasY : 0;
-    if (tile.filled && SameTexels(dev, page.surface, r, sys, x + dx, y + dy)) return;
+    if (tile.filled && SameTexels(dev, pages->format, page.surface, r, sys, x + dx, y + dy)) return;
     tile.filled = true;
     if (!atlas) {
         dev->CopyRect(page.surface, 0, r, sys, 0, dx, dy);
@@ -425,53 +419,55 @@ void FillTile(ImageTile& tile, const ImagePage& page, int offsetX, int offsetY) 
     dev->CopyRect(sys, 0, gfx::Rect{x - 1, y + h - 1, x + w + 1, y + h}, sys, 0, x - 1, y + h);
     // The drawable copy is brought up to date once, before the atlas is next
     // drawn, however many of its cells changed: only the part they cover.
-    MarkAtlasDirty(tile.texture, gfx::Rect{x - 1, y - 1, x + w + 1, y + h + 1});
+    MarkAtlasDirty(*pages, tile.texture, gfx::Rect{x - 1, y - 1, x + w + 1, y + h + 1});
 }
 
 // Uploads a changed atlas before it is drawn; sprites waiting for the old
 // contents go first.
-void UpdateAtlas(uint32_t texture, SpriteBatch* sprite) {
-    if (g_dirtyAtlases == 0) return;
-    for (Atlas& a : Atlases()) {
+void UpdateAtlas(ImagePages& p, uint32_t texture, SpriteBatch* sprite) {
+    if (p.dirtyAtlases == 0) return;
+    for (ImagePages::Atlas& a : p.atlases) {
         if (a.texture != texture || !a.dirty) continue;
         if (sprite) sprite->Flush();
         a.dirty = false;
-        --g_dirtyAtlases;
+        --p.dirtyAtlases;
         DeviceTexture* t = LookupDeviceTexture(texture);
-        if (t && t->image.videoCopy && a.device && a.device->device)
-            a.device->device->UpdateTextureRect(t->image.systemCopy, t->image.videoCopy, a.dirtyRect);
+        if (t && t->image.videoCopy && p.device->device)
+            p.device->device->UpdateTextureRect(t->image.systemCopy, t->image.videoCopy, a.dirtyRect);
     }
 }
 
 // Every changed atlas of the device, uploaded before a layer is drawn.
 void UpdateDirtyAtlases(RenderDevice* d) {
-    if (g_dirtyAtlases == 0) return;
-    for (Atlas& a : Atlases())
-        if (a.dirty && a.device == d) UpdateAtlas(a.texture, nullptr);
+    ImagePages* p = PagesOf(d);
+    if (!p || p->dirtyAtlases == 0) return;
+    for (ImagePages::Atlas& a : p->atlases)
+        if (a.dirty) UpdateAtlas(*p, a.texture, nullptr);
 }
 
 }  // namespace
 
 // ------------------------------------------------------------------ format
 
-gfx::Format ImageFormat() {
-    return g_imageFormat;
+gfx::Format ImageFormat(const ImagePages* pages) {
+    return pages ? pages->format : gfx::Format::A1R5G5B5;
 }
 
 void ChooseImageFormat(RenderDevice* d) {
-    if (g_imageFormatChosen || !d || !d->system) return;
-    g_imageFormatChosen = true;
+    ImagePages* p = PagesOf(d);
+    if (!p || p->formatChosen || !d->system) return;
+    p->formatChosen = true;
     auto accepted = [&](gfx::Format f) {
         return d->system->CheckDeviceFormat(0, gfx::DeviceType::Hal, d->present.backBufferFormat, 0,
                                             gfx::ResourceType::Surface, f);
     };
     if (d->colourDepth == 16) {
         if (accepted(gfx::Format::A1R5G5B5))
-            g_imageFormat = gfx::Format::A1R5G5B5;
+            p->format = gfx::Format::A1R5G5B5;
         else if (accepted(gfx::Format::A4R4G4B4))
-            g_imageFormat = gfx::Format::A4R4G4B4;
+            p->format = gfx::Format::A4R4G4B4;
     } else if (accepted(gfx::Format::A8R8G8B8)) {
-        g_imageFormat = gfx::Format::A8R8G8B8;
+        p->format = gfx::Format::A8R8G8B8;
     }
 }
 
@@ -490,40 +486,41 @@ uint32_t PackImageColor(gfx::Format f, uint8_t r, uint8_t g, uint8_t b) {
 
 // ------------------------------------------------------------------ pool
 
-void InitImagePagePool(EngineRoot*) {
-    PagePool& p = Pool();
-    if (p.users++ == 0 && p.capacity == 0) GrowPagePool();
+ImagePages::~ImagePages() {
+    for (int i = 0; i < capacity; ++i)
+        if (pages[static_cast<size_t>(i)].surface) FreePage(this, i);
+    // Freeing the pages emptied every atlas; none is left behind.
+    for (const Atlas& a : atlases) DeleteDeviceTexture(device->index, a.texture);
+}
+
+void InitImagePagePool(EngineRoot* root) {
+    RenderDevice* d = root ? LookupRenderDevice(root->Device()) : nullptr;
+    if (d && !d->imagePages) d->imagePages = std::make_unique<ImagePages>(d);
 }
 
 void ReleaseImagePagePool(EngineRoot* root) {
-    PagePool& p = Pool();
-    if (p.users > 0) --p.users;
-    RenderDevice* device = root ? LookupRenderDevice(root->Device()) : nullptr;
-    for (int i = 0; i < p.capacity; ++i) {
-        const ImagePage& page = p.pages[static_cast<size_t>(i)];
-        // Pages of the device that goes away cannot outlive it.
-        if (page.surface && (p.users == 0 || page.device == device)) FreePage(i);
-    }
-    if (p.users == 0) {
-        p = PagePool{};
-        // A later root may run at another colour depth.
-        g_imageFormatChosen = false;
-        g_imageFormat = gfx::Format::A1R5G5B5;
-    }
+    // Pages of the device that goes away cannot outlive it.
+    if (RenderDevice* d = root ? LookupRenderDevice(root->Device()) : nullptr) d->imagePages.reset();
 }
 
-int ImagePagePoolUsers() {
-    return Pool().users;
+ImagePages* DeviceImagePages(RenderDevice* device) {
+    return PagesOf(device);
 }
-int ImagePagePoolCapacity() {
-    return Pool().capacity;
+
+ImagePages* ImagePagesOf(const Image2D* image) {
+    return PagesOf(ImageDevice(image));
+}
+
+int ImagePageCapacity(const ImagePages* pages) {
+    return pages ? pages->capacity : 0;
 }
 
 int NewBlankPage(RenderDevice* d, int width, int height, bool callerFills) {
-    if (!d || !d->device || width <= 0 || height <= 0) return -1;
-    const gfx::TextureId surface = CreateTextureObject(d, width, height, 1, 0, ImageFormat(), 0, callerFills);
+    ImagePages* p = PagesOf(d);
+    if (!p || !d->device || width <= 0 || height <= 0) return -1;
+    const gfx::TextureId surface = CreateTextureObject(d, width, height, 1, 0, p->format, 0, callerFills);
     if (!surface) return -1;
-    return PlaceNewPage(d, surface, width, height);
+    return PlaceNewPage(*p, surface, width, height);
 }
 
 int NewPageFromBytes(RenderDevice* d, const uint8_t* data, size_t size, const char* extension,
@@ -536,44 +533,43 @@ int NewPageFromBytes(RenderDevice* d, const uint8_t* data, size_t size, const ch
     return ok ? writer.Keep() : -1;
 }
 
-void FreePage(int slot) {
-    if (!ValidSlot(slot)) return;
-    PagePool& p = Pool();
-    ClearTiles(slot);
-    ImagePage& page = p.pages[static_cast<size_t>(slot)];
-    if (page.surface && page.device && page.device->device) page.device->device->ReleaseTexture(page.surface);
+void FreePage(ImagePages* p, int slot) {
+    if (!p || !p->ValidSlot(slot)) return;
+    ClearTiles(*p, slot);
+    ImagePage& page = p->pages[static_cast<size_t>(slot)];
+    if (page.surface && p->device->device) p->device->device->ReleaseTexture(page.surface);
     page = ImagePage{};
-    p.useCounts[static_cast<size_t>(slot)] = 0;
+    p->useCounts[static_cast<size_t>(slot)] = 0;
 }
 
-int AddPageRef(int slot) {
-    if (!ValidSlot(slot)) return 0;
-    return ++Pool().useCounts[static_cast<size_t>(slot)];
+int AddPageRef(ImagePages* p, int slot) {
+    if (!p || !p->ValidSlot(slot)) return 0;
+    return ++p->useCounts[static_cast<size_t>(slot)];
 }
 
-int ReleasePageRef(int slot) {
-    if (!ValidSlot(slot)) return 0;
-    int& count = Pool().useCounts[static_cast<size_t>(slot)];
+int ReleasePageRef(ImagePages* p, int slot) {
+    if (!p || !p->ValidSlot(slot)) return 0;
+    int& count = p->useCounts[static_cast<size_t>(slot)];
     if (count > 0) --count;
-    if (count == 0) FreePage(slot);
+    if (count == 0) FreePage(p, slot);
     return count;
 }
 
-const ImagePage* GetPage(int slot) {
-    if (!ValidSlot(slot) || !Pool().pages[static_cast<size_t>(slot)].surface) return nullptr;
-    return &Pool().pages[static_cast<size_t>(slot)];
+const ImagePage* GetPage(const ImagePages* p, int slot) {
+    if (!p || !p->ValidSlot(slot) || !p->pages[static_cast<size_t>(slot)].surface) return nullptr;
+    return &p->pages[static_cast<size_t>(slot)];
 }
 
-int PageUseCount(int slot) {
-    return ValidSlot(slot) ? Pool().useCounts[static_cast<size_t>(slot)] : 0;
+int PageUseCount(const ImagePages* p, int slot) {
+    return p && p->ValidSlot(slot) ? p->useCounts[static_cast<size_t>(slot)] : 0;
 }
 
-int PageTileCount(int slot) {
-    return ValidSlot(slot) ? static_cast<int>(Pool().tiles[static_cast<size_t>(slot)].size()) : 0;
+int PageTileCount(const ImagePages* p, int slot) {
+    return p && p->ValidSlot(slot) ? static_cast<int>(p->tiles[static_cast<size_t>(slot)].size()) : 0;
 }
 
-const std::vector<ImageTile>* PageTiles(int slot) {
-    return ValidSlot(slot) ? &Pool().tiles[static_cast<size_t>(slot)] : nullptr;
+const std::vector<ImageTile>* PageTiles(const ImagePages* p, int slot) {
+    return p && p->ValidSlot(slot) ? &p->tiles[static_cast<size_t>(slot)] : nullptr;
 }
 
 // ------------------------------------------------------------------ images
@@ -587,7 +583,8 @@ void ReleaseImagePages(Image2D* image) {
     if (!image) return;
     image->pendingLoad.reset();
     FreeImageTiles(image);
-    for (int slot : image->surfaces) ReleasePageRef(slot);
+    ImagePages* pages = ImagePagesOf(image);
+    for (int slot : image->surfaces) ReleasePageRef(pages, slot);
     image->surfaces.clear();
     image->surfaceCount = 0;
 }
@@ -598,7 +595,7 @@ void ComputeFrameGrid(Image2D* image) {
         image->rows = image->pendingLoad->pageHeight / image->height;
         return;
     }
-    const ImagePage* page = GetPage(FirstPage(image));
+    const ImagePage* page = GetPage(ImagePagesOf(image), FirstPage(image));
     if (!page || image->width <= 0 || image->height <= 0) return;
     image->columns = page->width / image->width;
     image->rows = page->height / image->height;
@@ -614,11 +611,12 @@ void MakeBlankFrames(Image2D* image, int frameCount, int width, int height) {
     ChooseImageFormat(d);
     ReleaseImagePages(image);
     frameCount = std::max(1, frameCount);
+    ImagePages* pages = PagesOf(d);
     for (int i = 0; i < frameCount; ++i) {
         const int slot = NewBlankPage(d, width, height);
         if (slot < 0) break;
-        FillPage(slot, 0, 0, 0);
-        AddPageRef(slot);
+        FillPage(pages, slot, 0, 0, 0);
+        AddPageRef(pages, slot);
         image->surfaces.push_back(slot);
         image->surfaceCount = static_cast<int>(image->surfaces.size());
     }
@@ -719,10 +717,10 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
             MakeBlankFrames(image, frameCount, width, height);
             return -1;
         }
-        AddPageRef(slot);
+        AddPageRef(PagesOf(d), slot);
         image->surfaces.push_back(slot);
         image->surfaceCount = static_cast<int>(image->surfaces.size());
-        const ImagePage* page = GetPage(slot);
+        const ImagePage* page = GetPage(PagesOf(d), slot);
         if (i == 0) {
             image->flags |= kImageRebuildTiles;
             image->columns = page->width / width;
@@ -770,10 +768,10 @@ int ProbeImageFrames(Image2D* image, const char* file, int frameCount, int width
     return 1;
 }
 
-void FillPage(int slot, uint8_t r, uint8_t g, uint8_t b) {
-    LockedPage lock(slot);
+void FillPage(ImagePages* pages, int slot, uint8_t r, uint8_t g, uint8_t b) {
+    LockedPage lock(pages, slot);
     if (!lock.page) return;
-    const gfx::Format f = ImageFormat();
+    const gfx::Format f = pages->format;
     if (f != gfx::Format::A1R5G5B5 && f != gfx::Format::A4R4G4B4 && f != gfx::Format::A8R8G8B8) return;
     const int bytes = PixelBytes(f);
     const uint32_t v = PackImageColor(f, r, g, b);
@@ -785,15 +783,16 @@ void FillPage(int slot, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void ApplyColorKey(Image2D* image, uint32_t key) {
-    if (!image || key == 0) return;  // key 0 copies plainly: nothing changes
-    const gfx::Format f = ImageFormat();
+    ImagePages* pages = ImagePagesOf(image);
+    if (!pages || key == 0) return;  // key 0 copies plainly: nothing changes
+    const gfx::Format f = pages->format;
     const int bytes = PixelBytes(f);
     // Widening is one to one, so at most one stored value shows as the key:
     // compare stored values with it.
     const uint32_t stored = NarrowPixel(f, key);
     if (ExpandPixel(f, stored) != key) return;
     for (int slot : image->surfaces) {
-        LockedPage lock(slot);
+        LockedPage lock(pages, slot);
         if (!lock.page) continue;
         for (int y = 0; y < lock.page->height; ++y) {
             uint8_t* row = lock.Row(y);
@@ -815,21 +814,23 @@ void CopyImagePages(Image2D* clone, const Image2D* source) {
     if (!clone || !source) return;
     ReleaseImagePages(clone);
     RenderDevice* d = ImageDevice(clone);
+    ImagePages* pages = PagesOf(d);
+    const ImagePages* sourcePages = ImagePagesOf(source);
     for (int slot : source->surfaces) {
-        const ImagePage* from = GetPage(slot);
+        const ImagePage* from = GetPage(sourcePages, slot);
         if (!from) continue;
         // The copy writes the whole page; a page it cannot copy is cleared.
         const int copy = NewBlankPage(d, from->width, from->height, true);
         if (copy < 0) break;
         gfx::Device* dev = d->device.get();
         if (dev->CopyRect(from->surface, 0, gfx::Rect{0, 0, from->width, from->height},
-                          GetPage(copy)->surface, 0, 0, 0) != gfx::Result::Ok) {
-            LockedPage lock(copy);
+                          GetPage(pages, copy)->surface, 0, 0, 0) != gfx::Result::Ok) {
+            LockedPage lock(pages, copy);
             if (lock.page)
                 std::memset(lock.bits, 0,
                             static_cast<size_t>(lock.pitch) * static_cast<size_t>(lock.page->height));
         }
-        AddPageRef(copy);
+        AddPageRef(pages, copy);
         clone->surfaces.push_back(copy);
     }
     clone->surfaceCount = static_cast<int>(clone->surfaces.size());
@@ -838,28 +839,30 @@ void CopyImagePages(Image2D* clone, const Image2D* source) {
 
 void* LockImageSurface(Image2D* image, int surface, int* width, int* height, int* pitch, int* format) {
     if (!image || surface < 0 || surface >= image->surfaceCount) return nullptr;
-    const ImagePage* page = GetPage(image->surfaces[static_cast<size_t>(surface)]);
+    const ImagePages* pages = ImagePagesOf(image);
+    const ImagePage* page = GetPage(pages, image->surfaces[static_cast<size_t>(surface)]);
     if (!page || !page->device || !page->device->device) return nullptr;
     gfx::LockedRect locked;
     if (page->device->device->LockRect(page->surface, 0, &locked, 0) != gfx::Result::Ok) return nullptr;
     if (width) *width = page->width;
     if (height) *height = page->height;
     if (pitch) *pitch = locked.pitch;
-    if (format) *format = static_cast<int>(ImageFormat());
+    if (format) *format = static_cast<int>(pages->format);
     return locked.bits;
 }
 
 void UnlockImageSurface(Image2D* image, int surface) {
     if (!image || surface < 0 || surface >= image->surfaceCount) return;
-    const ImagePage* page = GetPage(image->surfaces[static_cast<size_t>(surface)]);
+    const ImagePage* page = GetPage(ImagePagesOf(image), image->surfaces[static_cast<size_t>(surface)]);
     if (page && page->device && page->device->device) page->device->device->UnlockRect(page->surface, 0);
 }
 
 int IsTransparentPixel(Image2D* image, int x, int y) {
     if (image) image->DecodePending();
-    LockedPage lock(CurrentPage(image));
+    const ImagePages* pages = ImagePagesOf(image);
+    LockedPage lock(pages, CurrentPage(image));
     if (!lock.page || x < 0 || y < 0 || x >= lock.page->width || y >= lock.page->height) return 0;
-    const gfx::Format f = ImageFormat();
+    const gfx::Format f = pages->format;
     const int bytes = PixelBytes(f);
     // ApplyColorKey turned every keyed pixel into 0, whatever the key colour:
     // a pixel without alpha is one the image does not show.
@@ -867,22 +870,24 @@ int IsTransparentPixel(Image2D* image, int x, int y) {
 }
 
 void FreeImageTiles(Image2D* image) {
-    if (!image) return;
-    for (int slot : image->surfaces) ClearTiles(slot);
+    ImagePages* pages = ImagePagesOf(image);
+    if (!pages) return;
+    for (int slot : image->surfaces) ClearTiles(*pages, slot);
 }
 
 void BuildImageTiles(Image2D* image) {
+    ImagePages* pages = ImagePagesOf(image);
     const int first = FirstPage(image);
-    const ImagePage* page = GetPage(first);
+    const ImagePage* page = GetPage(pages, first);
     if (!page) return;
-    ClearTiles(first);
+    ClearTiles(*pages, first);
     const int w = image->source.right - image->source.left;
     const int h = image->source.bottom - image->source.top;
     if (w <= 0 || h <= 0) return;
     const int cols = (w - 1) / kImageTileSize + 1;
     const int rowsCount = (h - 1) / kImageTileSize + 1;
-    std::vector<ImageTile>& list = Pool().tiles[static_cast<size_t>(first)];
-    const ImagePage* current = GetPage(CurrentPage(image));
+    std::vector<ImageTile>& list = pages->tiles[static_cast<size_t>(first)];
+    const ImagePage* current = GetPage(pages, CurrentPage(image));
     for (int c = 0; c < cols; ++c) {
         for (int r = 0; r < rowsCount; ++r) {
             ImageTile tile;
@@ -896,7 +901,7 @@ void BuildImageTiles(Image2D* image) {
             tile.regionRect[1] = r * kImageTileSize;
             tile.regionRect[2] = tile.regionRect[0] + tw;
             tile.regionRect[3] = tile.regionRect[1] + th;
-            CreateTile(page->device, tile);
+            CreateTile(*pages, tile);
             if (tile.texture && current) FillTile(tile, *current, image->source.left, image->source.top);
             list.push_back(tile);
         }
@@ -904,13 +909,14 @@ void BuildImageTiles(Image2D* image) {
 }
 
 void RefreshImageTiles(Image2D* image) {
+    ImagePages* pages = ImagePagesOf(image);
     const int first = FirstPage(image);
-    const ImagePage* page = GetPage(first);
-    const ImagePage* current = GetPage(CurrentPage(image));
+    const ImagePage* page = GetPage(pages, first);
+    const ImagePage* current = GetPage(pages, CurrentPage(image));
     if (!page || !current) return;
     if (image->source.right <= image->source.left || image->source.bottom <= image->source.top) return;
-    for (ImageTile& tile : Pool().tiles[static_cast<size_t>(first)]) {
-        if (!tile.texture) CreateTile(page->device, tile);
+    for (ImageTile& tile : pages->tiles[static_cast<size_t>(first)]) {
+        if (!tile.texture) CreateTile(*pages, tile);
         if (tile.texture) FillTile(tile, *current, image->source.left, image->source.top);
     }
 }
@@ -954,13 +960,14 @@ void DrawImage(Image2D* image, const int view[4]) {
     if (!sprite || image->surfaceCount <= 0) return;
     if (image->flags & kImageClipPending) image->ClipToRect(view[0], view[2], view[1], view[3]);
     PrepareTiles(image);
-    const std::vector<ImageTile>* tiles = PageTiles(FirstPage(image));
+    ImagePages* pages = ImagePagesOf(image);
+    const std::vector<ImageTile>* tiles = PageTiles(pages, FirstPage(image));
     if (!tiles) return;
     const uint32_t colour = ModulationColour(image->opacity);
     const float stepX = kImageTileSize * image->scaleX, stepY = kImageTileSize * image->scaleY;
     for (const ImageTile& tile : *tiles) {
         if (!tile.texture) continue;
-        if (tile.atlasX >= 0) UpdateAtlas(tile.texture, sprite);
+        if (tile.atlasX >= 0) UpdateAtlas(*pages, tile.texture, sprite);
         const int u = std::max(0, tile.atlasX), v = std::max(0, tile.atlasY);
         const int size = tile.atlasX >= 0 ? kAtlasSize : 0;
         sprite->Draw(tile.texture, size ? size : tile.textureRect[2], size ? size : tile.textureRect[3], u, v,
@@ -973,17 +980,20 @@ void DrawImage(Image2D* image, const int view[4]) {
 
 void DrawImageInto(Image2D* image, Image2D* target) {
     if (!image || !target || image->surfaceCount <= 0) return;
-    LockedPage dst(FirstPage(target));
+    const ImagePages* dstPages = ImagePagesOf(target);
+    const ImagePages* srcPages = ImagePagesOf(image);
+    LockedPage dst(dstPages, FirstPage(target));
     if (!dst.page) return;
     // Measured from the target's top-left corner and cut at its bounds.
     image->ComputeRects(true, true);
     image->ClipToRect(0, dst.page->width, 0, dst.page->height);
     const int srcSlot = CurrentPage(image);
-    if (srcSlot == FirstPage(target)) return;
-    LockedPage src(srcSlot);
+    if (srcPages == dstPages && srcSlot == FirstPage(target)) return;
+    LockedPage src(srcPages, srcSlot);
     if (!src.page) return;
-    const gfx::Format f = ImageFormat();
-    const int bytes = PixelBytes(f);
+    // The two may sit on devices of different colour depths.
+    const gfx::Format f = srcPages->format, df = dstPages->format;
+    const int bytes = PixelBytes(f), dstBytes = PixelBytes(df);
     const float o = std::clamp(image->opacity, 0.0f, 1.0f);
     const ImageRect& s = image->source;
     const ImageRect& r = image->screen;
@@ -1001,8 +1011,8 @@ void DrawImageInto(Image2D* image, Image2D* target) {
             const uint32_t sp = ExpandPixel(f, ReadPixel(src.Row(sy) + sx * bytes, bytes));
             const float a = static_cast<float>(sp >> 24) / 255.0f * o;
             if (a <= 0.0f) continue;
-            uint8_t* at = dst.Row(dy) + dx * bytes;
-            const uint32_t dp = ExpandPixel(f, ReadPixel(at, bytes));
+            uint8_t* at = dst.Row(dy) + dx * dstBytes;
+            const uint32_t dp = ExpandPixel(df, ReadPixel(at, dstBytes));
             uint32_t out = 0;
             for (int shift = 0; shift < 24; shift += 8) {
                 const float c = static_cast<float>(sp >> shift & 255) * a +
@@ -1011,7 +1021,7 @@ void DrawImageInto(Image2D* image, Image2D* target) {
             }
             const float da = a * 255.0f + static_cast<float>(dp >> 24) * (1 - a);
             out |= static_cast<uint32_t>(std::clamp(da, 0.0f, 255.0f)) << 24;
-            WritePixel(at, bytes, NarrowPixel(f, out));
+            WritePixel(at, dstBytes, NarrowPixel(df, out));
         }
     }
     target->flags |= kImageRefreshTiles;
@@ -1085,8 +1095,8 @@ int EmptyListCount() {
     return 0;
 }
 
-int AtlasCount() {
-    return static_cast<int>(Atlases().size());
+int AtlasCount(const ImagePages* pages) {
+    return pages ? static_cast<int>(pages->atlases.size()) : 0;
 }
 
 // ------------------------------------------------------------------ hooks

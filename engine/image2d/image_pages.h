@@ -1,12 +1,13 @@
 // Pixel storage and drawing of the 2-D images. Every surface of an Image2D is
-// a page: a lockable system-memory texture in one program-wide pixel format,
-// kept in a pool of numbered pages that images name by number and share by
-// use count. For drawing, the part of the current frame an image shows is
+// a page: a lockable system-memory texture in its device's pixel format, kept
+// in that device's pool of numbered pages (ImagePages) that images name by
+// number and share by use count. For drawing, the part of the current frame an image shows is
 // copied into tiles of at most 256 × 256 pixels, device textures that
 // survive device loss (their system copy is uploaded again), drawn as
 // sprites with the image's position, scale and opacity.
 //
-// The pool and the image format are program-wide; main thread only.
+// The device owns its pool, atlases and image format: they go with it. Main
+// thread only.
 #pragma once
 
 #include <platform/gfx.h>
@@ -16,6 +17,7 @@
 
 class EngineRoot;
 class Image2D;
+class ImagePages;
 class Layer2D;
 class RenderView;
 struct RenderDevice;
@@ -29,7 +31,7 @@ constexpr int kPagePoolStep = 128;
 constexpr int kAtlasSize = 512;
 constexpr int kAtlasCell = 64;
 constexpr int kAtlasTileMax = kAtlasCell - 2;
-int AtlasCount();
+int AtlasCount(const ImagePages* pages);
 
 // One texture of an image's shown region.
 struct ImageTile {
@@ -50,32 +52,39 @@ struct ImagePage {
     uint32_t renderTarget = 0;  // renderer index of the drawable copy once the page is a render target
 };
 
-// Image format: the program-wide pixel format of every page.
-plat::gfx::Format ImageFormat();
+// The pages of a device (made when its root starts, gone with the device) or
+// of an image's device; null when there are none.
+ImagePages* DeviceImagePages(RenderDevice* device);
+ImagePages* ImagePagesOf(const Image2D* image);
+
+// Image format: the pixel format of every page of a device (A1R5G5B5 until
+// chosen, and for null).
+plat::gfx::Format ImageFormat(const ImagePages* pages);
 // Chooses the format for the device's colour depth when not yet chosen.
 void ChooseImageFormat(RenderDevice* device);
 // A format value written at `bytes` per pixel (2 or 4) for an opaque colour.
 uint32_t PackImageColor(plat::gfx::Format format, uint8_t r, uint8_t g, uint8_t b);
 
-// Pool users (engine roots).
+// A root's device gets its pages when the root starts and loses them when
+// the root shuts down.
 void InitImagePagePool(EngineRoot* root);
 void ReleaseImagePagePool(EngineRoot* root);
-int ImagePagePoolUsers();
-int ImagePagePoolCapacity();
+int ImagePageCapacity(const ImagePages* pages);
 
-// Page slots.
+// Page slots, numbered within their device's pages; a null pages or a slot
+// out of range is no page.
 int NewBlankPage(RenderDevice* device, int width, int height, bool callerFills = false);
 // Decodes bytes (an image file, or one entry of an image list when
 // listEntry >= 0) into a new page. Slot or -1.
 int NewPageFromBytes(RenderDevice* device, const uint8_t* data, size_t size, const char* extension,
                      int listEntry);
-void FreePage(int slot);
-int AddPageRef(int slot);
-int ReleasePageRef(int slot);  // remaining use count; the page is freed at 0
-const ImagePage* GetPage(int slot);
-int PageUseCount(int slot);
-int PageTileCount(int slot);
-const std::vector<ImageTile>* PageTiles(int slot);
+void FreePage(ImagePages* pages, int slot);
+int AddPageRef(ImagePages* pages, int slot);
+int ReleasePageRef(ImagePages* pages, int slot);  // remaining use count; the page is freed at 0
+const ImagePage* GetPage(const ImagePages* pages, int slot);
+int PageUseCount(const ImagePages* pages, int slot);
+int PageTileCount(const ImagePages* pages, int slot);
+const std::vector<ImageTile>* PageTiles(const ImagePages* pages, int slot);
 
 // Image operations (see Image2D).
 RenderDevice* ImageDevice(const Image2D* image);
@@ -88,7 +97,7 @@ int LoadImageFrames(Image2D* image, const char* file, int frameCount, int width,
 int ProbeImageFrames(Image2D* image, const char* file, int frameCount, int width, int height, int* pageWidth,
                      int* pageHeight);
 void MakeBlankFrames(Image2D* image, int frameCount, int width, int height);
-void FillPage(int page, uint8_t r, uint8_t g, uint8_t b);
+void FillPage(ImagePages* pages, int slot, uint8_t r, uint8_t g, uint8_t b);
 void ApplyColorKey(Image2D* image, uint32_t key);
 void CopyImagePages(Image2D* clone, const Image2D* source);
 void ReleaseImagePages(Image2D* image);

@@ -400,8 +400,7 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     raw->index = RenderDeviceTable().Register(raw);
     // Buffers name their device by index and serial; the index alone is
     // reused by the next device made after this one goes.
-    static uint32_t serials = 0;
-    raw->serial = ++serials;
+    raw->serial = RenderDeviceTable().Registered();
     const float block[15] = {0, 0, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.4f, 0.4f, 0.4f, 0, 0, 0, 20.0f};
     raw->defaultMaterial = CreateDeviceMaterial(raw->index, block);
     plat::DebugPrintf("RenderDevice: %s %dx%d, format %s, depth %d, %s\n", raw->device->BackendName(),
@@ -415,6 +414,8 @@ void DestroyRenderDevice(uint32_t index) {
     RenderDevice* d = LookupRenderDevice(index);
     if (!d) return;
     RestoreGammaRamp(index, 1);
+    // Pages and atlases go first: they release textures of this device.
+    d->imagePages.reset();
     d->lights.clear();
     DeleteDeviceMaterial(index, d->defaultMaterial);
     // Textures and views of this device that their owners left behind.

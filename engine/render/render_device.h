@@ -108,6 +108,13 @@ struct FogCache {
     float start = -1.0f, end = -1.0f, density = 0.5f;
 };
 
+// State a layer above the device keeps for it (the 2-D image pages): made by
+// that layer, destroyed with the device while its textures still exist.
+class DeviceAttachment {
+  public:
+    virtual ~DeviceAttachment() = default;
+};
+
 struct RenderDevice {
     uint32_t index = 0;   // its own renderer index
     uint32_t serial = 0;  // unique to this device for the life of the program
@@ -151,6 +158,9 @@ struct RenderDevice {
     // The vertex buffer of the last sprite batch, kept for the next so
     // drawing a frame allocates nothing once it has grown.
     std::vector<SpriteVertex> spareSprites;
+    // The 2-D image pages, atlases and pixel format of this device; null
+    // until its root starts the 2-D layers.
+    std::unique_ptr<DeviceAttachment> imagePages;
 };
 
 void SetTexelLayout(RenderDevice* device, gfx::Format format);

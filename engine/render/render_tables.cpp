@@ -21,6 +21,7 @@ uint32_t RendererTable::Register(void* record) {
         ++count_;
     }
     slots_[slot] = record;
+    ++registered_;
     return slot | tag_ << 24;
 }
 

@@ -30,10 +30,14 @@ class RendererTable {
     uint32_t Capacity() const { return capacity_; }
     void* Slot(uint32_t slot) const { return slot < count_ ? slots_[slot] : nullptr; }
     uint32_t IndexOf(uint32_t slot) const { return slot | tag_ << 24; }
+    // Records ever registered: the last one's number, unique for the table's
+    // life where its index is reused.
+    uint32_t Registered() const { return registered_; }
 
   private:
     uint32_t tag_, firstCapacity_, growth_;
     uint32_t count_ = 0, capacity_ = 0;
+    uint32_t registered_ = 0;
     std::vector<void*> slots_;
 };
 

@@ -103,7 +103,7 @@ bench::PlainQuadsWork DescribeWork(Layer2D* layer, const std::map<Image2D*, size
     for (ObjectListEntry* e = layer->visible.first; e; e = e->next) {
         auto* image = static_cast<Image2D*>(e->object);
         const std::vector<ImageTile>* tiles =
-            image->surfaceCount > 0 ? PageTiles(image->surfaces[0]) : nullptr;
+            image->surfaceCount > 0 ? PageTiles(ImagePagesOf(image), image->surfaces[0]) : nullptr;
         if (!tiles) continue;
         for (const ImageTile& tile : *tiles) {
             if (!tile.texture) continue;

@@ -29,7 +29,7 @@ TEST_F(GlLayerTest, WideImageTilesInto256And44PixelPagesDrawnSideBySide) {
     DrawFrame();
 
     Image2D* image = LookupImage2D(img.Get());
-    const std::vector<ImageTile>* tiles = PageTiles(image->surfaces[0]);
+    const std::vector<ImageTile>* tiles = PageTiles(ImagePagesOf(image), image->surfaces[0]);
     ASSERT_NE(tiles, nullptr);
     ASSERT_EQ(tiles->size(), 2u);
     EXPECT_EQ((*tiles)[0].column, 0);
@@ -135,9 +135,9 @@ TEST_F(GlLayerTest, SmallImagesShareAnAtlasWithoutBleedingIntoEachOther) {
     a.SetScale(4.0f, 4.0f);
     b.SetScale(4.0f, 4.0f);
     DrawFrame();
-    EXPECT_EQ(AtlasCount(), 1);
-    const ImageTile& ta = (*PageTiles(LookupImage2D(a.Get())->surfaces[0]))[0];
-    const ImageTile& tb = (*PageTiles(LookupImage2D(b.Get())->surfaces[0]))[0];
+    EXPECT_EQ(AtlasCount(DeviceImagePages(device_)), 1);
+    const ImageTile& ta = (*PageTiles(DeviceImagePages(device_), LookupImage2D(a.Get())->surfaces[0]))[0];
+    const ImageTile& tb = (*PageTiles(DeviceImagePages(device_), LookupImage2D(b.Get())->surfaces[0]))[0];
     EXPECT_EQ(ta.texture, tb.texture);
     EXPECT_GE(ta.atlasX, 0);
     for (int d : {0, 40, 79}) {
@@ -148,7 +148,7 @@ TEST_F(GlLayerTest, SmallImagesShareAnAtlasWithoutBleedingIntoEachOther) {
     }
     layer_.DestroyImage(a.Get());
     layer_.DestroyImage(b.Get());
-    EXPECT_EQ(AtlasCount(), 0);
+    EXPECT_EQ(AtlasCount(DeviceImagePages(device_)), 0);
 }
 
 // Tiles are copied and uploaded again only when their texels change; a
@@ -187,7 +187,7 @@ TEST_F(GlLayerTest, AFrameOfNewSmallImagesUploadsEachAtlasOnce) {
     for (int i = 0; i < 100; ++i) FilledImage(16, 16, i % 2 ? kRed : kBlue, i % 30 * 20, i / 30 * 20);
     const uint64_t before = device_->device->Stats().textureUploads;
     DrawFrame();
-    EXPECT_EQ(AtlasCount(), 2);
+    EXPECT_EQ(AtlasCount(DeviceImagePages(device_)), 2);
     EXPECT_EQ(device_->device->Stats().textureUploads - before, 2u);
     EXPECT_EQ(Pixel(8, 8), Argb(kBlue));
     EXPECT_EQ(Pixel(28, 8), Argb(kRed));
@@ -230,9 +230,9 @@ TEST_F(GlLayerTest, OneMissingFrameGivesBlackFramesOfTheRequestedSize) {
     EXPECT_EQ(image->surfaceCount, 0);
 }
 
-int PagesInUse() {
+int PagesInUse(const ImagePages* pages) {
     int used = 0;
-    for (int slot = 0; slot < ImagePagePoolCapacity(); ++slot) used += GetPage(slot) ? 1 : 0;
+    for (int slot = 0; slot < ImagePageCapacity(pages); ++slot) used += GetPage(pages, slot) ? 1 : 0;
     return used;
 }
 
@@ -248,7 +248,7 @@ TEST_F(GlLayerTest, PictureLoadedForTheFirstDrawDecodesThenWithItsFrameAndKey) {
             grid.Set(x, y, c.r, c.g, c.b);
         }
     WriteBmp("grid.bmp", grid);
-    const int pages = PagesInUse();
+    const int pages = PagesInUse(DeviceImagePages(device_));
     Image2DHandle img = NewImage();
     ASSERT_EQ(img.Load("grid.bmp", 1, 16, 16, 0, true), 1);
     Image2D* image = LookupImage2D(img.Get());
@@ -258,13 +258,13 @@ TEST_F(GlLayerTest, PictureLoadedForTheFirstDrawDecodesThenWithItsFrameAndKey) {
     img.SetFrame(0, 1, 0);
     img.SetColorKey(0, 0, 255, 1);
     img.SetPosition(40, 40);
-    EXPECT_EQ(PagesInUse(), pages);
+    EXPECT_EQ(PagesInUse(DeviceImagePages(device_)), pages);
 
     Image2DHandle other = FilledImage(16, 16, kGreen, 40, 40);
     other.SetDrawOrder(0, 0, 0);
     img.SetDrawOrder(0, 0, 1);
     DrawFrame();
-    EXPECT_EQ(PagesInUse(), pages + 2);
+    EXPECT_EQ(PagesInUse(DeviceImagePages(device_)), pages + 2);
     EXPECT_EQ(Pixel(48, 48), Argb(kGreen)) << "the blue cell is keyed out";
     img.SetFrame(0, 1, 1);
     DrawFrame();
@@ -293,9 +293,9 @@ TEST_F(GlLayerTest, PictureLoadedForTheFirstDrawDecodesThenWithItsFrameAndKey) {
     blank.FillFrame(1, 255, 255, 255);
     blank.SetFrame(1, 0, 0);
     blank.SetPosition(100, 100);
-    const int beforeBlank = PagesInUse();
+    const int beforeBlank = PagesInUse(DeviceImagePages(device_));
     DrawFrame();
-    EXPECT_EQ(PagesInUse(), beforeBlank + 2);
+    EXPECT_EQ(PagesInUse(DeviceImagePages(device_)), beforeBlank + 2);
     EXPECT_EQ(Pixel(104, 104), Argb(kWhite));
 }
 
@@ -307,7 +307,7 @@ TEST_F(GlLayerTest, PictureForTheFirstDrawMissingOrTooSmallLoadsAsAPlainOne) {
     EXPECT_EQ(img.Load("part.bmp", 2, 16, 16, 0, true), -1);
     Image2D* image = LookupImage2D(img.Get());
     EXPECT_EQ(image->surfaceCount, 2);
-    EXPECT_NE(GetPage(image->surfaces[1]), nullptr) << "blank frames made at once";
+    EXPECT_NE(GetPage(ImagePagesOf(image), image->surfaces[1]), nullptr) << "blank frames made at once";
     EXPECT_EQ(img.Load("part00.bmp", 1, 32, 32, 0, true), 0);
     EXPECT_EQ(image->surfaceCount, 0);
 }
@@ -468,15 +468,6 @@ TEST_F(GlLayerTest, DeviceLossKeepsTheTilesAndTheNextFrameMatches) {
     ASSERT_EQ(device_->device->TestCooperativeLevel(), plat::gfx::Result::Ok);
     DrawFrame();
     EXPECT_EQ(Pixel(10, 10), Argb(kGreen));
-}
-
-TEST_F(GlLayerTest, ReleasingTheLastRootStartsANewPoolNextTime) {
-    EXPECT_EQ(ImagePagePoolUsers(), 1);
-    EXPECT_EQ(ImagePagePoolCapacity(), kPagePoolStep);
-    DestroyEngineRoot(rootHandle_);
-    rootHandle_ = 0;
-    EXPECT_EQ(ImagePagePoolUsers(), 0);
-    EXPECT_EQ(ImagePagePoolCapacity(), 0);
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ TEST_F(SixteenBitPageTest, FillWritesA1R5G5B5AndWhiteTextWritesFFFF) {
     Image2DHandle img;
     img.Set(layer_.CreateImage(0));
     ASSERT_EQ(img.Load("", 1, 64, 32, 0), 1);
-    EXPECT_EQ(ImageFormat(), plat::gfx::Format::A1R5G5B5);
+    EXPECT_EQ(ImageFormat(ImagePagesOf(LookupImage2D(img.Get()))), plat::gfx::Format::A1R5G5B5);
     img.FillFrame(0, 255, 0, 0);
     EXPECT_EQ(PixelAt(img, 0, 0), 0xFC00);
     EXPECT_EQ(PixelAt(img, 63, 31), 0xFC00);
@@ -388,6 +388,40 @@ TEST_F(SixteenBitPageTest, CloneCopiesPixelsIntoItsOwnPages) {
     std::memcpy(&v, px, 2);
     copy.UnlockFrame(1);
     EXPECT_EQ(v, 0x83E0);
+}
+
+// Each device keeps its own pages, numbered from 0, in the format of its own
+// colour depth, whichever device chose first; a root that goes takes its
+// pages and leaves the other's.
+TEST_F(SixteenBitPageTest, TwoRootsKeepTheirOwnPagesAndFormats) {
+    RootObjectHooks hooks;
+    InstallImage2DHooks(hooks);
+    // The second root's display runs at 32 bits.
+    std::unique_ptr<plat::gfx::System> deepSystem = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
+    plat::gfx::SetSystemOverride(deepSystem.get());
+    const uint32_t deepRoot = CreateEngineRoot(nullptr, 0, 0, 320, 240, 32, 0, 1, 1, hooks);
+    plat::gfx::SetSystemOverride(system_.get());
+    ASSERT_NE(deepRoot, 0u);
+    Layer2DHandle deepLayer;
+    deepLayer.Set(LookupEngineRoot(deepRoot)->GetMainLayer());
+    Image2DHandle narrow, deep;
+    narrow.Set(layer_.CreateImage(0));
+    deep.Set(deepLayer.CreateImage(0));
+    ASSERT_EQ(narrow.Load("", 1, 8, 8, 0), 1);
+    ASSERT_EQ(deep.Load("", 1, 8, 8, 0), 1);
+    const Image2D* n = LookupImage2D(narrow.Get());
+    const Image2D* d = LookupImage2D(deep.Get());
+    ASSERT_NE(ImagePagesOf(n), ImagePagesOf(d));
+    EXPECT_EQ(n->surfaces[0], 0);
+    EXPECT_EQ(d->surfaces[0], 0);
+    EXPECT_EQ(ImageFormat(ImagePagesOf(n)), plat::gfx::Format::A1R5G5B5);
+    EXPECT_EQ(ImageFormat(ImagePagesOf(d)), plat::gfx::Format::A8R8G8B8);
+    deep.FillFrame(0, 0, 0, 255);
+    narrow.FillFrame(0, 255, 0, 0);
+    EXPECT_EQ(PixelAt(narrow, 0, 0), 0xFC00) << "the other device's fill wrote into its own page";
+    DestroyEngineRoot(deepRoot);
+    EXPECT_EQ(PageUseCount(ImagePagesOf(n), n->surfaces[0]), 1);
+    EXPECT_EQ(PixelAt(narrow, 7, 7), 0xFC00);
 }
 
 }  // namespace
