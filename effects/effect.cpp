@@ -46,7 +46,7 @@ std::unique_ptr<EffectObject> MakeEffectObject(int kind, Effect* owner, bool cre
     }
 }
 
-Effect::Effect() {
+Effect::Effect(EffectContext& context) : context_(&context) {
     root = std::make_unique<EffectCharacter>(this, true);
 }
 
@@ -58,7 +58,7 @@ Effect::~Effect() {
 
 void Effect::Clear() {
     DestroyObjects();
-    SetEffectUniqueNameCounter(0);
+    context_->SetUniqueNameCounter(0);
 }
 
 void Effect::ForgetAllLinks() {
@@ -77,7 +77,7 @@ void Effect::DestroyObjects() {
 
 void Effect::Append(std::unique_ptr<EffectObject> object) {
     object->SetOwner(this);
-    IncrementEffectUniqueNameCounter();
+    context_->IncrementUniqueNameCounter();
     fileOrder_.push_back(object.get());
     objects.push_back(std::move(object));
     evaluationCostKnown_ = false;
@@ -89,10 +89,10 @@ void Effect::AddObject(std::unique_ptr<EffectObject> object) {
     RecomputeTimeRange();
 }
 
-uint64_t Effect::UpdateCost(const EffectObject& o) {
+uint64_t Effect::UpdateCost(const EffectObject& o) const {
     uint64_t vertices = 0;
     if (o.kind == kEffectSphere) {
-        vertices = static_cast<uint64_t>(EffectSphere::SharedMesh().vertexCount);
+        vertices = static_cast<uint64_t>(context_->SphereMesh().vertexCount);
     } else if (o.kind == kEffectParticle) {
         // Four vertices coloured and pushed, and one step, per particle.
         const int capacity = static_cast<const EffectParticle&>(o).capacity;
@@ -137,7 +137,7 @@ int Effect::Fail(const char* fileName, size_t offset, const std::string& reason)
 }
 
 int Effect::Load(const char* fileName) {
-    PackEntrySource* source = EffectFileSource();
+    PackEntrySource* source = context_->FileSource();
     if (fileName == nullptr || source == nullptr || !source->OpenPackEntry(fileName, kPackEff))
         return Fail(fileName, 0, "the effects pack has no such entry");
     std::vector<uint8_t> bytes;
@@ -167,7 +167,7 @@ int Effect::LoadFromMemory(const uint8_t* bytes, size_t size, const char* fileNa
     Clear();
     int32_t count = 0;
     if (!r.I32(&count)) return Fail(fileName, r.ErrorOffset(), r.Error());
-    SetEffectUniqueNameCounter(0);
+    context_->SetUniqueNameCounter(0);
     // Every object needs at least its kind name and a base record.
     if (count > 0 &&
         !r.CheckCount(static_cast<uint64_t>(count), 16, "the object count runs past the end of the file")) {
@@ -328,7 +328,7 @@ void Effect::RecomputeTimeRange() {
 void Effect::Evaluate(float t) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     time = t;
-    const float step = EffectFrameTime();
+    const float step = context_->FrameTime();
     elapsedTime += step;
     frameStep = step < 0.0f ? 0.0f : step;
     if (attachMode == 1 && root) {

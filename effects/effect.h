@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/effect_character.h"
+#include "effects/effect_context.h"
 #include "effects/effect_math.h"
 #include "effects/effect_object.h"
 
@@ -21,7 +22,9 @@ class Effect {
     static constexpr char kMagic[12] = "ZebEF V1.00";
     static constexpr size_t kMaxFileSize = 64u << 20;
 
-    Effect();
+    // The effect plays in `context` (its scene, clock and camera), which
+    // outlives it.
+    explicit Effect(EffectContext& context);
     ~Effect();
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
@@ -61,6 +64,7 @@ class Effect {
     int ObjectCount() const { return static_cast<int>(objects.size()); }
     EffectObject* Object(int i) const { return objects[static_cast<size_t>(i)].get(); }
     EffectCharacter* Root() const { return root.get(); }
+    EffectContext& Context() const { return *context_; }
     // Why the last Load failed ("" after a success).
     const std::string& LastError() const { return lastError; }
 
@@ -94,7 +98,7 @@ class Effect {
     bool keysOverAllowance = false;
     // What one update of `o` costs: the object itself, the vertices it writes
     // and, for particles, the pool it simulates.
-    static uint64_t UpdateCost(const EffectObject& o);
+    uint64_t UpdateCost(const EffectObject& o) const;
     // Ribbons sampling now (their sampling evaluates the whole effect).
     int ribbonSampling = 0;
     // Object updates made by Evaluate, particles stepped and objects visited
@@ -110,6 +114,7 @@ class Effect {
     bool AcceptLink(const EffectObject* self, const EffectObject* target, int which);
 
   private:
+    EffectContext* context_;
     // Adds without recomputing the time range (loads and copies do it once).
     void Append(std::unique_ptr<EffectObject> object);
     // Links between the objects are dropped all at once, so neither a restart

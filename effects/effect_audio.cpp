@@ -33,7 +33,7 @@ bool EffectAudio::Load(EffectReader& r) {
 int EffectAudio::Build() {
     EffectObject::Build();
     if (soundName[0] == '\0') return 0;
-    SceneGraphHandle scene(EffectSceneGraph());
+    SceneGraphHandle scene(Context().Scene());
     node = scene.CreateSoundNode(0);
     if (node == 0) return 0;
     const int loaded = SceneNodeHandle(node).SetSound(soundName);
@@ -46,7 +46,7 @@ int EffectAudio::Build() {
 
 void EffectAudio::ReleaseResources() {
     if (node != 0) {
-        SceneGraphHandle(EffectSceneGraph()).DestroyNode(node);
+        SceneGraphHandle(Context().Scene()).DestroyNode(node);
         node = 0;
     }
     EffectObject::ReleaseResources();
@@ -82,7 +82,7 @@ int EffectAudio::CopyTo(EffectObject* target) {
     if (!EffectObject::CopyTo(target)) return 0;
     auto* a = static_cast<EffectAudio*>(target);
     std::memcpy(a->soundName, soundName, sizeof soundName);
-    if (a->node != 0) SceneGraphHandle(EffectSceneGraph()).DestroyNode(a->node);
+    if (a->node != 0) SceneGraphHandle(a->Context().Scene()).DestroyNode(a->node);
     a->node = node != 0 ? SceneNodeHandle(node).Clone() : 0;
     a->playing = 0;
     a->playMode = playMode;

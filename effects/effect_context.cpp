@@ -2,59 +2,24 @@
 
 namespace {
 
-struct Context {
-    uint32_t scene = 0;
-    int groupA = 0;
-    int groupB = 0;
-    uint32_t cloneScene = 0;
-    EffectMatrix camera;
-    EffectMatrix normalised;
-    EffectMatrix inverse;
-    float vectors[4][3] = {};
-    float clockSum = 0.0f;
-    float frameStep = 0.0f;
-    int uniqueNames = 0;
-    PackEntrySource* source = nullptr;
-};
-
-Context& State() {
-    static Context c;
-    return c;
-}
-
 const float kZero[3] = {0, 0, 0};
 
 }  // namespace
 
-void SetEffectContext(uint32_t /*engineHandle*/, uint32_t sceneGraph, int groupA, int groupB) {
-    State().scene = sceneGraph;
-    State().groupA = groupA;
-    State().groupB = groupB;
-}
-uint32_t EffectSceneGraph() {
-    return State().scene;
-}
-int EffectGroupA() {
-    return State().groupA;
-}
-int EffectGroupB() {
-    return State().groupB;
-}
-void SetEffectCloneScene(uint32_t sceneGraph) {
-    State().cloneScene = sceneGraph;
-}
-uint32_t EffectCloneScene() {
-    return State().cloneScene;
+void EffectContext::SetScene(uint32_t sceneGraph, int groupA, int groupB) {
+    values_.scene = sceneGraph;
+    values_.groupA = groupA;
+    values_.groupB = groupB;
 }
 
-void SetEffectCamera(const EffectMatrix* m) {
+void EffectContext::SetCamera(const EffectMatrix* m) {
     if (m == nullptr) return;
-    State().camera = *m;
-    UpdateEffectCameraAxes(*m);
+    values_.camera = *m;
+    UpdateCameraAxes(*m);
 }
 
-void UpdateEffectCameraAxes(const EffectMatrix& m) {
-    Context& c = State();
+void EffectContext::UpdateCameraAxes(const EffectMatrix& m) {
+    Values& c = values_;
     c.normalised = m;
     c.normalised.NormaliseAxes();
     c.normalised.Inverse(&c.inverse);
@@ -66,44 +31,11 @@ void UpdateEffectCameraAxes(const EffectMatrix& m) {
     }
 }
 
-const EffectMatrix& EffectCameraMatrix() {
-    return State().camera;
-}
-const EffectMatrix& EffectCameraInverse() {
-    return State().inverse;
-}
-const float* GetEffectCameraVector(int index) {
-    return index >= 0 && index < 4 ? State().vectors[index] : kZero;
+const float* EffectContext::CameraVector(int index) const {
+    return index >= 0 && index < 4 ? values_.vectors[index] : kZero;
 }
 
-void AdvanceEffectClock(float step) {
-    State().clockSum += step;
-    State().frameStep = step;
-}
-float EffectFrameTime() {
-    return State().frameStep;
-}
-float EffectClockSum() {
-    return State().clockSum;
-}
-
-int EffectUniqueNameCounter() {
-    return State().uniqueNames;
-}
-void SetEffectUniqueNameCounter(int value) {
-    State().uniqueNames = value;
-}
-void IncrementEffectUniqueNameCounter() {
-    ++State().uniqueNames;
-}
-
-void SetEffectFileSource(PackEntrySource* source) {
-    State().source = source;
-}
-PackEntrySource* EffectFileSource() {
-    return State().source;
-}
-
-void ResetEffectContext() {
-    State() = Context{};
+void EffectContext::AdvanceClock(float step) {
+    values_.clockSum += step;
+    values_.frameStep = step;
 }

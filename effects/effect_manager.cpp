@@ -89,19 +89,21 @@ bool EffectInstance::LoadEffect() {
     root.SetTextureFolder(w.effectTextureFolder.c_str());
     root.SetSoundFolder(w.mediaFolder.c_str());
     if (effect) UnloadEffect();
-    creationScene = EffectSceneGraph();
-    effect = std::make_unique<Effect>();
+    if (manager_ == nullptr) return false;
+    creationScene = manager_->Context().Scene();
+    effect = std::make_unique<Effect>(manager_->Context());
     return effect->Load(path.c_str()) == 1;
 }
 
 void EffectInstance::UnloadEffect() {
     if (!effect) return;
-    const uint32_t scene = EffectSceneGraph();
+    EffectContext& context = effect->Context();
+    const uint32_t scene = context.Scene();
     if (creationScene != 0 && creationScene != scene) {
         // A template's nodes go in the scene they were made in.
-        SetEffectContext(0, creationScene, EffectGroupA(), EffectGroupB());
+        context.SetScene(creationScene, context.GroupA(), context.GroupB());
         effect.reset();
-        SetEffectContext(0, scene, EffectGroupA(), EffectGroupB());
+        context.SetScene(scene, context.GroupA(), context.GroupB());
     } else {
         effect.reset();
     }
@@ -118,8 +120,9 @@ bool EffectInstance::CopyFrom(const EffectInstance& source) {
     id = source.id;
     finished = source.finished;
     if (effect) UnloadEffect();
-    effect = std::make_unique<Effect>();
     creationScene = 0;
+    if (manager_ == nullptr) return false;
+    effect = std::make_unique<Effect>(manager_->Context());
     if (!source.effect) return false;
     source.effect->CopyTo(effect.get());
     finished = 0;
@@ -146,7 +149,7 @@ int EffectInstance::Update() {
     if (!effect || !visible) return 0;
     UpdateWorldMatrix();
     effect->placement = worldMatrix;
-    playTime += EffectFrameTime();
+    playTime += effect->Context().FrameTime();
     finished = 0;
     if (playTime > effect->endTime) {
         if (looping) {
@@ -218,10 +221,10 @@ void EffectManager::LoadIndexFromMemory(const uint8_t* data, size_t size, const 
 }
 
 void EffectManager::SetContextToOwnScene() {
-    SetEffectContext(world_.engineRoot, ownScene_, 2, 0);
+    context_.SetScene(ownScene_, 2, 0);
 }
 void EffectManager::SetContextToStage() {
-    SetEffectContext(world_.engineRoot, world_.stageScene, 2, 0);
+    context_.SetScene(world_.stageScene, 2, 0);
 }
 
 bool EffectManager::EnsureLoaded(EffectTemplate& t) {
@@ -332,12 +335,12 @@ void EffectManager::UpdateAt(float frameStep, uint32_t nowMs) {
     else if (dt > 0.1f)
         dt = 0.1f;
     lastStep_ = dt;
-    AdvanceEffectClock(dt);
+    context_.AdvanceClock(dt);
     if (world_.cameraNode != 0) {
         if (const float* w = SceneNodeHandle(world_.cameraNode).GetWorldMatrix()) {
             EffectMatrix camera;
             camera.Set(w);
-            SetEffectCamera(&camera);
+            context_.SetCamera(&camera);
         }
     }
     UpdateList(worldList_);
@@ -732,7 +735,7 @@ void EffectManager::LoadStageEffects(uint32_t engineRoot, uint32_t stageScene) {
             }
         }
     }
-    SetEffectCloneScene(stageScene);
+    context_.SetCloneScene(stageScene);
 }
 
 RegisteredEffect* EffectManager::FindRegisteredByName(const char* text) {

@@ -71,9 +71,9 @@ struct EffectWorldView {
 // effect player hands out.
 class EffectInstance : public EffectNode, public GameEffect {
   public:
-    // `manager` is the one whose world (folders, engine root) the effect
-    // loads in and whose characters it binds to; none: the defaults, and no
-    // character is found.
+    // `manager` is the one whose world (folders, engine root) and context
+    // (scene, clock, camera) the effect loads and plays in and whose
+    // characters it binds to; none: nothing loads and no character is found.
     explicit EffectInstance(EffectManager* manager = nullptr) : manager_(manager) {}
     ~EffectInstance() override;
 
@@ -146,6 +146,10 @@ class EffectManager {
     void LoadIndexFromMemory(const uint8_t* data, size_t size, const char* fileName);
     EffectWorldView& World() { return world_; }
     const EffectWorldView& World() const { return world_; }
+    // What this manager's effects share while they play; the world sets its
+    // file source, the manager keeps its scene, clock and camera.
+    EffectContext& Context() { return context_; }
+    const EffectContext& Context() const { return context_; }
 
     // ---- instances
     EffectInstance* CreateEffect(int32_t id);
@@ -250,6 +254,9 @@ class EffectManager {
     void SetContextToOwnScene();
     void SetContextToStage();
 
+    // First, so it outlives every effect below: they release their nodes
+    // through it.
+    EffectContext context_;
     int32_t nextKey_ = 0;
     uint32_t ownScene_ = 0;
     std::vector<EffectTemplate> templates_;

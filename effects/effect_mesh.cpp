@@ -273,12 +273,13 @@ constexpr uint32_t kFlagRebuild = 1, kFlagPositions = 2, kFlagSecond = 4 | 0x10,
 
 }  // namespace
 
-uint32_t UploadEffectMesh(uint32_t sceneGraph, const EffectMesh* mesh, int material, uint32_t meshOption) {
+uint32_t UploadEffectMesh(const EffectContext& context, uint32_t sceneGraph, const EffectMesh* mesh,
+                          int material, uint32_t meshOption) {
     if (mesh == nullptr || sceneGraph == 0) return 0;
     SceneGraphHandle scene(sceneGraph);
-    scene.SelectGroup(EffectGroupA());
+    scene.SelectGroup(context.GroupA());
     const uint32_t handle = scene.CreateGroupNode(0);
-    scene.SelectGroup(EffectGroupB());
+    scene.SelectGroup(context.GroupB());
     if (handle == 0) return 0;
     SceneNodeHandle node(handle);
     std::vector<float> vertices(static_cast<size_t>(mesh->vertexCount) * 8);

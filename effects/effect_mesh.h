@@ -70,8 +70,12 @@ class EffectMesh {
     std::vector<uint16_t> indices;  // three per triangle
 };
 
-// The engine node made from a mesh (hidden, no view test), or 0.
-uint32_t UploadEffectMesh(uint32_t sceneGraph, const EffectMesh* mesh, int material, uint32_t meshOption);
+class EffectContext;
+
+// The engine node made from a mesh (hidden, no view test), or 0; made in the
+// context's first node group, which it selects the second one after.
+uint32_t UploadEffectMesh(const EffectContext& context, uint32_t sceneGraph, const EffectMesh* mesh,
+                          int material, uint32_t meshOption);
 // Parts: 1 positions, 2 colours, 4 texture coordinates, 7 everything.
 void PushEffectMesh(uint32_t node, int parts, const EffectMesh& mesh);
 // Tells the engine which vertex fields of the node's part changed (parts as

@@ -83,7 +83,7 @@ EffectObjectData::~EffectObjectData() {
 void EffectObjectData::ReleaseMaterial() {
     if (material.material < 0) return;
     EngineRootHandle root;
-    root.Set(SceneGraphHandle(EffectSceneGraph()).GetRoot());
+    root.Set(SceneGraphHandle(context != nullptr ? context->Scene() : 0).GetRoot());
     root.ReleaseMaterial(material.material);
     material.material = -1;
 }
@@ -96,6 +96,7 @@ EffectObject::EffectObject(Effect* o, bool createData) : owner(o) {
     linkMatrix1 = linkMatrix2 = owner != nullptr ? &owner->placement : nullptr;
     if (createData) {
         data = new EffectObjectData();
+        data->context = owner != nullptr ? &owner->Context() : nullptr;
         ownsData = 1;
     }
 }
@@ -136,12 +137,16 @@ void EffectObject::SetName(const char* text) {
 
 void EffectObject::SetUniqueName(const char* word) {
     char text[64];
-    std::snprintf(text, sizeof text, "%s_%d", word, EffectUniqueNameCounter());
+    std::snprintf(text, sizeof text, "%s_%d", word, Context().UniqueNameCounter());
     SetName(text);
 }
 
+EffectContext& EffectObject::Context() const {
+    return owner->Context();
+}
+
 uint32_t EffectObject::EngineRoot() const {
-    return SceneGraphHandle(EffectSceneGraph()).GetRoot();
+    return SceneGraphHandle(Context().Scene()).GetRoot();
 }
 
 void EffectObject::SetTrackType(uint32_t type) {
@@ -273,7 +278,7 @@ void EffectObject::ApplyBlendAndFrames(const EffectTrack& track) {
     if (m.blendMode != 0 && node != 0)
         SceneNodeHandle(node).SetAlpha(track.alpha == 1.0f ? 0.99f : track.alpha);
     if (m.isImageList != 0 && owner != nullptr && m.material >= 0) {
-        owner->imageListClock += EffectFrameTime();
+        owner->imageListClock += Context().FrameTime();
         MaterialHandle mh;
         mh.Set(static_cast<uint32_t>(m.material));
         mh.StepFrame(static_cast<int>(std::trunc(owner->imageListClock * 30.0f)), 2);
@@ -413,8 +418,8 @@ int EffectObject::Build() {
 void EffectObject::ReleaseResources() {
     if (node != 0) {
         SceneNodeHandle n(node);
-        n.MoveToScene(EffectSceneGraph());
-        SceneGraphHandle(EffectSceneGraph()).DestroyNode(node);
+        n.MoveToScene(Context().Scene());
+        SceneGraphHandle(Context().Scene()).DestroyNode(node);
         node = 0;
     }
     // Shared resources go with the last user: a template deleted before its
@@ -550,10 +555,10 @@ int EffectObject::CopyTo(EffectObject* target) {
     if (!CopyBase(target)) return 0;
     if (kind != kEffectAudio && kind != kEffectParticle && node != 0) {
         const uint32_t clone = SceneNodeHandle(node).DeepCopy();
-        if (target->node != 0) SceneGraphHandle(EffectSceneGraph()).DestroyNode(target->node);
+        if (target->node != 0) SceneGraphHandle(target->Context().Scene()).DestroyNode(target->node);
         target->node = clone;
         SceneNodeHandle c(clone);
-        if (EffectCloneScene() != 0) c.MoveToScene(EffectCloneScene());
+        if (target->Context().CloneScene() != 0) c.MoveToScene(target->Context().CloneScene());
         c.SetParent(0);
         c.SetVisible(0);
         target->ApplyBlendOptions();

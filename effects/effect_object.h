@@ -16,6 +16,8 @@
 #include "effects/effect_mesh.h"
 #include "effects/effect_track.h"
 
+class EffectContext;
+
 class Effect;
 class EffectReader;
 class EffectWriter;
@@ -75,6 +77,9 @@ struct EffectObjectData {
     EffectObjectData(const EffectObjectData&) = delete;
     EffectObjectData& operator=(const EffectObjectData&) = delete;
     void ReleaseMaterial();
+    // The context of the effect that made the data: its material is
+    // released through that context's scene.
+    EffectContext* context = nullptr;
 
     int32_t refCount = 1;
     uint32_t pathMotion = 0;
@@ -156,6 +161,8 @@ class EffectObject {
     float EndTime() const { return data->endTime; }
     const char* Name() const { return name; }
     Effect* Owner() const { return owner; }
+    // The owner's context: the scene, clock and camera the object plays in.
+    EffectContext& Context() const;
     void SetOwner(Effect* e) { owner = e; }
 
     int32_t kind = kEffectBase;

@@ -26,9 +26,8 @@ float Between(float a, float b) {
 
 }  // namespace
 
-EffectMesh& EffectParticle::SharedMesh() {
-    static EffectMesh mesh;
-    return mesh;
+EffectMesh& EffectParticle::SharedMesh() const {
+    return Context().ParticleMesh();
 }
 
 EffectParticle::EffectParticle(Effect* o, bool createData) : EffectObject(o, createData) {
@@ -140,7 +139,8 @@ int EffectParticle::Build() {
     mesh.vertexCount = 4 * capacity;
     mesh.faceCount = 2 * capacity;
     mesh.indexCount = 6 * capacity;
-    node = UploadEffectMesh(EffectSceneGraph(), &mesh, data->material.material, data->material.meshOption);
+    node = UploadEffectMesh(Context(), Context().Scene(), &mesh, data->material.material,
+                            data->material.meshOption);
     ApplyBlendOptions();
     return 1;
 }
@@ -316,7 +316,7 @@ void EffectParticle::Simulate() {
             EffectVectorNormalise(p.direction);
         }
         if (spin != 0) {
-            p.spinAngle += EffectFrameTime() * p.spinSpeed;
+            p.spinAngle += Context().FrameTime() * p.spinSpeed;
             p.matrix.SetIdentity();
             p.matrix.RotateAxisAngle(p.spinAngle, p.spinAxis[0], p.spinAxis[1], p.spinAxis[2], false);
             p.matrix.SetRow(3, p.position);
@@ -328,8 +328,8 @@ void EffectParticle::BuildQuads() {
     EffectMesh& mesh = SharedMesh();
     EffectTrack* track = Track();
     if (mesh.words.empty() || pool.empty() || track == nullptr) return;
-    const float* right = GetEffectCameraVector(0);
-    const float* up = GetEffectCameraVector(1);
+    const float* right = Context().CameraVector(0);
+    const float* up = Context().CameraVector(1);
     float R0[3], U0[3];
     for (int c = 0; c < 3; ++c) {
         R0[c] = -right[c] * track->scale[0];
@@ -442,13 +442,14 @@ int EffectParticle::CopyTo(EffectObject* t) {
     p->pool.clear();
     p->liveCount = 0;
     p->started = 0;
-    EffectMesh& mesh = SharedMesh();
+    EffectContext& context = p->Context();
+    EffectMesh& mesh = p->SharedMesh();
     mesh.vertexCount = 4 * capacity;
     mesh.faceCount = 2 * capacity;
     mesh.indexCount = 6 * capacity;
-    const uint32_t scene = EffectCloneScene() != 0 ? EffectCloneScene() : EffectSceneGraph();
-    if (p->node != 0) SceneGraphHandle(EffectSceneGraph()).DestroyNode(p->node);
-    p->node = UploadEffectMesh(scene, &mesh, data->material.material, data->material.meshOption);
+    const uint32_t scene = context.CloneScene() != 0 ? context.CloneScene() : context.Scene();
+    if (p->node != 0) SceneGraphHandle(context.Scene()).DestroyNode(p->node);
+    p->node = UploadEffectMesh(context, scene, &mesh, data->material.material, data->material.meshOption);
     p->ApplyBlendOptions();
     return 1;
 }

@@ -54,7 +54,8 @@ class EffectParticle : public EffectObject {
     void Simulate();
     // Writes the live quads into the shared mesh.
     void BuildQuads();
-    static EffectMesh& SharedMesh();
+    // The quads of the owner's context that every particle system fills.
+    EffectMesh& SharedMesh() const;
 
     int32_t liveCount = 0;
     int32_t capacity = 50;

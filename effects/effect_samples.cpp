@@ -38,7 +38,8 @@ SampleEffectFile Finish(const char* name, Effect& e) {
 }
 
 SampleEffectFile Ring() {
-    Effect e;
+    EffectContext context;  // no scene: the file is only written
+    Effect e(context);
     auto* ring = Add<EffectDonut>(e, "ring", true, 1);
     ring->innerRadius = 8;
     ring->outerRadius = 10;
@@ -53,7 +54,8 @@ SampleEffectFile Ring() {
 }
 
 SampleEffectFile Burst() {
-    Effect e;
+    EffectContext context;  // no scene: the file is only written
+    Effect e(context);
     auto* sphere = Add<EffectSphere>(e, "burst", true, 1);
     sphere->radius = 6;
     sphere->data->anchorMode = 1;
@@ -69,7 +71,8 @@ SampleEffectFile Burst() {
 }
 
 SampleEffectFile Spray() {
-    Effect e;
+    EffectContext context;  // no scene: the file is only written
+    Effect e(context);
     auto* nozzle = Add<EffectCylinder>(e, "nozzle", false, 0);
     nozzle->topRadius = 1;
     nozzle->bottomRadius = 3;
@@ -102,7 +105,8 @@ SampleEffectFile Spray() {
 }
 
 SampleEffectFile Chime() {
-    Effect e;
+    EffectContext context;  // no scene: the file is only written
+    Effect e(context);
     auto* sound = Add<EffectAudio>(e, "chime", false, 0);
     sound->SetSoundName("fx_chime.wav");
     sound->InsertKey(At(sound, 0.1f, 0, 0, 0, 1, 1));
@@ -116,7 +120,8 @@ SampleEffectFile Chime() {
 }
 
 SampleEffectFile Trail() {
-    Effect e;
+    EffectContext context;  // no scene: the file is only written
+    Effect e(context);
     // Two markers swing round on a circle; the ribbon follows them.
     auto* route = Add<EffectPath>(e, "route", false, 0);
     route->data->pathMotion = 1;

@@ -107,8 +107,8 @@ void Finish(EffectObject* o, const float* local, float* outWorld, float* outLoca
 }  // namespace
 
 void EffectShape::Upload(bool blend) {
-    node =
-        UploadEffectMesh(EffectSceneGraph(), &data->mesh, data->material.material, data->material.meshOption);
+    node = UploadEffectMesh(Context(), Context().Scene(), &data->mesh, data->material.material,
+                            data->material.meshOption);
     if (blend) ApplyBlendOptions();
 }
 
@@ -215,8 +215,8 @@ void EffectBillboard::UpdateVisibility() {
     const float h = height * (track != nullptr ? track->scale[2] : 1.0f);
     float p[3], r[3], u[3];
     matrix.GetRow(3, p);
-    EffectCameraMatrix().GetRow(0, r);
-    EffectCameraMatrix().GetRow(1, u);
+    Context().CameraMatrix().GetRow(0, r);
+    Context().CameraMatrix().GetRow(1, u);
     const int* count = static_cast<const int*>(n.GetMeshPartInfo(1));
     float* v = static_cast<float*>(const_cast<void*>(n.GetMeshPartInfo(0)));
     if (count == nullptr || v == nullptr || *count < 4) return;
@@ -394,9 +394,8 @@ int EffectDonut::CopyTo(EffectObject* t) {
 
 // --- SPHERE -------------------------------------------------------------------
 
-EffectMesh& EffectSphere::SharedMesh() {
-    static EffectMesh mesh;
-    return mesh;
+EffectMesh& EffectSphere::SharedMesh() const {
+    return Context().SphereMesh();
 }
 
 EffectSphere::EffectSphere(Effect* o, bool createData) : EffectShape(o, createData) {
@@ -419,7 +418,8 @@ int EffectSphere::Build() {
     // its own node matrix (UpdateVisibility).
     EffectMesh& shared = SharedMesh();
     if (shared.vertexCount == 0) shared.BuildUnitSphere(1.0f);
-    node = UploadEffectMesh(EffectSceneGraph(), &shared, data->material.material, data->material.meshOption);
+    node = UploadEffectMesh(Context(), Context().Scene(), &shared, data->material.material,
+                            data->material.meshOption);
     ApplyBlendOptions();
     return 1;
 }

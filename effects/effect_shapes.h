@@ -90,8 +90,8 @@ class EffectSphere : public EffectShape {
     int ContainsPoint(const float* p) override;
     void UpdateVisibility() override;
     int CopyTo(EffectObject* target) override;
-    // The one unit-sphere mesh every sphere uploads.
-    static EffectMesh& SharedMesh();
+    // The unit-sphere mesh of the owner's context that every sphere uploads.
+    EffectMesh& SharedMesh() const;
     float radius = 10, latitudeStart = -90, latitudeEnd = 90, longitudeStart = 90, longitudeEnd = 450;
 };
 

@@ -23,7 +23,8 @@ EffectKeyframe At(EffectObject* o, float t, float z, float scale, float alpha) {
 // A glowing ball that swells and fades over `seconds`, `height` above its
 // anchor, tinted (r, g, b).
 std::vector<uint8_t> Flash(float seconds, float height, float r, float g, float b) {
-    Effect e;
+    EffectContext context;  // no scene: the file is only written
+    Effect e(context);
     auto ball = std::make_unique<EffectSphere>(&e, true);
     ball->SetName("flash");
     ball->radius = 4;

@@ -3,7 +3,6 @@
 // manager frame, beside the same fight with effects off.
 #include <benchmark/benchmark.h>
 
-#include "effects/effect_context.h"
 #include "tests/effects/scripted_fight.h"
 
 namespace {
@@ -12,10 +11,9 @@ constexpr int kFrames = 900;  // 30 seconds of 1/30-second frames
 
 void ScriptedFight(benchmark::State& state) {
     const bool effectsOn = state.range(0) != 0;
-    ResetEffectContext();
     double playing = 0.0, frames = 0.0;
     for (auto _ : state) {
-        const scripted_fight::Tally t = scripted_fight::Run(effectsOn, kFrames);
+        const scripted_fight::Tally t = scripted_fight::Run(effectsOn, kFrames, 0);
         if (t.leftPlaying != 0 || t.leftMagicSets != 0) state.SkipWithError("effects left after the fight");
         playing += t.playing;
         frames += t.frames;

@@ -60,17 +60,18 @@ void SceneFrames(benchmark::State& state) {
         SceneNodeHandle ground(scene.CreateGroupNode(0));
         ground.AddMeshPart(v.data(), 441, 1, f.data(), static_cast<int>(f.size()), 1, 0);
     }
-    SetEffectContext(rootHandle, scene.Get(), 1, 1);
-    SetEffectCloneScene(scene.Get());
+    EffectContext context;
+    context.SetScene(scene.Get(), 1, 1);
+    context.SetCloneScene(scene.Get());
     EffectMatrix cam;
     if (const float* w = camera.GetWorldMatrix()) cam.Set(w);
-    SetEffectCamera(&cam);
+    context.SetCamera(&cam);
     // Templates from the sample files; the instances are copies of them.
     std::vector<std::unique_ptr<Effect>> templates;
     std::vector<Effect*> shapes;
     Effect* spray = nullptr;
     for (const SampleEffectFile& file : MakeSampleEffects()) {
-        auto e = std::make_unique<Effect>();
+        auto e = std::make_unique<Effect>(context);
         if (e->LoadFromMemory(file.bytes.data(), file.bytes.size(), file.name.c_str()) != 1) continue;
         if (file.name == "fx_spray.ef")
             spray = e.get();
@@ -84,7 +85,7 @@ void SceneFrames(benchmark::State& state) {
         Effect* from =
             (i % 8 == 0 || shapes.empty()) ? spray : shapes[static_cast<size_t>(i) % shapes.size()];
         if (from == nullptr) continue;
-        auto e = std::make_unique<Effect>();
+        auto e = std::make_unique<Effect>(context);
         e->looping = 1;
         e->placement.Translate(-280.0f + 40.0f * static_cast<float>(i % 15),
                                -280.0f + 40.0f * static_cast<float>(i / 15), 0, true);
@@ -97,7 +98,7 @@ void SceneFrames(benchmark::State& state) {
     const float step = 1.0f / 30.0f;
     int particles = 0;
     for (auto _ : state) {
-        AdvanceEffectClock(step);
+        context.AdvanceClock(step);
         for (size_t i = 0; i < live.size(); ++i) {
             times[i] += step;
             if (times[i] > live[i]->endTime) times[i] = live[i]->startTime;
@@ -117,7 +118,6 @@ void SceneFrames(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     live.clear();
     templates.clear();
-    ResetEffectContext();
     DestroyEngineRoot(rootHandle);
     plat::DestroyAppWindow(window);
 }

@@ -10,8 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No engine scene: node calls are refused and only the library runs.
-    AdvanceEffectClock(1.0f / 30.0f);
-    Effect effect;
+    EffectContext context;
+    context.AdvanceClock(1.0f / 30.0f);
+    Effect effect(context);
     if (effect.LoadFromMemory(data, size, "fuzz.ef") != 1) {
         if (effect.ObjectCount() != 0) std::abort();
         return 0;
@@ -20,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         effect.Evaluate(t);
         effect.UpdateVisibility();
     }
-    Effect copy;
+    Effect copy(context);
     effect.CopyTo(&copy);
     copy.Evaluate(0.2f);
     const std::vector<uint8_t> saved = effect.Save();
-    Effect again;
+    Effect again(context);
     if (again.LoadFromMemory(saved.data(), saved.size(), "saved.ef") != 1) std::abort();
     if (again.ObjectCount() != effect.ObjectCount()) std::abort();
     return 0;

@@ -355,7 +355,7 @@ void GameWorld::Close() {
     // Numbers live in scene graphs that are gone now.
     if (FloatingNumbers* n = Programs().Numbers()) n->Clear();
     actorServices_->ReleaseViews();
-    CloseWorldEffects();
+    CloseWorldEffects(Programs().MadeEffects());
     SyncSharedHandles(*this);
     local_.localStats = nullptr;
     ownedStats_.reset();

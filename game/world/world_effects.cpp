@@ -68,8 +68,8 @@ void ActorEffectView::EffectFront(float* out3) const {
 }
 
 void OpenStageEffects(GameWorld& world, EffectManager* m) {
-    SetEffectFileSource(&world);
     if (m == nullptr) return;
+    m->Context().SetFileSource(&world);
     const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
     m->World().cameraNode = scene != nullptr ? scene->cameraHandle : 0;
     m->LoadStageEffects(world.ViewState().rootHandle, scene != nullptr ? scene->graphHandle : 0);
@@ -86,6 +86,6 @@ void SyncEffectWorld(const GameWorld& world) {
         m->LoadStageEffects(world.ViewState().rootHandle, graph);
 }
 
-void CloseWorldEffects() {
-    SetEffectFileSource(nullptr);
+void CloseWorldEffects(EffectManager* m) {
+    if (m != nullptr) m->Context().SetFileSource(nullptr);
 }

@@ -40,5 +40,6 @@ void OpenStageEffects(GameWorld& world, EffectManager* effects);
 // Keeps the manager's scene and camera on the current stage scene (a region
 // switch changes it); cheap, called every frame. Nothing without a manager.
 void SyncEffectWorld(const GameWorld& world);
-// The world closes: effect files are no longer read from its packs.
-void CloseWorldEffects();
+// The world closes: the manager (null: none) no longer reads effect files
+// from its packs.
+void CloseWorldEffects(EffectManager* effects);

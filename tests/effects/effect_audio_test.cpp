@@ -55,7 +55,7 @@ class EffectAudioTest : public EffectFixture {
 }  // namespace
 
 TEST_F(EffectAudioTest, TheSoundPlaysInsideItsWindowOnly) {
-    Effect e;
+    Effect e(context_);
     EffectAudio* a = Make(e, "chime.wav");
     ASSERT_NE(a->node, 0u);
     struct Step {
@@ -73,7 +73,7 @@ TEST_F(EffectAudioTest, TheSoundPlaysInsideItsWindowOnly) {
 }
 
 TEST_F(EffectAudioTest, AnEmptyOrMissingSoundBuildsNoNodeAndCopiesPlayOnTheirOwn) {
-    Effect e;
+    Effect e(context_);
     EffectAudio* none = Make(e, "");
     EffectAudio* missing = Make(e, "nothing.wav");
     EXPECT_EQ(none->node, 0u);
@@ -81,10 +81,10 @@ TEST_F(EffectAudioTest, AnEmptyOrMissingSoundBuildsNoNodeAndCopiesPlayOnTheirOwn
     EXPECT_EQ(missing->SetTime(1.5f), 1);
     EXPECT_EQ(missing->playing, 1u);
 
-    Effect tpl;
+    Effect tpl(context_);
     EffectAudio* a = Make(tpl, "chime.wav");
     a->playMode = 2;
-    Effect copy;
+    Effect copy(context_);
     tpl.CopyTo(&copy);
     auto* b = static_cast<EffectAudio*>(copy.Object(0));
     ASSERT_NE(b->node, 0u);

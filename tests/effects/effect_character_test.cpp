@@ -66,7 +66,7 @@ class EffectCharacterTest : public EffectFixture {};
 
 TEST_F(EffectCharacterTest, WeaponPointNamesAndEnds) {
     FakeCharacter actor(scene_);
-    Effect e;
+    Effect e(context_);
     EffectCharacter* root = e.Root();
     EXPECT_EQ(root->FindWeaponEnd(0, "WeaponRS"), -1);  // unbound
     EXPECT_EQ(e.AttachToCharacter(&actor, 1), 0);       // no weapons: no weapon points
@@ -95,7 +95,7 @@ TEST_F(EffectCharacterTest, WeaponPointNamesAndEnds) {
 TEST_F(EffectCharacterTest, ObjectsFollowTheCharacterBonesAndWeaponPoints) {
     FakeCharacter actor(scene_);
     actor.AddWeapon(3);
-    Effect e;
+    Effect e(context_);
     auto make = [&](const char* name, const char* link) {
         auto o = std::make_unique<EffectBox>(&e, true);
         o->SetName(name);
@@ -129,7 +129,7 @@ TEST_F(EffectCharacterTest, ObjectsFollowTheCharacterBonesAndWeaponPoints) {
 
 TEST_F(EffectCharacterTest, ASourceThatGrowsAfterBindingNeverWritesPastTheBoundPoints) {
     FakeCharacter actor(scene_);
-    Effect e;
+    Effect e(context_);
     e.AttachToCharacter(&actor, 1);
     for (int i = 0; i < 40; ++i) actor.AddSegment("Extra" + std::to_string(i), 1, 1, 1);
     actor.AddWeapon(1);

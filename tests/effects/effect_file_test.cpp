@@ -24,7 +24,8 @@ std::vector<uint8_t> Header(int32_t count) {
 
 // One object of every kind with values that differ from the defaults.
 std::vector<uint8_t> EveryKind() {
-    Effect e;
+    EffectContext context;
+    Effect e(context);
     for (int kind = kEffectAudio; kind <= kEffectSphere; ++kind) {
         auto o = MakeEffectObject(kind, &e, true);
         EffectObject* p = o.get();
@@ -112,7 +113,7 @@ class EffectFileTest : public EffectFixture {};
 
 TEST_F(EffectFileTest, AnEmptyFileLoadsWithTheRangeZeroToZero) {
     const std::vector<uint8_t> bytes = Header(0);
-    Effect e;
+    Effect e(context_);
     ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "empty.ef"), 1);
     EXPECT_EQ(e.ObjectCount(), 0);
     EXPECT_EQ(e.startTime, 0.0f);
@@ -125,7 +126,7 @@ TEST_F(EffectFileTest, AnEmptyFileLoadsWithTheRangeZeroToZero) {
 
 TEST_F(EffectFileTest, EveryKindRoundTripsByteForByte) {
     const std::vector<uint8_t> bytes = EveryKind();
-    Effect e;
+    Effect e(context_);
     ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "every.ef"), 1) << e.LastError();
     ASSERT_EQ(e.ObjectCount(), 11);
     EXPECT_EQ(e.Save(), bytes);
@@ -139,7 +140,7 @@ TEST_F(EffectFileTest, EveryKindRoundTripsByteForByte) {
 
 TEST_F(EffectFileTest, BrokenFilesFailCleanlyWithTheirOffset) {
     const std::vector<uint8_t> good = EveryKind();
-    Effect e;
+    Effect e(context_);
     // Every cut short of the whole file fails and leaves no objects.
     for (size_t cut :
          {size_t(0), size_t(10), size_t(14), size_t(15), size_t(40), good.size() / 2, good.size() - 1}) {
@@ -157,7 +158,7 @@ TEST_F(EffectFileTest, BrokenFilesFailCleanlyWithTheirOffset) {
     std::vector<uint8_t> count = Header(0x7FFFFFFF);
     EXPECT_EQ(e.LoadFromMemory(count.data(), count.size(), "count.ef"), 0);
 
-    Effect one;
+    Effect one(context_);
     auto box = MakeEffectObject(kEffectBox, &one, true);
     box->SetName("B");
     one.AddObject(std::move(box));
@@ -176,7 +177,7 @@ TEST_F(EffectFileTest, BrokenFilesFailCleanlyWithTheirOffset) {
 }
 
 TEST_F(EffectFileTest, NamesLongerThanTheirFieldsAreCut) {
-    Effect src;
+    Effect src(context_);
     auto model = std::make_unique<EffectModel>(&src, true);
     const std::string longModel(200, 'm');
     // Written by hand: the writer would never store names this long.
@@ -206,7 +207,7 @@ TEST_F(EffectFileTest, NamesLongerThanTheirFieldsAreCut) {
     w.U32(0);
     w.String("a_sound_file_name_that_is_long.wav");
     w.U32(0);
-    Effect e;
+    Effect e(context_);
     ASSERT_EQ(e.LoadFromMemory(w.bytes.data(), w.bytes.size(), "long.ef"), 1) << e.LastError();
     EffectObject* loadedModel = e.FindObject("a_very_long_obj");
     ASSERT_NE(loadedModel, nullptr);
@@ -219,7 +220,7 @@ TEST_F(EffectFileTest, NamesLongerThanTheirFieldsAreCut) {
 
 TEST_F(EffectFileTest, AnUnknownKindFailsTheWholeLoadAndKeepsTheRangeOfWhatCameBefore) {
     for (const char* bad : {"TRAPE", "audio"}) {
-        Effect src;
+        Effect src(context_);
         auto box = MakeEffectObject(kEffectBox, &src, true);
         box->InsertKey(Key(box.get(), 0.0f));
         box->InsertKey(Key(box.get(), 3.0f));
@@ -229,7 +230,7 @@ TEST_F(EffectFileTest, AnUnknownKindFailsTheWholeLoadAndKeepsTheRangeOfWhatCameB
         char kind[16] = {};
         std::strcpy(kind, bad);
         bytes.insert(bytes.end(), kind, kind + 16);
-        Effect e;
+        Effect e(context_);
         EXPECT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "bad.ef"), 0);
         EXPECT_EQ(e.ObjectCount(), 0);
         EXPECT_FLOAT_EQ(e.endTime, 3.0f);
@@ -239,7 +240,7 @@ TEST_F(EffectFileTest, AnUnknownKindFailsTheWholeLoadAndKeepsTheRangeOfWhatCameB
 }
 
 TEST_F(EffectFileTest, LinksFollowTheirTargetsInUpdateOrderAndCyclesAreRefused) {
-    Effect e;
+    Effect e(context_);
     auto make = [&](const char* name, const char* link) {
         auto o = MakeEffectObject(kEffectPath, &e, true);
         o->SetName(name);
@@ -272,9 +273,9 @@ TEST_F(EffectFileTest, LinksFollowTheirTargetsInUpdateOrderAndCyclesAreRefused) 
 
 TEST_F(EffectFileTest, CopiesShareKeysAndMaterialAndOutliveNothing) {
     const std::vector<uint8_t> bytes = EveryKind();
-    auto tpl = std::make_unique<Effect>();
+    auto tpl = std::make_unique<Effect>(context_);
     ASSERT_EQ(tpl->LoadFromMemory(bytes.data(), bytes.size(), "every.ef"), 1);
-    Effect copy;
+    Effect copy(context_);
     ASSERT_EQ(tpl->CopyTo(&copy), 1);
     ASSERT_EQ(copy.ObjectCount(), 11);
     for (int i = 0; i < copy.ObjectCount(); ++i) {
@@ -286,7 +287,7 @@ TEST_F(EffectFileTest, CopiesShareKeysAndMaterialAndOutliveNothing) {
         }
     }
     {
-        Effect second;
+        Effect second(context_);
         tpl->CopyTo(&second);
         second.Evaluate(0.5f);
     }
@@ -301,7 +302,7 @@ TEST_F(EffectFileTest, CopiesShareKeysAndMaterialAndOutliveNothing) {
 }
 
 TEST_F(EffectFileTest, ARibbonLoadedFromAFileIsPreparedAndDrawsBetweenItsLinks) {
-    Effect src;
+    Effect src(context_);
     auto mk = [&](int kind, const char* name, float x0, float x1) {
         auto o = MakeEffectObject(kind, &src, true);
         o->SetName(name);
@@ -319,8 +320,8 @@ TEST_F(EffectFileTest, ARibbonLoadedFromAFileIsPreparedAndDrawsBetweenItsLinks) 
     std::strcpy(drag->link1, "tipA");
     std::strcpy(drag->link2, "tipB");
     const std::vector<uint8_t> bytes = src.Save();
-    AdvanceEffectClock(0.1f);
-    Effect e;
+    context_.AdvanceClock(0.1f);
+    Effect e(context_);
     ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "trail.ef"), 1);
     auto* loaded = static_cast<EffectDrag*>(e.FindObject("trail"));
     ASSERT_NE(loaded, nullptr);
@@ -352,7 +353,7 @@ TEST_F(EffectFileTest, LongRibbonFilesLoadWithinTheSamplingAllowance) {
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 7000u);
-        Effect e;
+        Effect e(context_);
         ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), name), 1);
         // The allowance, plus the few whole evaluations of the load itself.
         EXPECT_LE(e.objectUpdates, Effect::kLoadWork + 4u * static_cast<uint64_t>(e.ObjectCount()));
@@ -384,18 +385,18 @@ TEST_F(EffectFileTest, ReproducerFilesLoadWithWorkBoundedByTheAllowanceAndTheObj
     {
         const std::vector<uint8_t> bytes = ReadSeed("ribbon_particles.ef");
         ASSERT_GT(bytes.size(), 3000u);
-        Effect e;
+        Effect e(context_);
         ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "ribbon_particles.ef"), 1);
         EXPECT_EQ(e.ObjectCount(), 7);
         EXPECT_LE(e.particleSteps, Effect::kLoadWork);
         EXPECT_FALSE(static_cast<EffectDrag*>(e.FindObject("r"))->Prepared());
     }
     const std::vector<uint8_t> seed = ReadSeed("boxes_chain.ef");
-    Effect chain;
+    Effect chain(context_);
     ASSERT_EQ(chain.LoadFromMemory(seed.data(), seed.size(), "boxes_chain.ef"), 1);
     ASSERT_EQ(chain.ObjectCount(), 1024);
     // A chain four times as long, made from the seed's objects.
-    Effect longer;
+    Effect longer(context_);
     for (int i = 0; i < 4096; ++i) {
         auto o = MakeEffectObject(kEffectBox, &longer, true);
         char name[16], link[16];
@@ -406,7 +407,7 @@ TEST_F(EffectFileTest, ReproducerFilesLoadWithWorkBoundedByTheAllowanceAndTheObj
         longer.AddObject(std::move(o));
     }
     const std::vector<uint8_t> bytes = longer.Save();
-    Effect e;
+    Effect e(context_);
     ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "chain.ef"), 1);
     ASSERT_EQ(e.ObjectCount(), 4096);
     for (const Effect* loaded : {&chain, &e}) {
@@ -423,7 +424,7 @@ TEST_F(EffectFileTest, ReproducerFilesLoadWithWorkBoundedByTheAllowanceAndTheObj
 // file order, and says so in one line; a key count too large to fit stops
 // the load before the keys are read.
 TEST_F(EffectFileTest, AFileOverTheAllowanceLoadsWhatFitsAndSaysSoOnce) {
-    Effect src;
+    Effect src(context_);
     for (int i = 0; i < 400; ++i) {
         auto o = MakeEffectObject(kEffectParticle, &src, true);
         static_cast<EffectParticle*>(o.get())->capacity = EffectParticle::kMaxCapacity;
@@ -433,7 +434,7 @@ TEST_F(EffectFileTest, AFileOverTheAllowanceLoadsWhatFitsAndSaysSoOnce) {
     }
     const std::vector<uint8_t> many = src.Save();
 
-    Effect boxes;
+    Effect boxes(context_);
     auto box = MakeEffectObject(kEffectBox, &boxes, true);
     box->SetName("first");
     boxes.AddObject(std::move(box));
@@ -450,7 +451,7 @@ TEST_F(EffectFileTest, AFileOverTheAllowanceLoadsWhatFitsAndSaysSoOnce) {
 
     g_allowanceLines = 0;
     plat::SetDebugOutputSink(CountAllowanceLines);
-    Effect a, b;
+    Effect a(context_), b(context_);
     const int loadedMany = a.LoadFromMemory(many.data(), many.size(), "many.ef");
     const int linesAfterOne = g_allowanceLines;
     const int loadedKeys = b.LoadFromMemory(keys.data(), keys.size(), "keys.ef");

@@ -31,13 +31,12 @@ class EffectFixture : public ::testing::Test {
         root.Set(rootHandle_);
         scene_ = root.CreateScene(3);
         ASSERT_NE(scene_, 0u);
-        ResetEffectContext();
-        SetEffectContext(rootHandle_, scene_, 2, 0);
-        SetEffectCloneScene(scene_);
+        context_.SetScene(scene_, 2, 0);
+        context_.SetCloneScene(scene_);
         plat::SRand(1);
     }
     void TearDown() override {
-        ResetEffectContext();
+        context_.Reset();
         nullRoot_.Close();
     }
 
@@ -54,6 +53,8 @@ class EffectFixture : public ::testing::Test {
     test_support::NullRoot nullRoot_;
     uint32_t rootHandle_ = 0;
     uint32_t scene_ = 0;
+    // What the effects a test makes by hand play in.
+    EffectContext context_;
 };
 
 // Builders for effect files in tests: objects made in code and saved.

@@ -29,7 +29,8 @@ using test_support::MemoryPacks;
 
 // A one-box effect lasting `seconds`.
 std::vector<uint8_t> BoxEffect(float seconds) {
-    Effect e;
+    EffectContext context;
+    Effect e(context);
     auto box = std::make_unique<EffectBox>(&e, true);
     box->SetName("box");
     box->InsertKey(Key(box.get(), 0.0f));
@@ -101,7 +102,7 @@ class EffectManagerTest : public EffectFixture {
   protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        SetEffectFileSource(&packs_);
+        manager_.Context().SetFileSource(&packs_);
         for (const char* name : {"slash", "spark", "aura", "npc_hit", "fx_exit", "r_hp", "ro_ef03", "bome",
                                  "weapon_glow", "mgc0311", "mgc0312", "mgc0313", "mgc0314", "mgc0315",
                                  "mgc0811", "mgc0812", "mgc0813", "mgc0814"})
@@ -117,7 +118,7 @@ class EffectManagerTest : public EffectFixture {
         manager_.LoadStageEffects(rootHandle_, scene_);
     }
     void TearDown() override {
-        SetEffectFileSource(nullptr);
+        manager_.Context().SetFileSource(nullptr);
         EffectFixture::TearDown();
     }
     // One frame of the manager 33 ms after the last.
@@ -553,7 +554,7 @@ TEST_F(EffectManagerTest, InvisibleInstanceIsNotAdvanced) {
     std::unique_ptr<EffectInstance> i(manager_.CreateEffect(27));
     ASSERT_NE(i, nullptr);
     i->visible = 0;
-    AdvanceEffectClock(0.5f);
+    manager_.Context().AdvanceClock(0.5f);
     i->Update();
     EXPECT_EQ(i->playTime, 0.0f);
     i->visible = 1;
@@ -563,6 +564,25 @@ TEST_F(EffectManagerTest, InvisibleInstanceIsNotAdvanced) {
     EXPECT_EQ(i->finished, 0);
     i->Update();
     EXPECT_EQ(i->finished, 1);
+}
+
+// Two managers keep their own clocks: each one's effects advance by its own
+// steps only, whichever manager stepped last.
+TEST_F(EffectManagerTest, TwoManagersKeepTheirOwnClocks) {
+    EffectManager other;
+    other.Context().SetFileSource(&packs_);
+    other.LoadStageEffects(rootHandle_, scene_);
+    std::unique_ptr<EffectInstance> mine(manager_.CreateEffect(27));
+    std::unique_ptr<EffectInstance> theirs(other.CreateEffect(27));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    mine->visible = theirs->visible = 1;
+    manager_.Context().AdvanceClock(0.5f);
+    other.Context().AdvanceClock(0.25f);
+    mine->Update();
+    theirs->Update();
+    EXPECT_FLOAT_EQ(mine->playTime, 0.5f);
+    EXPECT_FLOAT_EQ(theirs->playTime, 0.25f);
 }
 
 // The sample content: everything the index, the stage table and the magic
@@ -583,7 +603,7 @@ TEST_F(EffectManagerTest, SampleContentNamesFilesThatLoad) {
     for (const std::string& name : names) {
         auto it = files.find(name + ".ef");
         ASSERT_NE(it, files.end()) << name;
-        Effect e;
+        Effect e(context_);
         EXPECT_EQ(e.LoadFromMemory(it->second.data(), it->second.size(), name.c_str()), 1) << name;
         EXPECT_GT(e.endTime, 0.0f) << name;
     }
@@ -601,13 +621,13 @@ namespace {
 // The benchmark's fight: effects play throughout, the sample staff's magic
 // flies, and once the fighters are gone nothing is left playing or held.
 TEST_F(EffectManagerTest, ScriptedFightLeavesNothingBehind) {
-    const scripted_fight::Tally on = scripted_fight::Run(true, 300);
+    const scripted_fight::Tally on = scripted_fight::Run(true, 300, scene_);
     EXPECT_GT(on.playing / on.frames, 1.0);
     EXPECT_GT(on.magicLaunched, 0u);
     EXPECT_EQ(on.leftPlaying, 0u);
     EXPECT_EQ(on.leftMagicSets, 0u);
     EXPECT_EQ(on.leftCharacters, 0u);
-    const scripted_fight::Tally off = scripted_fight::Run(false, 300);
+    const scripted_fight::Tally off = scripted_fight::Run(false, 300, scene_);
     EXPECT_EQ(off.mostPlaying, 0u);
     EXPECT_EQ(off.magicLaunched, 0u);
 }

@@ -123,26 +123,29 @@ TEST(EffectMesh, BoxCornersComeInTheirOrder) {
 }
 
 TEST(EffectClock, StepsAndCameraVectors) {
-    ResetEffectContext();
-    AdvanceEffectClock(0.5f);
-    AdvanceEffectClock(0.25f);
-    EXPECT_FLOAT_EQ(EffectFrameTime(), 0.25f);
-    EXPECT_FLOAT_EQ(EffectClockSum(), 0.75f);
+    EffectContext c;
+    c.AdvanceClock(0.5f);
+    c.AdvanceClock(0.25f);
+    EXPECT_FLOAT_EQ(c.FrameTime(), 0.25f);
+    EXPECT_FLOAT_EQ(c.ClockSum(), 0.75f);
     // A gap: the manager hands in one long step; the clock takes it as given.
-    AdvanceEffectClock(3.0f);
-    EXPECT_FLOAT_EQ(EffectFrameTime(), 3.0f);
-    EXPECT_FLOAT_EQ(EffectClockSum(), 3.75f);
+    c.AdvanceClock(3.0f);
+    EXPECT_FLOAT_EQ(c.FrameTime(), 3.0f);
+    EXPECT_FLOAT_EQ(c.ClockSum(), 3.75f);
 
     EffectMatrix cam;
     cam.Scale(2, 2, 2);
     cam.Translate(1, 2, 3, true);
-    SetEffectCamera(&cam);
-    ExpectVec(GetEffectCameraVector(0), -1, 0, 0);
-    ExpectVec(GetEffectCameraVector(1), 0, 1, 0);
-    ExpectVec(GetEffectCameraVector(2), 0, 0, -1);
-    ExpectVec(GetEffectCameraVector(3), 1, 2, 3);
-    ExpectVec(GetEffectCameraVector(7), 0, 0, 0);
-    SetEffectCamera(nullptr);
-    ExpectVec(GetEffectCameraVector(3), 1, 2, 3);
-    ResetEffectContext();
+    c.SetCamera(&cam);
+    ExpectVec(c.CameraVector(0), -1, 0, 0);
+    ExpectVec(c.CameraVector(1), 0, 1, 0);
+    ExpectVec(c.CameraVector(2), 0, 0, -1);
+    ExpectVec(c.CameraVector(3), 1, 2, 3);
+    ExpectVec(c.CameraVector(7), 0, 0, 0);
+    c.SetCamera(nullptr);
+    ExpectVec(c.CameraVector(3), 1, 2, 3);
+    // A reset clears the clock and the camera.
+    c.Reset();
+    EXPECT_FLOAT_EQ(c.ClockSum(), 0.0f);
+    ExpectVec(c.CameraVector(3), 0, 0, 0);
 }

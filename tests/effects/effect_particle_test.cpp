@@ -24,7 +24,7 @@ class EffectParticleTest : public EffectFixture {
     }
     // Frames of 1/30 s from just after the start.
     static void Run(Effect& e, int frames) {
-        AdvanceEffectClock(1.0f / 30.0f);
+        e.Context().AdvanceClock(1.0f / 30.0f);
         for (int i = 1; i <= frames; ++i) {
             e.Evaluate(static_cast<float>(i) / 30.0f);
             e.UpdateVisibility();
@@ -42,7 +42,7 @@ TEST_F(EffectParticleTest, UnlinkedParticlesStartAtThePlacementAndASeedRepeatsTh
     int live = -1;
     for (int pass = 0; pass < 2; ++pass) {
         plat::SRand(7);
-        Effect e;
+        Effect e(context_);
         e.placement.Translate(100, 0, 0, true);
         EffectParticle* p = Make(e);
         p->lifeRange[0] = p->lifeRange[1] = 5.0f;
@@ -72,7 +72,7 @@ TEST_F(EffectParticleTest, UnlinkedParticlesStartAtThePlacementAndASeedRepeatsTh
 }
 
 TEST_F(EffectParticleTest, RemoveAtEndEmptiesThePoolUntilTheNextPassThroughTheStart) {
-    Effect e;
+    Effect e(context_);
     EffectParticle* p = Make(e);
     p->removeAtEnd = 1;
     p->lifeRange[0] = 0.1f;
@@ -94,7 +94,7 @@ TEST_F(EffectParticleTest, CapacityIsHeldToTheRangeOfThePool) {
         int32_t stored, built;
     };
     for (Case c : {Case{5000, 2000}, Case{-7, 0}, Case{INT32_MIN, 0}, Case{2000, 2000}}) {
-        Effect e;
+        Effect e(context_);
         EffectParticle* p = Make(e);
         p->capacity = c.stored;
         p->Build();
@@ -107,7 +107,7 @@ TEST_F(EffectParticleTest, CapacityIsHeldToTheRangeOfThePool) {
 }
 
 TEST_F(EffectParticleTest, ZeroLivesAndEdgeFadeFractionsGiveNoNonFiniteValues) {
-    Effect e;
+    Effect e(context_);
     EffectParticle* p = Make(e);
     p->lifeRange[0] = p->lifeRange[1] = 0.0f;
     p->slowDown = 1;
@@ -123,7 +123,7 @@ TEST_F(EffectParticleTest, ZeroLivesAndEdgeFadeFractionsGiveNoNonFiniteValues) {
 }
 
 TEST_F(EffectParticleTest, AShortExtraBlockKeepsTheDefaultsItDoesNotReach) {
-    Effect src;
+    Effect src(context_);
     EffectParticle* p = Make(src);
     p->spin = 1;
     p->turnJitter[0] = 0.9f;
@@ -134,7 +134,7 @@ TEST_F(EffectParticleTest, AShortExtraBlockKeepsTheDefaultsItDoesNotReach) {
     bytes[base] = 16;
     bytes.erase(bytes.begin() + static_cast<long>(base + 4 + 16),
                 bytes.begin() + static_cast<long>(base + 4 + 28));
-    Effect e;
+    Effect e(context_);
     ASSERT_EQ(e.LoadFromMemory(bytes.data(), bytes.size(), "short.ef"), 1) << e.LastError();
     auto* q = static_cast<EffectParticle*>(e.Object(0));
     EXPECT_EQ(q->spin, 1);
@@ -142,7 +142,7 @@ TEST_F(EffectParticleTest, AShortExtraBlockKeepsTheDefaultsItDoesNotReach) {
 }
 
 TEST_F(EffectParticleTest, PathAndTargetLinks) {
-    Effect e;
+    Effect e(context_);
     auto path = std::make_unique<EffectPath>(&e, true);
     path->SetName("route");
     path->InsertKey(Key(path.get(), 0.0f, 7, 8, 9));
@@ -172,7 +172,7 @@ TEST_F(EffectParticleTest, PathAndTargetLinks) {
     }
 
     // A target sphere around the emitter catches every particle on its first step.
-    Effect t;
+    Effect t(context_);
     auto sphere = std::make_unique<EffectSphere>(&t, true);
     sphere->SetName("goal");
     sphere->radius = 1000;

@@ -52,11 +52,11 @@ class EffectPlayerTest : public game_effects::GameEffectFixture {
   protected:
     void SetUp() override {
         GameEffectFixture::SetUp();
-        SetEffectFileSource(&packs_);
         for (const SampleEffectFile& f : MakeSampleGameEffects()) packs_.files[f.name] = f.bytes;
         // The lists play through the manager, as the program's managers hand
         // them its player.
         manager_ = std::make_unique<EffectManager>();
+        manager_->Context().SetFileSource(&packs_);
         hits_.SetPlayer(&manager_->Player());
         projectiles_.SetPlayer(&manager_->Player());
         const std::vector<uint8_t> index = MakeSampleEffectIndex();
@@ -65,7 +65,6 @@ class EffectPlayerTest : public game_effects::GameEffectFixture {
     }
     void TearDown() override {
         manager_.reset();
-        SetEffectFileSource(nullptr);
         GameEffectFixture::TearDown();
     }
     // One stage frame in the order the stage runs them, 33 ms apart.

@@ -41,12 +41,11 @@ class EffectRenderTest : public ::testing::Test {
         // At (0, -60, 0) looking along +Y, Z up.
         camera_.Rotate(0, 90, 0);
         camera_.Translate(0, -60, 0, 2);
-        ResetEffectContext();
-        SetEffectContext(offscreen_.handle, scene_.Get(), 1, 0);
-        SetEffectCloneScene(scene_.Get());
+        context_.SetScene(scene_.Get(), 1, 0);
+        context_.SetCloneScene(scene_.Get());
     }
     void TearDown() override {
-        ResetEffectContext();
+        context_.Reset();
         offscreen_.Close();
         unsetenv("VH_AUDIO");
     }
@@ -64,12 +63,13 @@ class EffectRenderTest : public ::testing::Test {
     RenderView* view_ = nullptr;
     SceneGraphHandle scene_;
     SceneNodeHandle camera_;
+    EffectContext context_;
 };
 
 }  // namespace
 
 TEST_F(EffectRenderTest, APlaneCoversTheMiddleAndFadesWithItsAlphaTrack) {
-    Effect e;
+    Effect e(context_);
     auto plane = std::make_unique<EffectPlane>(&e, true);
     EffectPlane* p = plane.get();
     p->width = p->height = 20;

@@ -27,7 +27,7 @@ class EffectShapeTest : public EffectFixture {
         o->Build();
         o->ResolveLinks();
     }
-    Effect effect_;
+    Effect effect_{context_};
 };
 
 void Range(const EffectMesh& m, int axis, float* lo, float* hi) {
@@ -156,7 +156,7 @@ TEST_F(EffectShapeTest, SpheresShareOneCentredMeshAndPlaceTheirPivotInTheirNode)
     auto* b = Make<EffectSphere>(false);
     b->radius = 5;
     Build(b);
-    const EffectMesh& shared = EffectSphere::SharedMesh();
+    const EffectMesh& shared = a->SharedMesh();
     EXPECT_EQ(shared.vertexCount, 441);
     EXPECT_EQ(shared.indexCount, 2400);
     float lo, hi;
@@ -187,7 +187,7 @@ TEST_F(EffectShapeTest, ABillboardTurnsToTheCameraAndHidesOutsideItsWindow) {
     Build(board);
     EffectMatrix cam;
     cam.RotateAxisAngle(1.5707964f, 0, 0, 1, false);  // right = +y, up = -x
-    SetEffectCamera(&cam);
+    context_.SetCamera(&cam);
     effect_.time = 0.5f;
     board->SetTime(0.5f);
     board->UpdateVisibility();

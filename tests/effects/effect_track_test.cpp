@@ -10,7 +10,8 @@
 namespace {
 
 struct TrackRig {
-    Effect effect;
+    EffectContext context;
+    Effect effect{context};
     EffectObject* object;
     explicit TrackRig(uint32_t type) {
         auto o = std::make_unique<EffectObject>(&effect, true);
@@ -130,7 +131,8 @@ TEST(EffectTrack, ASplinePassesThroughEveryKeyAndTwoKeysMoveLinearly) {
 }
 
 TEST(EffectTrack, ATrackStartsFromTheMaterialDefaultsAndAnUnknownTypeIsLinear) {
-    Effect effect;
+    EffectContext context;
+    Effect effect(context);
     EffectObject o(&effect, true);
     o.data->material.colour[0] = 0.25f;
     o.SetTrackType(7);
@@ -149,7 +151,8 @@ TEST(EffectTrack, ATrackStartsFromTheMaterialDefaultsAndAnUnknownTypeIsLinear) {
 }
 
 TEST(EffectTrack, ACircleMotionGoesRoundTheTrackPosition) {
-    Effect effect;
+    EffectContext context;
+    Effect effect(context);
     auto owned = std::make_unique<EffectObject>(&effect, true);
     EffectObject* o = owned.get();
     o->data->pathMotion = 1;

@@ -75,15 +75,17 @@ struct Tally {
     size_t leftCharacters = 0;
 };
 
-// Runs `frames` frames of the fight on a fresh manager. The effect context
-// must be set up by the caller (an engine root and scene, or none).
-inline Tally Run(bool effectsOn, int frames) {
+// Runs `frames` frames of the fight on a fresh manager whose effects make
+// their nodes in `scene` (a scene graph of a live engine root, or 0: none).
+inline Tally Run(bool effectsOn, int frames, uint32_t scene) {
     test_support::MemoryPacks packs;
     for (SampleEffectFile& f : MakeSampleGameEffects()) packs.files[f.name] = std::move(f.bytes);
-    SetEffectFileSource(&packs);
     Tally t;
     {
         EffectManager manager;
+        manager.Context().SetFileSource(&packs);
+        manager.Context().SetScene(scene, 2, 0);
+        manager.Context().SetCloneScene(scene);
         if (effectsOn) {
             const std::vector<uint8_t> index = MakeSampleEffectIndex();
             manager.LoadIndexFromMemory(index.data(), index.size(), "effect.idx");
@@ -118,7 +120,6 @@ inline Tally Run(bool effectsOn, int frames) {
         t.leftMagicSets = manager.MagicSets().size();
         t.leftCharacters = manager.CharacterCount();
     }
-    SetEffectFileSource(nullptr);
     return t;
 }
 

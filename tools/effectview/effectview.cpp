@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
     ViewerWindow viewer;
     if (!OpenViewer("effectview", kWidth, kHeight, ViewerCloseProc, hooks, &viewer)) return 1;
     EngineRoot* root = viewer.root;
-    const uint32_t rootHandle = viewer.rootHandle;
     DataPack effects;
     if (!OpenViewerPacks(viewer, game, {{"mdl001.dfo", 1}, {"teh001.dfo", 2}})) {
         CloseViewer(viewer);
@@ -77,13 +76,14 @@ int main(int argc, char** argv) {
 
     DataPackEntrySource source;
     source.SetPack(kPackEff, &effects);
-    SetEffectFileSource(&source);
-    SetEffectContext(rootHandle, scene.Get(), 2, 1);
-    SetEffectCloneScene(scene.Get());
+    EffectContext context;
+    context.SetFileSource(&source);
+    context.SetScene(scene.Get(), 2, 1);
+    context.SetCloneScene(scene.Get());
     // Effects see the camera: billboards and particles turn to it.
     EffectMatrix cam;
     if (const float* w = camera.GetWorldMatrix()) cam.Set(w);
-    SetEffectCamera(&cam);
+    context.SetCamera(&cam);
 
     std::vector<std::string> names;
     if (which == "all") {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < names.size(); ++i) {
         Playing p;
         p.name = names[i];
-        p.effect = std::make_unique<Effect>();
+        p.effect = std::make_unique<Effect>(context);
         if (p.effect->Load(names[i].c_str()) != 1) {
             std::fprintf(stderr, "effectview: %s\n", p.effect->LastError().c_str());
             ++failed;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     const float step = 1.0f / 30.0f;
     for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
         PumpViewerMessages();
-        AdvanceEffectClock(step);
+        context.AdvanceClock(step);
         for (Playing& p : playing) {
             p.time += step;
             if (p.time > p.effect->endTime) p.time = p.effect->startTime;
@@ -124,8 +124,6 @@ int main(int argc, char** argv) {
         EndViewerFrame(viewer, frame, frames, shot);
     }
     playing.clear();
-    SetEffectFileSource(nullptr);
-    ResetEffectContext();
     CloseViewer(viewer);
     return failed == 0 ? 0 : 1;
 }
