@@ -21,12 +21,6 @@
 
 namespace {
 
-// Every actor alive, so that one leaving is forgotten by all the others.
-std::vector<Actor*>& LiveActors() {
-    static std::vector<Actor*> live;
-    return live;
-}
-
 // Item and skill records name their weapon model and their two effect texts here.
 constexpr int kItemModelCell = 4;
 constexpr int kItemEffectCells[2] = {116, 117};
@@ -68,7 +62,7 @@ bool IsValidModelName(const char* name) {
 // ---------------------------------------------------------------- life cycle
 
 Actor::Actor(ActorServices& services) : services_(services) {
-    LiveActors().push_back(this);
+    services_.live_.push_back(this);
     motion_.SetUseTransitionPose(0);
 }
 
@@ -77,7 +71,7 @@ Actor::~Actor() {
     // The record outlives its character (a region change makes the character
     // anew): it must not reach back into this one.
     if (stats_ != nullptr && stats_->Owner() == this) stats_->SetOwner(nullptr);
-    auto& live = LiveActors();
+    auto& live = services_.live_;
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (Actor* a : live) a->ForgetActor(this);
 }
@@ -177,7 +171,7 @@ void Actor::Release() {
     if (kind_ != 2) ReleaseTrails();
     loaded_ = 0;
     // Nobody may keep aiming at a character without a body.
-    for (Actor* a : LiveActors()) {
+    for (Actor* a : services_.LiveActors()) {
         if (a != this) a->ForgetActor(this);
     }
 }

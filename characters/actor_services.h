@@ -129,6 +129,14 @@ class ActorServices {
     // The weapon skin (".lss" name without extension) of a model with these
     // two weapon types, from the hit-frame table; empty when none.
     virtual std::string WeaponSkin(const char* /*model*/, int /*type0*/, int /*type1*/) { return {}; }
+
+    // Every character alive that was made with these services, so that one
+    // leaving is forgotten by all the others. Actor keeps the list.
+    const std::vector<Actor*>& LiveActors() const { return live_; }
+
+  private:
+    friend class Actor;
+    std::vector<Actor*> live_;
 };
 
 // A character with no subsystem around it: no definitions, no packs (only

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Nodes alive in the whole program: a leak counter, read by the tests only.
-int g_liveNodes = 0;
-
 void Identity43(Matrix43* m) {
     Matrix43Identity(m);
 }
@@ -171,11 +168,15 @@ SceneNode::SceneNode(SceneGraph* s) : scene(s) {
     Matrix44Identity(&world);
     Matrix44Identity(&viewMatrix);
     Matrix44Identity(&skinMatrix);
-    ++g_liveNodes;
 }
 
 int SceneNode::LiveCount() {
-    return g_liveNodes;
+    // Every node is registered when its scene adopts it and unregistered as
+    // it is deleted, so the handle table holds exactly the live ones.
+    const HandleTable<SceneNode>& table = SceneNodeTable();
+    int live = 0;
+    for (uint32_t i = 0; i < table.Count(); ++i) live += table.SlotObject(i) != nullptr ? 1 : 0;
+    return live;
 }
 
 SceneNode::~SceneNode() {
@@ -208,7 +209,6 @@ SceneNode::~SceneNode() {
     if (renderGeometry != 0 && ops != nullptr && ops->free != nullptr) ops->free(renderGeometry);
     renderGeometry = 0;
     ClearParts();
-    --g_liveNodes;
 }
 
 uint32_t SceneNode::Handle() const {

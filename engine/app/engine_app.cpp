@@ -6,8 +6,6 @@
 #include "engine/core/engine_root.h"
 
 namespace {
-// The id the AutoPlay query would carry; registered on the first create.
-uint32_t g_autoPlayQuery = 0;
 constexpr uint32_t kAutoPlayQueryId = 0xC0DE;
 constexpr uint32_t kStyleWindowed = 0x00C80000u | 0x02000000u | 0x04000000u;  // caption, system menu, clip
 constexpr uint32_t kStylePopup = 0x80000000u;
@@ -16,10 +14,6 @@ constexpr double kNoFrameWait = 0.1;
 }  // namespace
 
 EngineApp::EngineApp() = default;
-
-uint32_t EngineApp::AutoPlayQueryMessage() {
-    return g_autoPlayQuery;
-}
 
 EngineApp::~EngineApp() {
     EngineApp::Cleanup();
@@ -141,11 +135,11 @@ plat::LResult EngineApp::StaticWndProc(plat::WindowHandle w, uint32_t message, p
 
 plat::LResult EngineApp::WndProc(plat::WindowHandle w, uint32_t message, plat::WParam wParam,
                                  plat::LParam lParam) {
-    if (g_autoPlayQuery != 0 && message == g_autoPlayQuery) return 1;
+    if (autoPlayQuery_ != 0 && message == autoPlayQuery_) return 1;
     switch (message) {
         case plat::kMsgCreate:
-            if (g_autoPlayQuery == 0) {
-                g_autoPlayQuery = kAutoPlayQueryId;
+            if (autoPlayQuery_ == 0) {
+                autoPlayQuery_ = kAutoPlayQueryId;
                 plat::ShowCursor(false);
                 return 1;
             }

@@ -40,8 +40,8 @@ class EngineApp {
     virtual int32_t Create(void* instance);
     virtual int Run();
 
-    // The message id that asks whether AutoPlay may run; 0 until the first window exists.
-    static uint32_t AutoPlayQueryMessage();
+    // The message id that asks whether AutoPlay may run; 0 until this app's first window exists.
+    uint32_t AutoPlayQueryMessage() const { return autoPlayQuery_; }
 
     // What the root made by Create makes its scenes and layers with; set before Create.
     void SetRootHooks(const RootObjectHooks& hooks) { rootHooks_ = hooks; }
@@ -76,4 +76,6 @@ class EngineApp {
     std::unique_ptr<EngineDevices> devices_;
     RootObjectHooks rootHooks_;
     int cleaningUp_ = 0;
+    // The id the AutoPlay query would carry; registered on the first create.
+    uint32_t autoPlayQuery_ = 0;
 };

@@ -2,18 +2,12 @@
 
 #include "engine/core/engine_handle.h"
 
-namespace {
-int g_live = 0;
-}
-
 MotionData::MotionData(EngineRoot* o) : owner(o) {
     clips_.assign(16, nullptr);
-    ++g_live;
 }
 
 MotionData::~MotionData() {
     for (MotionClip* c : clips_) delete c;
-    --g_live;
 }
 
 void MotionData::Fill(MotionClip* c, int first, int last, int loopStart, int loopEnd, int blendFrames,
@@ -143,5 +137,10 @@ void ReleaseOwnedMotionData(const EngineRoot* root) {
 }
 
 int LiveMotionDataCount() {
-    return g_live;
+    // Every record is made registered and unregistered as it is deleted, so
+    // the table holds exactly the live ones.
+    const HandleTable<MotionData>& table = MotionDataTable();
+    int live = 0;
+    for (uint32_t i = 0; i < table.Count(); ++i) live += table.SlotObject(i) != nullptr ? 1 : 0;
+    return live;
 }

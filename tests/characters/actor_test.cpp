@@ -527,6 +527,15 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     EXPECT_EQ(watcher.HitSource(), nullptr);
     EXPECT_EQ(watcher.Hits().Size(), 0u);
     EXPECT_EQ(watcher.ApplyDueHits(100.0f), 0);
+
+    // Another world's characters are listed by its own services only.
+    NoActorServices other;
+    {
+        Actor stranger(other);
+        EXPECT_EQ(other.LiveActors(), std::vector<Actor*>{&stranger});
+        EXPECT_EQ(std::count(services_.LiveActors().begin(), services_.LiveActors().end(), &stranger), 0);
+    }
+    EXPECT_TRUE(other.LiveActors().empty());
 }
 
 // The reach, the plate and the motion smoothing are the character's own

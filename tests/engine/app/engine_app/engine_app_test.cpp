@@ -143,8 +143,8 @@ TEST_F(EngineAppTest, ActivationAndCursorMessages) {
     EXPECT_EQ(windowed.appActive, 0);
     plat::SendMessage(windowed.window, plat::kMsgActivateApp, 1, 0);
     EXPECT_EQ(windowed.appActive, 1);
-    ASSERT_NE(EngineApp::AutoPlayQueryMessage(), 0u);
-    EXPECT_EQ(plat::SendMessage(windowed.window, EngineApp::AutoPlayQueryMessage(), 0, 0), 1);
+    ASSERT_NE(windowed.AutoPlayQueryMessage(), 0u);
+    EXPECT_EQ(plat::SendMessage(windowed.window, windowed.AutoPlayQueryMessage(), 0, 0), 1);
     windowed.Cleanup();
 
     TestApp full;
