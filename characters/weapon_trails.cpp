@@ -1,8 +1,5 @@
 #include "characters/weapon_trails.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_interp.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -52,20 +49,9 @@ TrailStyle ParseTrailStyle(const char* firstEffect, const char* secondEffect) {
 
 // ---------------------------------------------------------------- ribbon
 
-TrailRibbon::TrailRibbon() {
-    // Equal or falling ages must not end the program: every status is checked.
-    gsl_set_error_handler_off();
-    for (int k = 0; k < kChannels; ++k) {
-        interp_[k] = gsl_interp_alloc(gsl_interp_cspline, 3);
-        accel_[k] = gsl_interp_accel_alloc();
-    }
-}
+TrailRibbon::TrailRibbon() = default;
 
 TrailRibbon::~TrailRibbon() {
-    for (int k = 0; k < kChannels; ++k) {
-        if (interp_[k] != nullptr) gsl_interp_free(interp_[k]);
-        if (accel_[k] != nullptr) gsl_interp_accel_free(accel_[k]);
-    }
     mesh_.reset();
     if (material_ >= 0) {
         EngineRootHandle root;
@@ -147,7 +133,7 @@ void TrailRibbon::Sample() {
         ya[k][0] = p0.channel[k];
         ya[k][1] = p1.channel[k];
         ya[k][2] = sample.channel[k];
-        ok = gsl_interp_init(interp_[k], xa, ya[k], 3) == GSL_SUCCESS;
+        ok = splines_[k].Fit(xa, ya[k], 3);
     }
     if (!ok) {
         // Control points that cannot carry a spline: keep the new sample as it
@@ -163,9 +149,8 @@ void TrailRibbon::Sample() {
     for (double x = xa[0]; x < 0.0 && generated < kMaxGenerated; x += kSampleStep) {
         TrailPoint p;
         for (int k = 0; k < kChannels; ++k) {
-            gsl_interp_accel_reset(accel_[k]);
             double y = 0.0;
-            if (gsl_interp_eval_e(interp_[k], xa, ya[k], x, accel_[k], &y) != GSL_SUCCESS) y = ya[k][0];
+            if (!splines_[k].Value(x, &y)) y = ya[k][0];
             p.channel[k] = static_cast<float>(y);
         }
         p.age = static_cast<float>(-x);

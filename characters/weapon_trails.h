@@ -6,14 +6,13 @@
 // of ribbons. Frame times are in 1/30-second frame units. Main thread only.
 #pragma once
 
-#include <gsl/gsl_interp.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "characters/procedural_mesh.h"
+#include "engine/core/cubic_spline.h"
 #include "engine/core/engine_math.h"
 
 // A weapon's trail styling, from its record's two effect names.
@@ -86,8 +85,7 @@ class TrailRibbon {
     float duration_ = kDuration;
     float clock_ = 0.0f;
     float fadeRate_ = 0.0f;
-    gsl_interp* interp_[kChannels] = {};
-    gsl_interp_accel* accel_[kChannels] = {};
+    NaturalCubicSpline splines_[kChannels];
     int32_t first_ = -1, second_ = -1;
     std::string texture_;
     uint32_t materialRoot_ = 0;

@@ -1,7 +1,5 @@
 #include "effects/effect_track.h"
 
-#include <gsl/gsl_errno.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -200,9 +198,6 @@ std::unique_ptr<EffectTrack> MakeEffectTrack(uint32_t kind, EffectObject* owner)
 
 SplineTrack::SplineTrack(EffectObject* o) : EffectTrack(o) {
     trackType = kSplineTrack;
-    // The library's default handler aborts the process; every call's status
-    // is checked here instead.
-    gsl_set_error_handler_off();
 }
 
 SplineTrack::~SplineTrack() {
@@ -210,14 +205,7 @@ SplineTrack::~SplineTrack() {
 }
 
 void SplineTrack::FreeSplines() {
-    for (int a = 0; a < 3; ++a) {
-        if (interp_[a] != nullptr) gsl_interp_free(interp_[a]);
-        if (accel_[a] != nullptr) gsl_interp_accel_free(accel_[a]);
-        interp_[a] = nullptr;
-        accel_[a] = nullptr;
-        axis_[a].clear();
-    }
-    times_.clear();
+    for (NaturalCubicSpline& axis : axis_) axis.Clear();
 }
 
 void SplineTrack::Rebuild() {
@@ -230,17 +218,11 @@ void SplineTrack::Rebuild() {
     // time (or a time that is not a number) leave the track linear.
     for (size_t i = 1; i < n; ++i)
         if (!(keys[i]->time > keys[i - 1]->time)) return;
-    times_.resize(n);
-    for (int a = 0; a < 3; ++a) axis_[a].resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        times_[i] = keys[i]->time;
-        for (int a = 0; a < 3; ++a) axis_[a][i] = keys[i]->position[a];
-    }
+    std::vector<double> times(n), axis(n);
+    for (size_t i = 0; i < n; ++i) times[i] = keys[i]->time;
     for (int a = 0; a < 3; ++a) {
-        accel_[a] = gsl_interp_accel_alloc();
-        interp_[a] = gsl_interp_alloc(gsl_interp_cspline, n);
-        if (accel_[a] == nullptr || interp_[a] == nullptr ||
-            gsl_interp_init(interp_[a], times_.data(), axis_[a].data(), n) != GSL_SUCCESS) {
+        for (size_t i = 0; i < n; ++i) axis[i] = keys[i]->position[a];
+        if (!axis_[a].Fit(times.data(), axis.data(), n)) {
             FreeSplines();
             return;
         }
@@ -255,7 +237,7 @@ void SplineTrack::InterpolatePosition(float f, const EffectSegment& s) {
     const double u = static_cast<double>(f) * s.length + s.startTime;
     for (int a = 0; a < 3; ++a) {
         double v = 0.0;
-        if (gsl_interp_eval_e(interp_[a], times_.data(), axis_[a].data(), u, accel_[a], &v) == GSL_SUCCESS)
+        if (axis_[a].Value(u, &v))
             position[a] = static_cast<float>(v);
         else
             position[a] = s.a->position[a] + f * s.dPosition[a];
@@ -270,9 +252,7 @@ void SplineTrack::Tangent(float* out, float f, const EffectSegment& s) {
     const double u = static_cast<double>(f) * s.length + s.startTime;
     for (int a = 0; a < 3; ++a) {
         double v = 0.0;
-        if (gsl_interp_eval_deriv_e(interp_[a], times_.data(), axis_[a].data(), u, accel_[a], &v) !=
-            GSL_SUCCESS)
-            v = s.dPosition[a];
+        if (!axis_[a].Slope(u, &v)) v = s.dPosition[a];
         out[a] = static_cast<float>(v);
     }
     EffectVectorNormalise(out);

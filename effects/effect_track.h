@@ -3,11 +3,11 @@
 // track (natural cubic splines through the key positions).
 #pragma once
 
-#include <gsl/gsl_interp.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "engine/core/cubic_spline.h"
 
 class EffectObject;
 struct EffectObjectData;
@@ -119,15 +119,12 @@ class SplineTrack : public EffectTrack {
     void Rebuild() override;
     // True when the splines are in use (at least 3 keys, strictly
     // increasing times); otherwise the track behaves as the linear one.
-    bool Active() const { return interp_[0] != nullptr; }
+    bool Active() const { return !axis_[0].Empty(); }
 
   private:
     void FreeSplines();
 
-    gsl_interp* interp_[3] = {nullptr, nullptr, nullptr};
-    gsl_interp_accel* accel_[3] = {nullptr, nullptr, nullptr};
-    std::vector<double> times_;
-    std::vector<double> axis_[3];
+    NaturalCubicSpline axis_[3];
 };
 
 // The track of a kind, from the one table of track kinds; a number with no

@@ -129,13 +129,32 @@ int EnterKey(FrontEndScreenContext* fe) {
 }  // namespace
 
 void CheckUserDialog::Create(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void CheckUserDialog::CreateRoot(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, Scaled(300, mode),
-                                         Scaled(250, mode), 0, 0, mode, Handler);
-    UiSetContext(root, fe);
-    w.accountRoot = root;
-    Opacity(root, 50);
+    // The controls of an earlier menu are destroyed.
+    w.accountBox = w.passwordBox = w.accountMessagePanel = 0;
+    const NameRowEntry& e = NetworkPick(kPicCheckUserBackground, mode);
+    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(300, mode), Scaled(250, mode), e.width,
+                                         e.height, 0, 0, 0, Handler, &kFrontEndStyle);
+    w.accountRoot = OwnRoot(fe, root);
+    frontend::Show(root, false);
+}
+
+void CheckUserDialog::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    FrontEndWords& w = fe->Words();
+    const UiHandle root = w.accountRoot;
+    if (root == 0 || w.accountBox != 0) return;  // no root, or built already
+    // The root's picture, drawn under the rest; it takes no pointer, so a
+    // click on it reaches the root as a click on the root's own picture would.
+    const UiHandle background = MakeNetPicture(UiTypeImage, kPicCheckUserBackground, 0, 0, 0, root, mode);
+    UiSendMessage(background, UiMsgSetMouseTransparent, 1, 0);
+    Opacity(background, 50);
     MakeNetPicture(UiTypeImage, kPicCheckUser, 0, 0, 0, root, mode);
     w.accountBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(190, mode), Scaled(65, mode), 130, 20, 0,
                                   kAccountBox, root, nullptr, &kFrontEndStyle);
@@ -161,13 +180,19 @@ void CheckUserDialog::Create(FrontEndScreenContext* fe, int mode) {
     MakeNetPicture(UiTypePushButton, kPicNetQuizYes, Scaled(40, mode), Scaled(183, mode), kOk, root, mode);
     Opacity(cancelLight, 65);
     Opacity(okLight, 65);
-    Show(root, false);
-    Show(w.accountMessagePanel, false);
+    frontend::Show(root, false);
+    frontend::Show(w.accountMessagePanel, false);
+}
+
+void CheckUserDialog::Show(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;  // no front end: no screen to change
+    BuildControls(fe, fe->Words().displayMode);
+    frontend::Show(fe->Words().accountRoot, true);
 }
 
 void CheckUserDialog::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
-    if (id == kOk) Show(Find(fe, kOkHighlight), on != 0);
-    if (id == kCancel) Show(Find(fe, kCancelHighlight), on != 0);
+    if (id == kOk) frontend::Show(Find(fe, kOkHighlight), on != 0);
+    if (id == kCancel) frontend::Show(Find(fe, kCancelHighlight), on != 0);
 }
 
 void CheckUserDialog::ShowMessage(FrontEndScreenContext* fe, const char* text) {

@@ -25,6 +25,14 @@ class CheckUserDialog {
     static constexpr int kTextLength = 16;
 
     static void Create(FrontEndScreenContext* fe, int displayMode);
+    // The menu opens with the dialog's root alone, in its place among the
+    // screens and sized as its picture; the picture, the boxes and the
+    // buttons are built when it is first shown (BuildControls, from Show),
+    // as Create would have.
+    static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+    static void BuildControls(FrontEndScreenContext* fe, int displayMode);
+    // Shows the dialog, building it first when it was never shown.
+    static void Show(FrontEndScreenContext* fe);
     static int Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
     static void SetHighlight(FrontEndScreenContext* fe, int controlId, int on);
     static void ShowMessage(FrontEndScreenContext* fe, const char* text);

@@ -49,13 +49,28 @@ void Answer(FrontEndScreenContext* fe, int id) {
 }  // namespace
 
 void FrontEndQuizDialog::CreateFrontEnd(FrontEndScreenContext* fe, int mode) {
+    CreateRoot(fe, mode);
+    BuildControls(fe, mode);
+}
+
+void FrontEndQuizDialog::CreateRoot(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
-    FrontEndWords& w = fe->Words();
-    const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode),
-                                      kRoot, 0, mode, FrontEndHandler);
-    UiSetContext(root, fe);
-    w.quizRoot = root;
-    Opacity(root, 50);
+    const NameRowEntry& e = FrontEndPick(kPicQuizBackground, mode);
+    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(360, mode), Scaled(250, mode), e.width,
+                                         e.height, 0, kRoot, 0, FrontEndHandler, &kFrontEndStyle);
+    fe->Words().quizRoot = OwnRoot(fe, root);
+    frontend::Show(root, false);
+}
+
+void FrontEndQuizDialog::BuildControls(FrontEndScreenContext* fe, int mode) {
+    if (fe == nullptr) return;  // no front end: nothing is built
+    const UiHandle root = fe->Words().quizRoot;
+    if (root == 0 || Find(fe, kQuestion) != 0) return;  // no root, or built already
+    // The root's picture, drawn under the rest; it takes no pointer, so a
+    // click on it reaches the root as a click on the root's own picture would.
+    const UiHandle background = MakePicture(UiTypeImage, kPicQuizBackground, 0, 0, 0, root, mode);
+    UiSendMessage(background, UiMsgSetMouseTransparent, 1, 0);
+    Opacity(background, 50);
     MakePicture(UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
     const UiHandle noLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(160, mode), Scaled(140, mode),
                                          kNoHighlight, root, mode);
@@ -65,7 +80,13 @@ void FrontEndQuizDialog::CreateFrontEnd(FrontEndScreenContext* fe, int mode) {
     MakePicture(UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root, mode);
     Opacity(noLight, 65);
     Opacity(yesLight, 65);
-    Show(root, false);
+    frontend::Show(root, false);
+}
+
+void FrontEndQuizDialog::Show(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;  // no front end: no screen to change
+    BuildControls(fe, fe->Words().displayMode);
+    frontend::Show(fe->Words().quizRoot, true);
 }
 
 void FrontEndQuizDialog::SetFrontEndHighlight(FrontEndScreenContext* fe, int id, int on) {

@@ -19,6 +19,14 @@ class FrontEndQuizDialog {
     };
 
     static void CreateFrontEnd(FrontEndScreenContext* fe, int displayMode);
+    // The menu opens with the question's root alone, in its place among the
+    // screens and sized as its picture; the picture and the buttons are built
+    // when it is first asked (BuildControls, from Show), as CreateFrontEnd
+    // would have.
+    static void CreateRoot(FrontEndScreenContext* fe, int displayMode);
+    static void BuildControls(FrontEndScreenContext* fe, int displayMode);
+    // Shows the question, building it first when it was never asked.
+    static void Show(FrontEndScreenContext* fe);
     static int FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
                                UiParam lparam);
     static void SetFrontEndHighlight(FrontEndScreenContext* fe, int controlId, int on);

@@ -17,7 +17,7 @@ void FrontEndScreenSet::CreateLoadGameScreen(int displayMode) {
     LoadGameScreen::CreateRoot(context_, displayMode);
 }
 void FrontEndScreenSet::CreateQuizDialog(int displayMode) {
-    FrontEndQuizDialog::CreateFrontEnd(context_, displayMode);
+    FrontEndQuizDialog::CreateRoot(context_, displayMode);
 }
 void FrontEndScreenSet::CreateCharacterCreation(int displayMode) {
     CharacterCreationScreen::CreateRoot(context_, displayMode);

@@ -5,6 +5,7 @@
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_layout.h"
+#include "screens/frontend/front_end_quiz.h"
 #include "screens/frontend/main_menu.h"
 #include "ui/slider.h"
 
@@ -83,7 +84,7 @@ void Clicked(FrontEndScreenContext* fe, int id) {
                 break;
             }
             w.quitPrompt = 0;
-            frontend::Show(w.quizRoot, true);
+            FrontEndQuizDialog::Show(fe);
             c.FocusQuizDialog();
             break;
         case LoadGameScreen::kNewCharacter:

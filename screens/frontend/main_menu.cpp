@@ -1,5 +1,6 @@
 #include "screens/frontend/main_menu.h"
 
+#include "screens/frontend/account_check_dialog.h"
 #include "screens/frontend/front_end_layout.h"
 #include "screens/frontend/front_end_quiz.h"
 #include "screens/frontend/load_game_screen.h"
@@ -61,7 +62,7 @@ void Clicked(FrontEndScreenContext* fe, int id) {
                 LoadGameScreen::Show(fe);
                 c.FocusLoadGame();
             } else {
-                Show(w.accountRoot, true);
+                CheckUserDialog::Show(fe);
                 Show(w.accountMessagePanel, false);
                 c.FocusCheckUser();
             }
@@ -76,7 +77,7 @@ void Clicked(FrontEndScreenContext* fe, int id) {
             // The question replaces the menu at once, without a slide.
             w.quitPrompt = 1;
             Show(w.mainMenuRoot, false);
-            Show(w.quizRoot, true);
+            FrontEndQuizDialog::Show(fe);
             c.FocusQuizDialog();
             break;
         default:

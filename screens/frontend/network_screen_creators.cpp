@@ -8,7 +8,7 @@
 #include "screens/ingame/screen_world.h"
 
 void FrontEndScreenSet::CreateCheckUserDialog(int displayMode) {
-    CheckUserDialog::Create(context_, displayMode);
+    CheckUserDialog::CreateRoot(context_, displayMode);
 }
 void FrontEndScreenSet::CreateLobbyScreen(int displayMode) {
     LobbyScreen::CreateRoot(context_, displayMode);

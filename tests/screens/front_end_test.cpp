@@ -13,17 +13,21 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "screens/front_end_link_hooks.h"
+#include "screens/frontend/account_check_dialog.h"
 #include "screens/frontend/chapter_screen.h"
 #include "screens/frontend/character_creation.h"
 #include "screens/frontend/front_end_commands.h"
 #include "screens/frontend/front_end_focus.h"
+#include "screens/frontend/front_end_quiz.h"
 #include "screens/frontend/front_end_screen_set.h"
 #include "screens/frontend/game_options_screen.h"
 #include "screens/frontend/load_game_screen.h"
 #include "screens/frontend/lobby_screen.h"
+#include "screens/frontend/main_menu.h"
 #include "screens/frontend/menu_settings_screen.h"
 #include "screens/save_slots.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/ui_clicks.h"
 #include "ui/drag_layer.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
@@ -277,6 +281,76 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
     }
 }
 
+// The quit question and the account check wait for their first use too: the
+// menu opens with their roots alone, in their places and as large as their
+// pictures; the main menu's button builds the dialog there, and a dialog
+// asked again, or answered, keeps its controls until the menu closes.
+TEST_F(FrontEndTest, DialogsAreBuiltWhenFirstAskedInTheirPlace) {
+    FrontEndHandles& h = MenuWords(world_->Front());
+    UiManager& ui = UiManager::Instance();
+    auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
+    auto size = [](UiHandle w) {
+        UiSize s{};
+        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+        return s;
+    };
+    auto settle = [] {
+        for (int tick = 0; tick < 30; ++tick) UiTick(1);
+    };
+    const struct {
+        const char* name;
+        UiHandle* root;
+        UiHandle* below;  // the root drawn just under it
+        int opener;       // the main menu's button that opens it
+        int built;        // a control the first opening makes
+        int closer;       // the button that closes it again
+    } dialogs[] = {
+        {"quit question", &h.quizRoot, &h.loadRoot, MainMenuScreen::kQuit, FrontEndQuizDialog::kYes,
+         FrontEndQuizDialog::kNo},
+        {"account check", &h.accountRoot, &h.quizRoot, MainMenuScreen::kOnline, CheckUserDialog::kAccountBox,
+         CheckUserDialog::kCancel},
+    };
+    for (const auto& dialog : dialogs) {
+        for (int menu = 0; menu < 2; ++menu) {
+            SCOPED_TRACE(std::string(dialog.name) + (menu == 0 ? ", first menu" : ", menu opened again"));
+            world_->Front()->OpenMenu(0, nullptr);
+            const UiHandle root = *dialog.root;
+            ASSERT_NE(place(root), 0);
+            EXPECT_EQ(place(root), place(*dialog.below) + 1) << "drawn in its place, as before";
+            EXPECT_FALSE(Shown(root));
+            EXPECT_EQ(UiFindChild(root, dialog.built), 0u) << "no controls before it is asked";
+            const UiHandle opener =
+                UiFindChild(UiFindChild(h.mainMenuRoot, dialog.opener - 10), dialog.opener);
+
+            test_support::Click(opener);
+            settle();
+            const UiHandle built = UiFindChild(root, dialog.built);
+            ASSERT_NE(built, 0u);
+            EXPECT_TRUE(Shown(root));
+            EXPECT_TRUE(Shown(built));
+            EXPECT_EQ(place(root), place(*dialog.below) + 1);
+            // Its picture lies under the whole root, as the root's own did.
+            const UiHandle picture = UiFindChild(root, 0);
+            ASSERT_NE(picture, 0u);
+            EXPECT_EQ(Position(picture).x, 0);
+            EXPECT_EQ(Position(picture).y, 0);
+            EXPECT_EQ(size(picture).width, size(root).width);
+            EXPECT_EQ(size(picture).height, size(root).height);
+
+            test_support::Click(UiFindChild(root, dialog.closer));
+            settle();
+            EXPECT_FALSE(Shown(root));
+            EXPECT_TRUE(Shown(h.mainMenuRoot)) << "answered, the menu comes back";
+            test_support::Click(opener);
+            settle();
+            EXPECT_TRUE(Shown(root));
+            EXPECT_EQ(UiFindChild(root, dialog.built), built) << "asked again: the same controls";
+            world_->Front()->CloseMenu();
+            EXPECT_EQ(ui.LookupWidget(built), nullptr);
+        }
+    }
+}
+
 // What reaches the lobby and the settings window before they are first
 // shown is kept: a game found, the sliders' values the world set.
 TEST_F(FrontEndTest, WhatReachesAHiddenScreenBeforeItIsBuiltIsShown) {
@@ -423,7 +497,7 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     auto ask = [&h, this] {
         h.quitPrompt = 1;
         UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
-        UiSendMessage(h.quizRoot, UiMsgShow, 1, 0);
+        FrontEndQuizDialog::Show(world_->Front()->MenuContext());
         FocusQuizDialog(world_->Front()->MenuContext());
     };
     ask();
@@ -455,8 +529,10 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     FrontEndHandles& h = MenuWords(world_->Front());
     ASSERT_NE(world_->Front()->MenuContext(), nullptr);
     FrontEndFocus& grid = world_->Front()->MenuContext()->Focus();
-    // The lobby's controls are built when it is first shown.
+    // The lobby's and the dialogs' controls are built when first shown.
     LobbyScreen::Show(world_->Front()->MenuContext());
+    FrontEndQuizDialog::Show(world_->Front()->MenuContext());
+    CheckUserDialog::Show(world_->Front()->MenuContext());
     const int mode = h.displayMode;
     using Rows = std::vector<std::vector<int>>;
     auto centreOf = [](UiHandle w) {
