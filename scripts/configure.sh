@@ -19,7 +19,10 @@ asan_flags="-gline-tables-only -O1"
 tsan_flags="-gline-tables-only -O0"
 case "$kind" in
   release)
-    args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # Line tables and function names (-g1) are what backtraces and profiles
+    # read; full variable information cost GCC a third more compile time.
+    args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
     ;;
   asan)
     args+=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
