@@ -22,6 +22,7 @@
 class DataPack;
 class SoundDevice;
 class RenderView;
+class TextFaces;
 
 // A loaded texture or render target, shared by every frame that names it.
 struct TextureRecord {
@@ -169,6 +170,11 @@ class EngineRoot {
     ObjectList& VertexShaders() { return vertexShaders_; }
     ObjectList& Views() { return views_; }
     const RootObjectHooks& Hooks() const { return hooks_; }
+    // The faces of the root's 2-D text (engine/image2d/layer_font.h), kept
+    // here so each is opened once: set by the 2-D layers with the way to
+    // end them, ended with the root after its layers.
+    TextFaces* Faces() const { return faces_.get(); }
+    void SetFaces(TextFaces* faces, void (*end)(TextFaces*)) { faces_ = FacesPtr(faces, end); }
 
   private:
     void Shutdown();
@@ -197,6 +203,8 @@ class EngineRoot {
     void* asyncPacks_[4] = {};
     int sceneGroups_ = 1;
     RootObjectHooks hooks_;
+    using FacesPtr = std::unique_ptr<TextFaces, void (*)(TextFaces*)>;
+    FacesPtr faces_{nullptr, nullptr};
 };
 
 uint32_t CreateEngineRoot(plat::WindowHandle window, int x, int y, int width, int height, int depth,

@@ -413,7 +413,7 @@ void Image2D::Draw(int viewLeft, int viewTop, int viewRight, int viewBottom) {
 
 // ------------------------------------------------------------------ Layer2D
 
-Layer2D::Layer2D(EngineRoot* root) : owner(root), font(std::make_unique<LayerFont>()) {}
+Layer2D::Layer2D(EngineRoot* root) : owner(root), font(std::make_unique<LayerFont>(RootTextFaces(root))) {}
 
 Layer2D::~Layer2D() {
     if (font) font->Release();
@@ -507,7 +507,8 @@ int Layer2D::SetFont(const char* face) {
 }
 
 int Layer2D::MeasureText(const char* text, const char* face, int cellWidth, int cellHeight) {
-    return ::MeasureText(face ? nullptr : font.get(), text, face, cellWidth, cellHeight);
+    return ::MeasureText(face ? nullptr : font.get(), text, face, cellWidth, cellHeight,
+                         RootTextFaces(owner));
 }
 
 void Layer2D::SortImages() {

@@ -5,19 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_root.h"
 #include "engine/image2d/image2d.h"
 #include "engine/image2d/image_pages.h"
 
 const char kDefaultFace[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
 
 namespace {
-
-plat::TextSystem* g_fontsOverride = nullptr;
-
-std::unique_ptr<plat::TextFont> OpenFace(const char* face) {
-    if (!face || std::strlen(face) > plat::kMaxFaceNameLength) return nullptr;
-    return TextFonts().OpenFont(face, kFontHeight);
-}
 
 plat::GlyphTransform CellTransform(int cellX, int cellY) {
     return plat::GlyphTransform::Scale(static_cast<float>(cellX) / kFontHeight,
@@ -26,20 +20,37 @@ plat::GlyphTransform CellTransform(int cellX, int cellY) {
 
 }  // namespace
 
-plat::TextSystem& TextFonts() {
-    if (g_fontsOverride) return *g_fontsOverride;
-    static std::unique_ptr<plat::TextSystem> system = plat::CreateTextSystem();
-    return *system;
+// ------------------------------------------------------------------ TextFaces
+
+void TextFaces::UseSystem(plat::TextSystem* system) {
+    faces_.clear();
+    own_.reset();
+    given_ = system;
 }
 
-void SetTextFontsOverride(plat::TextSystem* system) {
-    g_fontsOverride = system;
+TextFaces::Face* TextFaces::Open(const char* face) {
+    if (!face || std::strlen(face) > plat::kMaxFaceNameLength) return nullptr;
+    auto it = faces_.find(face);
+    if (it != faces_.end()) return it->second.get();
+    if (faces_.size() >= kMaxFaces) faces_.clear();
+    if (!given_ && !own_) own_ = plat::CreateTextSystem();
+    plat::TextSystem* system = given_ ? given_ : own_.get();
+    auto opened = std::make_unique<Face>();
+    if (system) opened->font = system->OpenFont(face, kFontHeight);
+    return faces_.emplace(face, std::move(opened)).first->second.get();
+}
+
+TextFaces* RootTextFaces(EngineRoot* root) {
+    if (!root) return nullptr;
+    if (!root->Faces()) root->SetFaces(new TextFaces, [](TextFaces* faces) { delete faces; });
+    return root->Faces();
 }
 
 // ------------------------------------------------------------------ LayerFont
 
-LayerFont::LayerFont() {
-    SetFace(kDefaultFace);
+LayerFont::LayerFont(TextFaces* faces) : faces_(faces) {
+    // Opened on first use: a layer that draws no text opens no face.
+    std::snprintf(face_, sizeof face_, "%s", kDefaultFace);
 }
 
 LayerFont::~LayerFont() = default;
@@ -51,16 +62,26 @@ int LayerFont::SetFace(const char* face) {
                           plat::kMaxFaceNameLength);
         return 0;
     }
-    Release();
-    font_ = OpenFace(face);
-    if (!font_) return 0;
+    TextFaces::Face* opened = faces_ ? faces_->Open(face) : nullptr;
+    hasFont_ = opened && opened->font;
+    if (!hasFont_) return 0;
     std::snprintf(face_, sizeof face_, "%s", face);
     return 1;
 }
 
 void LayerFont::Release() {
-    font_.reset();
-    glyphs_.Clear();
+    hasFont_ = false;
+}
+
+plat::TextFont* LayerFont::Font() const {
+    if (!hasFont_ || !faces_) return nullptr;
+    TextFaces::Face* opened = faces_->Open(face_);
+    return opened ? opened->font.get() : nullptr;
+}
+
+GlyphCache* LayerFont::Glyphs() {
+    TextFaces::Face* opened = hasFont_ && faces_ ? faces_->Open(face_) : nullptr;
+    return opened && opened->font ? &opened->glyphs : &none_;
 }
 
 // ------------------------------------------------------------------ glyphs
@@ -104,28 +125,25 @@ void GlyphCache::Clear() {
     bytes_ = 0;
 }
 
-int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY) {
+int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY,
+                TextFaces* faces) {
     if (!text) return 0;
     plat::TextFont* font = nullptr;
-    std::unique_ptr<plat::TextFont> temporary;
+    GlyphCache* glyphs = nullptr;
     if (layerFont) {
         font = layerFont->Font();
         if (!font) return 0;
-    } else {
-        temporary = OpenFace(face);
-        font = temporary.get();
+        glyphs = layerFont->Glyphs();
+    } else if (TextFaces::Face* opened = faces ? faces->Open(face) : nullptr) {
+        font = opened->font.get();
+        glyphs = &opened->glyphs;
     }
-    const plat::GlyphTransform m = CellTransform(cellX, cellY);
     int width = 0;
     const char* cursor = text;
     while (const uint32_t code = plat::NextTextChar(&cursor)) {
         int cell = cellX;
-        plat::GlyphMetrics metrics;
-        if (layerFont) {
-            if (const GlyphBitmap* g = layerFont->Glyphs()->Find(font, code, cellX, cellY))
-                cell = g->metrics.cellIncX;
-        } else if (font && font->RenderGlyph(code, m, plat::GlyphFormat::kMono1, &metrics, nullptr, 0) >= 0) {
-            cell = metrics.cellIncX;
+        if (font) {
+            if (const GlyphBitmap* g = glyphs->Find(font, code, cellX, cellY)) cell = g->metrics.cellIncX;
         }
         width += std::min(cell, cellX) + 2;
     }
@@ -192,12 +210,14 @@ void Image2D::DrawText(int surface, int px, int py, const char* text, uint8_t r,
                        const char* face, int cellWidth, int cellHeight) {
     if (surface < 0 || surface >= surfaceCount || !text) return;
     DecodePending();
-    std::unique_ptr<plat::TextFont> temporary;
     plat::TextFont* font = nullptr;
     GlyphCache* cache = nullptr;
     if (face) {
-        temporary = OpenFace(face);
-        font = temporary.get();
+        TextFaces* faces = layer ? RootTextFaces(layer->owner) : nullptr;
+        if (TextFaces::Face* opened = faces ? faces->Open(face) : nullptr) {
+            font = opened->font.get();
+            cache = &opened->glyphs;
+        }
     } else if (layer && layer->font) {
         font = layer->font->Font();
         cache = layer->font->Glyphs();

@@ -3,7 +3,8 @@
 // is rendered as a 1-bit glyph bitmap and blitted into a locked page in one
 // solid colour, over the pixels already there. Fonts are opened at a height
 // of 32 and every glyph is scaled to the requested cell size, so one font
-// serves all sizes. Main thread only.
+// serves all sizes. The faces are opened once and kept by the engine root
+// (TextFaces). Main thread only.
 #pragma once
 
 #include <platform/text.h>
@@ -11,19 +12,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+class EngineRoot;
 
 constexpr int kFontHeight = 32;
 constexpr size_t kFaceFieldSize = 128;  // at most 127 bytes of name
 
 // "新細明體" in Big5.
 extern const char kDefaultFace[];
-
-// The program-wide font backend (FreeType, else box glyphs), made on first use.
-plat::TextSystem& TextFonts();
-// Tests: use this backend instead (null restores the chain). Not owned.
-void SetTextFontsOverride(plat::TextSystem* system);
 
 // A rendered glyph with the metrics the blitter needs.
 struct GlyphBitmap {
@@ -62,9 +61,48 @@ class GlyphCache {
     size_t bytes_ = 0;
 };
 
+// The faces text is drawn with, each opened once, with the fallback faces
+// its backend opens beside it, and kept with its glyphs: opening a face
+// costs milliseconds, and the HUD names its faces on every line it draws. A
+// face that cannot be opened is remembered as such. The backend (FreeType,
+// else box glyphs) is made on first use unless one is given. Bounded: past
+// kMaxFaces names it starts over.
+class TextFaces {
+  public:
+    struct Face {
+        std::unique_ptr<plat::TextFont> font;  // null: the face cannot be opened
+        GlyphCache glyphs;
+    };
+    static constexpr size_t kMaxFaces = 32;
+
+    TextFaces() = default;
+    // Draws with `system` (not owned; it outlives this) instead of the start-up chain.
+    explicit TextFaces(plat::TextSystem* system) : given_(system) {}
+    TextFaces(const TextFaces&) = delete;
+    TextFaces& operator=(const TextFaces&) = delete;
+
+    // Another backend (null: the start-up chain); the faces opened so far are forgotten.
+    void UseSystem(plat::TextSystem* system);
+    // The face, opened on its first use; null for a null or over-long name.
+    // Valid until the next call.
+    Face* Open(const char* face);
+    // Names tried so far, opened or not.
+    size_t Count() const { return faces_.size(); }
+
+  private:
+    std::unique_ptr<plat::TextSystem> own_;
+    plat::TextSystem* given_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Face>> faces_;
+};
+
+// The faces of a root's 2-D text, made with its first use and ended with the
+// root (after its layers); null for a null root.
+TextFaces* RootTextFaces(EngineRoot* root);
+
 class LayerFont {
   public:
-    LayerFont();
+    // The faces come from `faces` (null: the layer font has no font).
+    explicit LayerFont(TextFaces* faces);
     ~LayerFont();
     LayerFont(const LayerFont&) = delete;
     LayerFont& operator=(const LayerFont&) = delete;
@@ -73,21 +111,24 @@ class LayerFont {
     // cannot be opened (the layer font is then without a font).
     int SetFace(const char* face);
     void Release();
-    plat::TextFont* Font() const { return font_.get(); }
+    plat::TextFont* Font() const;
     const char* Face() const { return face_; }
-    GlyphCache* Glyphs() { return &glyphs_; }
+    // The glyphs of the face (an empty cache when there is no font).
+    GlyphCache* Glyphs();
 
   private:
-    std::unique_ptr<plat::TextFont> font_;
-    GlyphCache glyphs_;
+    TextFaces* faces_;
+    bool hasFont_ = true;
+    GlyphCache none_;
     char face_[kFaceFieldSize] = {};
 };
 
-// Width in pixels: with a layer font its font (0 when it has none), else a
-// font opened from `face` for this call. Each character counts
-// min(cell advance, cellX) + 2, the gap after the last one included; without
-// a font every character counts cellX + 2.
-int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY);
+// Width in pixels: with a layer font its font (0 when it has none), else the
+// font of `face` from `faces`. Each character counts min(cell advance,
+// cellX) + 2, the gap after the last one included; without a font every
+// character counts cellX + 2.
+int MeasureText(LayerFont* layerFont, const char* text, const char* face, int cellX, int cellY,
+                TextFaces* faces = nullptr);
 
 // False when the font has no glyph for the code.
 bool RenderGlyph(plat::TextFont* font, uint32_t code, int cellX, int cellY, GlyphBitmap* out);

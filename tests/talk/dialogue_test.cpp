@@ -78,9 +78,9 @@ class DialogueTest : public ::testing::Test {
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
-        SetTextFontsOverride(text_.get());
         root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
+        RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());
         EngineRootHandle root;
         root.Set(root_);
         Layer2DHandle layer;
@@ -98,7 +98,6 @@ class DialogueTest : public ::testing::Test {
     void TearDown() override {
         world_.balloons.Shutdown();
         DestroyEngineRoot(root_);
-        SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
     }
     std::unique_ptr<DialogueHost> Host(const std::string& markup) {

@@ -43,7 +43,6 @@ class ConsoleTest : public ::testing::Test {
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
-        SetTextFontsOverride(text_.get());
         plat::WindowDesc desc;
         desc.proc = [](plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
             return plat::DefWindowProc(w, m, wp, lp);
@@ -52,6 +51,7 @@ class ConsoleTest : public ::testing::Test {
         ASSERT_NE(window_, nullptr);
         root_ = CreateEngineRoot(window_, 0, 0, 800, 600, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
+        RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());
         EngineRootHandle root;
         root.Set(root_);
         devices_ = std::make_unique<EngineDevices>(*LookupEngineRoot(root_));
@@ -68,7 +68,6 @@ class ConsoleTest : public ::testing::Test {
         devices_.reset();
         if (root_) DestroyEngineRoot(root_);
         if (window_) plat::DestroyAppWindow(window_);
-        SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
         unsetenv("VH_WINDOW");
         unsetenv("VH_INPUT");

@@ -66,9 +66,9 @@ class UiTest : public ::testing::Test {
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
-        SetTextFontsOverride(text_.get());
         root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
+        RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
         UiResources::Init(layer_, root_);
         UiSetClock(TestClock);
@@ -81,7 +81,6 @@ class UiTest : public ::testing::Test {
         UiSetClock(nullptr);
         UiSetDisplayMode(1);
         if (root_) DestroyEngineRoot(root_);
-        SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
     }
 

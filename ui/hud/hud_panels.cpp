@@ -33,6 +33,10 @@ std::unique_ptr<MessagePopup> MakeMessagePopup(const HudPlace& place, const char
     return std::make_unique<MessagePopup>(place.hud, text);
 }
 
+void ReadyMessageText(const HudPlace& place, const char* text) {
+    ReadyPopupText(place.hud, text);
+}
+
 }  // namespace
 
 const HudPanelMakers kHudPanels = {
@@ -41,4 +45,5 @@ const HudPanelMakers kHudPanels = {
     .regionMap = MakeRegionMap,
     .connectionIndicator = MakeConnectionIndicator,
     .messagePopup = MakeMessagePopup,
+    .readyMessageText = ReadyMessageText,
 };

@@ -35,6 +35,9 @@ struct HudPanelMakers {
     std::unique_ptr<ConnectionIndicator> (*connectionIndicator)(const HudPlace& place, int mode);
     // A message box with `text`: hooks only, centred on the world's main view.
     std::unique_ptr<MessagePopup> (*messagePopup)(const HudPlace& place, const char* text);
+    // Readies what a message box with `text` draws its text with (its face
+    // and glyphs), shown nothing: hooks only.
+    void (*readyMessageText)(const HudPlace& place, const char* text);
 };
 
 extern const HudPanelMakers kHudPanels;

@@ -101,6 +101,18 @@ PopupLayout LayoutPopupText(const char* text, int centreX, int boxWidth, int fon
     return out;
 }
 
+void ReadyPopupText(HudHooks* hud, const char* text) {
+    const uint32_t rootHandle = WorldRoot(hud);
+    if (rootHandle == 0 || text == nullptr) return;
+    EngineRootHandle root;
+    root.Set(rootHandle);
+    Layer2DHandle layer;
+    layer.Set(root.GetMainLayer());
+    // Measuring with the face renders each glyph at the size DrawLine draws it.
+    const int f = NoticeFontHeight(NoticeDisplaySize(hud));
+    layer.MeasureText(text, WorldString(hud, 8), f, f);
+}
+
 NoticeBox::NoticeBox(HudHooks* hud, int kind) : hud_(hud) {
     if (kind < 0 || kind > 1) kind = 0;
     const int size = NoticeDisplaySize(hud);

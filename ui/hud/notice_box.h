@@ -44,6 +44,11 @@ struct PopupLayout {
 // `centreX` is half the view's width; the margin is centreX * 60 / 1024.
 PopupLayout LayoutPopupText(const char* text, int centreX, int boxWidth, int fontHeight);
 
+// Opens the face the boxes of the world `hud` serves draw their text with and
+// renders the glyphs of `text` into it, drawing nothing: a box showing the
+// text later opens and renders nothing.
+void ReadyPopupText(HudHooks* hud, const char* text);
+
 // Every box is handed the hooks of the world it shows over (null: none; it
 // must outlive the box) by whoever makes it.
 class NoticeBox {

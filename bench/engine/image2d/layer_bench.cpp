@@ -62,7 +62,8 @@ struct PlainText {
         size_t line;
         int width, height;
     };
-    LayerFont font;
+    TextFaces faces;
+    LayerFont font{&faces};
     std::map<size_t, std::vector<Placed>> placesOfTexture;
 };
 

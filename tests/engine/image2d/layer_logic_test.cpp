@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,8 +219,8 @@ class WideFonts : public plat::TextSystem {
 
 TEST(GlyphLayout, MeasureCountsTheGapAfterEveryCharacterAndCapsTheAdvance) {
     WideFonts fonts;
-    SetTextFontsOverride(&fonts);
-    LayerFont font;
+    TextFaces faces(&fonts);
+    LayerFont font(&faces);
     ASSERT_NE(font.Font(), nullptr);
     const struct {
         const char* text;
@@ -239,7 +240,7 @@ TEST(GlyphLayout, MeasureCountsTheGapAfterEveryCharacterAndCapsTheAdvance) {
         EXPECT_EQ(MeasureText(&font, c.text, nullptr, c.cell, c.cell), c.width) << c.text;
     // A face that cannot be opened counts every character as cell + 2; a
     // layer font without a font measures 0.
-    EXPECT_EQ(MeasureText(nullptr, "ab", "missing", 10, 10), 24);
+    EXPECT_EQ(MeasureText(nullptr, "ab", "missing", 10, 10, &faces), 24);
     EXPECT_EQ(font.SetFace("missing"), 0);
     EXPECT_EQ(MeasureText(&font, "ab", nullptr, 10, 10), 0);
     // An over-long face is refused and the font kept.
@@ -248,7 +249,6 @@ TEST(GlyphLayout, MeasureCountsTheGapAfterEveryCharacterAndCapsTheAdvance) {
     EXPECT_EQ(font.SetFace(longFace.c_str()), 0);
     EXPECT_NE(font.Font(), nullptr);
     EXPECT_STREQ(font.Face(), "wide");
-    SetTextFontsOverride(nullptr);
 }
 
 // Counts the glyphs it renders (buffer filled) and the metric queries.
@@ -300,15 +300,14 @@ TEST(GlyphLayout, CachedGlyphsDrawTheSamePixelsAndRenderOncePerCodeAndCell) {
 
 TEST(GlyphLayout, ALayerFontForgetsItsGlyphsWhenTheFaceChanges) {
     WideFonts fonts;
-    SetTextFontsOverride(&fonts);
-    LayerFont font;
+    TextFaces faces(&fonts);
+    LayerFont font(&faces);
     ASSERT_NE(font.Glyphs()->Find(font.Font(), 'a', 14, 14), nullptr);
     EXPECT_EQ(font.Glyphs()->Size(), 1u);
     ASSERT_EQ(font.SetFace("other"), 1);
     EXPECT_EQ(font.Glyphs()->Size(), 0u);
     font.Release();
     EXPECT_EQ(font.Glyphs()->Find(font.Font(), 'a', 14, 14), nullptr);
-    SetTextFontsOverride(nullptr);
 }
 
 // Pages and text on a 16-bit display whose adapter takes A1R5G5B5.
@@ -322,14 +321,13 @@ class SixteenBitPageTest : public ::testing::Test {
         system_ = plat::gfx::MakeNullSystem(config);
         plat::gfx::SetSystemOverride(system_.get());
         boxes_ = plat::CreateNullTextSystem();
-        SetTextFontsOverride(boxes_.get());
         root_ = CreateEngineRoot(nullptr, 0, 0, 640, 480, 16, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
+        RootTextFaces(LookupEngineRoot(root_))->UseSystem(boxes_.get());
         layer_.Set(LookupEngineRoot(root_)->GetMainLayer());
     }
     void TearDown() override {
         if (root_) DestroyEngineRoot(root_);
-        SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
     }
     uint16_t PixelAt(Image2DHandle& img, int x, int y) {
@@ -422,6 +420,47 @@ TEST_F(SixteenBitPageTest, TwoRootsKeepTheirOwnPagesAndFormats) {
     DestroyEngineRoot(deepRoot);
     EXPECT_EQ(PageUseCount(ImagePagesOf(n), n->surfaces[0]), 1);
     EXPECT_EQ(PixelAt(narrow, 7, 7), 0xFC00);
+}
+
+// Box fonts, counting how often each face is opened; "missing" has none.
+class CountingFaces : public plat::TextSystem {
+  public:
+    const char* Name() const override { return "counting"; }
+    std::unique_ptr<plat::TextFont> OpenFont(const char* face, int height) override {
+        ++opens[face];
+        if (std::string(face) == "missing") return nullptr;
+        return boxes_->OpenFont(face, height);
+    }
+    std::map<std::string, int> opens;
+
+  private:
+    std::unique_ptr<plat::TextSystem> boxes_ = plat::CreateNullTextSystem();
+};
+
+TEST_F(SixteenBitPageTest, TheRootOpensEachFaceOnceAndItsTextDrawsTheSameEveryTime) {
+    CountingFaces fonts;
+    RootTextFaces(LookupEngineRoot(root_))->UseSystem(&fonts);
+    std::vector<std::vector<uint16_t>> drawn;
+    for (int i = 0; i < 3; ++i) {
+        Image2DHandle img;
+        img.Set(layer_.CreateImage(0));
+        ASSERT_EQ(img.Load(nullptr, 1, 96, 24, 0), 1);
+        img.FillFrame(0, 0, 0, 0);
+        // A named face, one that cannot be opened, and the layer's own.
+        img.DrawText(0, 2, 20, "\xA4\xA4 Ab", 255, 255, 255, "named", 14, 14);
+        img.DrawText(0, 2, 20, "xyz", 0, 255, 0, "missing", 14, 14);
+        img.DrawText(0, 50, 20, "Cd", 255, 0, 0, nullptr, 14, 14);
+        EXPECT_EQ(layer_.MeasureText("ab", "missing", 10, 10), 24);
+        std::vector<uint16_t> px;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 96; ++x) px.push_back(PixelAt(img, x, y));
+        drawn.push_back(px);
+    }
+    const std::map<std::string, int> once{{"named", 1}, {"missing", 1}, {kDefaultFace, 1}};
+    EXPECT_EQ(fonts.opens, once);
+    EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), 0), 96 * 24) << "no text was drawn";
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(drawn[2], drawn[0]);
 }
 
 }  // namespace

@@ -62,13 +62,11 @@ class HudTest : public ::testing::Test {
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
-        SetTextFontsOverride(text_.get());
         ResetNoticeDisplaySize();
     }
     void TearDown() override {
         CloseRoot();
         ResetNoticeDisplaySize();
-        SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);
     }
     void OpenRoot(int width, int height) {
@@ -76,6 +74,7 @@ class HudTest : public ::testing::Test {
         ResetNoticeDisplaySize();
         root_ = CreateEngineRoot(nullptr, 0, 0, width, height, 32, 0, 1, 1, rootHooks_);
         ASSERT_NE(root_, 0u);
+        RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());
         hooks_.root = root_;
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
     }

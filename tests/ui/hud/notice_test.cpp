@@ -255,6 +255,21 @@ TEST_F(HudTest, PopupIsCentredAndItsTextPlacedByTheEstimate) {
     EXPECT_EQ(Pos(p.TextImage()), std::make_pair(274, 261));
 }
 
+TEST_F(HudTest, AReadiedTextIsDrawnByItsBoxWithoutOpeningOrRenderingAnything) {
+    ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
+    TextFaces* faces = RootTextFaces(LookupEngineRoot(root_));
+    const size_t before = faces->Count();
+    ReadyPopupText(&hooks_, "Gate \xA4\xA4 of dawn");
+    EXPECT_EQ(faces->Count(), before + 1) << "the box's face opened";
+    TextFaces::Face* face = faces->Open("Face");
+    ASSERT_NE(face->font, nullptr);
+    const size_t glyphs = face->glyphs.Size();
+    EXPECT_GT(glyphs, 0u);
+    MessagePopup p(&hooks_, "Gate \xA4\xA4 of dawn");
+    EXPECT_EQ(faces->Count(), before + 1);
+    EXPECT_EQ(face->glyphs.Size(), glyphs) << "the box rendered a glyph the readying did not";
+}
+
 TEST_F(HudTest, ScreenLabelIsPlacedByTheDisplaySizeAndShowsOnlyWithAText) {
     const struct {
         int width, height, x, y, w, h, font;
