@@ -9,7 +9,7 @@ namespace {
 
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
-    return UiFindChild(fe->Words().quizRoot, id);
+    return fe->Ui().FindChild(fe->Words().quizRoot, id);
 }
 
 void Answer(FrontEndScreenContext* fe, int id) {
@@ -17,7 +17,7 @@ void Answer(FrontEndScreenContext* fe, int id) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (id != FrontEndQuizDialog::kYes && id != FrontEndQuizDialog::kNo) return;
-    Show(w.quizRoot, false);
+    Show(fe->Ui(), w.quizRoot, false);
     if (id == FrontEndQuizDialog::kYes) {
         if (w.quitPrompt) {
             c.RequestQuit();
@@ -38,7 +38,7 @@ void Answer(FrontEndScreenContext* fe, int id) {
         return;
     }
     if (w.quitPrompt) {
-        Show(w.mainMenuRoot, true);
+        Show(fe->Ui(), w.mainMenuRoot, true);
         c.FocusMainMenu();
     } else {
         c.FocusLoadGame();
@@ -51,26 +51,29 @@ void Answer(FrontEndScreenContext* fe, int id) {
 void FrontEndQuizDialog::CreateFrontEnd(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = MakePicture(UiTypeImage, kPicQuizBackground, Scaled(360, mode), Scaled(250, mode),
-                                      kRoot, 0, mode, FrontEndHandler);
-    UiSetContext(root, fe);
+    const UiHandle root = MakePicture(fe->Ui(), UiTypeImage, kPicQuizBackground, Scaled(360, mode),
+                                      Scaled(250, mode), kRoot, 0, mode, FrontEndHandler);
+    fe->Ui().SetContext(root, fe);
     w.quizRoot = root;
-    Opacity(root, 50);
-    MakePicture(UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
-    const UiHandle noLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(160, mode), Scaled(140, mode),
-                                         kNoHighlight, root, mode);
-    MakePicture(UiTypePushButton, kPicQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, root, mode);
-    const UiHandle yesLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(40, mode), Scaled(140, mode),
-                                          kYesHighlight, root, mode);
-    MakePicture(UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root, mode);
-    Opacity(noLight, 65);
-    Opacity(yesLight, 65);
-    Show(root, false);
+    Opacity(fe->Ui(), root, 50);
+    MakePicture(fe->Ui(), UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
+    const UiHandle noLight = MakePicture(fe->Ui(), UiTypeImage, kPicQuizHighlight, Scaled(160, mode),
+                                         Scaled(140, mode), kNoHighlight, root, mode);
+    MakePicture(fe->Ui(), UiTypePushButton, kPicQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, root,
+                mode);
+    const UiHandle yesLight = MakePicture(fe->Ui(), UiTypeImage, kPicQuizHighlight, Scaled(40, mode),
+                                          Scaled(140, mode), kYesHighlight, root, mode);
+    MakePicture(fe->Ui(), UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root,
+                mode);
+    Opacity(fe->Ui(), noLight, 65);
+    Opacity(fe->Ui(), yesLight, 65);
+    Show(fe->Ui(), root, false);
 }
 
 void FrontEndQuizDialog::SetFrontEndHighlight(FrontEndScreenContext* fe, int id, int on) {
-    if (id == kYes) frontend::Show(Find(fe, kYesHighlight), on != 0);
-    if (id == kNo) frontend::Show(Find(fe, kNoHighlight), on != 0);
+    if (fe == nullptr) return;
+    if (id == kYes) frontend::Show(fe->Ui(), Find(fe, kYesHighlight), on != 0);
+    if (id == kNo) frontend::Show(fe->Ui(), Find(fe, kNoHighlight), on != 0);
 }
 
 int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
@@ -85,7 +88,7 @@ int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t
         RouteButtonEvent(
             fe, event, id,
             [&w](FrontEndScreenContext* fe, int control) {
-                UiSendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
+                fe->Ui().SendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
                 Answer(fe, control);
             },
             SetFrontEndHighlight);
@@ -99,9 +102,9 @@ int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t
     }
     if (key == vk::kEscape) {
         if (!w.menuReady) return 0;
-        frontend::Show(w.quizRoot, false);
+        frontend::Show(ui, w.quizRoot, false);
         if (w.quitPrompt) {
-            frontend::Show(w.mainMenuRoot, true);
+            frontend::Show(ui, w.mainMenuRoot, true);
             c.FocusMainMenu();
         } else {
             c.FocusLoadGame();  // the slot selection stays

@@ -61,7 +61,7 @@ class FrontEndRenderTest : public ::testing::Test {
     std::filesystem::path dir_;
     test_support::OffscreenRoot offscreen_;
     GameWorld world_;
-    FrontEnd front_;
+    FrontEnd front_{ScreenWorld{}, world_.Ui()};
 };
 
 TEST_F(FrontEndRenderTest, AMovingImageLeavesNoCopyBehind) {

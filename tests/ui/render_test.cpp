@@ -35,12 +35,12 @@ class UiRenderTest : public ::testing::Test {
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("ui render", 800, 600, 1, hooks));
         offscreen_.root->SetImageFolder(dir_.string().c_str());
-        UiResources::Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
+        UiManager::Instance().Resources().Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
         UiSetDisplayMode(2);
     }
     void TearDown() override {
-        UiResources::Shutdown();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().Shutdown();
+        UiManager::DestroyInstance();
         offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }

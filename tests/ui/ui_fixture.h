@@ -70,16 +70,16 @@ class UiTest : public ::testing::Test {
         root_ = CreateEngineRoot(nullptr, 0, 0, 1024, 768, 32, 0, 1, 1, hooks);
         ASSERT_NE(root_, 0u);
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
-        UiResources::Init(layer_, root_);
+        UiManager::Instance().Resources().Init(layer_, root_);
         UiSetClock(TestClock);
         UiResetCaretBlink();
         g_now = 1000;
         g_trace.clear();
     }
     void TearDown() override {
-        UiResources::Shutdown();
-        UiSetClock(nullptr);
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().Shutdown();
+        // Each test starts on a fresh manager (clock, display mode, counters).
+        UiManager::DestroyInstance();
         if (root_) DestroyEngineRoot(root_);
         SetTextFontsOverride(nullptr);
         plat::gfx::SetSystemOverride(nullptr);

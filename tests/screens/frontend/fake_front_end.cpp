@@ -114,13 +114,13 @@ void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
 }
 
 void FakeFrontEnd::CentrePointer() {
-    ::CentrePointer(Words().displayMode);
+    ::CentrePointer(Ui(), Words().displayMode);
 }
 void FakeFrontEnd::PointAtControl(UiHandle parent, int id) {
-    ::PointAtControl(parent, id);
+    ::PointAtControl(Ui(), parent, id);
 }
 void FakeFrontEnd::ClickAtPointer() {
-    ::ClickAtPointer();
+    ::ClickAtPointer(Ui());
 }
 int FakeFrontEnd::FocusLeft() {
     return Focus().Left();

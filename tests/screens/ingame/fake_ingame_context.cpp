@@ -83,15 +83,15 @@ int FakeInGameContext::FocusNextRow() {
 }
 
 void FakeInGameContext::PointAtControl(UiHandle h) {
-    ::PointAtControl(h);
+    ::PointAtControl(Ui(), h);
 }
 
 void FakeInGameContext::PointAtSliderThumb(UiHandle slider) {
-    ::PointAtSliderThumb(slider);
+    ::PointAtSliderThumb(Ui(), slider);
 }
 
 void FakeInGameContext::PressAtPointer() {
-    ::PressAtPointer();
+    ::PressAtPointer(Ui());
 }
 
 void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {

@@ -30,7 +30,7 @@ class HudTest : public ui_test::UiTest {
     }
     void Build(int mode) {
         UiSetDisplayMode(mode);
-        set_ = std::make_unique<GameScreenSet>();
+        set_ = std::make_unique<GameScreenSet>(UiManager::Instance());
         set_->CreateAll(mode);
     }
     static UiHandle Find(UiHandle parent, int id) { return UiFindChild(parent, id); }
@@ -358,7 +358,7 @@ TEST_F(HudTest, BuildersInstallTheirRowsAndPointAtTheFirstControl) {
 
     const UiHandle root = Panel(100, 40, 300, 300);
     const UiHandle c = Panel(0, 10, 31, 20, root, 7);
-    PointAtControl(c);
+    PointAtControl(UiManager::Instance(), c);
     EXPECT_EQ(Pointer().x, 115);
     EXPECT_EQ(Pointer().y, 60);
     UiDestroyWidget(root);
@@ -370,7 +370,7 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
     for (const auto& e : expected) EXPECT_EQ(SlotPosition(e[0]), e[1]) << e[0];
     EXPECT_EQ(SlotPosition(20007), 20007);
     EXPECT_EQ(SlotPosition(20035), 20035);
-    GameScreenSet set;
+    GameScreenSet set(UiManager::Instance());
     EXPECT_EQ(FindSlotIcon(set, 20035), 0);
 }
 
@@ -381,10 +381,10 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
 // in one bag lies in that bag's grid only.
 TEST_F(HudTest, TwoScreenSetsKeepTheirOwnState) {
     UiSetDisplayMode(1);
-    GameScreenSet first, second;
+    GameScreenSet first(UiManager::Instance()), second(UiManager::Instance());
     first.CreateAll(1);
     second.CreateAll(1);
-    GsShow(second.Windows().hudRoot, false);
+    GsShow(second.Ui(), second.Windows().hudRoot, false);
 
     const auto click = [](UiHandle w) {
         const UiPoint p = W(w)->ScreenPosition();

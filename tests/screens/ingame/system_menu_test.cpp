@@ -377,7 +377,7 @@ TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu
     // Down to the gamma slider, two steps left, then apply by pad.
     Pad(vk::kNumpad2);
     const int gamma = world_->Levels().gamma;
-    const int position = ingame::SliderPosition(h.settingsSliders[0]);
+    const int position = ingame::SliderPosition(UiManager::Instance(), h.settingsSliders[0]);
     Pad(vk::kNumpad4);
     Pad(vk::kNumpad4);
     Click(UiFindChild(h.settingsPanel, 60006));
