@@ -158,18 +158,9 @@ int UiResources::Scale(int value) const {
     return UiScale(value, displayMode_);
 }
 
-DisplayMode UiDisplayMode() {
-    return UiManager::Instance().Resources().Mode();
-}
-void UiSetDisplayMode(DisplayMode mode) {
-    UiManager::Instance().Resources().SetMode(mode);
-}
 int UiScale(int value, DisplayMode mode) {
     if (mode < 1 || mode > 3) mode = 1;
     return static_cast<int>(std::trunc(value * DisplayScale[mode]));
-}
-int UiScale(int value) {
-    return UiManager::Instance().Resources().Scale(value);
 }
 
 NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, int h3, const char* midPrefix,
@@ -184,8 +175,4 @@ NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, in
         e.height = sizes[i][1];
     }
     return row;
-}
-
-const NameRowEntry& NameRowPick(const NameRow& row) {
-    return UiManager::Instance().Resources().Pick(row);
 }

@@ -104,14 +104,8 @@ class SoundSet : public UiSoundService {
 // 1 = 1024 x 768, 2 = 800 x 600, 3 = 640 x 480.
 using DisplayMode = int;
 extern const double DisplayScale[4];
-// The flat calls' manager's display mode (its resources' Mode, SetMode, Scale).
-DisplayMode UiDisplayMode();
-void UiSetDisplayMode(DisplayMode mode);  // out-of-range values fall back to 1
-int UiScale(int value);
 // A 1024-based coordinate for a mode, truncated toward zero.
 int UiScale(int value, DisplayMode mode);
 // A row by the naming rule: base name, "M" + base (or `mid`), "L" + base (or `low`).
 NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, int h3,
                     const char* midPrefix = "M", const char* lowPrefix = "L");
-// The entry for the flat calls' manager's display mode.
-const NameRowEntry& NameRowPick(const NameRow& row);

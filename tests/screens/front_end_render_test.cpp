@@ -42,7 +42,7 @@ class FrontEndRenderTest : public ::testing::Test {
     }
     void TearDown() override {
         front_.Release();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }

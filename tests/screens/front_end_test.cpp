@@ -75,7 +75,7 @@ class FrontEndTest : public ::testing::Test {
     }
     void TearDown() override {
         world_.reset();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
     static UiPoint Position(UiHandle w) {

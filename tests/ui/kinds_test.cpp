@@ -15,16 +15,18 @@ using namespace ui_test;
 TEST_F(UiTest, NameRowsAndDisplayScale) {
     const NameRow row = MakeNameRow("game0101", 78, 12, 62, 8, 50, 8);
     const NameRow logo = MakeNameRow("logo01", 10, 10, 8, 8, 6, 6, "m", "l");
-    UiSetDisplayMode(2);
-    EXPECT_STREQ(NameRowPick(row).name, "Mgame0101");
-    EXPECT_EQ(NameRowPick(row).width, 62);
-    EXPECT_EQ(UiScale(500), 390);
-    UiSetDisplayMode(3);
-    EXPECT_EQ(UiScale(500), 312);
-    EXPECT_STREQ(NameRowPick(logo).name, "llogo01");
+    // Each manager keeps its own display mode.
+    UiManager mid, low;
+    mid.Resources().SetMode(2);
+    low.Resources().SetMode(3);
+    EXPECT_STREQ(mid.Resources().Pick(row).name, "Mgame0101");
+    EXPECT_EQ(mid.Resources().Pick(row).width, 62);
+    EXPECT_EQ(mid.Resources().Scale(500), 390);
+    EXPECT_EQ(low.Resources().Scale(500), 312);
+    EXPECT_STREQ(low.Resources().Pick(logo).name, "llogo01");
     EXPECT_EQ(row.entry[0].name[0], '\0');
-    UiSetDisplayMode(7);
-    EXPECT_EQ(UiDisplayMode(), 1);
+    mid.Resources().SetMode(7);
+    EXPECT_EQ(mid.Resources().Mode(), 1);
 }
 
 TEST_F(UiTest, SkinsCursorNamesAndColourKey) {

@@ -194,7 +194,7 @@ void FakeFrontEnd::FocusLobbyScrollArrows(int n) {
 }
 
 void FakeFrontEnd::OpenMenu(int mode) {
-    UiSetDisplayMode(mode);
+    Ui().Resources().SetMode(mode);
     MainMenuScreen::Create(this, mode);
     ChapterScreen::Create(this, mode);
     LoadGameScreen::Create(this, mode);

@@ -102,7 +102,7 @@ void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {
 }
 
 void FakeInGameContext::CreateWindows(int mode) {
-    UiSetDisplayMode(mode);
+    Ui().Resources().SetMode(mode);
     Windows().displayMode = mode;
     CharacterStateScreen::Create(*this, mode);
     GameSettingsScreen::Create(*this, mode);

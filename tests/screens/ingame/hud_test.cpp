@@ -29,7 +29,7 @@ class HudTest : public ui_test::UiTest {
         UiTest::TearDown();
     }
     void Build(int mode) {
-        UiSetDisplayMode(mode);
+        UiManager::Instance().Resources().SetMode(mode);
         set_ = std::make_unique<GameScreenSet>(UiManager::Instance());
         set_->CreateAll(mode);
     }
@@ -380,7 +380,7 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
 // bag button opens that set's bag and moves its focus only, and an item put
 // in one bag lies in that bag's grid only.
 TEST_F(HudTest, TwoScreenSetsKeepTheirOwnState) {
-    UiSetDisplayMode(1);
+    UiManager::Instance().Resources().SetMode(1);
     GameScreenSet first(UiManager::Instance()), second(UiManager::Instance());
     first.CreateAll(1);
     second.CreateAll(1);

@@ -107,7 +107,7 @@ class InventoryTest : public ::testing::Test {
         world_->SetLocalStats(nullptr);
         world_.reset();
         SetRulesDatabase(oldRules_);
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
 

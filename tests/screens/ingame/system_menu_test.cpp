@@ -80,7 +80,7 @@ class SystemMenuTest : public ::testing::Test {
     void TearDown() override {
         world_->SetLocalStats(nullptr);
         world_.reset();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
 
