@@ -90,7 +90,7 @@ class FrontEndTest : public ::testing::Test {
     }
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
     // A screen root as the front end makes one: on the menu's context.

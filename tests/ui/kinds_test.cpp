@@ -246,8 +246,8 @@ class ListTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiSetListKeyLayout(0);
-        UiResetListKeyTime();
+        UiManager::Instance().SetListKeyLayout(0);
+        UiManager::Instance().ResetListKeyTime();
         shape_.headerHeight = 30;
         shape_.rowHeight = 20;
         const uint32_t look[6] = {1, 0, 0x404040, 0x808080, 0x202020, 0};
@@ -390,7 +390,7 @@ TEST_F(ListTest, BothKeyLayoutsAndTheRepeatLimit) {
     for (int i = 0; i < 9; ++i) Key(0x28);
     EXPECT_EQ(lb_->top, 2) << "down at the last visible row scrolls";
     EXPECT_EQ(Get(UiMsgListGetHighlight), 11);
-    UiSetListKeyLayout(1);
+    UiManager::Instance().SetListKeyLayout(1);
     Key(0x26);
     EXPECT_EQ(Get(UiMsgListGetHighlight), 11) << "arrows do nothing in the keypad layout";
     Key(0x68);

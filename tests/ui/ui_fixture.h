@@ -72,7 +72,7 @@ class UiTest : public ::testing::Test {
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
         UiManager::Instance().Resources().Init(layer_, root_);
         UiSetClock(TestClock);
-        UiResetCaretBlink();
+        UiManager::Instance().ResetCaretBlink();
         g_now = 1000;
         g_trace.clear();
     }

@@ -48,7 +48,7 @@ class HudTest : public ui_test::UiTest {
     }
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
 

@@ -166,7 +166,7 @@ class GridDragTest : public ui_test::UiTest {
     ingame_test::FakeInGameContext cx_;
     void SetUp() override {
         UiTest::SetUp();
-        UiCreateDragLayer("cursor", 16, 16, nullptr);
+        UiManager::Instance().CreateDragLayer("cursor", 16, 16, nullptr);
         panel_ =
             UiCreateWidget(UiTypeImage, nullptr, 10, 436, 286, 324, 0, 20000, 0, nullptr, &GameScreenStyle);
         LabelLook look;

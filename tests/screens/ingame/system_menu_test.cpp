@@ -86,7 +86,7 @@ class SystemMenuTest : public ::testing::Test {
 
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
     static void Pad(int key) {
