@@ -85,13 +85,12 @@ const char* MenuSceneFile(int resolution) {
     }
 }
 
-FrontEnd::FrontEnd() : FrontEnd(ScreenWorld{}) {}
-
-FrontEnd::FrontEnd(const ScreenWorld& world)
+FrontEnd::FrontEnd(const ScreenWorld& world, UiManager& ui)
     : icons(std::make_unique<ItemIconTable>()),
       world_(world),
+      ui_(ui),
       saveList_(std::make_unique<SaveSlotList>()),
-      context_(std::make_unique<FrontEndContext>(this)),
+      context_(std::make_unique<FrontEndContext>(this, ui_)),
       saveServices_(std::make_unique<FrontEndSaveSlotServices>(this, context_.get())),
       recordData_(
           icons.get(), nullptr,
@@ -99,7 +98,10 @@ FrontEnd::FrontEnd(const ScreenWorld& world)
           // Script globals live on the game server.
           [this](int32_t n) {
               return world_.play != nullptr ? static_cast<int32_t>(world_.play->ScriptGlobal(n)) : 0;
-          }) {}
+          }) {
+    // The screens still reach their manager through the flat calls too.
+    UiManager::UseForFlatCalls(&ui_);
+}
 
 int FrontEnd::CreateItemIcon(int type, int id, int* ix, int* iy) {
     return recordData_.CreateItemIcon(type, id, ix, iy);
@@ -137,7 +139,7 @@ FrontEnd::~FrontEnd() {
     // The game link lists found games into the context's view, which goes with this.
     if (world_.link != nullptr) world_.link->SetGameListView(nullptr);
     // Screens still standing must not reach the context that goes with this.
-    if (UiManager::Existing() != nullptr) DetachFrontEndScreens(context_.get());
+    DetachFrontEndScreens(context_.get());
     DestroyPreviewCharacter();
 }
 
@@ -150,27 +152,27 @@ void FrontEnd::Init(uint32_t mainLayer) {
     loadPreviewOn = creationPreviewOn = 0;
     std::snprintf(modelFile, sizeof modelFile, "m011.cha");
     std::snprintf(playerName, sizeof playerName, "Player");
-    UiResources::Init(uiLayer, rootHandle);
+    ui_.Resources().Init(uiLayer, rootHandle);
     const int width = ScreenWidth(world_);
-    UiSetDisplayMode(ModeForWidth(width));
+    ui_.Resources().SetMode(ModeForWidth(width));
     switch (width) {
         case 640:
-            UiSetFont("Arial", 20, 20);
+            ui_.SetFont("Arial", 20, 20);
             cellSize = 24;
             std::snprintf(iconPrefix, sizeof iconPrefix, "l");
             break;
         case 800:
-            UiSetFont("Arial", 16, 16);
+            ui_.SetFont("Arial", 16, 16);
             cellSize = 30;
             std::snprintf(iconPrefix, sizeof iconPrefix, "m");
             break;
         default:
-            UiSetFont("Arial", 18, 18);
+            ui_.SetFont("Arial", 18, 18);
             cellSize = 38;
             iconPrefix[0] = '\0';
             break;
     }
-    UiSetTextColor(0xFFFFFF);
+    ui_.SetTextColor(0xFFFFFF);
     const GameDatabase* db = world_.display != nullptr ? world_.display->Database() : nullptr;
     icons->SetDatabase(db);
     icons->SetDisplay(cellSize, iconPrefix);
@@ -210,12 +212,12 @@ void FrontEnd::Release() {
         if (previewLight) s.DestroyNode(previewLight);
     }
     loadView = creationView = previewCamera = previewLight = 0;
-    UiResources::Shutdown();
+    ui_.Resources().Shutdown();
 }
 
 void FrontEnd::Update(float steps) {
     if (!active) return;
-    UiTick(static_cast<int>(steps));
+    ui_.Tick(static_cast<int>(steps));
     if (menuSceneLoaded && menuScene) {
         if (CharacterModel* cam = Model(menuScene->cameraCharacter))
             cam->Animate(0.1f * steps, 2, 1, 0, 1.0f, 1.0f, 1.0f, 0, 0.0f, 0, 0);
@@ -231,7 +233,7 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
     // first (without a context the screens build nothing).
     if (active) InstallMenuServices();
     const DisplayMode mode = ModeForWidth(ScreenWidth(world_));
-    UiSetDisplayMode(mode);
+    ui_.Resources().SetMode(mode);
     if (!screenSet_) screenSet_ = std::make_unique<FrontEndScreenSet>(context_.get());
     screenSet_->CreateAll(mode);
 
@@ -284,13 +286,13 @@ int FrontEnd::OpenMenu(uint32_t root, const char* /*sceneFile*/) {
         MenuSettingsScreen::SetSliders(context_.get(), gamma, music, sound);
     }
     UpdateMainMenuButtons();
-    UiSetListKeyLayout(0);
+    ui_.SetListKeyLayout(0);
     return 1;
 }
 
 void FrontEnd::CloseMenu() {
     SetChatLineEnabled(0);
-    DestroyFrontEndScreens(context_->Words());
+    DestroyFrontEndScreens(ui_, context_->Words());
     menuScene.reset();
     menuSceneLoaded = 0;
     if (!creationPreviewOn && !loadPreviewOn) camera = previewCamera;
@@ -324,10 +326,10 @@ void FrontEnd::DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32
 // ---------------------------------------------------------------- in-game screens
 
 void FrontEnd::CreateGameScreens() {
-    UiResources::SetNamePrefix("");
+    ui_.Resources().SetNamePrefix("");
     // A level entered from another level: the old windows go first.
     if (gameScreens_) gameScreens_->DestroyAll();
-    gameScreens_ = std::make_unique<GameScreenSet>();
+    gameScreens_ = std::make_unique<GameScreenSet>(ui_);
     gameScreens_->SetWorld(world_, this);
     gameScreens_->CreateAll(ModeForWidth(ScreenWidth(world_)));
     icons->SetScreens(&gameScreens_->iconScreens);
@@ -339,7 +341,7 @@ void FrontEnd::CreateGameScreens() {
         gameScreens_->SetSettingsSliders(gamma, music, sound);
     }
     gameScreensCreated = 1;
-    UiSetListKeyLayout(1);
+    ui_.SetListKeyLayout(1);
     // The menu's controls may still get input; they change nothing now.
     menuContextOn_ = false;
     DetachFrontEndScreens(context_.get());
@@ -711,7 +713,7 @@ void FrontEnd::UpdateMainMenuButtons() {
     const UiHandle root = context_->Words().mainMenuRoot;
     if (!root || world_.play == nullptr) return;
     for (int k = 0; k < 3; ++k) {
-        const UiHandle plate = UiFindChild(root, 10004 + k);
-        if (plate) UiSendMessage(plate, UiMsgEnable, world_.play->Limit(1 + k) != 0 ? 1 : 0, 0);
+        const UiHandle plate = ui_.FindChild(root, 10004 + k);
+        if (plate) ui_.SendMessage(plate, UiMsgEnable, world_.play->Limit(1 + k) != 0 ? 1 : 0, 0);
     }
 }

@@ -23,6 +23,7 @@ struct MenuScene;
 class MenuSceneLoader;
 class MissionNotes;
 class SaveSlotList;
+class UiManager;
 
 // Preview view rectangles {x, y, width, height} for a screen width of 640,
 // 800 or 1024 (others use 1024's).
@@ -52,11 +53,11 @@ class FrontEnd : public ScreenFrontEndData {
   public:
     static constexpr int kIconRecords = 300;
 
-    // Without a world (the screens then see none).
-    FrontEnd();
-    // Over the views of the world that creates it; the menu's context and the
-    // in-game screen set reach that world through this front end only.
-    explicit FrontEnd(const ScreenWorld& world);
+    // Over the views of the world that creates it (none: the screens see no
+    // world), its screens made on `ui` (not owned: it outlives this); the
+    // menu's context and the in-game screen set reach that world through this
+    // front end only.
+    FrontEnd(const ScreenWorld& world, UiManager& ui);
     ~FrontEnd();
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
@@ -131,6 +132,8 @@ class FrontEnd : public ScreenFrontEndData {
     void SetChatLineEnabled(int flag);
     void ApplyMenuSettingsSliders();
     const ScreenWorld& World() const { return world_; }
+    // The UI manager its screens are made on.
+    UiManager& Ui() const { return ui_; }
     // The menu screens' context while the menu's services are installed;
     // null while a level runs.
     FrontEndScreenContext* MenuContext() const;
@@ -199,6 +202,7 @@ class FrontEnd : public ScreenFrontEndData {
     void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
 
     ScreenWorld world_;
+    UiManager& ui_;
     // The preview figure is chosen but not yet loaded: the menu's first frame
     // shows no preview.
     bool previewPending_ = false;

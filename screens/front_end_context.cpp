@@ -199,20 +199,21 @@ void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
             cb = HideAfterDelay;
             break;
     }
-    if (widget != 0 && cb != nullptr) UiSendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
+    if (widget != 0 && cb != nullptr)
+        Ui().SendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
 }
 
 void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
     ::SetMenuPreviewState(*this, screen == kPreviewLoad ? 1 : 0, on);
 }
 void FrontEndContext::CentrePointer() {
-    ::CentrePointer(Words().displayMode);
+    ::CentrePointer(Ui(), Words().displayMode);
 }
 void FrontEndContext::PointAtControl(UiHandle parent, int id) {
-    ::PointAtControl(parent, id);
+    ::PointAtControl(Ui(), parent, id);
 }
 void FrontEndContext::ClickAtPointer() {
-    ::ClickAtPointer();
+    ::ClickAtPointer(Ui());
 }
 
 int FrontEndContext::FocusLeft() {

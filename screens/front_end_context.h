@@ -75,7 +75,8 @@ class FrontEndSaveSlotServices : public SaveSlotServices {
 
 class FrontEndContext : public FrontEndScreenContext {
   public:
-    explicit FrontEndContext(FrontEnd* front) : front_(front), slots_(this), net_(this) {}
+    FrontEndContext(FrontEnd* front, UiManager& ui)
+        : FrontEndScreenContext(ui), front_(front), slots_(this), net_(this) {}
     // Deletes the message pop-up if it still shows.
     ~FrontEndContext() override;
 

@@ -36,10 +36,6 @@ class Caret : public ImageWidget {
 
 }  // namespace
 
-void UiResetCaretBlink() {
-    if (UiManager* m = UiManager::Existing()) m->ResetCaretBlink();
-}
-
 DragLayer::~DragLayer() {
     Destroy();
 }
@@ -166,36 +162,4 @@ int UiManager::AttachCaret(UiHandle widget, int x, int y) {
     w->AddChild(c);
     w->WndProc(UiMsgLButtonDown, 0, 0);
     return 1;
-}
-
-UiHandle UiCreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style) {
-    return UiManager::Instance().CreateDragLayer(imageName, width, height, style);
-}
-void UiDestroyDragLayer(UiHandle h) {
-    UiManager::Instance().DestroyDragLayer(h);
-}
-int UiDragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
-                   const StyleRecord* style) {
-    return UiManager::Instance().DragAddImage(imageName, controlId, width, height, dx, dy, style);
-}
-void UiDragRemoveImage(int controlId) {
-    UiManager::Instance().DragRemoveImage(controlId);
-}
-void UiShowDragLayer(int show) {
-    UiManager::Instance().ShowDragLayer(show);
-}
-UiPoint* UiGetDragLayerPosition(UiPoint* out) {
-    return UiManager::Instance().GetDragLayerPosition(out);
-}
-UiHandle UiCreateCaret(const char* imageName, int width, int height) {
-    return UiManager::Instance().CreateCaret(imageName, width, height);
-}
-void UiDestroyCaret(UiHandle h) {
-    UiManager::Instance().DestroyCaret(h);
-}
-void UiDetachCaret(UiHandle widget) {
-    UiManager::Instance().DetachCaret(widget);
-}
-int AttachCaret(UiHandle widget, int x, int y) {
-    return UiManager::Instance().AttachCaret(widget, x, y);
 }

@@ -27,19 +27,3 @@ class DragLayer : public UiObject {
     Widget* pointer = nullptr;  // owned
     std::vector<DragImageRecord> images;
 };
-
-// The flat calls of the manager's drag layer and caret (see UiManager).
-UiHandle UiCreateDragLayer(const char* imageName, int width, int height, const StyleRecord* style);
-void UiDestroyDragLayer(UiHandle h);
-int UiDragAddImage(const char* imageName, int controlId, int width, int height, int dx, int dy,
-                   const StyleRecord* style);
-void UiDragRemoveImage(int controlId);
-void UiShowDragLayer(int show);
-UiPoint* UiGetDragLayerPosition(UiPoint* out);
-
-UiHandle UiCreateCaret(const char* imageName, int width, int height);
-void UiDestroyCaret(UiHandle h);
-void UiDetachCaret(UiHandle widget);
-int AttachCaret(UiHandle widget, int x, int y);
-// The blink counter of the flat calls' manager; tests reset it.
-void UiResetCaretBlink();

@@ -20,12 +20,12 @@ UiHandle Label::Create(const char* name, int px, int py, int w, int h, int st, i
 void Label::CreateImage(const char* name, int, int, int w, int h, int, const void*) {
     if (name) {
         fromFile = 1;
-        skin = UiResources::LoadImage(name, 0, w, h, 1);
+        skin = ui->Resources().LoadImage(name, 0, w, h, 1);
         UiResources::SetImageDepth(skin, GetDrawOrder());
         return;
     }
     fromFile = 0;
-    skin = UiResources::LoadImage(nullptr, 4, w, h, 1);
+    skin = ui->Resources().LoadImage(nullptr, 4, w, h, 1);
     for (int f = 0; f < 4; ++f) {
         const uint32_t c = look.colours[f];
         UiResources::FillImageFrame(skin, f, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

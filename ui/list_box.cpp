@@ -35,17 +35,6 @@ bool RowBefore(const SortKey& key, const ListRow& a, const ListRow& b) {
 
 }  // namespace
 
-void UiSetListKeyLayout(int layout) {
-    UiManager::Instance().SetListKeyLayout(layout);
-}
-int UiListKeyLayout() {
-    const UiManager* m = UiManager::Existing();
-    return m != nullptr ? m->ListKeyLayout() : 0;
-}
-void UiResetListKeyTime() {
-    if (UiManager* m = UiManager::Existing()) m->ResetListKeyTime();
-}
-
 UiHandle ListBox::Create(const char* name, int px, int py, int w, int h, int st, int id, Widget* parentWidget,
                          ScreenHandler handlerFn, const void* styleRecord) {
     if (!styleRecord) return 0;

@@ -59,12 +59,6 @@ struct ListDrawRow {
     int32_t width, height;
 };
 
-// Layout 0: arrows, Page Up/Down, Enter; layout 1: keypad 8, 2, Page Up/Down, keypad 5.
-void UiSetListKeyLayout(int layout);
-int UiListKeyLayout();
-// Forgets the last list key time (tests).
-void UiResetListKeyTime();
-
 class ListBox : public SkinnedWidget {
   public:
     static constexpr uint32_t kKeyRepeatMs = 100;

@@ -13,12 +13,18 @@
 
 namespace {
 
+// The manager the flat calls reach: one its owner handed over
+// (UseForFlatCalls), or one made on first use and owned here.
 UiManager* g_manager = nullptr;
+bool g_madeHere = false;
 
 }  // namespace
 
 UiManager& UiManager::Instance() {
-    if (!g_manager) g_manager = new UiManager();
+    if (!g_manager) {
+        g_manager = new UiManager();
+        g_madeHere = true;
+    }
     return *g_manager;
 }
 UiManager* UiManager::Existing() {
@@ -27,8 +33,14 @@ UiManager* UiManager::Existing() {
 void UiManager::DestroyInstance() {
     UiManager* m = g_manager;
     if (!m) return;
-    delete m;
+    if (g_madeHere) delete m;
     g_manager = nullptr;
+    g_madeHere = false;
+}
+void UiManager::UseForFlatCalls(UiManager* m) {
+    if (g_manager == m) return;
+    DestroyInstance();
+    g_manager = m;
 }
 
 uint32_t UiManager::Now() const {
@@ -54,12 +66,12 @@ void UiSetCursorMover(std::function<void(int, int)> mover) {
 // ---------------------------------------------------------------- font
 
 int UiFont::MeasureText(const char* text) const {
-    return UiResources::MeasureText(text, fontWidth, fontHeight, face.c_str());
+    return resources ? resources->MeasureText(text, fontWidth, fontHeight, face.c_str()) : 0;
 }
 
 // ---------------------------------------------------------------- manager
 
-UiManager::UiManager() = default;
+UiManager::UiManager() : resources_(std::make_unique<UiResources>(*this)) {}
 
 bool UiManager::TakeListKey(uint32_t now, uint32_t repeatMs) {
     if (listKeyTaken_ && now - lastListKey_ < repeatMs) return false;
@@ -121,6 +133,14 @@ void UiInjectChar(int c) {
 }
 
 UiManager::~UiManager() {
+    Clear();
+    if (g_manager == this) {
+        g_manager = nullptr;
+        g_madeHere = false;
+    }
+}
+
+void UiManager::Clear() {
     // Loose objects (the drag layer, a caret in no edit box) go too, so nothing outlives the UI.
     ownedDragLayer_.reset();
     dragLayer = nullptr;
@@ -142,7 +162,9 @@ UiManager::~UiManager() {
     soundMap.clear();
     font.reset();
     sounds.reset();
+    factory.reset();
     dropQueue.clear();
+    dragSource = 0;
     shells_.clear();
 }
 
@@ -352,6 +374,7 @@ void UiManager::ClearItem(UiHandle parent, int itemId) {
 
 UiFont& UiManager::Font() {
     if (!font) font = std::make_unique<UiFont>();
+    font->resources = resources_.get();
     return *font;
 }
 
@@ -407,8 +430,13 @@ void UiTick(int ticks) {
     UiManager::Instance().Tick(ticks);
 }
 void UiShutdown() {
-    if (UiManager* m = UiManager::Existing()) m->factory.reset();
-    UiManager::DestroyInstance();
+    UiManager* m = UiManager::Existing();
+    if (!m) return;
+    // A manager its owner handed over stays that owner's: it is only emptied.
+    if (g_madeHere)
+        UiManager::DestroyInstance();
+    else
+        m->Clear();
 }
 UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
                         int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord) {

@@ -19,6 +19,7 @@
 #include "ui/widget.h"
 
 class DragLayer;
+class UiResources;
 class WidgetFactory;
 
 // The UI font settings (factory type 11).
@@ -29,6 +30,8 @@ class UiFont : public UiObject {
     int32_t fontWidth = 16;
     uint32_t colour = 0xFFFFFF;
     std::string face = "Arial";
+    // What measures with it: its manager's resources.
+    const UiResources* resources = nullptr;
 };
 
 // An abstract UI sound player; the concrete one is SoundSet.
@@ -44,10 +47,14 @@ class UiSoundService : public UiObject {
 
 class UiManager {
   public:
-    // The manager the flat Ui... calls below reach; made on first use.
+    // The manager the flat Ui... calls below reach: the one its owner handed
+    // over with UseForFlatCalls, else one made on first use.
     static UiManager& Instance();
     static UiManager* Existing();
+    // Deletes the one made on first use; forgets one handed over.
     static void DestroyInstance();
+    // The flat calls act on `m` (not owned) from now on; null forgets it.
+    static void UseForFlatCalls(UiManager* m);
     UiManager();
     ~UiManager();
     UiManager(const UiManager&) = delete;
@@ -88,6 +95,12 @@ class UiManager {
     void MoveCursorTo(uint32_t message, int x, int y);
     // The game's input into this manager's widgets.
     UiInputHooks& Input() { return input_; }
+    // Its images, sounds, file names and display mode.
+    UiResources& Resources() { return *resources_; }
+    const UiResources& Resources() const { return *resources_; }
+    // Takes down every widget, the drag layer, the caret, the sounds still
+    // loaded and the font: what lives in the engine goes while it stands.
+    void Clear();
 
     // The widget calls, on this manager's handles.
     UiHandle CreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
@@ -130,6 +143,11 @@ class UiManager {
     int PlaySound(int soundId, int mode);
     int SetSoundVolume(int soundId, float volume);
 
+    // Drag and drop: the records of what is dragged, and its source widget.
+    void QueueDrop(uintptr_t record) { dropQueue.push_back(record); }
+    void SetDragSource(UiHandle h) { dragSource = h; }
+    void ClearDropQueue() { dropQueue.clear(); }
+
     int objectCount = 0;
     int slotCursor = 0;
     UiObject* table[kUiTableSize] = {};
@@ -163,6 +181,7 @@ class UiManager {
         UiManager& m_;
     };
 
+    std::unique_ptr<UiResources> resources_;
     std::unique_ptr<DragLayer> ownedDragLayer_;
     std::vector<std::unique_ptr<Widget>> shells_;
     int listKeyLayout_ = 0;

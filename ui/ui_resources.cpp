@@ -10,12 +10,6 @@
 
 namespace {
 
-std::unique_ptr<UiResources> g_images;
-std::unique_ptr<UiSoundResources> g_sounds;
-std::string g_namePrefix;
-std::string g_mediaFolder = "..\\data\\media";
-DisplayMode g_displayMode = 1;
-
 Image2DHandle Img(uint32_t image) {
     Image2DHandle h;
     h.Set(image);
@@ -26,68 +20,51 @@ Image2DHandle Img(uint32_t image) {
 
 const double DisplayScale[4] = {0.0, 1.0, 0.781, 0.625};
 
-UiResources& UiResources::Instance() {
-    if (!g_images) g_images = std::make_unique<UiResources>();
-    return *g_images;
-}
-void UiResources::FreeInstance() {
-    g_images.reset();
-}
-UiSoundResources& UiSoundResources::Instance() {
-    if (!g_sounds) g_sounds = std::make_unique<UiSoundResources>();
-    return *g_sounds;
-}
-void UiSoundResources::FreeInstance() {
-    g_sounds.reset();
-}
-
 int UiResources::Init(uint32_t uiLayer, uint32_t engineRoot) {
-    UiResources& r = Instance();
-    r.layer = uiLayer;
-    UiSoundResources::Instance().root = engineRoot;
+    layer = uiLayer;
+    soundRoot = engineRoot;
     SetNamePrefix("");
     SetMediaFolder("..\\data\\media");
-    UiManager& m = UiManager::Instance();
+    UiManager& m = ui_;
     m.factory = std::make_unique<WidgetFactory>();
     std::unique_ptr<UiObject> font = m.factory->Create(UiTypeFont);
     std::unique_ptr<UiObject> sounds = m.factory->Create(UiTypeSoundSet);
     m.font.reset(static_cast<UiFont*>(font.release()));
     m.sounds.reset(static_cast<UiSoundService*>(sounds.release()));
+    if (auto* set = dynamic_cast<SoundSet*>(m.sounds.get())) set->resources = this;
     m.SetTextColor(0xFFFFFF);
     m.SetFont("Arial", 16, 16);
     static const StyleRecord kBlueKey{1, 0xff0000};
-    r.dragLayer = m.CreateDragLayer("cursor", 24, 24, &kBlueKey);
-    r.caret = m.CreateCaret("editcursor", 2, 16);
-    m.SendMessage(r.caret, UiMsgShow, 0, 0);
+    dragLayer = m.CreateDragLayer("cursor", 24, 24, &kBlueKey);
+    caret = m.CreateCaret("editcursor", 2, 16);
+    m.SendMessage(caret, UiMsgShow, 0, 0);
     return 1;
 }
 
 void UiResources::Shutdown() {
-    UiResources& r = Instance();
-    UiDestroyDragLayer(r.dragLayer);
-    UiDestroyCaret(r.caret);
-    UiShutdown();
-    FreeInstance();
-    UiSoundResources::FreeInstance();
+    ui_.DestroyDragLayer(dragLayer);
+    ui_.DestroyCaret(caret);
+    dragLayer = caret = 0;
+    ui_.Clear();
+    layer = 0;
+    soundRoot = 0;
 }
 
 void UiResources::SetNamePrefix(const char* prefix) {
-    g_namePrefix = prefix ? prefix : "";
+    namePrefix_ = prefix ? prefix : "";
 }
 void UiResources::SetMediaFolder(const char* folder) {
-    g_mediaFolder = folder ? folder : "";
-}
-const std::string& UiResources::MediaFolder() {
-    return g_mediaFolder;
+    mediaFolder_ = folder ? folder : "";
 }
 
-uint32_t UiResources::LoadImage(const char* name, int frameCount, int cellWidth, int cellHeight, int flag) {
-    Layer2DHandle layer;
-    layer.Set(Instance().layer);
-    Image2DHandle img = Img(layer.CreateImage(0));
+uint32_t UiResources::LoadImage(const char* name, int frameCount, int cellWidth, int cellHeight,
+                                int flag) const {
+    Layer2DHandle l;
+    l.Set(layer);
+    Image2DHandle img = Img(l.CreateImage(0));
     if (!img.Get()) return 0;
     if (name) {
-        const std::string path = g_namePrefix + "\\" + name + ".bmp";
+        const std::string path = namePrefix_ + "\\" + name + ".bmp";
         // Most controls are made with screens not shown yet: their pictures
         // are decoded (or made blank) when first drawn.
         img.Load(path.c_str(), frameCount, cellWidth, cellHeight, flag, true);
@@ -97,11 +74,11 @@ uint32_t UiResources::LoadImage(const char* name, int frameCount, int cellWidth,
     return img.Get();
 }
 
-void UiResources::DestroyImage(uint32_t image) {
+void UiResources::DestroyImage(uint32_t image) const {
     if (!image) return;
-    Layer2DHandle layer;
-    layer.Set(Instance().layer);
-    layer.DestroyImage(image);
+    Layer2DHandle l;
+    l.Set(layer);
+    l.DestroyImage(image);
 }
 void UiResources::ShowImage(uint32_t image, int visible) {
     if (image) Img(image).SetVisible(visible);
@@ -137,55 +114,53 @@ void UiResources::DrawImageText(uint32_t image, const char* text, int x, int y, 
                                 uint8_t b, const char* face, int glyphWidth, int glyphHeight) {
     Img(image).DrawText(0, x, y, text, r, g, b, face, glyphWidth, glyphHeight);
 }
-int UiResources::MeasureText(const char* text, int glyphWidth, int glyphHeight, const char* face) {
-    Layer2DHandle layer;
-    layer.Set(Instance().layer);
-    return layer.MeasureText(text, face, glyphWidth, glyphHeight);
+int UiResources::MeasureText(const char* text, int glyphWidth, int glyphHeight, const char* face) const {
+    Layer2DHandle l;
+    l.Set(layer);
+    return l.MeasureText(text, face, glyphWidth, glyphHeight);
 }
 
-uint32_t UiSoundResources::LoadSound(const char* name) {
+uint32_t UiResources::LoadSound(const char* name) const {
     EngineRootHandle r;
-    r.Set(root);
+    r.Set(soundRoot);
     SoundEmitterHandle e;
     e.Set(r.CreateSoundEmitter());
     if (!e.Get()) return 0;
-    const std::string path = g_mediaFolder + "\\" + (name ? name : "") + ".wav";
+    const std::string path = mediaFolder_ + "\\" + (name ? name : "") + ".wav";
     e.Load(path.c_str());
     return e.Get();
 }
-void UiSoundResources::DestroySound(uint32_t emitter) {
+void UiResources::DestroySound(uint32_t emitter) const {
     EngineRootHandle r;
-    r.Set(root);
+    r.Set(soundRoot);
     r.DestroySoundEmitter(emitter);
 }
-void UiSoundResources::PlaySound(uint32_t emitter, int mode) {
+void UiResources::PlaySound(uint32_t emitter, int mode) {
     SoundEmitterHandle e;
     e.Set(emitter);
     e.Play(mode);
 }
-void UiSoundResources::StopSound(uint32_t emitter) {
+void UiResources::StopSound(uint32_t emitter) {
     SoundEmitterHandle e;
     e.Set(emitter);
     e.Stop();
 }
-void UiSoundResources::HaltSound(uint32_t emitter) {
+void UiResources::HaltSound(uint32_t emitter) {
     SoundEmitterHandle e;
     e.Set(emitter);
     e.Halt();
 }
 
-DisplayMode UiDisplayMode() {
-    return g_displayMode;
+void UiResources::SetMode(int mode) {
+    displayMode_ = (mode >= 1 && mode <= 3) ? mode : 1;
 }
-void UiSetDisplayMode(DisplayMode mode) {
-    g_displayMode = (mode >= 1 && mode <= 3) ? mode : 1;
+int UiResources::Scale(int value) const {
+    return UiScale(value, displayMode_);
 }
+
 int UiScale(int value, DisplayMode mode) {
     if (mode < 1 || mode > 3) mode = 1;
     return static_cast<int>(std::trunc(value * DisplayScale[mode]));
-}
-int UiScale(int value) {
-    return UiScale(value, g_displayMode);
 }
 
 NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, int h3, const char* midPrefix,
@@ -200,8 +175,4 @@ NameRow MakeNameRow(const char* base, int w1, int h1, int w2, int h2, int w3, in
         e.height = sizes[i][1];
     }
     return row;
-}
-
-const NameRowEntry& NameRowPick(const NameRow& row) {
-    return row.entry[g_displayMode];
 }

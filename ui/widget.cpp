@@ -25,7 +25,8 @@ void TextItem::Bind(Widget* owner, int w, int h, uint32_t colour) {
 }
 
 void TextItem::CreateImage(int w, int h, uint32_t colour) {
-    image = UiResources::LoadImage(nullptr, 1, w, h, 1);
+    if (!parent || !parent->ui) return;
+    image = parent->ui->Resources().LoadImage(nullptr, 1, w, h, 1);
     const uint8_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     UiResources::FillImageFrame(image, 0, r, g, b);
     UiResources::SetImageColorKey(image, r, g, b, 1);
@@ -63,7 +64,7 @@ void TextItem::PlaceImage(const UiPoint& s) {
     if (image != 0xFFFFFFFFu) UiResources::MoveImage(image, s.x, s.y);
 }
 void TextItem::ReleaseImage() {
-    if (image != 0xFFFFFFFFu) UiResources::DestroyImage(image);
+    if (image != 0xFFFFFFFFu && parent && parent->ui) parent->ui->Resources().DestroyImage(image);
     image = 0xFFFFFFFFu;
 }
 void TextItem::SetDrawOrder(uint32_t order) {

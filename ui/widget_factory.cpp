@@ -63,7 +63,7 @@ bool UiIsCursorName(const char* name) {
 }
 
 void SkinnedWidget::ReleaseImage() {
-    if (skin != kNoImage) UiResources::DestroyImage(skin);
+    if (skin != kNoImage && ui) ui->Resources().DestroyImage(skin);
     skin = 0;
 }
 void SkinnedWidget::SetDrawOrder(uint32_t order) {
@@ -76,7 +76,7 @@ void SkinnedWidget::SetAlpha(float opacity) {
     UiResources::SetImageOpacity(Skin(), opacity);
 }
 void SkinnedWidget::CreateImage(const char* name, int, int, int w, int h, int, const void*) {
-    skin = (name && !UiIsCursorName(name)) ? UiResources::LoadImage(name, 0, w, h, 1) : 0;
+    skin = (name && !UiIsCursorName(name)) ? ui->Resources().LoadImage(name, 0, w, h, 1) : 0;
 }
 void SkinnedWidget::OnMove(const UiPoint& p) {
     UiPoint s = p;

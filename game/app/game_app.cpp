@@ -52,7 +52,9 @@ bool DisplaySizeForCode(int code, int* w, int* h) {
     }
 }
 
-GameApp::GameApp() : uiInput_(&toolkitInput_), chatCommands_(std::make_unique<WorldChatCommands>()) {}
+GameApp::GameApp() : uiInput_(nullptr), chatCommands_(std::make_unique<WorldChatCommands>()) {
+    uiInput_ = &context_.Ui().Input();
+}
 
 GameApp::~GameApp() {
     ShutdownGame();
@@ -68,6 +70,7 @@ int GameApp::OnInit() {
     NetGameWorld& world = *ownedWorld_;
     world_ = &world;
     world.SetProgramManagers(context_.Managers());
+    world.SetUiManager(context_.Ui());
     world.SetLink(&glue.WorldSide());
     world.SetFrontEndLink(&glue.FrontEndSide());
     world.SetDisplay(instance, width, height, context_.Display().resolutionCode);
@@ -81,7 +84,7 @@ int GameApp::OnInit() {
         return -1;
     }
     glue.SetNetClientDefaults(&world, root);
-    UiSetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
+    context_.Ui().SetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
 }
@@ -127,7 +130,7 @@ double GameApp::IdleSeconds() {
 }
 
 void GameApp::ReleaseAll() {
-    UiSetCursorMover(nullptr);
+    context_.Ui().SetCursorMover(nullptr);
     context_.StopServer();
     context_.DestroyManagers(&LogDeleted);
     if (world_ != nullptr) {

@@ -90,7 +90,7 @@ class GameApp : public EngineApp {
     void ToggleChatTyping();
     void ReleaseAll();
 
-    UiToolkitRouter toolkitInput_;
+    // The program's UI manager's input unless a test hands another.
     UiInputHooks* uiInput_;
     // The managers, the glue and the display keys: made before the world
     // and handed to it in parts.

@@ -2,8 +2,9 @@
 
 #include "game/net/net_glue.h"
 #include "game/world/program_managers.h"
+#include "ui/ui_manager.h"
 
-ProgramContext::ProgramContext() = default;
+ProgramContext::ProgramContext() : ui_(std::make_unique<UiManager>()) {}
 
 ProgramContext::~ProgramContext() {
     // The glue still points at the managers' definitions: it goes first.

@@ -1,8 +1,8 @@
 // What the client holds program-wide: the display settings read before the
-// window exists, the program's managers and the network glue. GameApp owns
-// the one context and hands its parts down when it makes the world (the
-// managers and both sides of the glue); nothing below finds them through a
-// global. Main thread only.
+// window exists, the program's managers, the UI manager of its screens and
+// the network glue. GameApp owns the one context and hands its parts down
+// when it makes the world (the managers, the UI manager and both sides of
+// the glue); nothing below finds them through a global. Main thread only.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "gamedata/settings_file.h"
 
 class ProgramManagers;
+class UiManager;
 namespace netglue {
 class NetGlue;
 }
@@ -39,9 +40,12 @@ class ProgramContext {
     // Null before Open and after the matching release.
     ProgramManagers* Managers() const { return managers_.get(); }
     netglue::NetGlue* Glue() const { return glue_.get(); }
+    // The UI manager of the program's screens, for the program's whole life.
+    UiManager& Ui() const { return *ui_; }
 
   private:
     DisplaySettings display_;
+    std::unique_ptr<UiManager> ui_;
     std::unique_ptr<ProgramManagers> managers_;
     std::unique_ptr<netglue::NetGlue> glue_;
 };

@@ -35,7 +35,7 @@ ShadowProjector* Projector(GameWorld& world) {
 }
 
 UiHandle TradeControl(InGameScreenContext& screens, int panel, int id) {
-    return UiFindChild(UiFindChild(screens.Windows().tradeRequest, panel), id);
+    return screens.Ui().FindChild(screens.Ui().FindChild(screens.Windows().tradeRequest, panel), id);
 }
 
 }  // namespace
@@ -95,10 +95,10 @@ void WorldChatCommands::TradeScreenTest(GameWorld& world, int step, int value) {
             const UiHandle list = TradeControl(screens, TradeScreen::kListPanel, TradeScreen::kPartnerList);
             if (list == 0) return;
             int32_t count = 0;
-            UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+            screens.Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
             if (value >= count) return;
-            UiSendMessage(list, step == 1 ? UiMsgListSelect : UiMsgListSetHighlight,
-                          static_cast<UiParam>(value), 0);
+            screens.Ui().SendMessage(list, step == 1 ? UiMsgListSelect : UiMsgListSetHighlight,
+                                     static_cast<UiParam>(value), 0);
             return;
         }
         case 3:
@@ -115,7 +115,8 @@ void WorldChatCommands::TradeScreenTest(GameWorld& world, int step, int value) {
             return;
         case 7:
             for (int id : {TradeScreen::kDecline, TradeScreen::kAccept}) {
-                UiSendMessage(TradeControl(screens, TradeScreen::kRequestPanel, id), UiMsgEnable, 1, 0);
+                screens.Ui().SendMessage(TradeControl(screens, TradeScreen::kRequestPanel, id), UiMsgEnable,
+                                         1, 0);
             }
             return;
         case 8:

@@ -16,7 +16,6 @@
 #include "gamedata/game_database.h"
 #include "gamedata/versus_rules.h"
 #include "screens/ingame/team_result_board.h"
-#include "ui/ui_resources.h"
 
 namespace {
 
@@ -372,7 +371,7 @@ void GameMode::BuildFreeForAllBoard() {
     DestroyResultBoard();
     if (world_ == nullptr || world_->MainLayer() == 0) return;
     const int k = SizeClass();
-    const std::string& media = UiResources::MediaFolder();
+    const std::string media = world_->MediaFolder();
     const int w = kFreeBoardSize[k][0], h = kFreeBoardSize[k][1];
     boardImages_[0] = Picture(world_->MainLayer(), media + "ch_berserk.bmp", w, h, kFreeBoardAt[k][0],
                               kFreeBoardAt[k][1], 0);
@@ -399,7 +398,7 @@ void GameMode::BuildTeamBoard() {
     DestroyResultBoard();
     if (world_ == nullptr || world_->MainLayer() == 0) return;
     const int k = SizeClass();
-    const std::string& media = UiResources::MediaFolder();
+    const std::string media = world_->MediaFolder();
     const uint32_t layer = world_->MainLayer();
     boardImages_[0] = Picture(layer, media + "ch_mode.bmp", 0, 0, kTeamBoardAt[k][0], kTeamBoardAt[k][1], 0);
     boardImages_[1] = Picture(layer, media + "ch_modebg.bmp", 0, 0, 0, 0, boardImages_[0]);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Actor;
 class ActorStats;
@@ -24,6 +25,8 @@ class GameModeWorld {
     virtual int ScreenHeight() const = 0;
     // The layer the match's pictures go on; 0 before the world has one.
     virtual uint32_t MainLayer() const = 0;
+    // The folder the boards' pictures are read from (the UI's media folder).
+    virtual std::string MediaFolder() const = 0;
     // The strings of the boards and the team window; null before loading.
     virtual const GameDatabase* Database() const = 0;
     // `text` into frame 0 of `image`, one pixel left and right in the shadow

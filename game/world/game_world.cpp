@@ -46,6 +46,7 @@
 #include "ui/ime_text_input.h"
 #include "ui/text_balloon_manager.h"
 #include "ui/ui_input.h"
+#include "ui/ui_manager.h"
 
 const char* const kWorldPackFiles[kWorldPackCount] = {
     "..\\Data\\dat001.dfo", "..\\Data\\cha001.dfo", "..\\Data\\tgr001.dfo", "..\\Data\\rsd001.dfo",
@@ -91,7 +92,9 @@ GameWorld::GameWorld()
     : balloons_(std::make_unique<TextBalloonManager>()),
       hud_(std::make_unique<WorldHudHooks>(*this)),
       gameModeView_(std::make_unique<WorldGameModeView>(*this)),
-      uiInput_(&toolkitInput_),
+      ownUi_(std::make_unique<UiManager>()),
+      ui_(ownUi_.get()),
+      uiInput_(&ui_->Input()),
       scriptHandlers_(std::make_unique<WorldScriptHandlers>(*this)),
       scriptSink_(std::make_unique<ScriptTalkSys>(*scriptHandlers_)),
       statsEvents_(std::make_unique<WorldStatsEvents>(*this)),
@@ -146,6 +149,12 @@ void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
 }
 
 // ---------------------------------------------------------------- open / close
+
+void GameWorld::SetUiManager(UiManager& ui) {
+    if (uiInput_ == &ui_->Input()) uiInput_ = &ui.Input();
+    ui_ = &ui;
+    ownUi_.reset();
+}
 
 void GameWorld::SetProgramManagers(ProgramManagers* programs) {
     programs_ = programs;
@@ -211,7 +220,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     std::memcpy(limits_, kLimits, sizeof limits_);
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
-    frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views());
+    frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views(), *ui_);
     // Creation and deletion on the load screen write no file while another client holds the folder.
     frontEnd_->SaveList().SetReadOnly(savesReadOnly_);
     menuSceneLoader_ = std::make_unique<WorldMenuSceneLoader>(*this);

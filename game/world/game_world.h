@@ -59,6 +59,7 @@ class WorldFrontEndPanels;
 class WorldHudHooks;
 class WorldMediaHost;
 class HudHooks;
+class UiManager;
 class FrontEndLinkHooks;
 class WorldLink;
 class WorldPanels;
@@ -107,6 +108,10 @@ class GameWorld : public PackEntrySource {
     // for the world's lifetime; until then, and in a world handed none, an
     // empty set. The characters read definitions from the archive.
     void SetProgramManagers(ProgramManagers* programs);
+    // The program's UI manager the application hands over before Open (not
+    // owned: it outlives the world); a world handed none makes its own.
+    void SetUiManager(UiManager& ui);
+    UiManager& Ui() const { return *ui_; }
     const ProgramManagers& Programs() const { return programs_ != nullptr ? *programs_ : noPrograms_; }
     // Why the client cannot run, or null when it can.
     const char* OpenError() const { return openErrors_.empty() ? nullptr : openErrors_.front().c_str(); }
@@ -652,8 +657,11 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<WorldGameModeView> gameModeView_;
     // Reads the menu scene for the front end; made before it, which holds it.
     std::unique_ptr<WorldMenuSceneLoader> menuSceneLoader_;
-    // The toolkit unless someone hands the world another input.
-    UiToolkitRouter toolkitInput_;
+    // Its own UI manager while none is handed; declared before the front end,
+    // which is made on it.
+    std::unique_ptr<UiManager> ownUi_;
+    UiManager* ui_;
+    // The UI manager's input unless someone hands the world another.
     UiInputHooks* uiInput_;
     WorldLink* link_ = nullptr;
     FrontEndLinkHooks* frontEndLink_ = nullptr;

@@ -14,6 +14,7 @@
 #include "scene/geometry/follow_camera.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
+#include "ui/ui_resources.h"
 
 // ---------------------------------------------------------------- display
 
@@ -25,6 +26,9 @@ int WorldGameModeView::ScreenHeight() const {
 }
 uint32_t WorldGameModeView::MainLayer() const {
     return world_.ViewState().mainLayer;
+}
+std::string WorldGameModeView::MediaFolder() const {
+    return world_.Ui().Resources().MediaFolder();
 }
 const GameDatabase* WorldGameModeView::Database() const {
     return world_.Database();

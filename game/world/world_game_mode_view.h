@@ -15,6 +15,7 @@ class WorldGameModeView final : public GameModeWorld {
     int ScreenWidth() const override;
     int ScreenHeight() const override;
     uint32_t MainLayer() const override;
+    std::string MediaFolder() const override;
     const GameDatabase* Database() const override;
     int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
                          int shadowG, int shadowB, int size) override;

@@ -45,6 +45,10 @@ uint32_t WorldHudHooks::UiLayer() {
     return world_.IsOpen() ? world_.ViewState().overlayLayer : 0;
 }
 
+UiManager* WorldHudHooks::Ui() {
+    return world_.IsOpen() ? &world_.Ui() : nullptr;
+}
+
 ImeTextInput* WorldHudHooks::Input() const {
     return world_.IsOpen() ? world_.Input() : nullptr;
 }

@@ -33,6 +33,7 @@ class WorldHudHooks : public HudHooks {
     void MoveCursor(int dx, int dy) override;
     uint32_t MenuCamera() override;
     uint32_t UiLayer() override;
+    UiManager* Ui() override;
 
   private:
     ImeTextInput* Input() const;

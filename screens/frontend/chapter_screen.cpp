@@ -12,7 +12,7 @@ namespace {
 
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
-    return UiFindChild(fe->Words().chapterRoot, id);
+    return fe->Ui().FindChild(fe->Words().chapterRoot, id);
 }
 
 bool ListHasFocus(FrontEndScreenContext* fe) {
@@ -33,14 +33,14 @@ void RowChosen(FrontEndScreenContext* fe, int index) {
     // The row's own chapter number: rows of levels the data lacks are left
     // out, so a row's place is not its chapter.
     uint32_t value = 0xFFFFFFFFu;
-    UiSendMessage(w.chapterList, UiMsgListGetData, static_cast<UiParam>(index),
-                  reinterpret_cast<UiParam>(&value));
+    fe->Ui().SendMessage(w.chapterList, UiMsgListGetData, static_cast<UiParam>(index),
+                         reinterpret_cast<UiParam>(&value));
     const int32_t chapter = static_cast<int32_t>(value);
     if (chapter < 0) return;
     FrontEndScreenContext& c = *fe;
     if (!c.SaveSlots().IsChapterOpen(chapter)) return;
-    UiPlaySound(kSoundStartGame, 1);
-    frontend::Show(w.chapterRoot, false);
+    fe->Ui().PlaySound(kSoundStartGame, 1);
+    frontend::Show(fe->Ui(), w.chapterRoot, false);
     c.HostChapterGame(chapter);
 }
 
@@ -57,7 +57,7 @@ void ChapterScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     // The list of an earlier menu is a destroyed control.
     w.chapterList = 0;
     w.chapterRoot = MakeRoot(fe, 0, Handler, &kFrontEndStyle);
-    frontend::Show(w.chapterRoot, false);
+    frontend::Show(fe->Ui(), w.chapterRoot, false);
 }
 
 void ChapterScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
@@ -65,10 +65,10 @@ void ChapterScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     FrontEndWords& w = fe->Words();
     const UiHandle root = w.chapterRoot;
     if (root == 0 || w.chapterList != 0) return;  // no root, or built already
-    const UiHandle panel = MakePicture(UiTypeImage, kPicChapterPanel, Scaled(400, mode),
+    const UiHandle panel = MakePicture(fe->Ui(), UiTypeImage, kPicChapterPanel, Scaled(400, mode),
                                        Scaled(300, mode) - kOffScreen, kPanel, root, mode);
-    MakePicture(UiTypeImage, kPicChapterImage, 0, 0, kImage, panel, mode);
-    Opacity(panel, 50);
+    MakePicture(fe->Ui(), UiTypeImage, kPicChapterImage, 0, 0, kImage, panel, mode);
+    Opacity(fe->Ui(), panel, 50);
 
     const NameRowEntry& thumb = FrontEndPick(kPicThumb, mode);
     ListBoxShape shape;
@@ -87,12 +87,13 @@ void ChapterScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     shape.scroll.thumbHeight = thumb.height;
     shape.scroll.thumb = thumb.name;
     shape.style = &kFrontEndStyle;
-    w.chapterList = UiCreateWidget(UiTypeListBox, nullptr, Scaled(30, mode), Scaled(50, mode),
-                                   Scaled(168, mode), Scaled(182, mode), 0, kList, panel, nullptr, &shape);
+    w.chapterList =
+        fe->Ui().CreateWidget(UiTypeListBox, nullptr, Scaled(30, mode), Scaled(50, mode), Scaled(168, mode),
+                              Scaled(182, mode), 0, kList, panel, nullptr, &shape);
     ListColumnShape column;
     column.width = Scaled(60, mode);
     column.flags = 0x20002;
-    UiSendMessage(w.chapterList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    fe->Ui().SendMessage(w.chapterList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
 
     FrontEndScreenContext& c = *fe;
     for (int n = 0; n < kChapterRows; ++n) {
@@ -102,24 +103,24 @@ void ChapterScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     }
 
     const int lineY = Scaled(644, mode) + kOffScreen, buttonY = Scaled(658, mode) + kOffScreen;
-    MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), lineY, kLine, root, mode);
-    const UiHandle plate =
-        MakePicture(UiTypePushButton, kPicChapterPlate, Scaled(145, mode), buttonY, kBackPlate, root, mode);
-    Opacity(plate, 50);
-    const UiHandle light =
-        MakePicture(UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY, kBackHighlight, root, mode);
-    Opacity(light, 65);
-    MakePicture(UiTypePushButton, kPicBackToLoad, Scaled(145, mode), buttonY, kBack, root, mode);
+    MakePicture(fe->Ui(), UiTypeImage, kPicLine, Scaled(56, mode), lineY, kLine, root, mode);
+    const UiHandle plate = MakePicture(fe->Ui(), UiTypePushButton, kPicChapterPlate, Scaled(145, mode),
+                                       buttonY, kBackPlate, root, mode);
+    Opacity(fe->Ui(), plate, 50);
+    const UiHandle light = MakePicture(fe->Ui(), UiTypeImage, kPicBackHighlight, Scaled(145, mode), buttonY,
+                                       kBackHighlight, root, mode);
+    Opacity(fe->Ui(), light, 65);
+    MakePicture(fe->Ui(), UiTypePushButton, kPicBackToLoad, Scaled(145, mode), buttonY, kBack, root, mode);
 }
 
 void ChapterScreen::AddChapterRow(FrontEndScreenContext* fe, const char* text, int key, int flag) {
     if (fe == nullptr) return;  // no front end: nothing to do
     const UiHandle list = fe->Words().chapterList;
     int32_t n = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
-                  reinterpret_cast<UiParam>(text ? text : ""));
-    UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
+    fe->Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    fe->Ui().SendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                         reinterpret_cast<UiParam>(text ? text : ""));
+    fe->Ui().SendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
     if (key < 0 || key >= kLevelRowCount) return;
     LevelRowRecord& r = fe->LevelRows()[key];
     // The row shows the whole text; the record keeps what fits.
@@ -130,7 +131,8 @@ void ChapterScreen::AddChapterRow(FrontEndScreenContext* fe, const char* text, i
 }
 
 void ChapterScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
-    if (id == kBack) frontend::Show(Find(fe, kBackHighlight), on != 0);
+    if (fe == nullptr) return;
+    if (id == kBack) frontend::Show(fe->Ui(), Find(fe, kBackHighlight), on != 0);
 }
 
 void ChapterScreen::Show(FrontEndScreenContext* fe) {
@@ -141,8 +143,8 @@ void ChapterScreen::Show(FrontEndScreenContext* fe) {
     // the first time a player comes here.
     BuildControls(fe, w.displayMode);
     w.menuReady = 0;
-    frontend::Show(w.chapterRoot, true);
-    frontend::Show(Find(fe, kBackHighlight), false);
+    frontend::Show(fe->Ui(), w.chapterRoot, true);
+    frontend::Show(fe->Ui(), Find(fe, kBackHighlight), false);
     c.Slide(Find(fe, kPanel), FrontEndSlide::kDelayedDown);
     for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
 }
@@ -152,7 +154,7 @@ void ChapterScreen::Hide(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
-    UiPlaySound(kSoundInterfaceMove, 1);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
     c.Slide(Find(fe, kPanel), FrontEndSlide::kUp);
     for (int id = kLine; id <= kBackPlate; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
     c.Slide(w.chapterRoot, FrontEndSlide::kHideAfterSlide);
@@ -167,7 +169,7 @@ int ChapterScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiP
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         if (event == UiMsgMouseEnter) {
-            UiPlaySound(kSoundButtonMove, 1);
+            ui.PlaySound(kSoundButtonMove, 1);
             SetHighlight(fe, id, 1);
         } else if (event == UiMsgMouseLeave) {
             SetHighlight(fe, id, 0);

@@ -35,20 +35,20 @@ constexpr const char* kSaveFailed = "The character could not be saved.";
 
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
-    return UiFindChild(fe->Words().creationRoot, id);
+    return fe->Ui().FindChild(fe->Words().creationRoot, id);
 }
 
 void EmptyNameBox(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
-    UiSendMessage(fe->Words().nameBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
+    fe->Ui().SendMessage(fe->Words().nameBox, UiMsgSetText, reinterpret_cast<UiParam>(""), 0);
 }
 
 void LeaveNameBox(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     w.nameBoxEditing = 0;
-    UiSendMessage(w.nameBox, UiMsgKillFocus, 0, 0);
-    UiDetachCaret(w.nameBox);
+    fe->Ui().SendMessage(w.nameBox, UiMsgKillFocus, 0, 0);
+    fe->Ui().DetachCaret(w.nameBox);
 }
 
 void BackToMainMenu(FrontEndScreenContext* fe) {
@@ -107,7 +107,7 @@ void CreateCharacter(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     char name[33] = {};
-    UiSendMessage(w.nameBox, UiMsgGetText, 32, reinterpret_cast<UiParam>(name));
+    fe->Ui().SendMessage(w.nameBox, UiMsgGetText, 32, reinterpret_cast<UiParam>(name));
     if (name[0] == '\0') {
         c.ShowNotice(64);
         return;
@@ -237,9 +237,9 @@ void CharacterCreationScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/
     for (UiHandle& row : w.creationRows) row = 0;
     const UiHandle root = MakeRoot(fe, 0, Handler, nullptr);
     w.creationRoot = root;
-    frontend::Show(root, false);
+    frontend::Show(fe->Ui(), root, false);
     w.popupCloseStart = -1;
-    UiSendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
+    fe->Ui().SendMessage(root, UiMsgSetTimer, reinterpret_cast<UiParam>(&PopupCloseTimer), 0);
 }
 
 void CharacterCreationScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
@@ -247,37 +247,40 @@ void CharacterCreationScreen::BuildControls(FrontEndScreenContext* fe, int mode)
     FrontEndWords& w = fe->Words();
     const UiHandle root = w.creationRoot;
     if (root == 0 || w.nameBox != 0) return;  // no root, or built already
-    w.creationBackground = MakePicture(UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
-    Opacity(w.creationBackground, 50);
-    MakePicture(UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen, kTitleBar,
-                root, mode);
+    w.creationBackground =
+        MakePicture(fe->Ui(), UiTypeImage, kPicCreationBackground, 0, 0, kBackground, root, mode);
+    Opacity(fe->Ui(), w.creationBackground, 50);
+    MakePicture(fe->Ui(), UiTypePushButton, kPicTitleBar, Scaled(56, mode), Scaled(68, mode) - kOffScreen,
+                kTitleBar, root, mode);
     const int rowX = Scaled(56, mode) - kOffScreen;
     const int rowPictures[4] = {kPicJobRow, kPicBodyTypeRow, kPicFaceRow, kPicBodyRow};
     for (int k = 0; k < 4; ++k) {
-        w.creationRows[k] = MakePicture(UiTypePushButton, rowPictures[k], rowX, Scaled(154 + 94 * k, mode),
-                                        kJobRow + k, root, mode);
-        MakePicture(UiTypePushButton, kPicLeftArrow, Scaled(4, mode), Scaled(4, mode), kLeftArrow + k,
-                    w.creationRows[k], mode);
-        MakePicture(UiTypePushButton, kPicRightArrow, Scaled(200, mode), Scaled(4, mode), kRightArrow + k,
-                    w.creationRows[k], mode);
+        w.creationRows[k] = MakePicture(fe->Ui(), UiTypePushButton, rowPictures[k], rowX,
+                                        Scaled(154 + 94 * k, mode), kJobRow + k, root, mode);
+        MakePicture(fe->Ui(), UiTypePushButton, kPicLeftArrow, Scaled(4, mode), Scaled(4, mode),
+                    kLeftArrow + k, w.creationRows[k], mode);
+        MakePicture(fe->Ui(), UiTypePushButton, kPicRightArrow, Scaled(200, mode), Scaled(4, mode),
+                    kRightArrow + k, w.creationRows[k], mode);
         // The choice's name, between the arrows and below the row's caption.
-        UiAddTextItem(w.creationRows[k], kRowValue + k, Scaled(140, mode), Scaled(24, mode),
-                      kFrontEndStyle.value, Scaled(57, mode), Scaled(34, mode));
+        fe->Ui().AddTextItem(w.creationRows[k], kRowValue + k, Scaled(140, mode), Scaled(24, mode),
+                             kFrontEndStyle.value, Scaled(57, mode), Scaled(34, mode));
     }
-    w.namePanel = MakePicture(UiTypeImage, kPicNamePanel, rowX, Scaled(530, mode), kNamePanel, root, mode);
+    w.namePanel =
+        MakePicture(fe->Ui(), UiTypeImage, kPicNamePanel, rowX, Scaled(530, mode), kNamePanel, root, mode);
     // The box fills the plate below its caption, inside the plate's frame, so
     // a click anywhere there types into it.
     const int plateWidth = FrontEndPick(kPicNamePanel, mode).width;
-    w.nameBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(12, mode), Scaled(40, mode),
-                               plateWidth - 2 * Scaled(12, mode), Scaled(44, mode), 0, kNameBox, w.namePanel,
-                               nullptr, &kFrontEndStyle);
-    UiSendMessage(w.nameBox, UiMsgSetMaxLength, kNameLength, 0);
+    w.nameBox = fe->Ui().CreateWidget(UiTypeEditBox, nullptr, Scaled(12, mode), Scaled(40, mode),
+                                      plateWidth - 2 * Scaled(12, mode), Scaled(44, mode), 0, kNameBox,
+                                      w.namePanel, nullptr, &kFrontEndStyle);
+    fe->Ui().SendMessage(w.nameBox, UiMsgSetMaxLength, kNameLength, 0);
     const int bottomY = Scaled(658, mode) + kOffScreen;
-    MakePicture(UiTypeImage, kPicLine, Scaled(56, mode), Scaled(644, mode) + kOffScreen, kLine, root, mode);
-    const UiHandle info = MakePicture(UiTypeImage, kPicInfoPanel, Scaled(339, mode) + kOffScreen,
+    MakePicture(fe->Ui(), UiTypeImage, kPicLine, Scaled(56, mode), Scaled(644, mode) + kOffScreen, kLine,
+                root, mode);
+    const UiHandle info = MakePicture(fe->Ui(), UiTypeImage, kPicInfoPanel, Scaled(339, mode) + kOffScreen,
                                       Scaled(154, mode), kInfoPanel, root, mode);
-    UiAddTextItem(info, kInfoText, Scaled(230, mode), Scaled(470, mode), kFrontEndStyle.value,
-                  Scaled(395, mode), 0);
+    fe->Ui().AddTextItem(info, kInfoText, Scaled(230, mode), Scaled(470, mode), kFrontEndStyle.value,
+                         Scaled(395, mode), 0);
     const struct {
         int light, lightPicture, button, buttonPicture, x;
     } bottom[3] = {
@@ -286,12 +289,14 @@ void CharacterCreationScreen::BuildControls(FrontEndScreenContext* fe, int mode)
         {kCreateHighlight, kPicCreateHighlight, kCreate, kPicCreate, 890},
     };
     for (const auto& b : bottom) {
-        Opacity(
-            MakePicture(UiTypePushButton, b.lightPicture, Scaled(b.x, mode), bottomY, b.light, root, mode),
-            65);
-        MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), bottomY, b.button, root, mode);
+        Opacity(fe->Ui(),
+                MakePicture(fe->Ui(), UiTypePushButton, b.lightPicture, Scaled(b.x, mode), bottomY, b.light,
+                            root, mode),
+                65);
+        MakePicture(fe->Ui(), UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), bottomY, b.button, root,
+                    mode);
     }
-    frontend::Show(w.creationBackground, false);
+    frontend::Show(fe->Ui(), w.creationBackground, false);
 }
 
 int CharacterCreationScreen::PopupCloseTimer(UiManager& ui, UiHandle widget, int tick) {
@@ -322,15 +327,18 @@ UiHandle CharacterCreationScreen::FocusParent(FrontEndScreenContext* fe, int id)
 }
 
 void CharacterCreationScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
-    if (id >= kToMainMenu && id <= kCreate) frontend::Show(Find(fe, id + 3), on != 0);
+    if (fe == nullptr) return;
+    if (id >= kToMainMenu && id <= kCreate) frontend::Show(fe->Ui(), Find(fe, id + 3), on != 0);
 }
 
 void CharacterCreationScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
-    UiSetItemText(Find(fe, kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
+    if (fe == nullptr) return;
+    fe->Ui().SetItemText(Find(fe, kInfoPanel), kInfoText, text, 0, fe->Ui().GetFontHeight() + 16 * line);
 }
 
 void CharacterCreationScreen::ClearInfo(FrontEndScreenContext* fe) {
-    UiClearItem(Find(fe, kInfoPanel), kInfoText);
+    if (fe == nullptr) return;
+    fe->Ui().ClearItem(Find(fe, kInfoPanel), kInfoText);
 }
 
 void CharacterCreationScreen::ShowChoices(FrontEndScreenContext* fe) {
@@ -344,8 +352,8 @@ void CharacterCreationScreen::ShowChoices(FrontEndScreenContext* fe) {
     std::snprintf(text[3], sizeof text[3], "%s%d", kBodyWord, c.PreviewBody() + 1);
     const FrontEndWords& w = c.Words();
     for (int k = 0; k < 4; ++k) {
-        UiClearItem(w.creationRows[k], kRowValue + k);
-        UiSetItemText(w.creationRows[k], kRowValue + k, text[k], 0, UiGetFontHeight());
+        fe->Ui().ClearItem(w.creationRows[k], kRowValue + k);
+        fe->Ui().SetItemText(w.creationRows[k], kRowValue + k, text[k], 0, fe->Ui().GetFontHeight());
     }
 }
 
@@ -358,13 +366,14 @@ void CharacterCreationScreen::Show(FrontEndScreenContext* fe) {
     BuildControls(fe, w.displayMode);
     w.menuReady = 0;
     w.nameBoxEditing = 0;
-    frontend::Show(w.creationRoot, true);
-    for (int id = kToMainHighlight; id <= kCreateHighlight; ++id) frontend::Show(Find(fe, id), false);
+    frontend::Show(fe->Ui(), w.creationRoot, true);
+    for (int id = kToMainHighlight; id <= kCreateHighlight; ++id)
+        frontend::Show(fe->Ui(), Find(fe, id), false);
     for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
     for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedRight);
     c.Slide(Find(fe, kTitleBar), FrontEndSlide::kDelayedDown);
     c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kDelayedLeft);
-    frontend::Show(w.creationBackground, false);
+    frontend::Show(fe->Ui(), w.creationBackground, false);
     c.Slide(w.creationBackground, FrontEndSlide::kShowAfterSlide);
     // A new character starts as job 1, body type 1, with its job described.
     c.SetPreviewJobAndType(1, 1);
@@ -378,14 +387,14 @@ void CharacterCreationScreen::Hide(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     c.DeletePopup();
-    UiDetachCaret(w.nameBox);
+    fe->Ui().DetachCaret(w.nameBox);
     w.menuReady = 0;
-    UiPlaySound(kSoundInterfaceMove, 1);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
     for (int id = kLine; id <= kCreateHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
     for (int id = kJobRow; id <= kNamePanel; ++id) c.Slide(Find(fe, id), FrontEndSlide::kLeft);
     c.Slide(Find(fe, kTitleBar), FrontEndSlide::kUp);
     c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kRight);
-    frontend::Show(w.creationBackground, false);
+    frontend::Show(fe->Ui(), w.creationBackground, false);
     c.Slide(w.creationRoot, FrontEndSlide::kHideAfterSlide);
     c.SetMenuPreviewState(kPreviewCreation, 0);
 }

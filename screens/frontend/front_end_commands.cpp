@@ -107,7 +107,7 @@ void CopyNameToProfile(FrontEndContext& c) {
     const UiHandle box = c.Words().nameBox;
     if (box == 0) return;
     char text[32] = {};
-    UiSendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
+    c.Ui().SendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
     text[10] = '\0';
     std::memcpy(c.Front().playerName, text, 11);
 }

@@ -73,18 +73,19 @@ int FrontEndFocus::Down() {
 
 namespace {
 
-void Focus(UiHandle w) {
-    if (w) UiSendMessage(w, UiMsgSetFocus, 1, 0);
+void Focus(UiManager& ui, UiHandle w) {
+    if (w) ui.SendMessage(w, UiMsgSetFocus, 1, 0);
 }
 
-void HideRange(UiHandle parent, int first, int last) {
-    for (int id = first; id <= last; ++id) FeShow(parent, id, 0);
+void HideRange(UiManager& ui, UiHandle parent, int first, int last) {
+    for (int id = first; id <= last; ++id) FeShow(ui, parent, id, 0);
 }
 
 void Centre(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    CentrePointer(words.displayMode);
+    CentrePointer(fe->Ui(), words.displayMode);
 }
 
 }  // namespace
@@ -96,59 +97,64 @@ UiHandle MenuSettingsScreen::FocusParent(FrontEndScreenContext* fe, int id) {
 }
 
 void FocusMainMenu(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.mainMenuRoot;
     grid.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
-    Focus(root);
+    Focus(fe->Ui(), root);
     Centre(fe);
-    for (int k = 0; k < 5; ++k) FeShow(UiFindChild(root, 10004 + k), 10009 + k, 0);
+    for (int k = 0; k < 5; ++k) FeShow(fe->Ui(), fe->Ui().FindChild(root, 10004 + k), 10009 + k, 0);
 }
 
 void FocusQuizDialog(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.quizRoot;
     grid.Set({{20003, 20002}}, 0, 0);
-    Focus(root);
+    Focus(fe->Ui(), root);
     // The pointer rests on "no", where the keyboard starts: Enter right after
     // the question opens answers no, never quits or deletes (the screen's
     // centre lies on neither button).
-    PointAtControl(root, 20003);
-    FeShow(root, 20005, 0);
-    FeShow(root, 20004, 0);
+    PointAtControl(fe->Ui(), root, 20003);
+    FeShow(fe->Ui(), root, 20005, 0);
+    FeShow(fe->Ui(), root, 20004, 0);
 }
 
 void FocusCheckUser(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.accountRoot;
     grid.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
-    Focus(root);
-    PointAtControl(root, 25001);
-    FeShow(root, 25009, 0);
-    FeShow(root, 25008, 0);
+    Focus(fe->Ui(), root);
+    PointAtControl(fe->Ui(), root, 25001);
+    FeShow(fe->Ui(), root, 25009, 0);
+    FeShow(fe->Ui(), root, 25008, 0);
 }
 
 void FocusLoadGame(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.loadRoot;
     grid.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
-    Focus(root);
+    Focus(fe->Ui(), root);
     Centre(fe);
-    HideRange(root, 30008, 30016);
+    HideRange(fe->Ui(), root, 30008, 30016);
 }
 
 void FocusCharacterCreation(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
@@ -156,48 +162,52 @@ void FocusCharacterCreation(FrontEndScreenContext* fe) {
     const UiHandle root = words.creationRoot;
     grid.Set({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
              0, 0);
-    Focus(root);
+    Focus(fe->Ui(), root);
     Centre(fe);
-    HideRange(root, 60023, 60025);
+    HideRange(fe->Ui(), root, 60023, 60025);
 }
 
 void FocusChapterList(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle list = words.chapterList;
     grid.Set({{12001}}, 0, 0);
-    Focus(list);
+    Focus(fe->Ui(), list);
     Centre(fe);
     int count = 0;
-    if (list) UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    if (count > 0) UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+    if (list) fe->Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) fe->Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
 void FocusChapterBack(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const FrontEndHandles& h = words;
     grid.Set({{12004}}, 0, 0);
-    if (h.chapterList) UiSendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
-    Focus(h.chapterRoot);
-    UiMoveCursorTo(UiMsgMouseMove, FeScale(fe, 176), FeScale(fe, 676));
+    if (h.chapterList) fe->Ui().SendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
+    Focus(fe->Ui(), h.chapterRoot);
+    fe->Ui().MoveCursorTo(UiMsgMouseMove, FeScale(fe, 176), FeScale(fe, 676));
 }
 
 void FocusMenuSettings(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     grid.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
-    Focus(words.settingsRoot);
+    Focus(fe->Ui(), words.settingsRoot);
     Centre(fe);
 }
 
 void FocusGameOptions(FrontEndScreenContext* fe, int n) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
@@ -219,26 +229,28 @@ void FocusGameOptions(FrontEndScreenContext* fe, int n) {
     if (n == 3) row = 1, column = 1;
     grid.Set(std::move(rows), row, column);
     if (n < 1 || n > 3) return;
-    Focus(root);
+    Focus(fe->Ui(), root);
     // The options' controls lie on the panel inside the root's backdrop.
     const UiHandle panel = words.gameOptions[4];
     if (n == 1) Centre(fe);
-    if (n == 2) PointAtControl(panel, 61033);
-    if (n == 3) PointAtControl(panel, 61006);
+    if (n == 2) PointAtControl(fe->Ui(), panel, 61033);
+    if (n == 3) PointAtControl(fe->Ui(), panel, 61006);
 }
 
 void FocusGameOptionsList(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle panel = words.gameOptions[4];
     grid.Set({{61034}}, 0, 0);
-    Focus(UiFindChild(panel, 61034));
-    PointAtControl(panel, 61034);
+    Focus(fe->Ui(), fe->Ui().FindChild(panel, 61034));
+    PointAtControl(fe->Ui(), panel, 61034);
 }
 
 void FocusLobby(FrontEndScreenContext* fe, int n) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
@@ -247,15 +259,16 @@ void FocusLobby(FrontEndScreenContext* fe, int n) {
     const UiHandle root = words.lobbyRoot;
     const int i = n >= 0 && n <= 4 ? n : 0;
     grid.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
-    Focus(root);
+    Focus(fe->Ui(), root);
     if (i == 0) {
         Centre(fe);
     } else {
-        PointAtControl(root, grid.Current());
+        PointAtControl(fe->Ui(), root, grid.Current());
     }
 }
 
 void FocusLobbyList(FrontEndScreenContext* fe, int n) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
@@ -263,33 +276,35 @@ void FocusLobbyList(FrontEndScreenContext* fe, int n) {
     const UiHandle list = words.lobbyList;
     grid.Set({{40001}}, n == 0 ? 0 : grid.row, 0);
     if (n != 0 || !list) return;
-    Focus(list);
+    Focus(fe->Ui(), list);
     std::vector<UiHandle> headers;
-    UiSendMessage(list, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    fe->Ui().SendMessage(list, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
     if (!headers.empty()) {
         UiPoint p{};
         UiSize s{};
-        UiSendMessage(headers[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-        UiSendMessage(headers[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-        UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+        fe->Ui().SendMessage(headers[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+        fe->Ui().SendMessage(headers[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+        fe->Ui().MoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
     }
     int count = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    if (count > 0) UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+    fe->Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) fe->Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
 void FocusLobbyPanel(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
     FrontEndFocus& grid = GridOr(fe, none);
     const UiHandle root = words.lobbyRoot;
     grid.Set({{40006}, {40010, 40011}}, 0, 0);
-    Focus(root);
-    PointAtControl(UiFindChild(root, 40004), 40006);
+    Focus(fe->Ui(), root);
+    PointAtControl(fe->Ui(), fe->Ui().FindChild(root, 40004), 40006);
 }
 
 void FocusLobbyScrollArrows(FrontEndScreenContext* fe, int n) {
+    if (fe == nullptr) return;
     FrontEndHandles noWords;
     FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
     FrontEndFocus none;
@@ -297,9 +312,9 @@ void FocusLobbyScrollArrows(FrontEndScreenContext* fe, int n) {
     const FrontEndHandles& h = words;
     const UiHandle bar = h.lobbyInfoBar;
     grid.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
-    if (h.lobbyList) UiSendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);
-    Focus(bar);
-    PointAtControl(bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
+    if (h.lobbyList) fe->Ui().SendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);
+    Focus(fe->Ui(), bar);
+    PointAtControl(fe->Ui(), bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
 }
 
 // ---------------------------------------------------------------- keys
@@ -312,17 +327,17 @@ int FrontEndFocusKey(FrontEndScreenContext* fe, const UiInputRecord* input, Focu
     int id = 0;
     switch (key) {
         case vk::kReturn:
-            ClickAtPointer();
+            if (fe != nullptr) ClickAtPointer(fe->Ui());
             return 1;
         case vk::kLeft:
         case vk::kRight:
             id = key == vk::kLeft ? grid.Left() : grid.Right();
-            if (id != 0 && parent != nullptr) PointAtControl(parent(fe, id), id);
+            if (id != 0 && parent != nullptr && fe != nullptr) PointAtControl(fe->Ui(), parent(fe, id), id);
             return 1;
         case vk::kUp:
         case vk::kDown:
             id = key == vk::kUp ? grid.Up() : grid.Down();
-            if (id != 0 && parent != nullptr) PointAtControl(parent(fe, id), id);
+            if (id != 0 && parent != nullptr && fe != nullptr) PointAtControl(fe->Ui(), parent(fe, id), id);
             return 0;
         default:
             return -1;

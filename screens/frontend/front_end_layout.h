@@ -18,36 +18,39 @@ inline int Scaled(int value, int mode) {
 }
 
 // A control showing `picture` at an already scaled position, sized by the picture's row.
-inline UiHandle MakePicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
-                            ScreenHandler handler = nullptr) {
+inline UiHandle MakePicture(UiManager& ui, int type, int picture, int x, int y, int id, UiHandle parent,
+                            int mode, ScreenHandler handler = nullptr) {
     const NameRowEntry& e = FrontEndPick(picture, mode);
-    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kFrontEndStyle);
+    return ui.CreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kFrontEndStyle);
 }
 
 // A screen's root made to work on `fe`: its handler and every control's
 // handler and timers find `fe` through it (the root's own create message
 // comes before).
 inline UiHandle OwnRoot(FrontEndScreenContext* fe, UiHandle root) {
-    UiSetContext(root, fe);
+    if (fe == nullptr) return 0;
+    fe->Ui().SetContext(root, fe);
     return root;
 }
 
 // A full-screen root without a picture: 1024 x 768 in every mode.
 inline UiHandle MakeRoot(FrontEndScreenContext* fe, int id, ScreenHandler handler, const StyleRecord* style) {
-    return OwnRoot(fe, UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, id, 0, handler, style));
+    if (fe == nullptr) return 0;
+    return OwnRoot(fe,
+                   fe->Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, id, 0, handler, style));
 }
 
-inline UiHandle Child(UiHandle parent, int id) {
-    return UiFindChild(parent, id);
+inline UiHandle Child(UiManager& ui, UiHandle parent, int id) {
+    return ui.FindChild(parent, id);
 }
-inline void Show(UiHandle h, bool on) {
-    UiSendMessage(h, UiMsgShow, on ? 1 : 0, 0);
+inline void Show(UiManager& ui, UiHandle h, bool on) {
+    ui.SendMessage(h, UiMsgShow, on ? 1 : 0, 0);
 }
-inline void Opacity(UiHandle h, int percent) {
-    UiSendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+inline void Opacity(UiManager& ui, UiHandle h, int percent) {
+    ui.SendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
-inline bool IsShown(UiHandle h) {
-    Widget* w = UiManager::Instance().LookupWidget(h);
+inline bool IsShown(UiManager& ui, UiHandle h) {
+    Widget* w = ui.LookupWidget(h);
     return w && w->Visible();
 }
 
@@ -72,10 +75,10 @@ template <class Clicked, class Highlight>
 bool RouteButtonEvent(FrontEndScreenContext* fe, uint32_t event, int id, Clicked clicked,
                       Highlight highlight) {
     if (event == UiMsgLButtonDown) {
-        UiPlaySound(kSoundPushButton, 1);
+        if (fe != nullptr) fe->Ui().PlaySound(kSoundPushButton, 1);
         clicked(fe, id);
     } else if (event == UiMsgMouseEnter) {
-        UiPlaySound(kSoundButtonMove, 1);
+        if (fe != nullptr) fe->Ui().PlaySound(kSoundButtonMove, 1);
         highlight(fe, id, 1);
     } else if (event == UiMsgMouseLeave) {
         highlight(fe, id, 0);

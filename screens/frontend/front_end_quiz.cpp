@@ -9,7 +9,7 @@ namespace {
 
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
-    return UiFindChild(fe->Words().quizRoot, id);
+    return fe->Ui().FindChild(fe->Words().quizRoot, id);
 }
 
 void Answer(FrontEndScreenContext* fe, int id) {
@@ -17,7 +17,7 @@ void Answer(FrontEndScreenContext* fe, int id) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     if (id != FrontEndQuizDialog::kYes && id != FrontEndQuizDialog::kNo) return;
-    Show(w.quizRoot, false);
+    Show(fe->Ui(), w.quizRoot, false);
     if (id == FrontEndQuizDialog::kYes) {
         if (w.quitPrompt) {
             c.RequestQuit();
@@ -38,7 +38,7 @@ void Answer(FrontEndScreenContext* fe, int id) {
         return;
     }
     if (w.quitPrompt) {
-        Show(w.mainMenuRoot, true);
+        Show(fe->Ui(), w.mainMenuRoot, true);
         c.FocusMainMenu();
     } else {
         c.FocusLoadGame();
@@ -56,42 +56,45 @@ void FrontEndQuizDialog::CreateFrontEnd(FrontEndScreenContext* fe, int mode) {
 void FrontEndQuizDialog::CreateRoot(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     const NameRowEntry& e = FrontEndPick(kPicQuizBackground, mode);
-    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(360, mode), Scaled(250, mode), e.width,
-                                         e.height, 0, kRoot, 0, FrontEndHandler, &kFrontEndStyle);
+    const UiHandle root =
+        fe->Ui().CreateWidget(UiTypeImage, nullptr, Scaled(360, mode), Scaled(250, mode), e.width, e.height,
+                              0, kRoot, 0, FrontEndHandler, &kFrontEndStyle);
     fe->Words().quizRoot = OwnRoot(fe, root);
-    frontend::Show(root, false);
+    frontend::Show(fe->Ui(), root, false);
 }
 
 void FrontEndQuizDialog::BuildControls(FrontEndScreenContext* fe, int mode) {
     if (fe == nullptr) return;  // no front end: nothing is built
     const UiHandle root = fe->Words().quizRoot;
     if (root == 0 || Find(fe, kQuestion) != 0) return;  // no root, or built already
+    UiManager& ui = fe->Ui();
     // The root's picture, drawn under the rest; it takes no pointer, so a
     // click on it reaches the root as a click on the root's own picture would.
-    const UiHandle background = MakePicture(UiTypeImage, kPicQuizBackground, 0, 0, 0, root, mode);
-    UiSendMessage(background, UiMsgSetMouseTransparent, 1, 0);
-    Opacity(background, 50);
-    MakePicture(UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
-    const UiHandle noLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(160, mode), Scaled(140, mode),
-                                         kNoHighlight, root, mode);
-    MakePicture(UiTypePushButton, kPicQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, root, mode);
-    const UiHandle yesLight = MakePicture(UiTypeImage, kPicQuizHighlight, Scaled(40, mode), Scaled(140, mode),
-                                          kYesHighlight, root, mode);
-    MakePicture(UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root, mode);
-    Opacity(noLight, 65);
-    Opacity(yesLight, 65);
-    frontend::Show(root, false);
+    const UiHandle background = MakePicture(ui, UiTypeImage, kPicQuizBackground, 0, 0, 0, root, mode);
+    ui.SendMessage(background, UiMsgSetMouseTransparent, 1, 0);
+    Opacity(ui, background, 50);
+    MakePicture(ui, UiTypeImage, kPicQuizQuestion, 0, 0, kQuestion, root, mode);
+    const UiHandle noLight = MakePicture(ui, UiTypeImage, kPicQuizHighlight, Scaled(160, mode),
+                                         Scaled(140, mode), kNoHighlight, root, mode);
+    MakePicture(ui, UiTypePushButton, kPicQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, root, mode);
+    const UiHandle yesLight = MakePicture(ui, UiTypeImage, kPicQuizHighlight, Scaled(40, mode),
+                                          Scaled(140, mode), kYesHighlight, root, mode);
+    MakePicture(ui, UiTypePushButton, kPicQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, root, mode);
+    Opacity(ui, noLight, 65);
+    Opacity(ui, yesLight, 65);
+    frontend::Show(ui, root, false);
 }
 
 void FrontEndQuizDialog::Show(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     BuildControls(fe, fe->Words().displayMode);
-    frontend::Show(fe->Words().quizRoot, true);
+    frontend::Show(fe->Ui(), fe->Words().quizRoot, true);
 }
 
 void FrontEndQuizDialog::SetFrontEndHighlight(FrontEndScreenContext* fe, int id, int on) {
-    if (id == kYes) frontend::Show(Find(fe, kYesHighlight), on != 0);
-    if (id == kNo) frontend::Show(Find(fe, kNoHighlight), on != 0);
+    if (fe == nullptr) return;
+    if (id == kYes) frontend::Show(fe->Ui(), Find(fe, kYesHighlight), on != 0);
+    if (id == kNo) frontend::Show(fe->Ui(), Find(fe, kNoHighlight), on != 0);
 }
 
 int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam,
@@ -106,7 +109,7 @@ int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t
         RouteButtonEvent(
             fe, event, id,
             [&w](FrontEndScreenContext* fe, int control) {
-                UiSendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
+                fe->Ui().SendMessage(w.quizRoot, UiMsgSetFocus, 0, 0);
                 Answer(fe, control);
             },
             SetFrontEndHighlight);
@@ -120,9 +123,9 @@ int FrontEndQuizDialog::FrontEndHandler(UiManager& ui, UiHandle widget, uint32_t
     }
     if (key == vk::kEscape) {
         if (!w.menuReady) return 0;
-        frontend::Show(w.quizRoot, false);
+        frontend::Show(ui, w.quizRoot, false);
         if (w.quitPrompt) {
-            frontend::Show(w.mainMenuRoot, true);
+            frontend::Show(ui, w.mainMenuRoot, true);
             c.FocusMainMenu();
         } else {
             c.FocusLoadGame();  // the slot selection stays

@@ -162,6 +162,7 @@ struct FrontEndScreenHooks {
 };
 
 class MessagePopup;
+class UiManager;
 
 // The words of the front-end screens (all 0 unless noted): the words the
 // screens share, plus those of the screens built elsewhere.
@@ -171,7 +172,14 @@ struct FrontEndHandles : FrontEndWords {
 
 class FrontEndScreenContext {
   public:
+    // Its screens are made on `ui` (not owned: it outlives the context).
+    explicit FrontEndScreenContext(UiManager& ui) : ui_(ui) {}
     virtual ~FrontEndScreenContext();
+    FrontEndScreenContext(const FrontEndScreenContext&) = delete;
+    FrontEndScreenContext& operator=(const FrontEndScreenContext&) = delete;
+
+    // The UI manager its screens are made on.
+    UiManager& Ui() const { return ui_; }
 
     // The words its screens share; the saved characters (none unless the owner has them).
     FrontEndHandles& Words() { return words_; }
@@ -279,6 +287,7 @@ class FrontEndScreenContext {
     virtual void SetChatLineEnabled(int /*on*/) {}
 
   private:
+    UiManager& ui_;
     FrontEndScreenHooks hooks_;
     FrontEndFocus focus_;
     FrontEndHandles words_;

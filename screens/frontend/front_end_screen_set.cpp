@@ -45,24 +45,24 @@ double FeScaleFactor(FrontEndScreenContext* fe) {
 
 namespace {
 
-void MoveBy(UiHandle w, int dx, int dy) {
+void MoveBy(UiManager& ui, UiHandle w, int dx, int dy) {
     UiPoint p{};
-    UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
     p.x += dx;
     p.y += dy;
-    UiSendMessage(w, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(w, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
 }
 
-int Slide(UiHandle w, int n, int dx, int dy) {
+int Slide(UiManager& ui, UiHandle w, int n, int dx, int dy) {
     if (n >= 10) return 0;
-    MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
+    MoveBy(ui, w, dx * fe::kSlideStep, dy * fe::kSlideStep);
     return 1;
 }
 
 int DelayedSlide(UiManager& ui, UiHandle w, int n, int dx, int dy) {
     FrontEndHandles none;
     FrontEndHandles& words = FrontEndWordsOr(ContextOf(ui, w), none);
-    if (n >= 11 && n <= 20) MoveBy(w, dx * fe::kSlideStep, dy * fe::kSlideStep);
+    if (n >= 11 && n <= 20) MoveBy(ui, w, dx * fe::kSlideStep, dy * fe::kSlideStep);
     if (n == 22) {
         words.menuReady = 1;
         return 0;
@@ -72,17 +72,17 @@ int DelayedSlide(UiManager& ui, UiHandle w, int n, int dx, int dy) {
 
 }  // namespace
 
-int SlideLeft(UiManager&, UiHandle w, int n) {
-    return Slide(w, n, -1, 0);
+int SlideLeft(UiManager& ui, UiHandle w, int n) {
+    return Slide(ui, w, n, -1, 0);
 }
-int SlideRight(UiManager&, UiHandle w, int n) {
-    return Slide(w, n, 1, 0);
+int SlideRight(UiManager& ui, UiHandle w, int n) {
+    return Slide(ui, w, n, 1, 0);
 }
-int SlideUp(UiManager&, UiHandle w, int n) {
-    return Slide(w, n, 0, -1);
+int SlideUp(UiManager& ui, UiHandle w, int n) {
+    return Slide(ui, w, n, 0, -1);
 }
-int SlideDown(UiManager&, UiHandle w, int n) {
-    return Slide(w, n, 0, 1);
+int SlideDown(UiManager& ui, UiHandle w, int n) {
+    return Slide(ui, w, n, 0, 1);
 }
 int DelayedSlideLeft(UiManager& ui, UiHandle w, int n) {
     return DelayedSlide(ui, w, n, -1, 0);
@@ -100,7 +100,7 @@ int DelayedSlideDown(UiManager& ui, UiHandle w, int n) {
 int ShowAfterSlide(UiManager& ui, UiHandle w, int n) {
     FrontEndHandles none;
     FrontEndHandles& words = FrontEndWordsOr(ContextOf(ui, w), none);
-    if (n == 21) UiSendMessage(w, UiMsgShow, 1, 0);
+    if (n == 21) ui.SendMessage(w, UiMsgShow, 1, 0);
     if (n == 22) {
         words.menuReady = 1;
         return 0;
@@ -108,15 +108,15 @@ int ShowAfterSlide(UiManager& ui, UiHandle w, int n) {
     return 1;
 }
 
-int HideAfterSlide(UiManager&, UiHandle w, int n) {
-    if (n == 11) UiSendMessage(w, UiMsgShow, 0, 0);
+int HideAfterSlide(UiManager& ui, UiHandle w, int n) {
+    if (n == 11) ui.SendMessage(w, UiMsgShow, 0, 0);
     return n < 12 ? 1 : 0;
 }
 
 int HideAfterDelay(UiManager& ui, UiHandle w, int n) {
     FrontEndHandles none;
     FrontEndHandles& words = FrontEndWordsOr(ContextOf(ui, w), none);
-    if (n == 21) UiSendMessage(w, UiMsgShow, 0, 0);
+    if (n == 21) ui.SendMessage(w, UiMsgShow, 0, 0);
     if (n == 22) {
         words.menuReady = 1;
         return 0;
@@ -126,33 +126,33 @@ int HideAfterDelay(UiManager& ui, UiHandle w, int n) {
 
 // ---------------------------------------------------------------- helpers
 
-void FeSetTimer(UiHandle parent, int id, TimerCallback cb) {
-    const UiHandle w = id == 0 ? parent : UiFindChild(parent, id);
-    if (w) UiSendMessage(w, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
+void FeSetTimer(UiManager& ui, UiHandle parent, int id, TimerCallback cb) {
+    const UiHandle w = id == 0 ? parent : ui.FindChild(parent, id);
+    if (w) ui.SendMessage(w, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
 }
 
-void FeShow(UiHandle parent, int id, int on) {
-    const UiHandle w = id == 0 ? parent : UiFindChild(parent, id);
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+void FeShow(UiManager& ui, UiHandle parent, int id, int on) {
+    const UiHandle w = id == 0 ? parent : ui.FindChild(parent, id);
+    if (w) ui.SendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
-void FeSetHighlight(UiHandle parent, int highlightId, int on) {
-    FeShow(parent, highlightId, on);
+void FeSetHighlight(UiManager& ui, UiHandle parent, int highlightId, int on) {
+    FeShow(ui, parent, highlightId, on);
 }
 
-void FePlaySound(int soundId) {
-    UiPlaySound(soundId, 0);
+void FePlaySound(UiManager& ui, int soundId) {
+    ui.PlaySound(soundId, 0);
 }
 
-void RegisterFrontEndSounds() {
-    UiLoadSound("push_button", fe::kSoundPush);
-    UiLoadSound("button_move", fe::kSoundMove);
-    UiLoadSound("interface_move", fe::kSoundInterface);
-    UiLoadSound("start_game", fe::kSoundStart);
+void RegisterFrontEndSounds(UiManager& ui) {
+    ui.LoadSound("push_button", fe::kSoundPush);
+    ui.LoadSound("button_move", fe::kSoundMove);
+    ui.LoadSound("interface_move", fe::kSoundInterface);
+    ui.LoadSound("start_game", fe::kSoundStart);
 }
 
-void UnloadFrontEndSounds() {
-    for (int id = fe::kSoundPush; id <= fe::kSoundStart; ++id) UiUnloadSound(id);
+void UnloadFrontEndSounds(UiManager& ui) {
+    for (int id = fe::kSoundPush; id <= fe::kSoundStart; ++id) ui.UnloadSound(id);
 }
 
 void FeBeginTransition(FrontEndScreenContext* fe) {
@@ -162,30 +162,30 @@ void FeBeginTransition(FrontEndScreenContext* fe) {
 }
 
 namespace {
-void MovePointer(int x, int y) {
-    UiMoveCursorTo(UiMsgMouseMove, x, y);
+void MovePointer(UiManager& ui, int x, int y) {
+    ui.MoveCursorTo(UiMsgMouseMove, x, y);
 }
 }  // namespace
 
-void CentrePointer(int displayMode) {
-    MovePointer(UiScale(512, displayMode), UiScale(384, displayMode));
+void CentrePointer(UiManager& ui, int displayMode) {
+    MovePointer(ui, UiScale(512, displayMode), UiScale(384, displayMode));
 }
 
-bool PointAtControl(UiHandle parent, int id) {
-    const UiHandle w = UiFindChild(parent, id);
+bool PointAtControl(UiManager& ui, UiHandle parent, int id) {
+    const UiHandle w = ui.FindChild(parent, id);
     if (!w) return false;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    MovePointer(p.x + s.width / 2, p.y + s.height / 2);
+    ui.SendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    MovePointer(ui, p.x + s.width / 2, p.y + s.height / 2);
     return true;
 }
 
-void ClickAtPointer() {
+void ClickAtPointer(UiManager& ui) {
     UiPoint p{};
-    UiGetDragLayerPosition(&p);
-    UiMoveCursorTo(UiMsgLButtonDown, p.x, p.y);
+    ui.GetDragLayerPosition(&p);
+    ui.MoveCursorTo(UiMsgLButtonDown, p.x, p.y);
 }
 
 // ---------------------------------------------------------------- preview and teardown
@@ -239,21 +239,21 @@ void DetachFrontEndScreens(FrontEndScreenContext* context) {
     const FrontEndHandles& h = context->Words();
     for (UiHandle root : {h.mainMenuRoot, h.loadRoot, h.quizRoot, h.creationRoot, h.lobbyRoot, h.settingsRoot,
                           h.gameOptions[0], h.chapterRoot, h.accountRoot})
-        if (root && UiContextOf(root) == context) UiSetContext(root, nullptr);
+        if (root && context->Ui().ContextOf(root) == context) context->Ui().SetContext(root, nullptr);
 }
 
-void DestroyFrontEndScreens(FrontEndHandles& h) {
+void DestroyFrontEndScreens(UiManager& ui, FrontEndHandles& h) {
     UiHandle* const roots[9] = {&h.mainMenuRoot,   &h.loadRoot,    &h.quizRoot,
                                 &h.creationRoot,   &h.lobbyRoot,   &h.settingsRoot,
                                 &h.gameOptions[0], &h.chapterRoot, &h.accountRoot};
     for (UiHandle* r : roots) {
-        if (*r) UiDestroyWidget(*r);
+        if (*r) ui.DestroyWidget(*r);
         // A later widget may get the same handle: a screen that is not built
         // again must not destroy it.
         *r = 0;
     }
     DeleteFrontEndPopup(h);
-    UnloadFrontEndSounds();
+    UnloadFrontEndSounds(ui);
 }
 
 void ShowFrontEndPopup(FrontEndHandles& words, const ScreenWorld& world, int stringId) {

@@ -75,33 +75,33 @@ int HideAfterDelay(UiManager& ui, UiHandle w, int n);
 
 // Small helpers every screen uses.
 // Installs `cb` on the child `id` of `parent` (on `parent` itself for id 0).
-void FeSetTimer(UiHandle parent, int id, TimerCallback cb);
+void FeSetTimer(UiManager& ui, UiHandle parent, int id, TimerCallback cb);
 // Shows or hides the child `id` of `parent`.
-void FeShow(UiHandle parent, int id, int on);
+void FeShow(UiManager& ui, UiHandle parent, int id, int on);
 // Shows or hides highlight `highlightId` in `parent`; the screens' SetHighlight
 // operations map their button ids onto it.
-void FeSetHighlight(UiHandle parent, int highlightId, int on);
-void FePlaySound(int soundId);
+void FeSetHighlight(UiManager& ui, UiHandle parent, int highlightId, int on);
+void FePlaySound(UiManager& ui, int soundId);
 // Registers (and unloads) the four menu sounds.
-void RegisterFrontEndSounds();
-void UnloadFrontEndSounds();
+void RegisterFrontEndSounds(UiManager& ui);
+void UnloadFrontEndSounds(UiManager& ui);
 // Clears the ready flag: the start of every show and hide operation.
 void FeBeginTransition(FrontEndScreenContext* fe);
 
 // Moves the pointer to the screen centre (512, 384 scaled) and tells the UI.
-void CentrePointer(int displayMode);
+void CentrePointer(UiManager& ui, int displayMode);
 // Moves the pointer onto the centre of control `id` inside `parent`; false when
 // there is no such control.
-bool PointAtControl(UiHandle parent, int id);
+bool PointAtControl(UiManager& ui, UiHandle parent, int id);
 // The Enter key of the menus: a left press where the pointer is.
-void ClickAtPointer();
+void ClickAtPointer(UiManager& ui);
 
 // Screen 1 is the load screen, 0 the character creation; the preview is
 // `fe`'s front end's.
 void SetMenuPreviewState(FrontEndContext& fe, int screen, int flag);
 // Destroys the nine roots (their timers go with them), the pop-up, and
 // unloads the sounds.
-void DestroyFrontEndScreens(FrontEndHandles& words);
+void DestroyFrontEndScreens(UiManager& ui, FrontEndHandles& words);
 // Takes `context` off its nine roots: their controls then change nothing.
 // A root that works on another context (its handle reused) keeps it.
 void DetachFrontEndScreens(FrontEndScreenContext* context);

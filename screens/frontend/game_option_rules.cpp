@@ -57,8 +57,9 @@ void Apply(FrontEndScreenContext* fe, int group, Rule rule) {
 // Checks a button for the player and makes it its group's choice, so the game
 // is hosted with what the screen shows.
 void CheckAndRemember(FrontEndScreenContext* fe, int group, int id) {
+    if (fe == nullptr) return;
     const UiHandle panel = Panel(fe);
-    if (const UiHandle b = UiFindChild(panel, id)) UiSendMessage(b, UiMsgSetCheck, 1, 0);
+    if (const UiHandle b = fe->Ui().FindChild(panel, id)) fe->Ui().SendMessage(b, UiMsgSetCheck, 1, 0);
     if (fe != nullptr) fe->GameOptions().record.choice[group] = id;
 }
 
@@ -80,6 +81,7 @@ int GameOptionRaceValue(int group, int32_t choice) {
 }
 
 void UpdateGameOptionRules(FrontEndScreenContext* fe, int levelKey) {
+    if (fe == nullptr) return;
     for (const LevelRules& r : kRules) {
         if (levelKey < r.firstKey || levelKey > r.lastKey) continue;
         Apply(fe, kOptionSwitch, r.a);
@@ -88,7 +90,8 @@ void UpdateGameOptionRules(FrontEndScreenContext* fe, int levelKey) {
         Apply(fe, kOption6, r.d);
         Apply(fe, kOption8, r.e);
         if (r.switchOff) {
-            if (const UiHandle b = UiFindChild(Panel(fe), 61009)) UiSendMessage(b, UiMsgSetCheck, 0, 0);
+            if (const UiHandle b = fe->Ui().FindChild(Panel(fe), 61009))
+                fe->Ui().SendMessage(b, UiMsgSetCheck, 0, 0);
             CheckAndRemember(fe, kOptionSwitch, 61010);
         }
         break;

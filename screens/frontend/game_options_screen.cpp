@@ -36,19 +36,21 @@ UiHandle H(FrontEndScreenContext* fe, int slot) {
     return fe->Words().gameOptions[slot];
 }
 UiHandle Find(FrontEndScreenContext* fe, int id) {
-    return UiFindChild(H(fe, GameOptionsScreen::kPanel), id);
+    if (fe == nullptr) return 0;
+    return fe->Ui().FindChild(H(fe, GameOptionsScreen::kPanel), id);
 }
 void Send(FrontEndScreenContext* fe, int id, uint32_t message, UiParam wparam) {
-    if (const UiHandle w = Find(fe, id)) UiSendMessage(w, message, wparam, 0);
+    if (fe == nullptr) return;
+    if (const UiHandle w = Find(fe, id)) fe->Ui().SendMessage(w, message, wparam, 0);
 }
 
 const NameRowEntry& Pick(const char* name, int mode) {
     return OptionsPicture(name, mode);
 }
 
-UiHandle Picture(int type, const char* name, int x, int y, int id, UiHandle parent, int mode) {
+UiHandle Picture(UiManager& ui, int type, const char* name, int x, int y, int id, UiHandle parent, int mode) {
     const NameRowEntry& e = Pick(name, mode);
-    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, nullptr, &kFrontEndStyle);
+    return ui.CreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, nullptr, &kFrontEndStyle);
 }
 
 // The radio buttons of one option row: control id, picture, x at 1024.
@@ -95,19 +97,20 @@ constexpr OptionRow kRows[kOptionGroupCount] = {
     {457, "chos0130", 10, {{61031, "chos0131", 222}, {61032, "chos0132", 355}}},
 };
 
-void SetBoxText(UiHandle box, const char* text) {
-    if (box) UiSendMessage(box, UiMsgSetText, reinterpret_cast<UiParam>(text), 0);
+void SetBoxText(UiManager& ui, UiHandle box, const char* text) {
+    if (box) ui.SendMessage(box, UiMsgSetText, reinterpret_cast<UiParam>(text), 0);
 }
 
-void CopyBoxText(UiHandle box, char (&out)[32]) {
+void CopyBoxText(UiManager& ui, UiHandle box, char (&out)[32]) {
     char text[32] = {};
-    if (box) UiSendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
+    if (box) ui.SendMessage(box, UiMsgGetText, sizeof text, reinterpret_cast<UiParam>(text));
     std::memcpy(out, text, sizeof out);
 }
 
 void ShowLevelList(FrontEndScreenContext* fe, bool on) {
-    frontend::Show(H(fe, GameOptionsScreen::kList), on);
-    frontend::Show(Find(fe, GameOptionsScreen::kLevelListBackdrop), on);
+    if (fe == nullptr) return;
+    frontend::Show(fe->Ui(), H(fe, GameOptionsScreen::kList), on);
+    frontend::Show(fe->Ui(), Find(fe, GameOptionsScreen::kLevelListBackdrop), on);
 }
 
 // The level list closes and the focus goes back to the level button.
@@ -123,8 +126,9 @@ void CloseLevelList(FrontEndScreenContext* fe) {
 }
 
 void LeaveBoxes(FrontEndScreenContext* fe) {
-    UiDetachCaret(H(fe, GameOptionsScreen::kPassword));
-    UiDetachCaret(H(fe, GameOptionsScreen::kName));
+    if (fe == nullptr) return;
+    fe->Ui().DetachCaret(H(fe, GameOptionsScreen::kPassword));
+    fe->Ui().DetachCaret(H(fe, GameOptionsScreen::kName));
 }
 
 void Cancel(FrontEndScreenContext* fe) {
@@ -162,16 +166,16 @@ void LevelChosen(FrontEndScreenContext* fe, int row) {
     const UiHandle list = H(fe, GameOptionsScreen::kList);
     char name[32] = {};
     UiTextBuffer buffer{name, sizeof name};
-    UiSendMessage(list, UiMsgListGetCell, static_cast<UiParam>(static_cast<uint32_t>(row) << 16),
-                  reinterpret_cast<UiParam>(&buffer));
+    fe->Ui().SendMessage(list, UiMsgListGetCell, static_cast<UiParam>(static_cast<uint32_t>(row) << 16),
+                         reinterpret_cast<UiParam>(&buffer));
     uint32_t key = 0xFFFFFFFFu;
-    UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
+    fe->Ui().SendMessage(list, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
     fe->GameOptions().levelKey = static_cast<int32_t>(key);
     // A refusal shows its own text.
     if (!c.SaveSlots().IsChapterOpen(fe->GameOptions().levelKey)) return;
     const UiHandle panel = H(fe, GameOptionsScreen::kPanel);
-    UiClearItem(panel, GameOptionsScreen::kLevelText);
-    UiSetItemText(panel, GameOptionsScreen::kLevelText, name, 0, UiGetFontHeight());
+    fe->Ui().ClearItem(panel, GameOptionsScreen::kLevelText);
+    fe->Ui().SetItemText(panel, GameOptionsScreen::kLevelText, name, 0, fe->Ui().GetFontHeight());
     std::memcpy(fe->GameOptions().record.level, name, sizeof fe->GameOptions().record.level);
     ShowLevelList(fe, false);
     c.FocusGameOptions(2);
@@ -190,15 +194,15 @@ void Clicked(FrontEndScreenContext* fe, int id) {
         case GameOptionsScreen::kPasswordOn:
             fe->GameOptions().record.choice[kOptionPassword] = id;
             c.FocusGameOptions(1);
-            UiSendMessage(password, UiMsgEnable, 1, 0);
-            UiDetachCaret(password);
+            fe->Ui().SendMessage(password, UiMsgEnable, 1, 0);
+            fe->Ui().DetachCaret(password);
             return;
         case GameOptionsScreen::kPasswordOff:
             fe->GameOptions().record.choice[kOptionPassword] = id;
             c.FocusGameOptions(3);
-            UiSendMessage(password, UiMsgEnable, 0, 0);
-            UiDetachCaret(password);
-            SetBoxText(password, "");
+            fe->Ui().SendMessage(password, UiMsgEnable, 0, 0);
+            fe->Ui().DetachCaret(password);
+            SetBoxText(fe->Ui(), password, "");
             return;
         case GameOptionsScreen::kLevelButton:
             ToggleLevelList(fe);
@@ -233,24 +237,24 @@ int EnterKey(FrontEndScreenContext* fe) {
     if (id == GameOptionsScreen::kNameBox) {
         if (w.editGameName) {
             w.editGameName = 0;
-            UiDetachCaret(name);
-            UiSendMessage(name, UiMsgKillFocus, 0, 0);
+            fe->Ui().DetachCaret(name);
+            fe->Ui().SendMessage(name, UiMsgKillFocus, 0, 0);
             return 0;
         }
         w.editGameName = 1;
         w.editGamePassword = 0;
-        UiDetachCaret(password);
+        fe->Ui().DetachCaret(password);
     } else if (id == GameOptionsScreen::kPasswordBox) {
         if (w.editGamePassword) {
             w.editGamePassword = 0;
-            UiDetachCaret(password);
-            UiSendMessage(password, UiMsgKillFocus, 0, 0);
+            fe->Ui().DetachCaret(password);
+            fe->Ui().SendMessage(password, UiMsgKillFocus, 0, 0);
             return 0;
         }
         w.editGameName = 0;
         if (fe->GameOptions().record.choice[kOptionPassword] != GameOptionsScreen::kPasswordOff) {
             w.editGamePassword = 1;
-            UiDetachCaret(name);
+            fe->Ui().DetachCaret(name);
         }
     }
     c.ClickAtPointer();
@@ -294,11 +298,11 @@ void GameOptionsScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     // The slots of an earlier menu name destroyed controls.
     UiHandle(&slots)[6] = fe->Words().gameOptions;
     for (UiHandle& slot : slots) slot = 0;
-    const UiHandle root =
-        UiCreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
-    UiSetContext(root, fe);
+    const UiHandle root = fe->Ui().CreateWidget(UiTypeImage, nullptr, 0, -kOffScreen, 1024, 768, 0, 0, 0,
+                                                Handler, &kFrontEndStyle);
+    fe->Ui().SetContext(root, fe);
     slots[kRoot] = root;
-    frontend::Show(root, false);
+    frontend::Show(fe->Ui(), root, false);
 }
 
 void GameOptionsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
@@ -308,43 +312,44 @@ void GameOptionsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     const UiHandle root = w.gameOptions[kRoot];
     if (root == 0 || w.gameOptions[kPanel] != 0) return;  // no root, or built already
     const UiHandle backdrop =
-        Picture(UiTypeImage, "chosbg", Scaled(171, mode), Scaled(84, mode), 0, root, mode);
+        Picture(fe->Ui(), UiTypeImage, "chosbg", Scaled(171, mode), Scaled(84, mode), 0, root, mode);
     w.gameOptions[kBackdrop] = backdrop;
-    Opacity(backdrop, 50);
-    const UiHandle panel = Picture(UiTypeImage, "chos0100", 0, 0, 0, backdrop, mode);
+    Opacity(fe->Ui(), backdrop, 50);
+    const UiHandle panel = Picture(fe->Ui(), UiTypeImage, "chos0100", 0, 0, 0, backdrop, mode);
     w.gameOptions[kPanel] = panel;
 
-    const UiHandle name = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(200, mode), Scaled(72, mode), 150, 30,
-                                         0, kNameBox, panel, nullptr, &kFrontEndStyle);
+    const UiHandle name = fe->Ui().CreateWidget(UiTypeEditBox, nullptr, Scaled(200, mode), Scaled(72, mode),
+                                                150, 30, 0, kNameBox, panel, nullptr, &kFrontEndStyle);
     w.gameOptions[kName] = name;
-    UiSendMessage(name, UiMsgSetMaxLength, 10, 0);
-    SetBoxText(name, fe->GameOptions().record.name);
+    fe->Ui().SendMessage(name, UiMsgSetMaxLength, 10, 0);
+    SetBoxText(fe->Ui(), name, fe->GameOptions().record.name);
 
     for (int g = 0; g < kOptionGroupCount; ++g) {
         const OptionRow& row = kRows[g];
         const int y = Scaled(row.y, mode);
-        Picture(UiTypePushButton, row.caption, Scaled(row.captionX, mode), y, 0, panel, mode);
+        Picture(fe->Ui(), UiTypePushButton, row.caption, Scaled(row.captionX, mode), y, 0, panel, mode);
         for (const RadioSpec& r : row.radios) {
             if (r.id == 0) break;
-            Picture(UiTypeRadioButton, r.picture, Scaled(r.x, mode), y, r.id, panel, mode);
-            UiSendMessage(panel, UiMsgAddToGroup, static_cast<UiParam>(g), static_cast<UiParam>(r.id));
+            Picture(fe->Ui(), UiTypeRadioButton, r.picture, Scaled(r.x, mode), y, r.id, panel, mode);
+            fe->Ui().SendMessage(panel, UiMsgAddToGroup, static_cast<UiParam>(g), static_cast<UiParam>(r.id));
         }
         if (g == kOptionPassword) {
-            Picture(UiTypePushButton, "chos0104", Scaled(400, mode), Scaled(145, mode), kPasswordCaption,
-                    panel, mode);
+            Picture(fe->Ui(), UiTypePushButton, "chos0104", Scaled(400, mode), Scaled(145, mode),
+                    kPasswordCaption, panel, mode);
             const UiHandle password =
-                UiCreateWidget(UiTypeEditBox, nullptr, Scaled(530, mode), Scaled(150, mode), 150, 30, 1,
-                               kPasswordBox, panel, nullptr, &kFrontEndStyle);
+                fe->Ui().CreateWidget(UiTypeEditBox, nullptr, Scaled(530, mode), Scaled(150, mode), 150, 30,
+                                      1, kPasswordBox, panel, nullptr, &kFrontEndStyle);
             w.gameOptions[kPassword] = password;
-            UiSendMessage(password, UiMsgSetMaxLength, 10, 0);
-            SetBoxText(password, fe->GameOptions().record.password);
+            fe->Ui().SendMessage(password, UiMsgSetMaxLength, 10, 0);
+            SetBoxText(fe->Ui(), password, fe->GameOptions().record.password);
         }
         Send(fe, fe->GameOptions().record.choice[g], UiMsgSetCheck, 1);
     }
-    Picture(UiTypeCheckButton, "chos0200", Scaled(641, mode), Scaled(65, mode), kLevelButton, panel, mode);
-    const UiHandle listBackdrop = Picture(UiTypeImage, "chos0400bg", Scaled(520, mode), Scaled(100, mode),
-                                          kLevelListBackdrop, panel, mode);
-    Opacity(listBackdrop, 50);
+    Picture(fe->Ui(), UiTypeCheckButton, "chos0200", Scaled(641, mode), Scaled(65, mode), kLevelButton, panel,
+            mode);
+    const UiHandle listBackdrop = Picture(fe->Ui(), UiTypeImage, "chos0400bg", Scaled(520, mode),
+                                          Scaled(100, mode), kLevelListBackdrop, panel, mode);
+    Opacity(fe->Ui(), listBackdrop, 50);
 
     const NameRowEntry& thumb = Pick("open0102", mode);
     const NameRowEntry& listPicture = Pick("chos0400", mode);
@@ -365,14 +370,14 @@ void GameOptionsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     shape.scroll.thumb = thumb.name;
     shape.style = &kFrontEndStyle;
     const UiHandle list =
-        UiCreateWidget(UiTypeListBox, listPicture.name, Scaled(520, mode), Scaled(100, mode),
-                       listPicture.width, listPicture.height, 0, kLevelList, panel, nullptr, &shape);
+        fe->Ui().CreateWidget(UiTypeListBox, listPicture.name, Scaled(520, mode), Scaled(100, mode),
+                              listPicture.width, listPicture.height, 0, kLevelList, panel, nullptr, &shape);
     w.gameOptions[kList] = list;
     ListColumnShape column;
     column.width = Scaled(60, mode);
     column.flags = 0x20002;
-    UiSendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
-    UiSendMessage(list, UiMsgSetFont, reinterpret_cast<UiParam>("Arial"), (16 << 16) | 16);
+    fe->Ui().SendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    fe->Ui().SendMessage(list, UiMsgSetFont, reinterpret_cast<UiParam>("Arial"), (16 << 16) | 16);
     for (const auto& level : kLevelRows) {
         const char* levelName = c.LevelName(level.key);
         AddLevelRow(fe, levelName ? levelName : "", level.key, level.flag);
@@ -383,17 +388,20 @@ void GameOptionsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
         const char* picture;
     } buttons[2] = {{kCancelHighlight, kCancel, 10, "chos0600"}, {kOkHighlight, kOk, 610, "chos0700"}};
     for (const auto& b : buttons)
-        Opacity(
-            Picture(UiTypeImage, "gsety11", Scaled(b.x, mode), Scaled(550, mode), b.highlight, panel, mode),
-            65);
+        Opacity(fe->Ui(),
+                Picture(fe->Ui(), UiTypeImage, "gsety11", Scaled(b.x, mode), Scaled(550, mode), b.highlight,
+                        panel, mode),
+                65);
     for (const auto& b : buttons)
-        Picture(UiTypePushButton, b.picture, Scaled(b.x, mode), Scaled(550, mode), b.button, panel, mode);
-    UiAddTextItem(panel, kLevelText, 100, 20, kFrontEndStyle.value, Scaled(530, mode), Scaled(72, mode));
-    UiSetItemText(panel, kLevelText, "", 0, UiGetFontHeight());
+        Picture(fe->Ui(), UiTypePushButton, b.picture, Scaled(b.x, mode), Scaled(550, mode), b.button, panel,
+                mode);
+    fe->Ui().AddTextItem(panel, kLevelText, 100, 20, kFrontEndStyle.value, Scaled(530, mode),
+                         Scaled(72, mode));
+    fe->Ui().SetItemText(panel, kLevelText, "", 0, fe->Ui().GetFontHeight());
 
     ShowLevelList(fe, false);
-    frontend::Show(root, false);
-    UiSendMessage(H(fe, kPassword), UiMsgEnable, 0, 0);
+    frontend::Show(fe->Ui(), root, false);
+    fe->Ui().SendMessage(H(fe, kPassword), UiMsgEnable, 0, 0);
 }
 
 void GameOptionsScreen::Show(FrontEndScreenContext* fe) {
@@ -407,10 +415,11 @@ void GameOptionsScreen::Show(FrontEndScreenContext* fe) {
     w.editGameName = 0;
     w.editGamePassword = 0;
     const UiHandle root = H(fe, kRoot);
-    frontend::Show(root, true);
-    frontend::Show(H(fe, kList), false);
+    frontend::Show(fe->Ui(), root, true);
+    frontend::Show(fe->Ui(), H(fe, kList), false);
     Send(fe, kLevelButton, UiMsgHighlight, 0);
-    for (int id : {kCancelHighlight, kOkHighlight, kLevelListBackdrop}) frontend::Show(Find(fe, id), false);
+    for (int id : {kCancelHighlight, kOkHighlight, kLevelListBackdrop})
+        frontend::Show(fe->Ui(), Find(fe, id), false);
     c.Slide(root, FrontEndSlide::kDelayedDown);
     c.SetChatLineEnabled(1);
 }
@@ -420,13 +429,14 @@ void GameOptionsScreen::Hide(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
-    UiPlaySound(kSoundInterfaceMove, 1);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
     c.Slide(H(fe, kRoot), FrontEndSlide::kUp);
     c.SetChatLineEnabled(0);
 }
 
 void GameOptionsScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
-    if (id == kCancel || id == kOk) frontend::Show(Find(fe, id + 2), on != 0);
+    if (fe == nullptr) return;
+    if (id == kCancel || id == kOk) frontend::Show(fe->Ui(), Find(fe, id + 2), on != 0);
 }
 
 void GameOptionsScreen::ApplyGameCreateOptions(FrontEndScreenContext* fe) {
@@ -442,8 +452,8 @@ void GameOptionsScreen::Confirm(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     const UiHandle name = H(fe, kName), password = H(fe, kPassword);
-    CopyBoxText(name, fe->GameOptions().record.name);
-    CopyBoxText(password, fe->GameOptions().record.password);
+    CopyBoxText(fe->Ui(), name, fe->GameOptions().record.name);
+    CopyBoxText(fe->Ui(), password, fe->GameOptions().record.password);
     ApplyGameCreateOptions(fe);
     if (fe->GameOptions().levelKey < 0) {
         // Nothing to host yet: the texts stay for when a level is chosen.
@@ -458,17 +468,18 @@ void GameOptionsScreen::Confirm(FrontEndScreenContext* fe) {
         if (!failure.empty()) c.ShowNoticeText(failure.c_str());
         return;
     }
-    SetBoxText(name, "");
-    SetBoxText(password, "");
+    SetBoxText(fe->Ui(), name, "");
+    SetBoxText(fe->Ui(), password, "");
 }
 
 void GameOptionsScreen::AddLevelRow(FrontEndScreenContext* fe, const char* text, int key, int flag) {
+    if (fe == nullptr) return;
     const UiHandle list = H(fe, kList);
     int32_t n = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
-                  reinterpret_cast<UiParam>(text ? text : ""));
-    UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
+    fe->Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    fe->Ui().SendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                         reinterpret_cast<UiParam>(text ? text : ""));
+    fe->Ui().SendMessage(list, UiMsgListSetData, static_cast<UiParam>(n), static_cast<UiParam>(key));
     if (fe == nullptr || key < 0 || key >= kLevelRowCount) return;
     LevelRowRecord& r = fe->LevelRows()[key];
     std::snprintf(r.text, sizeof r.text, "%s", text ? text : "");

@@ -17,7 +17,7 @@ namespace {
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
     LoadGameScreen::BuildControls(fe, fe->Words().displayMode);
-    return UiFindChild(fe->Words().loadRoot, id);
+    return fe->Ui().FindChild(fe->Words().loadRoot, id);
 }
 
 int PortraitOffset(int mode) {
@@ -28,14 +28,14 @@ int SliderPosition(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: none
     int32_t q = 0;
     LoadGameScreen::BuildControls(fe, fe->Words().displayMode);
-    UiSendMessage(fe->Words().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    fe->Ui().SendMessage(fe->Words().slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     return q;
 }
 
 void SetSliderPosition(FrontEndScreenContext* fe, int q) {
     if (fe == nullptr) return;  // no front end: nothing to do
     LoadGameScreen::BuildControls(fe, fe->Words().displayMode);
-    UiSendMessage(fe->Words().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
+    fe->Ui().SendMessage(fe->Words().slotScrollBar, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
 }
 
 void PointAt(FrontEndScreenContext* fe, int id) {
@@ -130,7 +130,7 @@ void LoadGameScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     // The scroll bar of an earlier menu is a destroyed control.
     w.slotScrollBar = 0;
     w.loadRoot = MakeRoot(fe, 0, Handler, nullptr);
-    frontend::Show(w.loadRoot, false);
+    frontend::Show(fe->Ui(), w.loadRoot, false);
     // The saves are read with the menu, as before: what changes them
     // (a new character, a deletion) works on this list whether or not the
     // page has been built yet.
@@ -145,23 +145,27 @@ void LoadGameScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     // Built already (the scroll bar is made before anything below reaches
     // the controls through Find), or no root.
     if (root == 0 || w.slotScrollBar != 0) return;
-    const UiHandle background = MakePicture(UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
-    Opacity(background, 50);
-    MakePicture(UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel, root,
-                mode);
+    const UiHandle background =
+        MakePicture(fe->Ui(), UiTypeImage, kPicLoadBackground, 0, 0, kBackground, root, mode);
+    Opacity(fe->Ui(), background, 50);
+    MakePicture(fe->Ui(), UiTypeImage, kPicLoadPanel, Scaled(56, mode) - kOffScreen, Scaled(67, mode), kPanel,
+                root, mode);
     w.layoutX = Scaled(526, mode) + kOffScreen;
     for (int k = 0; k < kRows; ++k)
-        MakePicture(UiTypeImage, kPicSlotFrame, w.layoutX, Scaled(67 + 62 * k, mode), kFrame + k, root, mode);
+        MakePicture(fe->Ui(), UiTypeImage, kPicSlotFrame, w.layoutX, Scaled(67 + 62 * k, mode), kFrame + k,
+                    root, mode);
     for (int k = 0; k < kRows; ++k)
-        MakePicture(UiTypeRadioButton, kPicSlotButton, w.layoutX, Scaled(67 + 62 * k, mode), kSlot + k, root,
-                    mode);
-    for (int k = 0; k < kRows; ++k) UiSendMessage(root, UiMsgAddToGroup, 0, static_cast<UiParam>(kSlot + k));
-    const UiHandle info =
-        MakePicture(UiTypeImage, kPicLoadInfo, w.layoutX, Scaled(403, mode), kInfoPanel, root, mode);
-    UiAddTextItem(info, kInfoText, Scaled(420, mode), Scaled(210, mode), kFrontEndStyle.value,
-                  Scaled(5, mode), Scaled(5, mode));
-    const UiHandle scrollFrame = MakePicture(UiTypeImage, kPicScrollFrame, Scaled(943, mode) + kOffScreen,
-                                             Scaled(68, mode), kScrollFrame, root, mode);
+        MakePicture(fe->Ui(), UiTypeRadioButton, kPicSlotButton, w.layoutX, Scaled(67 + 62 * k, mode),
+                    kSlot + k, root, mode);
+    for (int k = 0; k < kRows; ++k)
+        fe->Ui().SendMessage(root, UiMsgAddToGroup, 0, static_cast<UiParam>(kSlot + k));
+    const UiHandle info = MakePicture(fe->Ui(), UiTypeImage, kPicLoadInfo, w.layoutX, Scaled(403, mode),
+                                      kInfoPanel, root, mode);
+    fe->Ui().AddTextItem(info, kInfoText, Scaled(420, mode), Scaled(210, mode), kFrontEndStyle.value,
+                         Scaled(5, mode), Scaled(5, mode));
+    const UiHandle scrollFrame =
+        MakePicture(fe->Ui(), UiTypeImage, kPicScrollFrame, Scaled(943, mode) + kOffScreen, Scaled(68, mode),
+                    kScrollFrame, root, mode);
     const NameRowEntry& thumb = FrontEndPick(kPicThumb, mode);
     SliderShape shape;
     shape.flags = 2;
@@ -169,9 +173,9 @@ void LoadGameScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     shape.thumbHeight = thumb.height;
     shape.thumb = thumb.name;
     shape.style = &kFrontEndStyle;
-    w.slotScrollBar =
-        UiCreateWidget(UiTypeSlider, nullptr, Scaled(3, mode), 1, FrontEndPick(kPicScrollFrame, mode).width,
-                       Scaled(308, mode), 2, kScrollBar, scrollFrame, nullptr, &shape);
+    w.slotScrollBar = fe->Ui().CreateWidget(UiTypeSlider, nullptr, Scaled(3, mode), 1,
+                                            FrontEndPick(kPicScrollFrame, mode).width, Scaled(308, mode), 2,
+                                            kScrollBar, scrollFrame, nullptr, &shape);
     w.layoutY = Scaled(658, mode) + kOffScreen;
     const struct {
         int light, lightPicture, button, buttonPicture, x;
@@ -182,22 +186,23 @@ void LoadGameScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
         {kStartHighlight, kPicLoadHighlight, kStart, kPicStart, 846},
     };
     for (const auto& b : bottom) {
-        MakePicture(UiTypeImage, b.lightPicture, Scaled(b.x, mode), w.layoutY, b.light, root, mode);
-        MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), w.layoutY, b.button, root, mode);
+        MakePicture(fe->Ui(), UiTypeImage, b.lightPicture, Scaled(b.x, mode), w.layoutY, b.light, root, mode);
+        MakePicture(fe->Ui(), UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), w.layoutY, b.button, root,
+                    mode);
     }
-    for (int id = kFrame; id <= kStartHighlight; ++id) Opacity(Find(fe, id), 65);
+    for (int id = kFrame; id <= kStartHighlight; ++id) Opacity(fe->Ui(), Find(fe, id), 65);
     const int p = PortraitOffset(mode);
     for (int k = 0; k < kRows; ++k) {
         const UiHandle slot = Find(fe, kSlot + k);
         const UiHandle portrait =
-            UiCreateWidget(UiTypeImage, nullptr, p, p, 2, 2, 0, kPortrait + k, slot, nullptr, nullptr);
+            fe->Ui().CreateWidget(UiTypeImage, nullptr, p, p, 2, 2, 0, kPortrait + k, slot, nullptr, nullptr);
         // A click on the portrait belongs to its slot.
-        UiSendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
-        UiAddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode),
-                      Scaled(20, mode));
+        fe->Ui().SendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
+        fe->Ui().AddTextItem(slot, kSlotName + k, 128, 32, kFrontEndStyle.value, Scaled(128, mode),
+                             Scaled(20, mode));
     }
     ShowPage(fe, 0, -1);
-    frontend::Show(background, false);
+    frontend::Show(fe->Ui(), background, false);
 }
 
 void LoadGameScreen::ShowPage(FrontEndScreenContext* fe, int pageStart, int selected) {
@@ -207,44 +212,45 @@ void LoadGameScreen::ShowPage(FrontEndScreenContext* fe, int pageStart, int sele
     // The names use a larger font; the UI font is put back as it was found
     // rather than to a fixed size, so the page never changes the font of the
     // other screens.
-    const UiFont* current = UiManager::Instance().font.get();
+    const UiFont* current = fe->Ui().font.get();
     const std::string face = current ? current->face : "Arial";
     const int fontWidth = current ? current->fontWidth : 16, fontHeight = current ? current->fontHeight : 16;
-    UiSetFont("Arial", 30 - 4 * mode, 30 - 4 * mode);
+    fe->Ui().SetFont("Arial", 30 - 4 * mode, 30 - 4 * mode);
     const int p = PortraitOffset(mode);
     for (int k = 0; k < kRows; ++k) {
-        frontend::Show(Find(fe, kFrame + k), selected - pageStart == k);
+        frontend::Show(fe->Ui(), Find(fe, kFrame + k), selected - pageStart == k);
         const UiHandle slot = Find(fe, kSlot + k);
-        UiDestroyWidget(UiFindChild(slot, kPortrait + k));
-        UiClearItem(slot, kSlotName + k);
+        fe->Ui().DestroyWidget(fe->Ui().FindChild(slot, kPortrait + k));
+        fe->Ui().ClearItem(slot, kSlotName + k);
         FrontEndSaveSlotView entry;
         const bool used = fe->SaveSlots().Entry(pageStart + k, &entry) && entry.iconWidth != 0;
         if (!used) {
-            const UiHandle empty =
-                UiCreateWidget(UiTypeImage, nullptr, p, p, 1, 1, 0, kPortrait + k, slot, nullptr, nullptr);
-            UiSendMessage(empty, UiMsgSetMouseTransparent, 1, 0);
+            const UiHandle empty = fe->Ui().CreateWidget(UiTypeImage, nullptr, p, p, 1, 1, 0, kPortrait + k,
+                                                         slot, nullptr, nullptr);
+            fe->Ui().SendMessage(empty, UiMsgSetMouseTransparent, 1, 0);
             continue;
         }
         entry.icon[sizeof entry.icon - 1] = '\0';
         entry.name[sizeof entry.name - 1] = '\0';
         const UiHandle portrait =
-            UiCreateWidget(UiTypeImage, entry.icon, p, p, entry.iconWidth, entry.iconHeight, 0, kPortrait + k,
-                           slot, nullptr, &kFrontEndStyle);
-        UiSendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
+            fe->Ui().CreateWidget(UiTypeImage, entry.icon, p, p, entry.iconWidth, entry.iconHeight, 0,
+                                  kPortrait + k, slot, nullptr, &kFrontEndStyle);
+        fe->Ui().SendMessage(portrait, UiMsgSetMouseTransparent, 1, 0);
         uint32_t image = 0;
-        UiSendMessage(portrait, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+        fe->Ui().SendMessage(portrait, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
         const float s = static_cast<float>(DisplayScale[mode]);
         UiResources::SetImageScale(image, s, s);
-        UiSetItemText(slot, kSlotName + k, entry.name, 0, UiGetFontHeight());
+        fe->Ui().SetItemText(slot, kSlotName + k, entry.name, 0, fe->Ui().GetFontHeight());
     }
-    UiSetFont(face.c_str(), fontWidth, fontHeight);
+    fe->Ui().SetFont(face.c_str(), fontWidth, fontHeight);
 }
 
 void LoadGameScreen::SelectSlot(FrontEndScreenContext* fe, int id) {
+    if (fe == nullptr) return;
     for (int k = 0; k < kRows; ++k) {
         const bool on = id == kSlot + k;
-        UiSendMessage(Find(fe, kSlot + k), UiMsgSetCheck, on ? 1 : 0, 0);
-        frontend::Show(Find(fe, kFrame + k), on);
+        fe->Ui().SendMessage(Find(fe, kSlot + k), UiMsgSetCheck, on ? 1 : 0, 0);
+        frontend::Show(fe->Ui(), Find(fe, kFrame + k), on);
     }
 }
 
@@ -254,32 +260,36 @@ void LoadGameScreen::ClearSlotPortrait(FrontEndScreenContext* fe) {
     const int row = w.selectedSave - w.pageStart;
     if (row < 0 || row >= kRows) return;
     const UiHandle slot = Find(fe, kSlot + row);
-    UiDestroyWidget(UiFindChild(slot, kPortrait + row));
-    UiClearItem(slot, kSlotName + row);
+    fe->Ui().DestroyWidget(fe->Ui().FindChild(slot, kPortrait + row));
+    fe->Ui().ClearItem(slot, kSlotName + row);
 }
 
 void LoadGameScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
-    UiSetItemText(Find(fe, kInfoPanel), kInfoText, text, 0, UiGetFontHeight() + 16 * line);
+    if (fe == nullptr) return;
+    fe->Ui().SetItemText(Find(fe, kInfoPanel), kInfoText, text, 0, fe->Ui().GetFontHeight() + 16 * line);
 }
 
 void LoadGameScreen::ClearInfo(FrontEndScreenContext* fe) {
-    UiClearItem(Find(fe, kInfoPanel), kInfoText);
+    if (fe == nullptr) return;
+    fe->Ui().ClearItem(Find(fe, kInfoPanel), kInfoText);
 }
 
 void LoadGameScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (fe == nullptr) return;
     if (id >= kSlot && id < kSlot + kRows) {
         const UiHandle frame = Find(fe, kFrame + (id - kSlot));
         if (on) {
-            frontend::Show(frame, true);
+            frontend::Show(fe->Ui(), frame, true);
             return;
         }
         // A checked slot keeps its frame when the pointer leaves it.
         int32_t checked = 0;
-        UiSendMessage(Find(fe, id), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
-        if (!checked) frontend::Show(frame, false);
+        fe->Ui().SendMessage(Find(fe, id), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked), 0);
+        if (!checked) frontend::Show(fe->Ui(), frame, false);
         return;
     }
-    if (id >= kBack && id <= kStart) frontend::Show(Find(fe, kBackHighlight + (id - kBack)), on != 0);
+    if (id >= kBack && id <= kStart)
+        frontend::Show(fe->Ui(), Find(fe, kBackHighlight + (id - kBack)), on != 0);
 }
 
 void LoadGameScreen::Show(FrontEndScreenContext* fe) {
@@ -288,14 +298,14 @@ void LoadGameScreen::Show(FrontEndScreenContext* fe) {
     FrontEndScreenContext& c = *fe;
     BuildControls(fe, w.displayMode);
     w.menuReady = 0;
-    frontend::Show(w.loadRoot, true);
-    for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(Find(fe, id), false);
+    frontend::Show(fe->Ui(), w.loadRoot, true);
+    for (int id = kFrame; id <= kStartHighlight; ++id) frontend::Show(fe->Ui(), Find(fe, id), false);
     for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedLeft);
     c.Slide(Find(fe, kScrollFrame), FrontEndSlide::kDelayedLeft);
     c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kDelayedLeft);
     for (int id = kBackHighlight; id <= kStart; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
     c.Slide(Find(fe, kPanel), FrontEndSlide::kDelayedRight);
-    frontend::Show(Find(fe, kBackground), false);
+    frontend::Show(fe->Ui(), Find(fe, kBackground), false);
     c.Slide(Find(fe, kBackground), FrontEndSlide::kShowAfterSlide);
     c.SetMenuPreviewState(kPreviewLoad, 1);
 }
@@ -305,8 +315,8 @@ void LoadGameScreen::Hide(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
-    UiPlaySound(kSoundInterfaceMove, 1);
-    frontend::Show(Find(fe, kBackground), false);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
+    frontend::Show(fe->Ui(), Find(fe, kBackground), false);
     for (int id = kSlot; id <= kFrame + kRows - 1; ++id) c.Slide(Find(fe, id), FrontEndSlide::kRight);
     c.Slide(Find(fe, kScrollFrame), FrontEndSlide::kRight);
     c.Slide(Find(fe, kInfoPanel), FrontEndSlide::kRight);
@@ -365,10 +375,10 @@ int LoadGameScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, Ui
                 SelectSlot(fe, s - p < 4 ? s - p + kSlot + 1 : kPanel);
                 --w.pageStart;
                 ShowPage(fe, w.pageStart, s);
-                frontend::Show(Find(fe, kFrame), true);
+                frontend::Show(ui, Find(fe, kFrame), true);
                 SetSliderPosition(fe, SliderPosition(fe) - 20);
             } else {
-                frontend::Show(Find(fe, kFrame), false);
+                frontend::Show(ui, Find(fe, kFrame), false);
                 PointAt(fe, c.FocusUp());
             }
             return 0;
@@ -377,13 +387,13 @@ int LoadGameScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, Ui
                 if (w.pageStart == 5) {
                     c.SetFocusRow(kRows);
                     PointAt(fe, kBack);
-                    frontend::Show(Find(fe, kFrame + kRows - 1), false);
+                    frontend::Show(ui, Find(fe, kFrame + kRows - 1), false);
                 } else {
                     const int p = w.pageStart;
                     SelectSlot(fe, s > p ? s - p + kPanel : kPanel);
                     ++w.pageStart;
                     ShowPage(fe, w.pageStart, s);
-                    frontend::Show(Find(fe, kFrame + kRows - 1), true);
+                    frontend::Show(ui, Find(fe, kFrame + kRows - 1), true);
                     SetSliderPosition(fe, SliderPosition(fe) + 20);
                 }
             } else {

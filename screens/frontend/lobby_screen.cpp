@@ -32,7 +32,8 @@ UiHandle Root(FrontEndScreenContext* fe) {
     return fe->Words().lobbyRoot;
 }
 UiHandle Find(FrontEndScreenContext* fe, int id) {
-    return UiFindChild(Root(fe), id);
+    if (fe == nullptr) return 0;
+    return fe->Ui().FindChild(Root(fe), id);
 }
 UiHandle Prompt(FrontEndScreenContext* fe) {
     return Find(fe, LobbyScreen::kPrompt);
@@ -42,14 +43,15 @@ void Built(FrontEndScreenContext* fe) {
     if (fe != nullptr) LobbyScreen::BuildControls(fe, fe->Words().displayMode);
 }
 
-UiHandle MakeNetPicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
+UiHandle MakeNetPicture(UiManager& ui, int type, int picture, int x, int y, int id, UiHandle parent, int mode,
                         int style = 0) {
     const NameRowEntry& e = NetworkPick(picture, mode);
-    return UiCreateWidget(type, e.name, x, y, e.width, e.height, style, id, parent, nullptr, &kFrontEndStyle);
+    return ui.CreateWidget(type, e.name, x, y, e.width, e.height, style, id, parent, nullptr,
+                           &kFrontEndStyle);
 }
 
-void Enable(UiHandle h, bool on) {
-    UiSendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
+void Enable(UiManager& ui, UiHandle h, bool on) {
+    ui.SendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
 }
 
 void PointAt(FrontEndScreenContext* fe, int id) {
@@ -65,7 +67,7 @@ void Press(FrontEndScreenContext* fe) {
 int RowCount(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: none
     int32_t n = 0;
-    UiSendMessage(fe->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+    fe->Ui().SendMessage(fe->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
     return n;
 }
 
@@ -74,15 +76,15 @@ void DisableJoin(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     w.joinEnabled = 0;
-    Enable(Find(fe, LobbyScreen::kJoin), false);
+    Enable(fe->Ui(), Find(fe, LobbyScreen::kJoin), false);
 }
 
 void ClosePrompt(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
-    Show(Prompt(fe), false);
+    Show(fe->Ui(), Prompt(fe), false);
     fe->FocusLobby(2);
-    UiDetachCaret(w.lobbyPasswordBox);
+    fe->Ui().DetachCaret(w.lobbyPasswordBox);
 }
 
 void Back(FrontEndScreenContext* fe) {
@@ -124,7 +126,8 @@ void PromptOk(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     // Room for every character the box takes, and the terminator.
     char password[LobbyScreen::kPasswordLength + 1] = {};
-    UiSendMessage(w.lobbyPasswordBox, UiMsgGetText, sizeof password, reinterpret_cast<UiParam>(password));
+    fe->Ui().SendMessage(w.lobbyPasswordBox, UiMsgGetText, sizeof password,
+                         reinterpret_cast<UiParam>(password));
     ClosePrompt(fe);
     if (!LobbyScreen::JoinSelectedGame(fe, password)) {
         FailedJoin(fe);
@@ -171,11 +174,12 @@ void RowChosen(FrontEndScreenContext* fe, int row) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
     uint32_t key = 0xFFFFFFFFu;
-    UiSendMessage(w.lobbyList, UiMsgListGetData, static_cast<UiParam>(row), reinterpret_cast<UiParam>(&key));
+    fe->Ui().SendMessage(w.lobbyList, UiMsgListGetData, static_cast<UiParam>(row),
+                         reinterpret_cast<UiParam>(&key));
     if (key == 0xFFFFFFFFu) return;
     w.selectedGameKey = static_cast<int32_t>(key);
     w.joinEnabled = 1;
-    Enable(Find(fe, LobbyScreen::kJoin), true);
+    Enable(fe->Ui(), Find(fe, LobbyScreen::kJoin), true);
 }
 
 int CurrentFocus(FrontEndScreenContext* fe) {
@@ -186,31 +190,33 @@ int CurrentFocus(FrontEndScreenContext* fe) {
 std::vector<UiHandle> Headers(FrontEndScreenContext* fe) {
     if (fe == nullptr) return {};  // no front end: no headers
     std::vector<UiHandle> headers;
-    UiSendMessage(fe->Words().lobbyList, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    fe->Ui().SendMessage(fe->Words().lobbyList, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
     return headers;
 }
 
 void PointAtHeader(FrontEndScreenContext* fe, int index) {
+    if (fe == nullptr) return;
     const std::vector<UiHandle> headers = Headers(fe);
     if (index < 0 || index >= static_cast<int>(headers.size())) return;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p),
-                  0);
-    UiSendMessage(headers[static_cast<size_t>(index)], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+    fe->Ui().SendMessage(headers[static_cast<size_t>(index)], UiMsgGetScreenPosition,
+                         reinterpret_cast<UiParam>(&p), 0);
+    fe->Ui().SendMessage(headers[static_cast<size_t>(index)], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    fe->Ui().MoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
 
 void PointAtFirstRow(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     std::vector<UiHandle> labels;
-    UiSendMessage(fe->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    fe->Ui().SendMessage(fe->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels),
+                         0);
     if (labels.empty()) return;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(labels[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(labels[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+    fe->Ui().SendMessage(labels[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    fe->Ui().SendMessage(labels[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    fe->Ui().MoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
 
 void EnterList(FrontEndScreenContext* fe) {
@@ -254,7 +260,8 @@ int ListKey(FrontEndScreenContext* fe, int key) {
                 return 0;
             }
             int32_t highlighted = -1;
-            UiSendMessage(w.lobbyList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+            fe->Ui().SendMessage(w.lobbyList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted),
+                                 0);
             if (highlighted == RowCount(fe) - 1) {
                 c.FocusLobbyScrollArrows(1);
                 w.lobbyHeaderMode = 0;
@@ -282,8 +289,8 @@ int OtherKey(FrontEndScreenContext* fe, int key) {
             if (at == LobbyScreen::kPassword) {
                 if (w.editLobbyPassword) {
                     w.editLobbyPassword = 0;
-                    UiSendMessage(w.lobbyPasswordBox, UiMsgKillFocus, 0, 0);
-                    UiDetachCaret(w.lobbyPasswordBox);
+                    fe->Ui().SendMessage(w.lobbyPasswordBox, UiMsgKillFocus, 0, 0);
+                    fe->Ui().DetachCaret(w.lobbyPasswordBox);
                     return 0;
                 }
                 w.editLobbyPassword = 1;
@@ -344,7 +351,7 @@ int Escape(FrontEndScreenContext* fe) {
     FrontEndScreenContext& c = *fe;
     if (!w.menuReady) return 0;
     if (c.FocusFirstControl() == LobbyScreen::kPassword) {
-        Show(Prompt(fe), false);
+        Show(fe->Ui(), Prompt(fe), false);
         c.FocusLobby(2);
         return 0;
     }
@@ -358,9 +365,9 @@ int Escape(FrontEndScreenContext* fe) {
     return 1;
 }
 
-void AppendCell(UiHandle list, int row, int column, const char* text) {
-    UiSendMessage(list, UiMsgListSetCell, static_cast<UiParam>(row << 16 | column),
-                  reinterpret_cast<UiParam>(text ? text : ""));
+void AppendCell(UiManager& ui, UiHandle list, int row, int column, const char* text) {
+    ui.SendMessage(list, UiMsgListSetCell, static_cast<UiParam>(row << 16 | column),
+                   reinterpret_cast<UiParam>(text ? text : ""));
 }
 
 }  // namespace
@@ -408,13 +415,14 @@ void LobbyScreen::Create(FrontEndScreenContext* fe, int mode) {
 void LobbyScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
-    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 748, 0, 0, 0, Handler, nullptr);
-    UiSetContext(root, fe);
+    const UiHandle root =
+        fe->Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 748, 0, 0, 0, Handler, nullptr);
+    fe->Ui().SetContext(root, fe);
     w.lobbyRoot = root;
     w.selectedGameKey = -1;
     // The controls of an earlier menu are destroyed ones.
     w.lobbyList = w.lobbyInfoBar = w.lobbyPasswordBox = w.lobbyPopup = 0;
-    frontend::Show(root, false);
+    frontend::Show(fe->Ui(), root, false);
 }
 
 void LobbyScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
@@ -424,8 +432,9 @@ void LobbyScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     if (root == 0 || w.lobbyList != 0) return;  // no root, or built already
     const int left = -kOffScreen, right = kOffScreen;
 
-    const UiHandle listBackdrop = MakeNetPicture(UiTypeImage, kPicOpenListBackdrop, Scaled(10, mode) + left,
-                                                 Scaled(20, mode), kListBackdrop, root, mode);
+    const UiHandle listBackdrop =
+        MakeNetPicture(fe->Ui(), UiTypeImage, kPicOpenListBackdrop, Scaled(10, mode) + left, Scaled(20, mode),
+                       kListBackdrop, root, mode);
 
     const NameRowEntry& arrow = NetworkPick(kPicOpenArrowUp, mode);
     const NameRowEntry& arrowDown = NetworkPick(kPicOpenArrowDown, mode);
@@ -455,8 +464,9 @@ void LobbyScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     shape.scroll = scroll;
     shape.style = &kFrontEndStyle;
     const NameRowEntry& listPicture = NetworkPick(kPicOpenList, mode);
-    w.lobbyList = UiCreateWidget(UiTypeListBox, listPicture.name, Scaled(10, mode) + left, Scaled(20, mode),
-                                 listPicture.width, listPicture.height, 0, kList, root, nullptr, &shape);
+    w.lobbyList =
+        fe->Ui().CreateWidget(UiTypeListBox, listPicture.name, Scaled(10, mode) + left, Scaled(20, mode),
+                              listPicture.width, listPicture.height, 0, kList, root, nullptr, &shape);
     for (int column = 0; column < 7; ++column) {
         const NameRowEntry& header = NetworkPick(kHeaderPictures[column], mode);
         ListColumnShape c;
@@ -464,63 +474,66 @@ void LobbyScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
         c.flags = 0x20002;
         c.header = header.name;
         c.style = &kFrontEndStyle;
-        UiSendMessage(w.lobbyList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&c), 0);
+        fe->Ui().SendMessage(w.lobbyList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&c), 0);
     }
 
-    const UiHandle info = MakeNetPicture(UiTypeImage, kPicOpenInfoBackdrop, Scaled(10, mode) + left,
+    const UiHandle info = MakeNetPicture(fe->Ui(), UiTypeImage, kPicOpenInfoBackdrop, Scaled(10, mode) + left,
                                          Scaled(460, mode), kInfo, root, mode);
-    MakeNetPicture(UiTypeImage, kPicOpenInfoFrame, 0, 0, kInfoFrame, info, mode);
-    UiAddTextItem(info, kInfoText, Scaled(618, mode), Scaled(272, mode), kFrontEndStyle.value,
-                  Scaled(5, mode), Scaled(5, mode));
-    w.lobbyInfoBar = UiCreateWidget(UiTypeSlider, nullptr, Scaled(629, mode), Scaled(3, mode),
-                                    NetworkPick(kPicNetScrollFrame, mode).width, Scaled(278, mode), 2,
-                                    kInfoBar, info, nullptr, &scroll);
+    MakeNetPicture(fe->Ui(), UiTypeImage, kPicOpenInfoFrame, 0, 0, kInfoFrame, info, mode);
+    fe->Ui().AddTextItem(info, kInfoText, Scaled(618, mode), Scaled(272, mode), kFrontEndStyle.value,
+                         Scaled(5, mode), Scaled(5, mode));
+    w.lobbyInfoBar = fe->Ui().CreateWidget(UiTypeSlider, nullptr, Scaled(629, mode), Scaled(3, mode),
+                                           NetworkPick(kPicNetScrollFrame, mode).width, Scaled(278, mode), 2,
+                                           kInfoBar, info, nullptr, &scroll);
 
     for (int k = 0; k < kButtons; ++k) {
         const int x = Scaled(kButtonX[k], mode) + right, y = Scaled(kButtonY[k], mode);
-        MakeNetPicture(UiTypeImage, kPicOpenButtonBackdrop, x, y, kBackdrop + k, root, mode);
-        MakeNetPicture(UiTypeImage, kPicOpenButtonHighlight, x, y, kHighlight + k, root, mode);
-        MakeNetPicture(UiTypePushButton, kButtonPictures[k], x, y, kRefresh + k, root, mode);
+        MakeNetPicture(fe->Ui(), UiTypeImage, kPicOpenButtonBackdrop, x, y, kBackdrop + k, root, mode);
+        MakeNetPicture(fe->Ui(), UiTypeImage, kPicOpenButtonHighlight, x, y, kHighlight + k, root, mode);
+        MakeNetPicture(fe->Ui(), UiTypePushButton, kButtonPictures[k], x, y, kRefresh + k, root, mode);
     }
 
-    const UiHandle prompt = MakeNetPicture(UiTypeImage, kPicLobbyAskBackground, Scaled(298, mode),
+    const UiHandle prompt = MakeNetPicture(fe->Ui(), UiTypeImage, kPicLobbyAskBackground, Scaled(298, mode),
                                            Scaled(298, mode), kPrompt, root, mode);
-    MakeNetPicture(UiTypeImage, kPicLobbyAsk, 0, 0, kPromptPicture, prompt, mode);
-    w.lobbyPasswordBox = UiCreateWidget(UiTypeEditBox, nullptr, Scaled(186, mode), Scaled(50, mode), 150, 30,
-                                        1, kPassword, prompt, nullptr, &kFrontEndStyle);
-    UiSendMessage(w.lobbyPasswordBox, UiMsgSetMaxLength, kPasswordLength, 0);
-    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(90, mode), Scaled(130, mode),
+    MakeNetPicture(fe->Ui(), UiTypeImage, kPicLobbyAsk, 0, 0, kPromptPicture, prompt, mode);
+    w.lobbyPasswordBox = fe->Ui().CreateWidget(UiTypeEditBox, nullptr, Scaled(186, mode), Scaled(50, mode),
+                                               150, 30, 1, kPassword, prompt, nullptr, &kFrontEndStyle);
+    fe->Ui().SendMessage(w.lobbyPasswordBox, UiMsgSetMaxLength, kPasswordLength, 0);
+    MakeNetPicture(fe->Ui(), UiTypeImage, kPicPromptHighlight, Scaled(90, mode), Scaled(130, mode),
                    kPromptCancelHighlight, prompt, mode);
-    MakeNetPicture(UiTypePushButton, kPicPromptCancel, Scaled(90, mode), Scaled(130, mode), kPromptCancel,
+    MakeNetPicture(fe->Ui(), UiTypePushButton, kPicPromptCancel, Scaled(90, mode), Scaled(130, mode),
+                   kPromptCancel, prompt, mode);
+    MakeNetPicture(fe->Ui(), UiTypeImage, kPicPromptHighlight, Scaled(270, mode), Scaled(130, mode),
+                   kPromptOkHighlight, prompt, mode);
+    MakeNetPicture(fe->Ui(), UiTypePushButton, kPicPromptOk, Scaled(270, mode), Scaled(130, mode), kPromptOk,
                    prompt, mode);
-    MakeNetPicture(UiTypeImage, kPicPromptHighlight, Scaled(270, mode), Scaled(130, mode), kPromptOkHighlight,
-                   prompt, mode);
-    MakeNetPicture(UiTypePushButton, kPicPromptOk, Scaled(270, mode), Scaled(130, mode), kPromptOk, prompt,
-                   mode);
 
-    w.lobbyPopup = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, kPopup, root, nullptr, nullptr);
-    const UiHandle popupPicture = MakeNetPicture(UiTypeImage, kPicCheckUserMessage, Scaled(398, mode),
-                                                 Scaled(326, mode), kPopupPicture, w.lobbyPopup, mode);
-    UiAddTextItem(popupPicture, kPopupText, 300, 40, kFrontEndStyle.value, Scaled(20, mode),
-                  Scaled(20, mode));
+    w.lobbyPopup =
+        fe->Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, kPopup, root, nullptr, nullptr);
+    const UiHandle popupPicture =
+        MakeNetPicture(fe->Ui(), UiTypeImage, kPicCheckUserMessage, Scaled(398, mode), Scaled(326, mode),
+                       kPopupPicture, w.lobbyPopup, mode);
+    fe->Ui().AddTextItem(popupPicture, kPopupText, 300, 40, kFrontEndStyle.value, Scaled(20, mode),
+                         Scaled(20, mode));
 
-    Opacity(prompt, 50);
-    Opacity(listBackdrop, 50);
-    Opacity(info, 50);
+    Opacity(fe->Ui(), prompt, 50);
+    Opacity(fe->Ui(), listBackdrop, 50);
+    Opacity(fe->Ui(), info, 50);
     for (int k = 0; k < kButtons; ++k) {
-        Opacity(Find(fe, kBackdrop + k), 50);
-        Opacity(Find(fe, kHighlight + k), 65);
+        Opacity(fe->Ui(), Find(fe, kBackdrop + k), 50);
+        Opacity(fe->Ui(), Find(fe, kHighlight + k), 65);
     }
-    Opacity(UiFindChild(prompt, kPromptCancelHighlight), 65);
-    Opacity(UiFindChild(prompt, kPromptOkHighlight), 65);
-    Enable(Find(fe, kJoin), false);
+    Opacity(fe->Ui(), fe->Ui().FindChild(prompt, kPromptCancelHighlight), 65);
+    Opacity(fe->Ui(), fe->Ui().FindChild(prompt, kPromptOkHighlight), 65);
+    Enable(fe->Ui(), Find(fe, kJoin), false);
     for (int k = 0; k < 2; ++k) {
         uint32_t id = 0;
-        UiSendMessage(UiFindChild(w.lobbyInfoBar, k + 1), UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+        fe->Ui().SendMessage(fe->Ui().FindChild(w.lobbyInfoBar, k + 1), UiMsgGetId,
+                             reinterpret_cast<UiParam>(&id), 0);
         w.lobbyScrollArrows[k] = static_cast<int32_t>(id);
     }
-    frontend::Show(prompt, false);
-    frontend::Show(w.lobbyPopup, false);
+    frontend::Show(fe->Ui(), prompt, false);
+    frontend::Show(fe->Ui(), w.lobbyPopup, false);
 }
 
 UiHandle LobbyScreen::FocusParent(FrontEndScreenContext* fe, int id) {
@@ -528,7 +541,7 @@ UiHandle LobbyScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     const FrontEndWords& w = fe->Words();
     if (id >= kPassword && id <= kPromptOkHighlight && id != kPopup && id != kPopupPicture &&
         id != kPopupText)
-        return UiFindChild(w.lobbyRoot, kPrompt);
+        return fe->Ui().FindChild(w.lobbyRoot, kPrompt);
     if (id != 0 && (id == w.lobbyScrollArrows[0] || id == w.lobbyScrollArrows[1])) return w.lobbyInfoBar;
     return w.lobbyRoot;
 }
@@ -538,9 +551,9 @@ void LobbyScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
     if (id >= kRefresh && id <= kBack) {
         // Join shows no highlight while it cannot be used.
         if (id == kJoin && on && !fe->Words().joinEnabled) return;
-        frontend::Show(Find(fe, id + 12), on != 0);
+        frontend::Show(fe->Ui(), Find(fe, id + 12), on != 0);
     } else if (id == kPromptCancel || id == kPromptOk) {
-        frontend::Show(UiFindChild(Prompt(fe), id + 2), on != 0);
+        frontend::Show(fe->Ui(), fe->Ui().FindChild(Prompt(fe), id + 2), on != 0);
     }
 }
 
@@ -551,10 +564,10 @@ void LobbyScreen::Show(FrontEndScreenContext* fe) {
     Built(fe);
     w.menuReady = 0;
     w.editLobbyPassword = 0;
-    frontend::Show(w.lobbyRoot, true);
-    frontend::Show(w.lobbyPopup, false);
-    frontend::Show(Prompt(fe), false);
-    for (int k = 0; k < kButtons; ++k) frontend::Show(Find(fe, kHighlight + k), false);
+    frontend::Show(fe->Ui(), w.lobbyRoot, true);
+    frontend::Show(fe->Ui(), w.lobbyPopup, false);
+    frontend::Show(fe->Ui(), Prompt(fe), false);
+    for (int k = 0; k < kButtons; ++k) frontend::Show(fe->Ui(), Find(fe, kHighlight + k), false);
     c.Slide(Find(fe, kListBackdrop), FrontEndSlide::kDelayedRight);
     c.Slide(w.lobbyList, FrontEndSlide::kDelayedRight);
     c.Slide(Find(fe, kInfo), FrontEndSlide::kDelayedRight);
@@ -567,7 +580,7 @@ void LobbyScreen::Show(FrontEndScreenContext* fe) {
         c.Net().SetStatusTextShown(true);
         ShowNews(fe);
     }
-    UiSendMessage(w.lobbyRoot, UiMsgSetTimer, reinterpret_cast<UiParam>(&NewsTickerTimer), 0);
+    fe->Ui().SendMessage(w.lobbyRoot, UiMsgSetTimer, reinterpret_cast<UiParam>(&NewsTickerTimer), 0);
 }
 
 int LobbyScreen::NewsTickerTimer(UiManager& ui, UiHandle widget, int tick) {
@@ -585,7 +598,7 @@ void LobbyScreen::Hide(FrontEndScreenContext* fe) {
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
     if (w.online) c.Net().SetStatusTextShown(false);
-    UiPlaySound(kSoundInterfaceMove, 1);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
     c.Slide(Find(fe, kListBackdrop), FrontEndSlide::kLeft);
     c.Slide(w.lobbyList, FrontEndSlide::kLeft);
     c.Slide(Find(fe, kInfo), FrontEndSlide::kLeft);
@@ -607,25 +620,25 @@ void LobbyScreen::SetGameRow(FrontEndScreenContext* fe, int key, const char* t0,
     const UiHandle list = w.lobbyList;
     const int n = RowCount(fe);
     int32_t row = -1;
-    UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(static_cast<uint32_t>(key)),
-                  reinterpret_cast<UiParam>(&row));
+    fe->Ui().SendMessage(list, UiMsgListFindData, static_cast<UiParam>(static_cast<uint32_t>(key)),
+                         reinterpret_cast<UiParam>(&row));
     if (row < 0) {
         const std::string name = CleanHostText(t0 ? t0 : "", kHostNameBytes);
-        UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
-                      reinterpret_cast<UiParam>(name.c_str()));
-        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(n),
-                      static_cast<UiParam>(static_cast<uint32_t>(key)));
+        fe->Ui().SendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                             reinterpret_cast<UiParam>(name.c_str()));
+        fe->Ui().SendMessage(list, UiMsgListSetData, static_cast<UiParam>(n),
+                             static_cast<UiParam>(static_cast<uint32_t>(key)));
         row = n;
     }
     char text[32];
-    AppendCell(list, row, 1, t1);
+    AppendCell(fe->Ui(), list, row, 1, t1);
     std::snprintf(text, sizeof text, "%d/%d", players, maximum);
-    AppendCell(list, row, 2, text);
-    AppendCell(list, row, 3, t3);
-    AppendCell(list, row, 4, t4);
+    AppendCell(fe->Ui(), list, row, 2, text);
+    AppendCell(fe->Ui(), list, row, 3, t3);
+    AppendCell(fe->Ui(), list, row, 4, t4);
     std::snprintf(text, sizeof text, "%d", number);
-    AppendCell(list, row, 5, text);
-    AppendCell(list, row, 6, t6);
+    AppendCell(fe->Ui(), list, row, 5, text);
+    AppendCell(fe->Ui(), list, row, 6, t6);
 }
 
 void LobbyScreen::ClearGameList(FrontEndScreenContext* fe) {
@@ -634,7 +647,7 @@ void LobbyScreen::ClearGameList(FrontEndScreenContext* fe) {
     if (!w.lobbyRoot) return;
     Built(fe);
     for (int n = RowCount(fe); n > 0; n = RowCount(fe))
-        UiSendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
+        fe->Ui().SendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
     // A key is an index into the list being replaced: the same index may name
     // another game in the new one.
     w.selectedGameKey = -1;
@@ -684,21 +697,24 @@ void LobbyScreen::ShowNews(FrontEndScreenContext* fe) {
 }
 
 void LobbyScreen::SetInfoLine(FrontEndScreenContext* fe, int line, const char* text) {
+    if (fe == nullptr) return;
     Built(fe);
-    UiSetItemText(Find(fe, kInfo), kInfoText, text ? text : "", 0, UiGetFontHeight() + 16 * line);
+    fe->Ui().SetItemText(Find(fe, kInfo), kInfoText, text ? text : "", 0,
+                         fe->Ui().GetFontHeight() + 16 * line);
 }
 
 void LobbyScreen::ClearInfo(FrontEndScreenContext* fe) {
+    if (fe == nullptr) return;
     Built(fe);
-    UiClearItem(Find(fe, kInfo), kInfoText);
+    fe->Ui().ClearItem(Find(fe, kInfo), kInfoText);
 }
 
 void LobbyScreen::OpenPasswordPrompt(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     Built(fe);
-    frontend::Show(Prompt(fe), true);
-    frontend::Show(UiFindChild(Prompt(fe), kPromptCancelHighlight), false);
-    frontend::Show(UiFindChild(Prompt(fe), kPromptOkHighlight), false);
+    frontend::Show(fe->Ui(), Prompt(fe), true);
+    frontend::Show(fe->Ui(), fe->Ui().FindChild(Prompt(fe), kPromptCancelHighlight), false);
+    frontend::Show(fe->Ui(), fe->Ui().FindChild(Prompt(fe), kPromptOkHighlight), false);
     fe->FocusLobbyPanel();
 }
 
@@ -706,10 +722,10 @@ void LobbyScreen::ShowMessage(FrontEndScreenContext* fe, const char* text) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndWords& w = fe->Words();
     Built(fe);
-    const UiHandle picture = UiFindChild(w.lobbyPopup, kPopupPicture);
-    frontend::Show(w.lobbyPopup, true);
-    UiClearItem(picture, kPopupText);
-    UiSetItemText(picture, kPopupText, text ? text : "", 0, UiGetFontHeight());
+    const UiHandle picture = fe->Ui().FindChild(w.lobbyPopup, kPopupPicture);
+    frontend::Show(fe->Ui(), w.lobbyPopup, true);
+    fe->Ui().ClearItem(picture, kPopupText);
+    fe->Ui().SetItemText(picture, kPopupText, text ? text : "", 0, fe->Ui().GetFontHeight());
     fe->Slide(w.lobbyPopup, FrontEndSlide::kHideAfterDelay);
 }
 

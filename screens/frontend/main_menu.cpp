@@ -13,7 +13,7 @@ const int kButtonPictures[5] = {kPicMain0100, kPicMain0500, kPicMain0600, kPicMa
 
 UiHandle Find(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return {};  // no front end: no control
-    return UiFindChild(fe->Words().mainMenuRoot, id);
+    return fe->Ui().FindChild(fe->Words().mainMenuRoot, id);
 }
 
 // Single player and LAN: the local saves in the load screen.
@@ -63,7 +63,7 @@ void Clicked(FrontEndScreenContext* fe, int id) {
                 c.FocusLoadGame();
             } else {
                 CheckUserDialog::Show(fe);
-                Show(w.accountMessagePanel, false);
+                Show(fe->Ui(), w.accountMessagePanel, false);
                 c.FocusCheckUser();
             }
             w.toLobby = 1;
@@ -76,7 +76,7 @@ void Clicked(FrontEndScreenContext* fe, int id) {
         case MainMenuScreen::kQuit:
             // The question replaces the menu at once, without a slide.
             w.quitPrompt = 1;
-            Show(w.mainMenuRoot, false);
+            Show(fe->Ui(), w.mainMenuRoot, false);
             FrontEndQuizDialog::Show(fe);
             c.FocusQuizDialog();
             break;
@@ -96,29 +96,29 @@ void MainMenuScreen::Create(FrontEndScreenContext* fe, int mode) {
 
     const UiHandle root = MakeRoot(fe, kRoot, Handler, nullptr);
     w.mainMenuRoot = root;
-    MakePicture(UiTypeImage, kPicLogo02, Scaled(382, mode), Scaled(20, mode), kLogo02, root, mode);
-    MakePicture(UiTypeImage, kPicLogo01, Scaled(334, mode), Scaled(100, mode), kLogo01, root, mode);
-    MakePicture(UiTypeImage, kPicLogo03, Scaled(474, mode), Scaled(255, mode), kLogo03, root, mode);
+    MakePicture(fe->Ui(), UiTypeImage, kPicLogo02, Scaled(382, mode), Scaled(20, mode), kLogo02, root, mode);
+    MakePicture(fe->Ui(), UiTypeImage, kPicLogo01, Scaled(334, mode), Scaled(100, mode), kLogo01, root, mode);
+    MakePicture(fe->Ui(), UiTypeImage, kPicLogo03, Scaled(474, mode), Scaled(255, mode), kLogo03, root, mode);
     w.layoutX = Scaled(437, mode);
     UiHandle plates[5] = {}, highlights[5] = {};
     for (int k = 0; k < 5; ++k) {
-        plates[k] = MakePicture(UiTypeImage, kPicMainPlate, w.layoutX, Scaled(330 + 65 * k, mode), kPlate + k,
-                                root, mode);
+        plates[k] = MakePicture(fe->Ui(), UiTypeImage, kPicMainPlate, w.layoutX, Scaled(330 + 65 * k, mode),
+                                kPlate + k, root, mode);
         highlights[k] =
-            MakePicture(UiTypePushButton, kPicMainHighlight, 0, 0, kHighlight + k, plates[k], mode);
+            MakePicture(fe->Ui(), UiTypePushButton, kPicMainHighlight, 0, 0, kHighlight + k, plates[k], mode);
     }
     for (int k = 0; k < 5; ++k)
-        MakePicture(UiTypePushButton, kButtonPictures[k], 0, 0, kSinglePlayer + k, plates[k], mode);
+        MakePicture(fe->Ui(), UiTypePushButton, kButtonPictures[k], 0, 0, kSinglePlayer + k, plates[k], mode);
     for (int k = 0; k < 5; ++k) {
-        Opacity(plates[k], 50);
-        Opacity(highlights[k], 65);
-        frontend::Show(highlights[k], false);
+        Opacity(fe->Ui(), plates[k], 50);
+        Opacity(fe->Ui(), highlights[k], 65);
+        frontend::Show(fe->Ui(), highlights[k], false);
     }
     fe->FocusMainMenu();
-    UiLoadSound("push_button", kSoundPushButton);
-    UiLoadSound("button_move", kSoundButtonMove);
-    UiLoadSound("interface_move", kSoundInterfaceMove);
-    UiLoadSound("start_game", kSoundStartGame);
+    fe->Ui().LoadSound("push_button", kSoundPushButton);
+    fe->Ui().LoadSound("button_move", kSoundButtonMove);
+    fe->Ui().LoadSound("interface_move", kSoundInterfaceMove);
+    fe->Ui().LoadSound("start_game", kSoundStartGame);
 }
 
 UiHandle MainMenuScreen::FocusParent(FrontEndScreenContext* fe, int id) {
@@ -128,8 +128,9 @@ UiHandle MainMenuScreen::FocusParent(FrontEndScreenContext* fe, int id) {
 }
 
 void MainMenuScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (fe == nullptr) return;
     if (id < kSinglePlayer || id > kQuit) return;
-    frontend::Show(UiFindChild(Find(fe, id - 10), id - 5), on != 0);
+    frontend::Show(fe->Ui(), fe->Ui().FindChild(Find(fe, id - 10), id - 5), on != 0);
 }
 
 void MainMenuScreen::Show(FrontEndScreenContext* fe) {
@@ -137,8 +138,9 @@ void MainMenuScreen::Show(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
-    frontend::Show(w.mainMenuRoot, true);
-    for (int k = 0; k < 5; ++k) frontend::Show(UiFindChild(Find(fe, kPlate + k), kHighlight + k), false);
+    frontend::Show(fe->Ui(), w.mainMenuRoot, true);
+    for (int k = 0; k < 5; ++k)
+        frontend::Show(fe->Ui(), fe->Ui().FindChild(Find(fe, kPlate + k), kHighlight + k), false);
     c.Slide(Find(fe, kLogo01), FrontEndSlide::kDelayedRight);
     c.Slide(Find(fe, kLogo02), FrontEndSlide::kDelayedDown);
     c.Slide(Find(fe, kLogo03), FrontEndSlide::kDelayedLeft);
@@ -151,7 +153,7 @@ void MainMenuScreen::Hide(FrontEndScreenContext* fe) {
     FrontEndWords& w = fe->Words();
     FrontEndScreenContext& c = *fe;
     w.menuReady = 0;
-    UiPlaySound(kSoundInterfaceMove, 1);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
     c.Slide(Find(fe, kLogo01), FrontEndSlide::kLeft);
     c.Slide(Find(fe, kLogo02), FrontEndSlide::kUp);
     c.Slide(Find(fe, kLogo03), FrontEndSlide::kRight);

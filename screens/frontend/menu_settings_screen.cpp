@@ -24,29 +24,31 @@ UiHandle ParentOf(FrontEndScreenContext* fe, int id) {
                                                                                          : Root(fe);
 }
 UiHandle Find(FrontEndScreenContext* fe, int id) {
-    return UiFindChild(ParentOf(fe, id), id);
+    if (fe == nullptr) return 0;
+    return fe->Ui().FindChild(ParentOf(fe, id), id);
 }
 bool IsSlider(int id) {
     return id >= MenuSettingsScreen::kGamma && id <= MenuSettingsScreen::kSound;
 }
 
-UiHandle Picture(int type, const char* name, int x, int y, int id, UiHandle parent, int mode) {
+UiHandle Picture(UiManager& ui, int type, const char* name, int x, int y, int id, UiHandle parent, int mode) {
     const NameRowEntry& e = OptionsPicture(name, mode);
-    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, nullptr, &kFrontEndStyle);
+    return ui.CreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, nullptr, &kFrontEndStyle);
 }
 
-int SliderPosition(UiHandle slider) {
+int SliderPosition(UiManager& ui, UiHandle slider) {
     int32_t pos = 0;
-    if (slider) UiSendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+    if (slider) ui.SendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
     return pos;
 }
 // Slider `k`'s value: its position, or the value it will show once built.
 int SliderValue(FrontEndScreenContext* fe, int k) {
+    if (fe == nullptr) return 0;
     const FrontEndWords& w = fe->Words();
-    return w.settingsSliders[k] ? SliderPosition(w.settingsSliders[k]) : w.settingsValues[k];
+    return w.settingsSliders[k] ? SliderPosition(fe->Ui(), w.settingsSliders[k]) : w.settingsValues[k];
 }
-void SetSliderPosition(UiHandle slider, int pos) {
-    if (slider) UiSendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
+void SetSliderPosition(UiManager& ui, UiHandle slider, int pos) {
+    if (slider) ui.SendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(pos), 0);
 }
 void SetSliderPositions(FrontEndScreenContext* fe, int gamma, int music, int sound) {
     if (fe == nullptr) return;  // no front end: nothing to do
@@ -54,25 +56,25 @@ void SetSliderPositions(FrontEndScreenContext* fe, int gamma, int music, int sou
     const int values[3] = {gamma, music, sound};
     for (int k = 0; k < 3; ++k) {
         w.settingsValues[k] = values[k];
-        SetSliderPosition(w.settingsSliders[k], values[k]);
+        SetSliderPosition(fe->Ui(), w.settingsSliders[k], values[k]);
     }
 }
 
 // Keys move the pointer onto the middle of a slider's thumb.
-void PointAtSliderThumb(UiHandle slider) {
+void PointAtSliderThumb(UiManager& ui, UiHandle slider) {
     if (!slider) return;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
-    UiMoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+    ui.SendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
+    ui.MoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
 }
 
 void PointAt(FrontEndScreenContext* fe, int id) {
     if (fe == nullptr) return;  // no front end: nothing to do
     if (id == 0) return;
     if (IsSlider(id))
-        PointAtSliderThumb(Find(fe, id));
+        PointAtSliderThumb(fe->Ui(), Find(fe, id));
     else
         fe->PointAtControl(ParentOf(fe, id), id);
 }
@@ -107,8 +109,8 @@ int SideKey(FrontEndScreenContext* fe, int direction) {
     const int row = c.FocusRow();
     if (row >= 1 && row <= 3) {
         const UiHandle slider = fe->Words().settingsSliders[row - 1];
-        SetSliderPosition(slider, SliderPosition(slider) + direction);
-        PointAtSliderThumb(slider);
+        SetSliderPosition(fe->Ui(), slider, SliderPosition(fe->Ui(), slider) + direction);
+        PointAtSliderThumb(fe->Ui(), slider);
         return 1;
     }
     const int id = direction < 0 ? c.FocusLeft() : c.FocusRight();
@@ -128,14 +130,14 @@ void MenuSettingsScreen::CreateRoot(FrontEndScreenContext* fe, int /*mode*/) {
     if (fe == nullptr) return;  // no front end: nothing is built
     FrontEndWords& w = fe->Words();
     const UiHandle root =
-        UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
-    UiSetContext(root, fe);
+        fe->Ui().CreateWidget(UiTypePushButton, nullptr, 0, 0, 1024, 768, 0, 0, 0, Handler, &kFrontEndStyle);
+    fe->Ui().SetContext(root, fe);
     w.settingsRoot = root;
     // The controls of an earlier menu are destroyed ones.
     w.settingsPanel = 0;
     for (UiHandle& slider : w.settingsSliders) slider = 0;
     SetSliderPositions(fe, kPresetGamma, kPresetMusic, kPresetSound);
-    frontend::Show(root, false);
+    frontend::Show(fe->Ui(), root, false);
 }
 
 void MenuSettingsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
@@ -143,12 +145,12 @@ void MenuSettingsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     FrontEndWords& w = fe->Words();
     const UiHandle root = w.settingsRoot;
     if (root == 0 || w.settingsPanel != 0) return;  // no root, or built already
-    const UiHandle panel =
-        Picture(UiTypeImage, "gsetbg01", Scaled(200, mode), Scaled(100, mode) - kOffScreen, 0, root, mode);
+    const UiHandle panel = Picture(fe->Ui(), UiTypeImage, "gsetbg01", Scaled(200, mode),
+                                   Scaled(100, mode) - kOffScreen, 0, root, mode);
     w.settingsPanel = panel;
-    Opacity(panel, 50);
-    Picture(UiTypePushButton, "gset0100", 0, 0, kTitle, panel, mode);
-    Picture(UiTypeImage, "gset0400", 0, Scaled(50, mode), 0, panel, mode);
+    Opacity(fe->Ui(), panel, 50);
+    Picture(fe->Ui(), UiTypePushButton, "gset0100", 0, 0, kTitle, panel, mode);
+    Picture(fe->Ui(), UiTypeImage, "gset0400", 0, Scaled(50, mode), 0, panel, mode);
 
     const NameRowEntry& thumb = OptionsPicture("gset0700", mode);
     SliderShape shape;
@@ -162,20 +164,28 @@ void MenuSettingsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
         // The gamma slider is as high as the thumb, the volume sliders as wide.
         const int height = k == 0 ? thumb.height : thumb.width;
         w.settingsSliders[k] =
-            UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode), Scaled(345, mode),
-                           height, 1, kGamma + k, panel, nullptr, &shape);
+            fe->Ui().CreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode),
+                                  Scaled(345, mode), height, 1, kGamma + k, panel, nullptr, &shape);
     }
     const int buttonY = Scaled(425, mode);
-    Opacity(Picture(UiTypeImage, "gsety09", Scaled(40, mode), buttonY, kPresetsHighlight, panel, mode), 50);
-    Picture(UiTypePushButton, "gset1000", Scaled(40, mode), buttonY, kPresets, panel, mode);
-    Opacity(Picture(UiTypeImage, "gsety11", Scaled(550, mode), buttonY, kApplyHighlight, panel, mode), 50);
-    Picture(UiTypePushButton, "gset1100", Scaled(550, mode), buttonY, kApply, panel, mode);
+    Opacity(
+        fe->Ui(),
+        Picture(fe->Ui(), UiTypeImage, "gsety09", Scaled(40, mode), buttonY, kPresetsHighlight, panel, mode),
+        50);
+    Picture(fe->Ui(), UiTypePushButton, "gset1000", Scaled(40, mode), buttonY, kPresets, panel, mode);
+    Opacity(
+        fe->Ui(),
+        Picture(fe->Ui(), UiTypeImage, "gsety11", Scaled(550, mode), buttonY, kApplyHighlight, panel, mode),
+        50);
+    Picture(fe->Ui(), UiTypePushButton, "gset1100", Scaled(550, mode), buttonY, kApply, panel, mode);
 
     const int backX = Scaled(56, mode), backY = Scaled(708, mode) + kOffScreen;
-    Picture(UiTypeImage, "ch3d0900", backX, Scaled(694, mode) + kOffScreen, kRule, root, mode);
-    Opacity(Picture(UiTypeImage, "gsetbg02", backX, backY, kBackBackdrop, root, mode), 50);
-    Opacity(Picture(UiTypeImage, "gsety09", backX, backY, kBackHighlight, root, mode), 65);
-    Picture(UiTypePushButton, "gset0900", backX, backY, kBack, root, mode);
+    Picture(fe->Ui(), UiTypeImage, "ch3d0900", backX, Scaled(694, mode) + kOffScreen, kRule, root, mode);
+    Opacity(fe->Ui(), Picture(fe->Ui(), UiTypeImage, "gsetbg02", backX, backY, kBackBackdrop, root, mode),
+            50);
+    Opacity(fe->Ui(), Picture(fe->Ui(), UiTypeImage, "gsety09", backX, backY, kBackHighlight, root, mode),
+            65);
+    Picture(fe->Ui(), UiTypePushButton, "gset0900", backX, backY, kBack, root, mode);
 
     // The values set while the window waited to be built.
     SetSliderPositions(fe, w.settingsValues[0], w.settingsValues[1], w.settingsValues[2]);
@@ -189,8 +199,9 @@ void MenuSettingsScreen::Show(FrontEndScreenContext* fe) {
     w.menuReady = 0;
     w.editGameName = 0;
     w.editGamePassword = 0;
-    frontend::Show(Root(fe), true);
-    for (int id : {kPresetsHighlight, kApplyHighlight, kBackHighlight}) frontend::Show(Find(fe, id), false);
+    frontend::Show(fe->Ui(), Root(fe), true);
+    for (int id : {kPresetsHighlight, kApplyHighlight, kBackHighlight})
+        frontend::Show(fe->Ui(), Find(fe, id), false);
     for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDelayedUp);
     c.Slide(Panel(fe), FrontEndSlide::kDelayedDown);
 }
@@ -199,18 +210,19 @@ void MenuSettingsScreen::Hide(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: no screen to change
     FrontEndScreenContext& c = *fe;
     fe->Words().menuReady = 0;
-    UiPlaySound(kSoundInterfaceMove, 1);
+    fe->Ui().PlaySound(kSoundInterfaceMove, 1);
     for (int id = kRule; id <= kBackHighlight; ++id) c.Slide(Find(fe, id), FrontEndSlide::kDown);
     c.Slide(Panel(fe), FrontEndSlide::kUp);
     c.Slide(Root(fe), FrontEndSlide::kHideAfterSlide);
 }
 
 void MenuSettingsScreen::SetHighlight(FrontEndScreenContext* fe, int id, int on) {
+    if (fe == nullptr) return;
     const int highlight = id == kPresets ? kPresetsHighlight
                           : id == kApply ? kApplyHighlight
                           : id == kBack  ? kBackHighlight
                                          : 0;
-    if (highlight) frontend::Show(Find(fe, highlight), on != 0);
+    if (highlight) frontend::Show(fe->Ui(), Find(fe, highlight), on != 0);
 }
 
 void MenuSettingsScreen::ShowStoredValues(FrontEndScreenContext* fe) {
@@ -222,7 +234,7 @@ void MenuSettingsScreen::Apply(FrontEndScreenContext* fe) {
     FrontEndScreenContext& c = *fe;
     c.SetGammaAndVolumes(SliderValue(fe, 0), SliderValue(fe, 1), SliderValue(fe, 2));
     const float volume = c.SoundVolume();
-    for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) UiSetSoundVolume(id, volume);
+    for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) fe->Ui().SetSoundVolume(id, volume);
 }
 
 void MenuSettingsScreen::SetSliders(FrontEndScreenContext* fe, int gamma, int music, int sound) {

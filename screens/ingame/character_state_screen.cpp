@@ -26,12 +26,12 @@ constexpr int kTextWidth = 100, kTextHeight = 20;
 
 void ShowWeaponPage(InGameScreenContext& cx, bool weapon) {
     GameScreenHandles& w = cx.Windows();
-    Show(w.stateWeaponPage, weapon);
-    Show(w.stateBasePage, !weapon);
+    Show(cx.Ui(), w.stateWeaponPage, weapon);
+    Show(cx.Ui(), w.stateBasePage, !weapon);
 }
 
 void PointAtFocus(InGameScreenContext& cx, int id) {
-    if (id) cx.PointAtControl(UiFindChild(CharacterStateScreen::FocusParent(cx, id), id));
+    if (id) cx.PointAtControl(cx.Ui().FindChild(CharacterStateScreen::FocusParent(cx, id), id));
 }
 
 }  // namespace
@@ -39,30 +39,32 @@ void PointAtFocus(InGameScreenContext& cx, int id) {
 void CharacterStateScreen::Create(InGameScreenContext& cx, int mode) {
     GameScreenHandles& w = cx.Windows();
     const NameRowEntry& size = InGameWindowPick(kPicBaseBackground, mode);
-    const UiHandle root = UiCreateWidget(UiTypeImage, nullptr, Scaled(710, mode), Scaled(390, mode),
-                                         size.width, size.height, 0, 0, 0, Handler, &kGameScreenStyle);
+    const UiHandle root = cx.Ui().CreateWidget(UiTypeImage, nullptr, Scaled(710, mode), Scaled(390, mode),
+                                               size.width, size.height, 0, 0, 0, Handler, &kGameScreenStyle);
     w.stateRoot = root;
 
-    const UiHandle base = MakePicture(UiTypeImage, kPicBaseBackground, 0, 0, 0, root, mode);
+    const UiHandle base = MakePicture(cx.Ui(), UiTypeImage, kPicBaseBackground, 0, 0, 0, root, mode);
     w.stateBasePage = base;
-    Opacity(base, 50);
-    MakePicture(UiTypeImage, kPicBaseFrame, 0, Scaled(26, mode), 0, base, mode);
-    MakePicture(UiTypePushButton, kPicBaseTabSelected, 0, 0, kBaseTab, base, mode);
-    MakePicture(UiTypePushButton, kPicWeaponTab, Scaled(114, mode), 0, kBasePageWeaponTab, base, mode);
+    Opacity(cx.Ui(), base, 50);
+    MakePicture(cx.Ui(), UiTypeImage, kPicBaseFrame, 0, Scaled(26, mode), 0, base, mode);
+    MakePicture(cx.Ui(), UiTypePushButton, kPicBaseTabSelected, 0, 0, kBaseTab, base, mode);
+    MakePicture(cx.Ui(), UiTypePushButton, kPicWeaponTab, Scaled(114, mode), 0, kBasePageWeaponTab, base,
+                mode);
     for (const TextPlace& t : kBaseTexts)
-        MakeTextItem(base, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
+        MakeTextItem(cx.Ui(), base, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
 
-    const UiHandle weapon = MakePicture(UiTypeImage, kPicWeaponBackground, 0, 0, 0, root, mode);
+    const UiHandle weapon = MakePicture(cx.Ui(), UiTypeImage, kPicWeaponBackground, 0, 0, 0, root, mode);
     w.stateWeaponPage = weapon;
-    Opacity(weapon, 50);
-    MakePicture(UiTypeImage, kPicWeaponFrame, 0, Scaled(26, mode), 0, weapon, mode);
-    MakePicture(UiTypePushButton, kPicBaseTab, 0, 0, kWeaponPageBaseTab, weapon, mode);
-    MakePicture(UiTypePushButton, kPicWeaponTabSelected, Scaled(114, mode), 0, kWeaponTab, weapon, mode);
+    Opacity(cx.Ui(), weapon, 50);
+    MakePicture(cx.Ui(), UiTypeImage, kPicWeaponFrame, 0, Scaled(26, mode), 0, weapon, mode);
+    MakePicture(cx.Ui(), UiTypePushButton, kPicBaseTab, 0, 0, kWeaponPageBaseTab, weapon, mode);
+    MakePicture(cx.Ui(), UiTypePushButton, kPicWeaponTabSelected, Scaled(114, mode), 0, kWeaponTab, weapon,
+                mode);
     for (const TextPlace& t : kWeaponTexts)
-        MakeTextItem(weapon, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
+        MakeTextItem(cx.Ui(), weapon, t.id, kTextWidth, kTextHeight, Scaled(t.x, mode), Scaled(t.y, mode));
 
-    Show(root, false);
-    Show(weapon, false);
+    Show(cx.Ui(), root, false);
+    Show(cx.Ui(), weapon, false);
 }
 
 void CharacterStateScreen::SetText(InGameScreenContext& cx, const char* text, int id) {
@@ -71,8 +73,8 @@ void CharacterStateScreen::SetText(InGameScreenContext& cx, const char* text, in
     if (id >= kFirstBaseText && id <= kLastBaseText) page = w.stateBasePage;
     if (id >= kFirstWeaponText && id <= kLastWeaponText) page = w.stateWeaponPage;
     if (!page) return;
-    UiClearItem(page, id);
-    UiSetItemText(page, id, text ? text : "", 0, UiGetFontHeight());
+    cx.Ui().ClearItem(page, id);
+    cx.Ui().SetItemText(page, id, text ? text : "", 0, cx.Ui().GetFontHeight());
 }
 
 UiHandle CharacterStateScreen::FocusParent(InGameScreenContext& cx, int id) {
@@ -84,7 +86,7 @@ void CharacterStateScreen::Open(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
     w.stateOpen = 1;
     // Showing the root shows its pages: the weapon page is hidden after it.
-    Show(w.stateRoot, true);
+    Show(cx.Ui(), w.stateRoot, true);
     ShowWeaponPage(cx, false);
     cx.FocusCharacterState();
 }
@@ -92,7 +94,7 @@ void CharacterStateScreen::Open(InGameScreenContext& cx) {
 void CharacterStateScreen::Close(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
     w.stateOpen = 0;
-    Show(w.stateRoot, false);
+    Show(cx.Ui(), w.stateRoot, false);
     cx.FocusHudMenu(kHudButton);
 }
 
@@ -104,7 +106,7 @@ int CharacterStateScreen::Handler(UiManager& ui, UiHandle widget, uint32_t messa
         const uint32_t event = NotifyEvent(wparam);
         const int id = NotifyControl(wparam);
         if (event == UiMsgLButtonDown) {
-            UiPlaySound(kSoundInGamePush, 1);
+            ui.PlaySound(kSoundInGamePush, 1);
             if (id == kWeaponPageBaseTab) ShowWeaponPage(cx, false);
             if (id == kBasePageWeaponTab) ShowWeaponPage(cx, true);
         } else if (event == UiMsgRButtonDown) {

@@ -91,33 +91,33 @@ int32_t FocusPrevRow(InGameScreenContext& cx) {
 
 // ---------------------------------------------------------------- pointer
 
-void PointAtControl(UiHandle widget, uint32_t message) {
-    if (UiManager::Instance().LookupWidget(widget) == nullptr) return;
+void PointAtControl(UiManager& ui, UiHandle widget, uint32_t message) {
+    if (ui.LookupWidget(widget) == nullptr) return;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(widget, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    UiMoveCursorTo(message, p.x + s.width / 2, p.y + s.height / 2);
+    ui.SendMessage(widget, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    ui.MoveCursorTo(message, p.x + s.width / 2, p.y + s.height / 2);
 }
 
-void PointAtSliderThumb(UiHandle slider, uint32_t message) {
-    if (UiManager::Instance().LookupWidget(slider) == nullptr) return;
+void PointAtSliderThumb(UiManager& ui, UiHandle slider, uint32_t message) {
+    if (ui.LookupWidget(slider) == nullptr) return;
     UiPoint p{};
     UiSize s{};
-    UiSendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
-    UiSendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
-    UiMoveCursorTo(message, p.x + s.width / 2, p.y + s.height / 2);
+    ui.SendMessage(slider, UiMsgGetThumbPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(slider, UiMsgGetThumbSize, reinterpret_cast<UiParam>(&s), 0);
+    ui.MoveCursorTo(message, p.x + s.width / 2, p.y + s.height / 2);
 }
 
-void PressAtPointer() {
+void PressAtPointer(UiManager& ui) {
     UiPoint p{};
-    UiGetDragLayerPosition(&p);
-    UiMoveCursorTo(UiMsgLButtonDown, p.x, p.y);
+    ui.GetDragLayerPosition(&p);
+    ui.MoveCursorTo(UiMsgLButtonDown, p.x, p.y);
 }
 
-int PointAtStep(UiHandle parent, int32_t id) {
+int PointAtStep(UiManager& ui, UiHandle parent, int32_t id) {
     if (id == 0) return 0;
-    PointAtControl(UiFindChild(parent, id));
+    PointAtControl(ui, ui.FindChild(parent, id));
     return 1;
 }
 
@@ -128,24 +128,24 @@ namespace {
 void Install(InGameScreenContext& cx, const std::vector<std::vector<int32_t>>& rows, UiHandle focus,
              int32_t row = 0, int32_t column = 0) {
     cx.Focus().Install(rows, row, column);
-    if (focus) UiSendMessage(focus, UiMsgSetFocus, 1, 0);
+    if (focus) cx.Ui().SendMessage(focus, UiMsgSetFocus, 1, 0);
 }
 
-void Hide(UiHandle parent, std::initializer_list<int> ids) {
+void Hide(UiManager& ui, UiHandle parent, std::initializer_list<int> ids) {
     for (int id : ids)
-        if (UiHandle w = UiFindChild(parent, id)) UiSendMessage(w, UiMsgShow, 0, 0);
+        if (UiHandle w = ui.FindChild(parent, id)) ui.SendMessage(w, UiMsgShow, 0, 0);
 }
 
 // The label of a list's first visible row, 0 when it has none.
-UiHandle FirstRowLabel(UiHandle list) {
+UiHandle FirstRowLabel(UiManager& ui, UiHandle list) {
     std::vector<UiHandle> labels;
-    UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ui.SendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     return labels.empty() ? 0 : labels.front();
 }
 
-int32_t ListCount(UiHandle list) {
+int32_t ListCount(UiManager& ui, UiHandle list) {
     int32_t count = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    ui.SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     return count;
 }
 
@@ -156,12 +156,12 @@ std::vector<std::vector<int32_t>> CellRows() {
     return rows;
 }
 
-int32_t ChildId(UiHandle parent, size_t index) {
+int32_t ChildId(UiManager& ui, UiHandle parent, size_t index) {
     std::vector<UiHandle> children;
-    UiSendMessage(parent, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
+    ui.SendMessage(parent, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
     uint32_t id = 0;
     if (index < children.size())
-        UiSendMessage(children[index], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+        ui.SendMessage(children[index], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
     return static_cast<int32_t>(id);
 }
 
@@ -170,75 +170,75 @@ int32_t ChildId(UiHandle parent, size_t index) {
 void FocusHudMenu(InGameScreenContext& cx, int n) {
     const bool point = n >= 1 && n <= 4;
     Install(cx, {{10058, 10059, 10060, 10061}}, cx.Windows().hudRoot, 0, point ? n - 1 : cx.Focus().column);
-    if (point) PointAtControl(UiFindChild(cx.Windows().hudRoot, 10057 + n));
+    if (point) PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().hudRoot, 10057 + n));
 }
 
 void FocusCharacterState(InGameScreenContext& cx) {
     Install(cx, {{30003, 30004}}, cx.Windows().stateRoot);
-    PointAtControl(UiFindChild(cx.Windows().stateBasePage, 30003));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().stateBasePage, 30003));
 }
 
 void FocusNotes(InGameScreenContext& cx) {
     const UiHandle list = cx.Windows().notesList;
     Install(cx, {{35001}}, list);
-    PointAtControl(FirstRowLabel(list));
-    if (ListCount(list) > 0) {
-        UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
-        UiSendMessage(list, UiMsgListSelect, 0, 0);
+    PointAtControl(cx.Ui(), FirstRowLabel(cx.Ui(), list));
+    if (ListCount(cx.Ui(), list) > 0) {
+        cx.Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
+        cx.Ui().SendMessage(list, UiMsgListSelect, 0, 0);
     }
 }
 
 void FocusSystemMenu(InGameScreenContext& cx) {
     const UiHandle root = cx.Windows().systemMenuRoot;
     Install(cx, {{50001}, {50002}, {50003}}, root);
-    PointAtControl(UiFindChild(root, 50001));
-    Hide(root, {50004, 50005, 50006});
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(root, 50001));
+    Hide(cx.Ui(), root, {50004, 50005, 50006});
 }
 
 void FocusGameQuiz(InGameScreenContext& cx) {
     Install(cx, {{40003, 40004}}, cx.Windows().quizRoot);
-    PointAtControl(UiFindChild(cx.Windows().quizPanel, 40003));
-    Hide(cx.Windows().quizPanel, {40005, 40006});
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().quizPanel, 40003));
+    Hide(cx.Ui(), cx.Windows().quizPanel, {40005, 40006});
 }
 
 void FocusGameSettings(InGameScreenContext& cx) {
     Install(cx, {{60001}, {60002}, {60003}, {60004}, {60005, 60006, 60007}}, cx.Windows().settingsRoot);
-    PointAtControl(UiFindChild(cx.Windows().settingsPanel, 60001));
-    Hide(cx.Windows().settingsPanel, {60008, 60009, 60010});
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().settingsPanel, 60001));
+    Hide(cx.Ui(), cx.Windows().settingsPanel, {60008, 60009, 60010});
 }
 
 void FocusTeamBoard(InGameScreenContext& cx) {
     Install(cx, {{62003, 62004, 62005}, {62006}}, cx.Windows().teamPanel);
-    PointAtControl(UiFindChild(cx.Windows().teamPanel, 62003));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().teamPanel, 62003));
 }
 
 void FocusBagButton(InGameScreenContext& cx) {
-    const UiHandle button = UiFindChild(cx.Windows().bagEquipButtons, 20001);
+    const UiHandle button = cx.Ui().FindChild(cx.Windows().bagEquipButtons, 20001);
     Install(cx, {{20001}}, button);
-    PointAtControl(button);
+    PointAtControl(cx.Ui(), button);
     cx.Windows().equipWindowFocused = 0;
 }
 
 void FocusBagButtons(InGameScreenContext& cx, int n) {
     const bool point = n >= 0 && n <= 2;
     Install(cx, {{20048}, {20049}, {20050}}, cx.Windows().bagGrid, point ? n : 0, 0);
-    if (point) PointAtControl(UiFindChild(cx.Windows().bagGrid, 20048 + n));
+    if (point) PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().bagGrid, 20048 + n));
     cx.Windows().equipWindowFocused = 0;
 }
 
 void FocusBagGrid(InGameScreenContext& cx, int row, int column) {
     Install(cx, CellRows(), cx.Windows().bagGrid, row, column);
-    PointAtControl(UiFindChild(cx.Windows().bagGrid, row * 6 + column));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().bagGrid, row * 6 + column));
 }
 
 void FocusDropZone(InGameScreenContext& cx) {
     Install(cx, {{20051}}, cx.Windows().bagDropZone);
-    PointAtControl(cx.Windows().bagDropZone);
+    PointAtControl(cx.Ui(), cx.Windows().bagDropZone);
 }
 
 void FocusEquipWindow(InGameScreenContext& cx) {
     Install(cx, {{20002, 20003, 20004, 20035}}, cx.Windows().equipWindow);
-    PointAtControl(UiFindChild(cx.Windows().equipWindow, 20002));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().equipWindow, 20002));
     cx.Windows().equipWindowFocused = 1;
 }
 
@@ -251,45 +251,46 @@ void FocusEquipSet(InGameScreenContext& cx, int set, uint8_t point) {
              {20017 + s, 20008 + s, 20014 + s},
              {20020 + s, 20023 + s, 20026 + s}},
             page, point ? 0 : cx.Focus().row, point ? 0 : cx.Focus().column);
-    if (point) PointAtControl(UiFindChild(page, 20029 + s));
+    if (point) PointAtControl(cx.Ui(), cx.Ui().FindChild(page, 20029 + s));
 }
 
 void FocusExchangeGrid(InGameScreenContext& cx) {
     Install(cx, CellRows(), cx.Windows().exchangePanel);
-    PointAtControl(UiFindChild(cx.Windows().exchangePanel, 0));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().exchangePanel, 0));
 }
 
 void FocusExchangeList(InGameScreenContext& cx) {
     const UiHandle list = cx.Windows().exchangeList;
     Install(cx, {{20046}}, cx.Windows().exchangePanel);
-    if (list) UiSendMessage(list, UiMsgSetFocus, 1, 0);
-    PointAtControl(FirstRowLabel(list));
-    UiSendMessage(list, UiMsgListSetHighlight, 0, 0);
+    if (list) cx.Ui().SendMessage(list, UiMsgSetFocus, 1, 0);
+    PointAtControl(cx.Ui(), FirstRowLabel(cx.Ui(), list));
+    cx.Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
 void FocusExchangeButtons(InGameScreenContext& cx) {
     Install(cx, {{20042}, {20043}}, cx.Windows().exchangePanel);
-    PointAtControl(UiFindChild(cx.Windows().exchangePanel, 20042));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().exchangePanel, 20042));
 }
 
 void FocusTradePartners(InGameScreenContext& cx) {
     // The list lies in its panel, not in the dialog's root.
-    const UiHandle list = UiFindChild(UiFindChild(cx.Windows().tradeRequest, 45015), 45013);
+    const UiHandle list = cx.Ui().FindChild(cx.Ui().FindChild(cx.Windows().tradeRequest, 45015), 45013);
     Install(cx, {{45013}}, list);
-    if (ListCount(list) > 0) PointAtControl(FirstRowLabel(list));
+    if (ListCount(cx.Ui(), list) > 0) PointAtControl(cx.Ui(), FirstRowLabel(cx.Ui(), list));
 }
 
 void FocusTradeRequest(InGameScreenContext& cx) {
     const UiHandle dialog = cx.Windows().tradeRequest;
     // The buttons and their hover images lie in the request panel.
-    const UiHandle panel = UiFindChild(dialog, 45003);
+    const UiHandle panel = cx.Ui().FindChild(dialog, 45003);
     Install(cx, {{45009, 45010}}, dialog);
-    PointAtControl(UiFindChild(panel, 45009));
-    Hide(panel, {45012, 45011});
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(panel, 45009));
+    Hide(cx.Ui(), panel, {45012, 45011});
 }
 
 void FocusAmountDialog(InGameScreenContext& cx) {
-    const int32_t a = ChildId(cx.Windows().amountPanel, 1), b = ChildId(cx.Windows().amountPanel, 2);
+    const int32_t a = ChildId(cx.Ui(), cx.Windows().amountPanel, 1),
+                  b = ChildId(cx.Ui(), cx.Windows().amountPanel, 2);
     Install(cx, {{46003, a}, {46003, b}, {46006, 46005}}, cx.Windows().amountDialog);
-    PointAtControl(UiFindChild(cx.Windows().amountDialog, 46003));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().amountDialog, 46003));
 }

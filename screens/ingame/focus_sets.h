@@ -44,14 +44,14 @@ int32_t FocusPrevRow(InGameScreenContext& cx);
 
 // Puts the pointer on the centre of `widget` (halves truncated) and sends
 // `message` there; nothing for a missing widget.
-void PointAtControl(UiHandle widget, uint32_t message = UiMsgMouseMove);
+void PointAtControl(UiManager& ui, UiHandle widget, uint32_t message = UiMsgMouseMove);
 // The same on a slider's thumb.
-void PointAtSliderThumb(UiHandle slider, uint32_t message = UiMsgMouseMove);
+void PointAtSliderThumb(UiManager& ui, UiHandle slider, uint32_t message = UiMsgMouseMove);
 // A left press where the pointer is.
-void PressAtPointer();
+void PressAtPointer(UiManager& ui);
 // Points at control `id` inside `parent` when id is not 0; the step result
 // as a handler's: 1 when it pointed, 0 for id 0.
-int PointAtStep(UiHandle parent, int32_t id);
+int PointAtStep(UiManager& ui, UiHandle parent, int32_t id);
 
 // The builders of every in-game set.
 void FocusHudMenu(InGameScreenContext& cx, int n);

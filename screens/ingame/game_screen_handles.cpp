@@ -9,12 +9,12 @@ int GsScale(int value, int displayMode) {
     return UiScale(value, displayMode);
 }
 
-UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent, int displayMode,
-                   ScreenHandler handler) {
-    return UiCreateWidget(type, e.name, GsScale(x, displayMode), GsScale(y, displayMode), e.width, e.height,
-                          0, id, parent, handler, &GameScreenStyle);
+UiHandle GsPicture(UiManager& ui, int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent,
+                   int displayMode, ScreenHandler handler) {
+    return ui.CreateWidget(type, e.name, GsScale(x, displayMode), GsScale(y, displayMode), e.width, e.height,
+                           0, id, parent, handler, &GameScreenStyle);
 }
 
-void GsShow(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+void GsShow(UiManager& ui, UiHandle w, bool on) {
+    if (w) ui.SendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }

@@ -99,7 +99,7 @@ struct HudPlayerEntry {
 int GsScale(int value, int displayMode);
 // A control showing a picture's row entry at a 1024-based position for a
 // display mode, with the in-game style record.
-UiHandle GsPicture(int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent, int displayMode,
-                   ScreenHandler handler = nullptr);
+UiHandle GsPicture(UiManager& ui, int type, const NameRowEntry& e, int x, int y, int id, UiHandle parent,
+                   int displayMode, ScreenHandler handler = nullptr);
 // Shows or hides a control; nothing for 0.
-void GsShow(UiHandle w, bool on);
+void GsShow(UiManager& ui, UiHandle w, bool on);

@@ -37,8 +37,8 @@ GameScreenHandles& H(InGameScreenContext& cx) {
     return cx.Windows();
 }
 
-void Show(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+void Show(UiManager& ui, UiHandle w, bool on) {
+    if (w) ui.SendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
 const char* GameText(InGameScreenContext& cx, int n) {
@@ -53,7 +53,7 @@ MissionNotes* NotesBook(InGameScreenContext& cx) {
 
 }  // namespace
 
-GameScreenSet::GameScreenSet() : iconScreens(*this) {}
+GameScreenSet::GameScreenSet(UiManager& ui) : InGameScreenContext(ui), iconScreens(*this) {}
 
 GameScreenSet::~GameScreenSet() = default;
 
@@ -77,11 +77,11 @@ void GameScreenSet::CreateAll(int displayMode) {
 void GameScreenSet::DestroyAll() {
     InGameScreenContext& cx = *this;
     GameScreenHandles& h = H(cx);
-    Show(h.equipWindow, false);
-    for (UiHandle page : h.setPages) Show(page, false);
-    Show(h.bagEquipButtons, false);
+    Show(Ui(), h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(Ui(), page, false);
+    Show(Ui(), h.bagEquipButtons, false);
     h.notesOpen = 0;
-    Show(h.notesRoot, false);
+    Show(Ui(), h.notesRoot, false);
     InventoryScreen::Close(cx);
     ShopScreen::Close(cx);
     // An item still on the pointer goes with the windows.
@@ -94,9 +94,9 @@ void GameScreenSet::DestroyAll() {
         &h.setPages[2],    &h.stateRoot,          &h.notesRoot,   &h.quizRoot,        &h.tradeRequest,
         &h.systemMenuRoot, &h.settingsRoot,       &h.teamRoot,    &h.hudRoot};
     for (UiHandle* w : order) {
-        if (*w) UiDestroyWidget(*w);
+        if (*w) Ui().DestroyWidget(*w);
     }
-    for (int id = 5000; id <= 5010; ++id) UiUnloadSound(id);
+    for (int id = 5000; id <= 5010; ++id) Ui().UnloadSound(id);
 
     // A widget made later (a front-end screen) may get a freed handle: the
     // game's HUD calls in the menu must find nothing rather than it. The held
@@ -182,9 +182,9 @@ void GameScreenSet::SelectEquipmentSet(int set) {
     SelectStatsEquipmentSet(cx, set);
     // Switching sets from the game opens no window.
     if (!h.equipWindowOpen) {
-        Show(h.equipWindow, false);
-        for (UiHandle page : h.setPages) Show(page, false);
-        Show(h.bagEquipButtons, false);
+        Show(Ui(), h.equipWindow, false);
+        for (UiHandle page : h.setPages) Show(Ui(), page, false);
+        Show(Ui(), h.bagEquipButtons, false);
     }
 }
 
@@ -261,13 +261,13 @@ void GameScreenSet::SetFocusPosition(int row, int column) {
     cx.Focus().column = column;
 }
 void GameScreenSet::PointAtControl(UiHandle widget) {
-    ::PointAtControl(widget);
+    ::PointAtControl(Ui(), widget);
 }
 void GameScreenSet::PointAtSliderThumb(UiHandle slider) {
-    ::PointAtSliderThumb(slider);
+    ::PointAtSliderThumb(Ui(), slider);
 }
 void GameScreenSet::PressAtPointer() {
-    ::PressAtPointer();
+    ::PressAtPointer(Ui());
 }
 
 void GameScreenSet::SetGammaAndVolumes(int gamma, int music, int sound) {
@@ -417,13 +417,13 @@ int SlotPosition(int slotControl) {
 int FindSlotIcon(InGameScreenContext& cx, int slotControl) {
     if (slotControl < 20008 || slotControl > 20034) return 0;
     for (UiHandle page : H(cx).setPages) {
-        const UiHandle slot = UiFindChild(page, slotControl);
+        const UiHandle slot = cx.Ui().FindChild(page, slotControl);
         if (!slot) continue;
         std::vector<UiHandle> children;
-        UiSendMessage(slot, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
+        cx.Ui().SendMessage(slot, UiMsgGetChildren, reinterpret_cast<UiParam>(&children), 0);
         if (children.empty()) continue;
         uint32_t id = 0;
-        UiSendMessage(children.front(), UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+        cx.Ui().SendMessage(children.front(), UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
         if (id != 0) return static_cast<int>(id);
     }
     return 0;
@@ -431,8 +431,8 @@ int FindSlotIcon(InGameScreenContext& cx, int slotControl) {
 
 void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder) {
     const UiHandle box = H(cx).descriptionBox;
-    if (UiManager::Instance().LookupWidget(box) == nullptr) return;
-    UiClearItem(box, ingame::kDescriptionText);
+    if (cx.Ui().LookupWidget(box) == nullptr) return;
+    cx.Ui().ClearItem(box, ingame::kDescriptionText);
 
     std::vector<std::string> lines;
     char text[128];
@@ -459,23 +459,24 @@ void ShowItemDescription(InGameScreenContext& cx, int icon, UiHandle holder) {
     }
     const int n = static_cast<int>(lines.size());
 
-    Show(box, true);
+    Show(cx.Ui(), box, true);
     uint32_t holderId = 0;
-    UiSendMessage(holder, UiMsgGetId, reinterpret_cast<UiParam>(&holderId), 0);
-    const UiHandle iconWidget = UiFindChild(holder, icon);
+    cx.Ui().SendMessage(holder, UiMsgGetId, reinterpret_cast<UiParam>(&holderId), 0);
+    const UiHandle iconWidget = cx.Ui().FindChild(holder, icon);
     const UiHandle anchor = holderId >= 20008 && holderId <= 20034 ? holder : iconWidget;
     UiPoint at{};
     UiSize size{};
-    UiSendMessage(anchor, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
-    UiSendMessage(iconWidget, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    cx.Ui().SendMessage(anchor, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+    cx.Ui().SendMessage(iconWidget, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
     const int bottom = GsScale(768, cx.Windows().displayMode);
     UiPoint place{at.x + size.width + GsScale(30, cx.Windows().displayMode), at.y};
     if (at.y + 16 * n >= bottom) place.y = bottom - 16 * n - 20;
-    UiSendMessage(box, UiMsgSetPosition, reinterpret_cast<UiParam>(&place), 0);
-    const int h = UiGetFontHeight();
-    for (int i = 0; i < n; ++i) UiSetItemText(box, ingame::kDescriptionText, lines[i].c_str(), 0, h + 16 * i);
+    cx.Ui().SendMessage(box, UiMsgSetPosition, reinterpret_cast<UiParam>(&place), 0);
+    const int h = cx.Ui().GetFontHeight();
+    for (int i = 0; i < n; ++i)
+        cx.Ui().SetItemText(box, ingame::kDescriptionText, lines[i].c_str(), 0, h + 16 * i);
     uint32_t image = 0;
-    UiSendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+    cx.Ui().SendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
     UiResources::SetImageRect(image, 0, 0, 160, 18 * n);
 }
 

@@ -45,7 +45,7 @@ class GameIconScreens : public ItemIconScreens {
 
 class GameScreenSet : public ImageWidget, public InGameScreenContext {
   public:
-    GameScreenSet();
+    explicit GameScreenSet(UiManager& ui);
     ~GameScreenSet() override;
 
     // HUD, character state, settings, quiz, system menu, inventory, notes,

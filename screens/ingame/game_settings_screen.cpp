@@ -13,7 +13,7 @@ bool IsSlider(int id) {
 }
 
 UiHandle Find(InGameScreenContext& cx, int id) {
-    return UiFindChild(cx.Windows().settingsPanel, id);
+    return cx.Ui().FindChild(cx.Windows().settingsPanel, id);
 }
 
 void PointAt(InGameScreenContext& cx, int id) {
@@ -35,14 +35,14 @@ void Pressed(InGameScreenContext& cx, int id) {
 void GameSettingsScreen::Create(InGameScreenContext& cx, int mode) {
     GameScreenHandles& w = cx.Windows();
     // A root button over the whole screen: clicks beside the window land on it and do nothing.
-    const UiHandle root = MakeScreenRoot(UiTypePushButton, Handler);
+    const UiHandle root = MakeScreenRoot(cx.Ui(), UiTypePushButton, Handler);
     w.settingsRoot = root;
-    const UiHandle panel =
-        MakePicture(UiTypeImage, kPicSettingsBackground, Scaled(200, mode), Scaled(100, mode), 0, root, mode);
+    const UiHandle panel = MakePicture(cx.Ui(), UiTypeImage, kPicSettingsBackground, Scaled(200, mode),
+                                       Scaled(100, mode), 0, root, mode);
     w.settingsPanel = panel;
-    Opacity(panel, 50);
-    MakePicture(UiTypePushButton, kPicSettingsTitle, 0, 0, kTitle, panel, mode);
-    MakePicture(UiTypeImage, kPicSettingsPage, 0, Scaled(50, mode), 0, panel, mode);
+    Opacity(cx.Ui(), panel, 50);
+    MakePicture(cx.Ui(), UiTypePushButton, kPicSettingsTitle, 0, 0, kTitle, panel, mode);
+    MakePicture(cx.Ui(), UiTypeImage, kPicSettingsPage, 0, Scaled(50, mode), 0, panel, mode);
 
     const NameRowEntry& thumb = InGameWindowPick(kPicSettingsThumb, mode);
     SliderShape shape;
@@ -54,8 +54,8 @@ void GameSettingsScreen::Create(InGameScreenContext& cx, int mode) {
     const int rows[3] = {108, 203, 302};
     for (int k = 0; k < 3; ++k)
         w.settingsSliders[k] =
-            UiCreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode), Scaled(345, mode),
-                           Scaled(22, mode), 1, kGamma + k, panel, nullptr, &shape);
+            cx.Ui().CreateWidget(UiTypeSlider, nullptr, Scaled(275, mode), Scaled(rows[k], mode),
+                                 Scaled(345, mode), Scaled(22, mode), 1, kGamma + k, panel, nullptr, &shape);
     ResetSliders(cx);
 
     const struct {
@@ -66,55 +66,56 @@ void GameSettingsScreen::Create(InGameScreenContext& cx, int mode) {
         {kCloseHighlight, kPicSettingsApplyHighlight, kClose, kPicSettingsClose, 50},
     };
     for (const auto& b : buttons) {
-        const UiHandle light = MakePicture(UiTypeImage, b.highlightPicture, Scaled(b.x, mode),
+        const UiHandle light = MakePicture(cx.Ui(), UiTypeImage, b.highlightPicture, Scaled(b.x, mode),
                                            Scaled(425, mode), b.highlight, panel, mode);
-        Opacity(light, 65);
-        MakePicture(UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), Scaled(425, mode), b.button, panel,
-                    mode);
+        Opacity(cx.Ui(), light, 65);
+        MakePicture(cx.Ui(), UiTypePushButton, b.buttonPicture, Scaled(b.x, mode), Scaled(425, mode),
+                    b.button, panel, mode);
     }
-    Show(root, false);
+    Show(cx.Ui(), root, false);
 }
 
 void GameSettingsScreen::ResetSliders(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
-    SetSliderPosition(w.settingsSliders[0], kDefaultGamma);
-    SetSliderPosition(w.settingsSliders[1], kDefaultMusic);
-    SetSliderPosition(w.settingsSliders[2], kDefaultSound);
+    SetSliderPosition(cx.Ui(), w.settingsSliders[0], kDefaultGamma);
+    SetSliderPosition(cx.Ui(), w.settingsSliders[1], kDefaultMusic);
+    SetSliderPosition(cx.Ui(), w.settingsSliders[2], kDefaultSound);
 }
 
 void GameSettingsScreen::Apply(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
-    cx.SetGammaAndVolumes(SliderPosition(w.settingsSliders[0]), SliderPosition(w.settingsSliders[1]),
-                          SliderPosition(w.settingsSliders[2]));
+    cx.SetGammaAndVolumes(SliderPosition(cx.Ui(), w.settingsSliders[0]),
+                          SliderPosition(cx.Ui(), w.settingsSliders[1]),
+                          SliderPosition(cx.Ui(), w.settingsSliders[2]));
 }
 
 void GameSettingsScreen::SetValues(InGameScreenContext& cx, int gamma, int music, int sound) {
     GameScreenHandles& w = cx.Windows();
-    SetSliderPosition(w.settingsSliders[0], gamma);
-    SetSliderPosition(w.settingsSliders[1], music);
-    SetSliderPosition(w.settingsSliders[2], sound);
+    SetSliderPosition(cx.Ui(), w.settingsSliders[0], gamma);
+    SetSliderPosition(cx.Ui(), w.settingsSliders[1], music);
+    SetSliderPosition(cx.Ui(), w.settingsSliders[2], sound);
     cx.SetGammaAndVolumes(gamma, music, sound);
     const float volume = cx.SoundVolume();
-    for (int id = kFirstInGameSound; id <= kLastInGameSound; ++id) UiSetSoundVolume(id, volume);
+    for (int id = kFirstInGameSound; id <= kLastInGameSound; ++id) cx.Ui().SetSoundVolume(id, volume);
 }
 
 void GameSettingsScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id >= kDefaults && id <= kClose) Show(Find(cx, id + 3), on != 0);
+    if (id >= kDefaults && id <= kClose) Show(cx.Ui(), Find(cx, id + 3), on != 0);
 }
 
 void GameSettingsScreen::Open(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
     w.settingsOpen = 1;
-    Show(w.systemMenuRoot, false);
-    Show(w.settingsRoot, true);
+    Show(cx.Ui(), w.systemMenuRoot, false);
+    Show(cx.Ui(), w.settingsRoot, true);
     cx.FocusGameSettings();
 }
 
 void GameSettingsScreen::Close(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
     w.settingsOpen = 0;
-    Show(w.settingsRoot, false);
-    Show(w.systemMenuRoot, true);
+    Show(cx.Ui(), w.settingsRoot, false);
+    Show(cx.Ui(), w.systemMenuRoot, true);
     cx.FocusSystemMenu();
 }
 
@@ -124,7 +125,7 @@ int GameSettingsScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
         RouteButtonEvent(
-            NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
+            ui, NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
             [&cx](int id, int on) { SetHighlight(cx, id, on); });
         return 0;
     }
@@ -147,7 +148,7 @@ int GameSettingsScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message
             const int current = cx.FocusControl();
             if (IsSlider(current)) {
                 const UiHandle slider = Find(cx, current);
-                SetSliderPosition(slider, SliderPosition(slider) + (key == vk::kNumpad4 ? -1 : 1));
+                SetSliderPosition(ui, slider, SliderPosition(ui, slider) + (key == vk::kNumpad4 ? -1 : 1));
                 cx.PointAtSliderThumb(slider);
                 return 1;
             }

@@ -42,36 +42,36 @@ double Scale(InGameScreenContext& cx) {
 }
 
 UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent) {
-    return GsPicture(type, HudPick(picture, Mode(cx)), x, y, id, parent, Mode(cx));
+    return GsPicture(cx.Ui(), type, HudPick(picture, Mode(cx)), x, y, id, parent, Mode(cx));
 }
 
-void Show(UiHandle w, bool on) {
-    GsShow(w, on);
+void Show(UiManager& ui, UiHandle w, bool on) {
+    GsShow(ui, w, on);
 }
-void Opacity(UiHandle w, int percent) {
-    if (w) UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+void Opacity(UiManager& ui, UiHandle w, int percent) {
+    if (w) ui.SendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
-uint32_t ImageOf(UiHandle w) {
+uint32_t ImageOf(UiManager& ui, UiHandle w) {
     uint32_t image = 0;
-    if (w) UiSendMessage(w, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+    if (w) ui.SendMessage(w, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
     return image;
 }
-UiPoint PositionOf(UiHandle w) {
+UiPoint PositionOf(UiManager& ui, UiHandle w) {
     UiPoint p{};
-    UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
     return p;
 }
-void MoveBy(UiHandle w, int dx, int dy) {
-    UiPoint p = PositionOf(w);
+void MoveBy(UiManager& ui, UiHandle w, int dx, int dy) {
+    UiPoint p = PositionOf(ui, w);
     p.x += dx;
     p.y += dy;
-    UiSendMessage(w, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(w, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
 }
 
 // A 100 x 20 text item created at (0, 0) and then moved to its scaled place.
 void AddPanelText(InGameScreenContext& cx, UiHandle parent, int id, int x, int y) {
-    UiAddTextItem(parent, id, 100, 20, 0, 0, 0);
-    UiMoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
+    cx.Ui().AddTextItem(parent, id, 100, 20, 0, 0, 0);
+    cx.Ui().MoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
 }
 
 // Where panel k keeps its name and level texts.
@@ -79,19 +79,19 @@ UiHandle NameHolder(InGameScreenContext& cx, int panel) {
     return Hud::Panel(cx, panel);
 }
 UiHandle LevelHolder(InGameScreenContext& cx, int panel) {
-    return panel == 0 ? UiFindChild(H(cx).playerPanel, 10005) : Hud::Panel(cx, panel);
+    return panel == 0 ? cx.Ui().FindChild(H(cx).playerPanel, 10005) : Hud::Panel(cx, panel);
 }
 
 // Bar i (0 health, 1 mana, 2 energy) of a panel.
 UiHandle Bar(InGameScreenContext& cx, int panel, int i) {
     if (!ValidPanel(panel)) return 0;
     const int c = Base(panel);
-    const UiHandle holder = panel == 0 ? H(cx).playerPanel : UiFindChild(Hud::Panel(cx, panel), c + 5);
-    return UiFindChild(holder, c + i);
+    const UiHandle holder = panel == 0 ? H(cx).playerPanel : cx.Ui().FindChild(Hud::Panel(cx, panel), c + 5);
+    return cx.Ui().FindChild(holder, c + i);
 }
 
 void CropBar(InGameScreenContext& cx, int panel, int i, int width) {
-    UiResources::SetImageRect(ImageOf(Bar(cx, panel, i)), 0, 0, width, 8);
+    UiResources::SetImageRect(ImageOf(cx.Ui(), Bar(cx, panel, i)), 0, 0, width, 8);
 }
 
 // ---- the per-panel timer callbacks
@@ -103,8 +103,8 @@ int AnimateStatusIcon(UiManager& ui, UiHandle widget, int count) {
     InGameScreenContext& cx = *found;
     int32_t& frame = H(cx).statusFrames[k];
     if (count % 4 == 0) frame = frame >= 7 ? 0 : frame + 1;
-    Opacity(widget, 50);
-    UiResources::SetImageFrame(ImageOf(widget), 0, frame, 0);
+    Opacity(ui, widget, 50);
+    UiResources::SetImageFrame(ImageOf(ui, widget), 0, frame, 0);
     return 1;
 }
 constexpr TimerCallback kAnimate[Hud::kPanels] = {AnimateStatusIcon<0>, AnimateStatusIcon<1>,
@@ -116,9 +116,9 @@ int SlidePartyPanelAway(UiManager& ui, UiHandle widget, int count) {
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (count <= 1)
-        MoveBy(widget, 0, -H(cx).partyLifts[k - 1]);
+        MoveBy(ui, widget, 0, -H(cx).partyLifts[k - 1]);
     else if (count <= 3)
-        MoveBy(widget, H(cx).partySideSteps[k - 1], 0);
+        MoveBy(ui, widget, H(cx).partySideSteps[k - 1], 0);
     else if (count == 4)
         H(cx).panelSlideDone = 1;
     else
@@ -131,9 +131,9 @@ int SlidePartyPanelBack(UiManager& ui, UiHandle widget, int count) {
     if (found == nullptr) return 0;
     InGameScreenContext& cx = *found;
     if (count <= 1)
-        MoveBy(widget, -H(cx).partySideSteps[k - 1], 0);
+        MoveBy(ui, widget, -H(cx).partySideSteps[k - 1], 0);
     else if (count <= 3)
-        MoveBy(widget, 0, H(cx).partyLifts[k - 1]);
+        MoveBy(ui, widget, 0, H(cx).partyLifts[k - 1]);
     else if (count == 4)
         H(cx).panelSlideDone = 1;
     else
@@ -165,7 +165,7 @@ constexpr SoundName kSounds[11] = {
 void OpenBag(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
     InventoryScreen::Open(cx);
-    Show(h.bagEquipButtons, false);
+    Show(cx.Ui(), h.bagEquipButtons, false);
     InventoryScreen::ShowSetPage(cx, h.equipmentSetShown);
     FocusEquipWindow(cx);
     h.equipWindowOpen = 1;
@@ -203,7 +203,7 @@ void ToggleExclusiveWindow(InGameScreenContext& cx, const HudWindow& window) {
         for (const HudWindow& other : kHudWindows) {
             if (&other == &window || !other.exclusive) continue;
             h.*other.open = 0;
-            Show(h.*other.root, false);
+            Show(cx.Ui(), h.*other.root, false);
         }
     }
     window.openWindow(cx);
@@ -249,10 +249,10 @@ void Hud::Create(InGameScreenContext& cx, int displayMode) {
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
     for (int k = 0; k < 3; ++k) h.partySideSteps[k] = GsScale(kSideSteps[k], cx.Windows().displayMode);
 
-    h.hudRoot = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, Hud::Handler, nullptr);
+    h.hudRoot = cx.Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, Hud::Handler, nullptr);
 
     h.playerPanel = Picture(cx, UiTypeImage, kPicPlayerPanelBg, 20, 20, 0, h.hudRoot);
-    Opacity(h.playerPanel, 50);
+    Opacity(cx.Ui(), h.playerPanel, 50);
     const UiHandle frame = Picture(cx, UiTypeImage, kPicPlayerFrame, 0, 0, 10005, h.playerPanel);
     Picture(cx, UiTypeImage, kPicPlayerHealth, 98, 56, 10026, h.playerPanel);
     Picture(cx, UiTypeImage, kPicPlayerMana, 98, 68, 10027, h.playerPanel);
@@ -275,19 +275,20 @@ void Hud::Create(InGameScreenContext& cx, int displayMode) {
         // Above the button: 40 pixels of 1024 in every mode.
         const int above = -static_cast<int>(40 * Scale(cx));
         const NameRowEntry& backing = HudPick(kPicLabelBacking, Mode(cx));
-        const UiHandle b = UiCreateWidget(UiTypeImage, backing.name, 0, above, backing.width, backing.height,
-                                          0, 10062 + i, button, nullptr, &GameScreenStyle);
+        const UiHandle b =
+            cx.Ui().CreateWidget(UiTypeImage, backing.name, 0, above, backing.width, backing.height, 0,
+                                 10062 + i, button, nullptr, &GameScreenStyle);
         const NameRowEntry& label = HudPick(kLabels[i], Mode(cx));
-        const UiHandle l = UiCreateWidget(UiTypeImage, label.name, 0, above, label.width, label.height, 0,
-                                          10066 + i, button, nullptr, &GameScreenStyle);
-        Show(b, false);
-        Opacity(b, 30);
-        Show(l, false);
+        const UiHandle l = cx.Ui().CreateWidget(UiTypeImage, label.name, 0, above, label.width, label.height,
+                                                0, 10066 + i, button, nullptr, &GameScreenStyle);
+        Show(cx.Ui(), b, false);
+        Opacity(cx.Ui(), b, 30);
+        Show(cx.Ui(), l, false);
     }
 
     // The exchange window is created here once the shop screen exists.
 
-    for (const SoundName& s : kSounds) UiLoadSound(s.name, s.id);
+    for (const SoundName& s : kSounds) cx.Ui().LoadSound(s.name, s.id);
     FocusHudMenu(cx, 1);
 }
 
@@ -300,7 +301,7 @@ void Hud::CreatePartyPanel(InGameScreenContext& cx, int panel, int displayMode) 
     const UiHandle p = Picture(cx, UiTypeImage, kPicPartyPanelBg, kPartyPositions[k - 1][0],
                                kPartyPositions[k - 1][1], 0, h.hudRoot);
     h.partyPanels[k - 1] = p;
-    Opacity(p, 50);
+    Opacity(cx.Ui(), p, 50);
     Picture(cx, UiTypeImage, kPicPortraitFrame, 8, 8, c + 6, p);
     Picture(cx, UiTypeImage, kPicSeatRed, 8, 8, 10070 + 4 * k, p);
     Picture(cx, UiTypeImage, kPicSeatGreen, 8, 8, 10071 + 4 * k, p);
@@ -321,16 +322,16 @@ void Hud::CreatePortrait(InGameScreenContext& cx, int panel, const char* imageNa
     ClearPanelIcons(cx, panel);
     const int at = panel == 0 ? 22 : 11;
     const int iconAt = panel == 0 ? 19 : 8;
-    const UiHandle portrait = UiCreateWidget(UiTypeImage, imageName, GsScale(at, cx.Windows().displayMode),
-                                             GsScale(at, cx.Windows().displayMode), width, height, 0,
-                                             Base(panel) + 7, p, nullptr, &GameScreenStyle);
+    const UiHandle portrait = cx.Ui().CreateWidget(
+        UiTypeImage, imageName, GsScale(at, cx.Windows().displayMode), GsScale(at, cx.Windows().displayMode),
+        width, height, 0, Base(panel) + 7, p, nullptr, &GameScreenStyle);
     const float s = static_cast<float>(Scale(cx));
-    UiResources::SetImageScale(ImageOf(portrait), s, s);
+    UiResources::SetImageScale(ImageOf(cx.Ui(), portrait), s, s);
     for (int i = 0; i < 5; ++i) {
         const UiHandle icon =
             Picture(cx, UiTypeImage, kStatusPictures[i], iconAt, iconAt, 10006 + 5 * panel + i, p);
-        Opacity(icon, 30);
-        Show(icon, false);
+        Opacity(cx.Ui(), icon, 30);
+        Show(cx.Ui(), icon, false);
     }
 }
 
@@ -378,8 +379,8 @@ void Hud::SetPanelName(InGameScreenContext& cx, int panel, const char* text) {
     if (!ValidPanel(panel)) return;
     const UiHandle holder = NameHolder(cx, panel);
     const int id = Base(panel) + 3;
-    UiClearItem(holder, id);
-    UiSetItemText(holder, id, text ? text : "", 0, UiGetFontHeight());
+    cx.Ui().ClearItem(holder, id);
+    cx.Ui().SetItemText(holder, id, text ? text : "", 0, cx.Ui().GetFontHeight());
 }
 
 void Hud::SetPanelLevel(InGameScreenContext& cx, int panel, const char* text) {
@@ -387,31 +388,31 @@ void Hud::SetPanelLevel(InGameScreenContext& cx, int panel, const char* text) {
     const UiHandle holder = LevelHolder(cx, panel);
     const int id = Base(panel) + 4;
     if (!text) text = "";
-    UiClearItem(holder, id);
-    const int h = UiGetFontHeight();
+    cx.Ui().ClearItem(holder, id);
+    const int h = cx.Ui().GetFontHeight();
     if (panel != 0) {
-        UiSetItemText(holder, id, text, 0, h);
+        cx.Ui().SetItemText(holder, id, text, 0, h);
         return;
     }
     // Four black copies around the white one read on any ground.
-    UiSetTextColor(0);
-    UiSetItemText(holder, id, text, 0, h + 1);
-    UiSetItemText(holder, id, text, 2, h + 1);
-    UiSetItemText(holder, id, text, 1, h);
-    UiSetItemText(holder, id, text, 1, h + 2);
-    UiSetTextColor(0xFFFFFF);
-    UiSetItemText(holder, id, text, 1, h + 1);
+    cx.Ui().SetTextColor(0);
+    cx.Ui().SetItemText(holder, id, text, 0, h + 1);
+    cx.Ui().SetItemText(holder, id, text, 2, h + 1);
+    cx.Ui().SetItemText(holder, id, text, 1, h);
+    cx.Ui().SetItemText(holder, id, text, 1, h + 2);
+    cx.Ui().SetTextColor(0xFFFFFF);
+    cx.Ui().SetItemText(holder, id, text, 1, h + 1);
 }
 
 void Hud::ShowStatusIcon(InGameScreenContext& cx, int panel, int icon) {
     const UiHandle p = Panel(cx, panel);
     if (!p) return;
     for (int i = 0; i < 5; ++i) {
-        const UiHandle w = UiFindChild(p, 10006 + 5 * panel + i);
+        const UiHandle w = cx.Ui().FindChild(p, 10006 + 5 * panel + i);
         if (!w) continue;
         const bool on = i == icon;
-        UiSendMessage(w, UiMsgSetTimer, on ? reinterpret_cast<UiParam>(kAnimate[panel]) : 0, 0);
-        Show(w, on);
+        cx.Ui().SendMessage(w, UiMsgSetTimer, on ? reinterpret_cast<UiParam>(kAnimate[panel]) : 0, 0);
+        Show(cx.Ui(), w, on);
     }
 }
 
@@ -421,25 +422,25 @@ void Hud::ShowPanelMark(InGameScreenContext& cx, int panel, int mark) {
     // Plain, blue, red, green, yellow.
     const int ids[5] = {8 * panel + 10032, 4 * panel + 10072, 4 * panel + 10070, 4 * panel + 10071,
                         4 * panel + 10073};
-    for (int m = 0; m < 5; ++m) Show(UiFindChild(p, ids[m]), m == mark);
+    for (int m = 0; m < 5; ++m) Show(cx.Ui(), cx.Ui().FindChild(p, ids[m]), m == mark);
 }
 
 void Hud::ShowPartyPanel(InGameScreenContext& cx, int panel, int show) {
-    if (ValidParty(panel)) Show(Panel(cx, panel), show != 0);
+    if (ValidParty(panel)) Show(cx.Ui(), Panel(cx, panel), show != 0);
 }
 
 void Hud::ClearPanelIcons(InGameScreenContext& cx, int panel) {
     const UiHandle p = Panel(cx, panel);
     if (!p) return;
-    UiDestroyWidget(UiFindChild(p, Base(panel) + 7));
-    for (int i = 0; i < 5; ++i) UiDestroyWidget(UiFindChild(p, 10006 + 5 * panel + i));
+    cx.Ui().DestroyWidget(cx.Ui().FindChild(p, Base(panel) + 7));
+    for (int i = 0; i < 5; ++i) cx.Ui().DestroyWidget(cx.Ui().FindChild(p, 10006 + 5 * panel + i));
 }
 
 void Hud::ClearPanel(InGameScreenContext& cx, int panel) {
     if (!ValidParty(panel)) return;
     ClearPanelIcons(cx, panel);
-    UiClearItem(NameHolder(cx, panel), Base(panel) + 3);
-    UiClearItem(LevelHolder(cx, panel), Base(panel) + 4);
+    cx.Ui().ClearItem(NameHolder(cx, panel), Base(panel) + 3);
+    cx.Ui().ClearItem(LevelHolder(cx, panel), Base(panel) + 4);
 }
 
 int32_t Hud::GetHeldIcon(InGameScreenContext& cx) {
@@ -447,10 +448,10 @@ int32_t Hud::GetHeldIcon(InGameScreenContext& cx) {
 }
 
 void Hud::DropHeldIcon(InGameScreenContext& cx) {
-    UiSetDragSource(0);
-    UiClearDropQueue();
-    UiDragRemoveImage(0);
-    UiShowDragLayer(1);
+    cx.Ui().SetDragSource(0);
+    cx.Ui().ClearDropQueue();
+    cx.Ui().DragRemoveImage(0);
+    cx.Ui().ShowDragLayer(1);
     H(cx).heldIcon = 0;
 }
 
@@ -462,9 +463,9 @@ void Hud::GetWindowImages(InGameScreenContext& cx, uint32_t images[3], int32_t* 
                           int32_t* exchangeOpen) {
     const GameScreenHandles& h = H(cx);
     if (images) {
-        images[0] = ImageOf(h.bagWindow);
-        images[1] = ImageOf(h.equipWindow);
-        images[2] = ImageOf(h.exchangeBackground);
+        images[0] = ImageOf(cx.Ui(), h.bagWindow);
+        images[1] = ImageOf(cx.Ui(), h.equipWindow);
+        images[2] = ImageOf(cx.Ui(), h.exchangeBackground);
     }
     if (equipmentOpen) *equipmentOpen = h.equipWindowOpen ? 1 : 0;
     if (exchangeOpen) *exchangeOpen = h.exchangeOpen ? 1 : 0;
@@ -472,18 +473,21 @@ void Hud::GetWindowImages(InGameScreenContext& cx, uint32_t images[3], int32_t* 
 
 int32_t PartyPanelLift(InGameScreenContext& cx, UiHandle partyPanel) {
     const GameScreenHandles& h = H(cx);
-    const UiHandle frame = UiFindChild(h.playerPanel, 10032);
-    return (PositionOf(partyPanel).y - PositionOf(h.playerPanel).y - PositionOf(frame).y) / 2;
+    const UiHandle frame = cx.Ui().FindChild(h.playerPanel, 10032);
+    return (PositionOf(cx.Ui(), partyPanel).y - PositionOf(cx.Ui(), h.playerPanel).y -
+            PositionOf(cx.Ui(), frame).y) /
+           2;
 }
 
 void Hud::SlidePartyPanels(InGameScreenContext& cx, int away) {
     GameScreenHandles& h = H(cx);
     for (int k = 0; k < 3; ++k) {
         const UiHandle p = h.partyPanels[k];
-        if (UiManager::Instance().LookupWidget(p) == nullptr) continue;
+        if (cx.Ui().LookupWidget(p) == nullptr) continue;
         if (away) h.partyLifts[k] = PartyPanelLift(cx, p);
         h.panelSlideDone = 0;
-        UiSendMessage(p, UiMsgSetTimer, reinterpret_cast<UiParam>(away ? kSlideAway[k] : kSlideBack[k]), 0);
+        cx.Ui().SendMessage(p, UiMsgSetTimer, reinterpret_cast<UiParam>(away ? kSlideAway[k] : kSlideBack[k]),
+                            0);
     }
 }
 
@@ -495,15 +499,15 @@ int Hud::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wpara
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgLButtonDown) {
-            UiPlaySound(ingame::kSoundPush, 1);
+            ui.PlaySound(ingame::kSoundPush, 1);
             PressMenuButton(cx, id);
             return 0;
         }
         if ((event == UiMsgMouseEnter || event == UiMsgMouseLeave) && id >= kMenuBag && id <= kMenuSystem) {
             const UiHandle button = H(cx).menuButtons[id - kMenuBag];
             const bool on = event == UiMsgMouseEnter;
-            Show(UiFindChild(button, 10062 + id - kMenuBag), on);
-            Show(UiFindChild(button, 10066 + id - kMenuBag), on);
+            Show(ui, ui.FindChild(button, 10062 + id - kMenuBag), on);
+            Show(ui, ui.FindChild(button, 10066 + id - kMenuBag), on);
         }
         return 0;
     }
@@ -512,15 +516,15 @@ int Hud::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wpara
     if (rec == nullptr || rec->message != UiMsgKeyDown) return 0;
     switch (static_cast<int>(rec->wparam & 0xFF)) {
         case 101:
-            PressAtPointer();
+            PressAtPointer(ui);
             return 1;
         case 100: {
             const int32_t id = FocusPrevColumn(cx);
-            return PointAtStep(FocusParent(cx, id), id);
+            return PointAtStep(ui, FocusParent(cx, id), id);
         }
         case 102: {
             const int32_t id = FocusNextColumn(cx);
-            return PointAtStep(FocusParent(cx, id), id);
+            return PointAtStep(ui, FocusParent(cx, id), id);
         }
         default:
             return 0;

@@ -2,7 +2,7 @@
 
 #include "ui/ui_manager.h"
 
-InGameScreenContext::InGameScreenContext() : notesView_(*this) {}
+InGameScreenContext::InGameScreenContext(UiManager& ui) : ui_(ui), notesView_(*this) {}
 
 InGameScreenContext::~InGameScreenContext() = default;
 
@@ -14,7 +14,7 @@ void InGameScreenContext::AdoptWindows() {
                               h.stateRoot,       h.notesRoot,      h.quizRoot,     h.tradeRequest,
                               h.systemMenuRoot,  h.settingsRoot,   h.teamRoot};
     for (UiHandle root : roots)
-        if (root != 0) UiSetContext(root, this);
+        if (root != 0) Ui().SetContext(root, this);
 }
 
 InGameScreenContext* InGameContextOf(UiManager& ui, UiHandle widget) {

@@ -23,10 +23,14 @@
 
 class InGameScreenContext {
   public:
-    InGameScreenContext();
+    // Its windows are made on `ui` (not owned: it outlives the context).
+    explicit InGameScreenContext(UiManager& ui);
     virtual ~InGameScreenContext();
     InGameScreenContext(const InGameScreenContext&) = delete;
     InGameScreenContext& operator=(const InGameScreenContext&) = delete;
+
+    // The UI manager its windows are made on.
+    UiManager& Ui() const { return ui_; }
 
     // ---- the windows' records
     GameScreenHandles& Windows() { return windows_; }
@@ -108,6 +112,7 @@ class InGameScreenContext {
     virtual void LeaveToMenu() = 0;
 
   private:
+    UiManager& ui_;
     GameScreenHandles windows_;
     FocusGrid focus_;
     ItemGrid inventoryGrid_;

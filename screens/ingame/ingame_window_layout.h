@@ -17,46 +17,46 @@ inline int Scaled(int value, int mode) {
 }
 
 // A control showing `picture` at an already scaled position, sized by the picture's row.
-inline UiHandle MakePicture(int type, int picture, int x, int y, int id, UiHandle parent, int mode,
-                            ScreenHandler handler = nullptr) {
+inline UiHandle MakePicture(UiManager& ui, int type, int picture, int x, int y, int id, UiHandle parent,
+                            int mode, ScreenHandler handler = nullptr) {
     const NameRowEntry& e = InGameWindowPick(picture, mode);
-    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kGameScreenStyle);
+    return ui.CreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &kGameScreenStyle);
 }
 
 // A root that covers the screen: 1024 x 768 in every mode, no picture, no style record.
-inline UiHandle MakeScreenRoot(int type, ScreenHandler handler) {
-    return UiCreateWidget(type, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, nullptr);
+inline UiHandle MakeScreenRoot(UiManager& ui, int type, ScreenHandler handler) {
+    return ui.CreateWidget(type, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, nullptr);
 }
 
 // A text item the in-game way: made at (0, 0), moved to its place, and
 // holding the empty text written at (0, font height).
-inline void MakeTextItem(UiHandle parent, int id, int width, int height, int x, int y) {
-    UiAddTextItem(parent, id, width, height, 0, 0, 0);
-    UiMoveItem(parent, id, x, y);
-    UiSetItemText(parent, id, "", 0, UiGetFontHeight());
+inline void MakeTextItem(UiManager& ui, UiHandle parent, int id, int width, int height, int x, int y) {
+    ui.AddTextItem(parent, id, width, height, 0, 0, 0);
+    ui.MoveItem(parent, id, x, y);
+    ui.SetItemText(parent, id, "", 0, ui.GetFontHeight());
 }
 
-inline void Show(UiHandle h, bool on) {
-    UiSendMessage(h, UiMsgShow, on ? 1 : 0, 0);
+inline void Show(UiManager& ui, UiHandle h, bool on) {
+    ui.SendMessage(h, UiMsgShow, on ? 1 : 0, 0);
 }
-inline void Enable(UiHandle h, bool on) {
-    UiSendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
+inline void Enable(UiManager& ui, UiHandle h, bool on) {
+    ui.SendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
 }
-inline void Opacity(UiHandle h, int percent) {
-    UiSendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+inline void Opacity(UiManager& ui, UiHandle h, int percent) {
+    ui.SendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
-inline bool IsShown(UiHandle h) {
-    Widget* w = UiManager::Instance().LookupWidget(h);
+inline bool IsShown(UiManager& ui, UiHandle h) {
+    Widget* w = ui.LookupWidget(h);
     return w && w->Visible();
 }
 
-inline int SliderPosition(UiHandle slider) {
+inline int SliderPosition(UiManager& ui, UiHandle slider) {
     int32_t q = 0;
-    UiSendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    ui.SendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     return q;
 }
-inline void SetSliderPosition(UiHandle slider, int q) {
-    UiSendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
+inline void SetSliderPosition(UiManager& ui, UiHandle slider, int q) {
+    ui.SendMessage(slider, UiMsgSetSliderPos, static_cast<UiParam>(q), 0);
 }
 
 // The virtual key of a previewed key press, or -1 for any other input.
@@ -82,14 +82,14 @@ inline int NotifyControl(UiParam wparam) {
 // plays the hover sound and shows the highlight, leaving hides it, a press
 // plays the push sound and runs `pressed`. False for any other event.
 template <class Pressed, class Highlight>
-bool RouteButtonEvent(uint32_t event, int id, Pressed pressed, Highlight highlight) {
+bool RouteButtonEvent(UiManager& ui, uint32_t event, int id, Pressed pressed, Highlight highlight) {
     if (event == UiMsgMouseEnter) {
-        UiPlaySound(kSoundInGameHover, 1);
+        ui.PlaySound(kSoundInGameHover, 1);
         highlight(id, 1);
     } else if (event == UiMsgMouseLeave) {
         highlight(id, 0);
     } else if (event == UiMsgLButtonDown) {
-        UiPlaySound(kSoundInGamePush, 1);
+        ui.PlaySound(kSoundInGamePush, 1);
         pressed(id);
     } else {
         return false;

@@ -43,8 +43,8 @@ int S(InGameScreenContext& cx, int value) {
     return UiScale(value, Mode(cx));
 }
 
-void Show(UiHandle w, bool on) {
-    if (w) UiSendMessage(w, UiMsgShow, on ? 1 : 0, 0);
+void Show(UiManager& ui, UiHandle w, bool on) {
+    if (w) ui.SendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
 ItemIconTable* Icons(InGameScreenContext& cx) {
@@ -92,26 +92,26 @@ void RemoveFromInventoryRecord(InGameScreenContext& cx, int icon) {
     if (icons != nullptr && stats != nullptr) icons->RemoveInventorySlotIcon(*stats, icon);
 }
 
-int32_t ControlId(UiHandle widget) {
+int32_t ControlId(UiManager& ui, UiHandle widget) {
     uint32_t id = 0;
-    UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    ui.SendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
     return static_cast<int32_t>(id);
 }
 
-UiSize SizeOf(UiHandle widget) {
+UiSize SizeOf(UiManager& ui, UiHandle widget) {
     UiSize s{};
-    UiSendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    ui.SendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
     return s;
 }
 
-std::vector<UiHandle> Children(UiHandle widget) {
+std::vector<UiHandle> Children(UiManager& ui, UiHandle widget) {
     std::vector<UiHandle> out;
-    UiSendMessage(widget, UiMsgGetChildren, reinterpret_cast<UiParam>(&out), 0);
+    ui.SendMessage(widget, UiMsgGetChildren, reinterpret_cast<UiParam>(&out), 0);
     return out;
 }
 
 void HideDescription(InGameScreenContext& cx) {
-    Show(H(cx).descriptionBox, false);
+    Show(cx.Ui(), H(cx).descriptionBox, false);
 }
 
 LabelLook CellLook() {
@@ -128,12 +128,13 @@ LabelLook CellLook() {
 UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler) {
     const NameRowEntry& e = InventoryPick(picture, Mode(cx));
-    return UiCreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler, &GameScreenStyle);
+    return cx.Ui().CreateWidget(type, e.name, x, y, e.width, e.height, 0, id, parent, handler,
+                                &GameScreenStyle);
 }
 
 void NormalLookAll(InGameScreenContext& cx) {
     for (int i = 0; i < ItemGrid::kCells; ++i)
-        UiSendMessage(UiFindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
+        cx.Ui().SendMessage(cx.Ui().FindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
 }
 
 // Ends the use mode: the cells of usable items lose their highlight.
@@ -142,7 +143,7 @@ void EndUseMode(InGameScreenContext& cx) {
     for (int i = 0; i < ItemGrid::kCells; ++i) {
         const int32_t icon = cx.InventoryGrid().OccupantAt(i);
         if (icon != 0 && UsableByPlayer(cx, icon))
-            UiSendMessage(UiFindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
+            cx.Ui().SendMessage(cx.Ui().FindChild(H(cx).bagGrid, i), UiMsgShowFrame0, 0, 0);
     }
 }
 
@@ -177,7 +178,7 @@ int PageOfSlot(int slotId) {
 
 UiHandle SlotCell(InGameScreenContext& cx, int slotId) {
     if (!IsSlotId(slotId)) return 0;
-    return UiFindChild(H(cx).setPages[PageOfSlot(slotId)], slotId);
+    return cx.Ui().FindChild(H(cx).setPages[PageOfSlot(slotId)], slotId);
 }
 
 bool SlotAccepts(int position, int mask) {
@@ -190,7 +191,7 @@ bool SlotAccepts(int position, int mask) {
 
 void PointAtSlotForMask(InGameScreenContext& cx, int mask) {
     const int id = FocusEquipSlotForMask(cx, mask);
-    PointAtControl(SlotCell(cx, id));
+    PointAtControl(cx.Ui(), SlotCell(cx, id));
 }
 
 int ShownPage(InGameScreenContext& cx) {
@@ -206,7 +207,7 @@ void BagFocusRow(InGameScreenContext& cx, int row) {
     cx.Focus().row = row;
     const int last = cx.Focus().RowLength() - 1;
     if (cx.Focus().column > last) cx.Focus().column = last;
-    PointAtControl(UiFindChild(H(cx).bagGrid, cx.Focus().Current()));
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(H(cx).bagGrid, cx.Focus().Current()));
 }
 
 int BagKey(InGameScreenContext& cx, int key) {
@@ -228,7 +229,7 @@ int BagKey(InGameScreenContext& cx, int key) {
                 return 1;
             }
             cx.Focus().column = c - 1;
-            PointAtControl(UiFindChild(h.bagGrid, cx.Focus().Current()));
+            PointAtControl(cx.Ui(), cx.Ui().FindChild(h.bagGrid, cx.Focus().Current()));
             return 1;
         case kPadRight:
             if (!onCells) {
@@ -240,7 +241,7 @@ int BagKey(InGameScreenContext& cx, int key) {
             if (c < 5) {
                 if (c + 1 < cx.Focus().RowLength()) {
                     cx.Focus().column = c + 1;
-                    PointAtControl(UiFindChild(h.bagGrid, cx.Focus().Current()));
+                    PointAtControl(cx.Ui(), cx.Ui().FindChild(h.bagGrid, cx.Focus().Current()));
                 }
                 return 1;
             }
@@ -248,7 +249,7 @@ int BagKey(InGameScreenContext& cx, int key) {
                 FocusExchangeGrid(cx);
             } else if (held != 0) {
                 st.dropZoneShown = 1;
-                Show(h.bagDropZone, true);
+                Show(cx.Ui(), h.bagDropZone, true);
                 FocusDropZone(cx);
             }
             return 1;
@@ -277,7 +278,8 @@ void ClickCell(InGameScreenContext& cx, int cell) {
     if (icon != 0 && IsFlagItem(cx, icon)) return;
     cx.ItemDrag().itemFromPlayerSide = 1;
     int32_t frame = 0;
-    UiSendMessage(UiFindChild(h.bagGrid, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&frame), 0);
+    cx.Ui().SendMessage(cx.Ui().FindChild(h.bagGrid, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&frame),
+                        0);
     if (icon == 0) return;
     const int row = cell / 6, column = cell % 6;
     if (frame == 2) {
@@ -286,7 +288,7 @@ void ClickCell(InGameScreenContext& cx, int cell) {
         return;
     }
     EndUseMode(cx);
-    PlayItemSound(8);
+    PlayItemSound(cx.Ui(), 8);
     h.heldIcon = icon;
     cx.ItemDrag().heldOriginRow = row;
     cx.ItemDrag().heldOriginColumn = column;
@@ -312,7 +314,7 @@ void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
     if (h.heldIcon == 999) {
         // Money goes back into the purse wherever it is dropped on the bag;
         // it never lies on the grid as an item, purse or not.
-        EndDrag(rec->widget);
+        EndDrag(cx.Ui(), rec->widget);
         DeleteDragRecord(cx, rec);
         if (cx.World().player != nullptr)
             cx.World().player->ChangeLocalAttribute(kMoneyAttribute, kOpAdd, cx.ItemDrag().heldMoney);
@@ -337,12 +339,12 @@ void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
         const int w = rec->width, hh = rec->height;
         PlaceDraggedIcon(cx, h.bagGrid, widget, r, c, w, hh, cx.InventoryGrid());
         DeleteDragRecord(cx, rec);
-        ItemGrid::SetFootprintLook(h.bagGrid, r, c, w, hh, UiMsgShowFrame0, cx.InventoryGrid());
-        UiSendMessage(h.bagGrid, UiMsgBringToFront, static_cast<UiParam>(held), 0);
+        ItemGrid::SetFootprintLook(cx.Ui(), h.bagGrid, r, c, w, hh, UiMsgShowFrame0, cx.InventoryGrid());
+        cx.Ui().SendMessage(h.bagGrid, UiMsgBringToFront, static_cast<UiParam>(held), 0);
         ShowItemDescription(cx, held, h.bagGrid);
         AddToInventoryRecord(cx, held, r, c);
         h.heldIcon = 0;
-        PlayItemSound(8);
+        PlayItemSound(cx.Ui(), 8);
         return;
     }
     SwapGridIcon(cx, h.bagGrid, rec->widget, p, r, c, rec->width, rec->height, cx.InventoryGrid());
@@ -352,24 +354,24 @@ void DropOnCell(InGameScreenContext& cx, int cell, UiParam queue) {
     cx.ItemDrag().itemFromPlayerSide = 1;
     h.heldIcon = p;
     if (icons != nullptr) icons->SetExchangeIcon(p, false);
-    PlayItemSound(8);
+    PlayItemSound(cx.Ui(), 8);
 }
 
 void CancelBagDrag(InGameScreenContext& cx, UiParam queue) {
     GameScreenHandles& h = H(cx);
     DragRecord* rec = FirstDragRecord(cx, queue);
     if (rec == nullptr) return;
-    const int32_t icon = ControlId(rec->widget);
+    const int32_t icon = ControlId(cx.Ui(), rec->widget);
     if (icon == 999 || icon == 998) return;
     if (cx.InventoryGrid().Probe(rec->originRow, rec->originColumn, rec->width, rec->height) != 0) return;
-    UiAttachChild(h.bagGrid, rec->widget);
-    Show(rec->widget, true);
-    FinishDrag();
+    cx.Ui().AttachChild(h.bagGrid, rec->widget);
+    Show(cx.Ui(), rec->widget, true);
+    FinishDrag(cx.Ui());
     // The item's own sound class is its slot mask's bits; unequippable
     // items sound like any other pick-up.
     const ItemIconTable* icons = Icons(cx);
     const int mask = icons != nullptr ? icons->GetIconEquipMask(icon) : 0;
-    PlayItemSound(mask != 0 && ItemSoundFor(mask) != 0 ? mask : 8);
+    PlayItemSound(cx.Ui(), mask != 0 && ItemSoundFor(mask) != 0 ? mask : 8);
     h.heldIcon = 0;
     cx.InventoryGrid().Place(icon, rec->originRow, rec->originColumn, rec->width, rec->height);
     AddToInventoryRecord(cx, icon, rec->originRow, rec->originColumn);
@@ -387,7 +389,7 @@ void ToggleUseMode(InGameScreenContext& cx) {
     for (int i = 0; i < ItemGrid::kCells; ++i) {
         const int32_t icon = cx.InventoryGrid().OccupantAt(i);
         if (icon != 0 && UsableByPlayer(cx, icon))
-            ItemGrid::SetFootprintLook(H(cx).bagGrid, i / 6, i % 6, 1, 1, UiMsgShowFrame1,
+            ItemGrid::SetFootprintLook(cx.Ui(), H(cx).bagGrid, i / 6, i % 6, 1, 1, UiMsgShowFrame1,
                                        cx.InventoryGrid());
     }
 }
@@ -397,25 +399,25 @@ void ToggleUseMode(InGameScreenContext& cx) {
 void TakeOffSlot(InGameScreenContext& cx, UiHandle page, int slotId) {
     GameScreenHandles& h = H(cx);
     if (cx.ItemDrag().shopOpen || h.heldIcon != 0) return;
-    const UiHandle slot = UiFindChild(page, slotId);
-    const std::vector<UiHandle> children = Children(slot);
+    const UiHandle slot = cx.Ui().FindChild(page, slotId);
+    const std::vector<UiHandle> children = Children(cx.Ui(), slot);
     if (children.empty()) return;
     const UiHandle icon = children.front();
     HideDescription(cx);
-    UiRemoveChild(slot, icon);
-    Show(icon, false);
-    UiSetDragSource(page);
-    const int32_t id = ControlId(icon);
+    cx.Ui().RemoveChild(slot, icon);
+    Show(cx.Ui(), icon, false);
+    cx.Ui().SetDragSource(page);
+    const int32_t id = ControlId(cx.Ui(), icon);
     if (ItemIconTable* icons = Icons(cx)) icons->UnequipIcon(id, SlotPosition(slotId));
     h.heldIcon = id;
-    const UiSize size = SizeOf(icon);
+    const UiSize size = SizeOf(cx.Ui(), icon);
     DragRecord values;
     values.widget = icon;
     values.width = CellsFromPixels(size.width, Mode(cx));
     values.height = CellsFromPixels(size.height, Mode(cx));
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
-    AddDragImage(icon);
-    PlayItemSound(8);
+    cx.Ui().QueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
+    AddDragImage(cx.Ui(), icon);
+    PlayItemSound(cx.Ui(), 8);
 }
 
 void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queue) {
@@ -424,7 +426,7 @@ void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queu
     DragRecord* rec = FirstDragRecord(cx, queue);
     if (rec == nullptr || !IsSlotId(slotId)) return;
     const UiHandle widget = rec->widget;
-    const int32_t id = ControlId(widget);
+    const int32_t id = ControlId(cx.Ui(), widget);
     if (id == 0 || id == 999 || id == 998) return;
     ItemIconTable* icons = Icons(cx);
     ActorStats* stats = Stats(cx);
@@ -439,7 +441,7 @@ void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queu
                              actor ? actor->Equipment().WeaponType(1) : 0))
         mask = -1;
 
-    const UiSize size = SizeOf(widget);
+    const UiSize size = SizeOf(cx.Ui(), widget);
     int target = position;
     bool match = SlotAccepts(position, mask);
     if (mask == 4 && position == 0) {
@@ -461,25 +463,25 @@ void DropOnSlot(InGameScreenContext& cx, UiHandle page, int slotId, UiParam queu
 
     cx.ItemDrag().itemFromPlayerSide = 1;
     icons->EquipIcon(*stats, id, targetId, target);
-    UiSendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&offset), 0);
+    cx.Ui().SendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&offset), 0);
 
-    const UiHandle cell = UiFindChild(page, targetId);
-    const std::vector<UiHandle> present = Children(cell);
+    const UiHandle cell = cx.Ui().FindChild(page, targetId);
+    const std::vector<UiHandle> present = Children(cx.Ui(), cell);
     if (!present.empty()) {
         const UiHandle old = present.front();
-        const int32_t oldId = ControlId(old);
+        const int32_t oldId = ControlId(cx.Ui(), old);
         // Equipping the new item replaced the old one in the set; its icon
         // now rides the pointer and stands in no slot.
         if (ItemIconRecord* r = icons->Find(oldId)) r->equipSlot = -1;
         SwapIntoSlot(cx, cell, widget, old);
         h.heldIcon = oldId;
     } else {
-        DropIntoSlot(cell, widget);
+        DropIntoSlot(cx.Ui(), cell, widget);
         ShowItemDescription(cx, id, cell);
         h.heldIcon = 0;
     }
     DeleteDragRecord(cx, rec);
-    PlayItemSound(8);
+    PlayItemSound(cx.Ui(), 8);
     FocusEquipSet(cx, page0, 0);
     PointAtSlotForMask(cx, mask);
 }
@@ -490,7 +492,7 @@ int SetPageKey(InGameScreenContext& cx, UiHandle page, int key) {
     auto go = [&](int row, int column) {
         cx.Focus().row = row;
         cx.Focus().column = column;
-        PointAtControl(UiFindChild(page, cx.Focus().Current()));
+        PointAtControl(cx.Ui(), cx.Ui().FindChild(page, cx.Focus().Current()));
         return 1;
     };
     if (key == kKeyEsc) {
@@ -498,7 +500,7 @@ int SetPageKey(InGameScreenContext& cx, UiHandle page, int key) {
         return 1;
     }
     if (key == kPadSelect) {
-        PressAtPointer();
+        PressAtPointer(cx.Ui());
         return 1;
     }
     if (r < 0) return 0;
@@ -521,7 +523,7 @@ int SetPageKey(InGameScreenContext& cx, UiHandle page, int key) {
             if (held) {
                 Words(cx).dropZoneShown = 1;
                 Words(cx).cameFromEquipWindow = 1;
-                Show(h.bagDropZone, true);
+                Show(cx.Ui(), h.bagDropZone, true);
                 FocusDropZone(cx);
                 return 1;
             }
@@ -553,23 +555,23 @@ void InventoryScreen::CreateBag(InGameScreenContext& cx, int displayMode) {
     h.displayMode = displayMode >= 1 && displayMode <= 3 ? displayMode : 1;
     Words(cx) = State{};
     h.bagWindow = Picture(cx, UiTypeImage, kPicBagBackground, S(cx, 10), S(cx, 420), 0, 0, nullptr);
-    UiSendMessage(h.bagWindow, UiMsgSetOpacity, 50, 0);
+    cx.Ui().SendMessage(h.bagWindow, UiMsgSetOpacity, 50, 0);
     h.bagGrid = Picture(cx, UiTypeImage, kPicBagGrid, S(cx, 10), S(cx, 436), kBagGrid, 0, BagHandler);
     h.bagEquipButtons =
         Picture(cx, UiTypePushButton, kPicOpenEquipButton, S(cx, 10), S(cx, 420), 0, 0, BagButtonHandler);
     Picture(cx, UiTypePushButton, kPicOpenEquipButton, 0, 0, kOpenEquipButton, h.bagEquipButtons, nullptr);
     Picture(cx, UiTypePushButton, kPicTradeButton, S(cx, 3), S(cx, 10), kTradeButton, h.bagGrid, nullptr);
     Picture(cx, UiTypePushButton, kPicUseButton, S(cx, 3), S(cx, 52), kUseButton, h.bagGrid, nullptr);
-    h.bagDropZone = UiCreateWidget(UiTypePushButton, nullptr, S(cx, 312), S(cx, 364), 128, 256, 0, kDropZone,
-                                   0, DropZoneHandler, &GameScreenStyle);
+    h.bagDropZone = cx.Ui().CreateWidget(UiTypePushButton, nullptr, S(cx, 312), S(cx, 364), 128, 256, 0,
+                                         kDropZone, 0, DropZoneHandler, &GameScreenStyle);
     const LabelLook look = CellLook();
     const int size = GridCellSize(h.displayMode);
     for (int i = 0; i < ItemGrid::kCells; ++i) {
         const UiPoint at = InventoryCellOrigin(i / 6, i % 6, h.displayMode);
-        UiCreateWidget(UiTypeLabel, nullptr, at.x, at.y, size, size, 0, i, h.bagGrid, nullptr, &look);
+        cx.Ui().CreateWidget(UiTypeLabel, nullptr, at.x, at.y, size, size, 0, i, h.bagGrid, nullptr, &look);
     }
-    Show(h.bagEquipButtons, false);
-    Show(h.bagDropZone, false);
+    Show(cx.Ui(), h.bagEquipButtons, false);
+    Show(cx.Ui(), h.bagDropZone, false);
     cx.InventoryGrid().Reset();
 }
 
@@ -582,8 +584,8 @@ void InventoryScreen::CreateSetPages(InGameScreenContext& cx, int) {
         for (int position = 0; position < 9; ++position) {
             const SlotShape& s = kSlots[position];
             const UiSize size = SlotSize(cx, position);
-            UiCreateWidget(UiTypeLabel, nullptr, S(cx, s.x), S(cx, s.y), size.width, size.height, 0,
-                           s.firstId + p, h.setPages[p], nullptr, &look);
+            cx.Ui().CreateWidget(UiTypeLabel, nullptr, S(cx, s.x), S(cx, s.y), size.width, size.height, 0,
+                                 s.firstId + p, h.setPages[p], nullptr, &look);
         }
     }
 }
@@ -593,7 +595,7 @@ void InventoryScreen::Create(InGameScreenContext& cx, int displayMode) {
     CreateBag(cx, displayMode);
     h.equipWindow =
         Picture(cx, UiTypeImage, kPicEquipWindow, S(cx, 10), S(cx, 167), 0, 0, EquipWindowHandler);
-    UiSendMessage(h.equipWindow, UiMsgSetOpacity, 50, 0);
+    cx.Ui().SendMessage(h.equipWindow, UiMsgSetOpacity, 50, 0);
     const struct {
         int picture, id, x;
     } tabs[] = {{kPicTab1, 20002, 0},
@@ -606,19 +608,19 @@ void InventoryScreen::Create(InGameScreenContext& cx, int displayMode) {
     for (const auto& t : tabs)
         Picture(cx, UiTypePushButton, t.picture, S(cx, t.x), 0, t.id, h.equipWindow, nullptr);
     CreateSetPages(cx, displayMode);
-    Show(h.bagWindow, false);
-    Show(h.bagGrid, false);
-    Show(h.equipWindow, false);
-    for (UiHandle page : h.setPages) Show(page, false);
+    Show(cx.Ui(), h.bagWindow, false);
+    Show(cx.Ui(), h.bagGrid, false);
+    Show(cx.Ui(), h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(cx.Ui(), page, false);
 }
 
 void InventoryScreen::Open(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
     Hud::SlidePartyPanels(cx, 1);
     h.bagOpen = 1;
-    Show(h.bagWindow, true);
-    Show(h.bagGrid, true);
-    Show(h.bagEquipButtons, true);
+    Show(cx.Ui(), h.bagWindow, true);
+    Show(cx.Ui(), h.bagGrid, true);
+    Show(cx.Ui(), h.bagEquipButtons, true);
     FocusBagButton(cx);
     EndUseMode(cx);
 }
@@ -626,12 +628,12 @@ void InventoryScreen::Open(InGameScreenContext& cx) {
 void InventoryScreen::Close(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
     Hud::SlidePartyPanels(cx, 0);
-    Show(h.bagWindow, false);
-    Show(h.bagGrid, false);
-    Show(h.equipWindow, false);
-    for (UiHandle page : h.setPages) Show(page, false);
-    Show(h.bagEquipButtons, false);
-    Show(h.bagDropZone, false);
+    Show(cx.Ui(), h.bagWindow, false);
+    Show(cx.Ui(), h.bagGrid, false);
+    Show(cx.Ui(), h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(cx.Ui(), page, false);
+    Show(cx.Ui(), h.bagEquipButtons, false);
+    Show(cx.Ui(), h.bagDropZone, false);
     Words(cx).dropZoneShown = 0;
     HideDescription(cx);
     FocusHudMenu(cx, 1);
@@ -644,47 +646,47 @@ void InventoryScreen::ShowSetPage(InGameScreenContext& cx, int page) {
     if (page < 1 || page > 3) return;
     h.equipmentSetShown = page;
     SelectStatsEquipmentSetIfChanged(cx, page - 1);
-    UiSendMessage(h.equipWindow, UiMsgMouseLeave, 0, 0);
-    Show(h.equipWindow, true);
-    for (int p = 1; p <= 3; ++p) Show(h.setPages[p - 1], p == page);
+    cx.Ui().SendMessage(h.equipWindow, UiMsgMouseLeave, 0, 0);
+    Show(cx.Ui(), h.equipWindow, true);
+    for (int p = 1; p <= 3; ++p) Show(cx.Ui(), h.setPages[p - 1], p == page);
     HideDescription(cx);
     for (int p = 1; p <= 3; ++p) {
-        Show(UiFindChild(h.equipWindow, 20001 + p), p == page);
-        Show(UiFindChild(h.equipWindow, 20004 + p), p != page);
+        Show(cx.Ui(), cx.Ui().FindChild(h.equipWindow, 20001 + p), p == page);
+        Show(cx.Ui(), cx.Ui().FindChild(h.equipWindow, 20004 + p), p != page);
     }
 }
 
 void InventoryScreen::CloseEquipWindow(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
-    Show(h.equipWindow, false);
-    for (UiHandle page : h.setPages) Show(page, false);
+    Show(cx.Ui(), h.equipWindow, false);
+    for (UiHandle page : h.setPages) Show(cx.Ui(), page, false);
     HideDescription(cx);
-    if (h.bagOpen) Show(h.bagEquipButtons, true);
+    if (h.bagOpen) Show(cx.Ui(), h.bagEquipButtons, true);
     FocusBagButton(cx);
     h.equipWindowOpen = 0;
 }
 
-void InventoryScreen::DropIntoSlot(UiHandle slot, UiHandle widget) {
-    UiAttachChild(slot, widget);
-    Show(widget, true);
-    FinishDrag();
+void InventoryScreen::DropIntoSlot(UiManager& ui, UiHandle slot, UiHandle widget) {
+    ui.AttachChild(slot, widget);
+    Show(ui, widget, true);
+    FinishDrag(ui);
 }
 
 void InventoryScreen::SwapIntoSlot(InGameScreenContext& cx, UiHandle slot, UiHandle widget, UiHandle old) {
-    UiRemoveChild(slot, old);
-    Show(old, false);
-    UiDragRemoveImage(0);
-    UiAttachChild(slot, widget);
-    Show(widget, true);
-    UiSetDragSource(slot);
-    AddDragImage(old);
-    UiClearDropQueue();
-    const UiSize size = SizeOf(old);
+    cx.Ui().RemoveChild(slot, old);
+    Show(cx.Ui(), old, false);
+    cx.Ui().DragRemoveImage(0);
+    cx.Ui().AttachChild(slot, widget);
+    Show(cx.Ui(), widget, true);
+    cx.Ui().SetDragSource(slot);
+    AddDragImage(cx.Ui(), old);
+    cx.Ui().ClearDropQueue();
+    const UiSize size = SizeOf(cx.Ui(), old);
     DragRecord values;
     values.widget = old;
     values.width = CellsFromPixels(size.width, Mode(cx));
     values.height = CellsFromPixels(size.height, Mode(cx));
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
+    cx.Ui().QueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
 }
 
 // ---------------------------------------------------------------- icons
@@ -694,12 +696,12 @@ int InventoryScreen::AddIcon(InGameScreenContext& cx, const char* imageName, int
     GameScreenHandles& h = H(cx);
     int r = 0, c = 0;
     if (!cx.InventoryGrid().FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
-    const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
-                                           h.bagGrid, nullptr, &GameScreenStyle);
+    const UiHandle widget = cx.Ui().CreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
+                                                 h.bagGrid, nullptr, &GameScreenStyle);
     if (widget == 0) return 0;
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     PlaceNewIcon(cx, h.bagGrid, widget, r, c, widthCells, heightCells, cx.InventoryGrid());
-    if (!h.bagOpen) Show(widget, false);
+    if (!h.bagOpen) Show(cx.Ui(), widget, false);
     if (column) *column = c;
     if (row) *row = r;
     return 1;
@@ -708,22 +710,22 @@ int InventoryScreen::AddIcon(InGameScreenContext& cx, const char* imageName, int
 void InventoryScreen::AddIconAt(InGameScreenContext& cx, const char* imageName, int widthPx, int heightPx,
                                 int icon, int widthCells, int heightCells, int row, int column) {
     GameScreenHandles& h = H(cx);
-    const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
-                                           h.bagGrid, nullptr, &GameScreenStyle);
+    const UiHandle widget = cx.Ui().CreateWidget(UiTypeImage, imageName, 0, 0, widthPx, heightPx, 0, icon,
+                                                 h.bagGrid, nullptr, &GameScreenStyle);
     if (widget == 0) return;
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     if (!PlaceDraggedIcon(cx, h.bagGrid, widget, row, column, widthCells, heightCells, cx.InventoryGrid())) {
         // A stored cell outside the grid: the item still needs a place.
         int r = 0, c = 0;
         if (cx.InventoryGrid().FindFreePlace(widthCells, heightCells, &r, &c))
             PlaceNewIcon(cx, h.bagGrid, widget, r, c, widthCells, heightCells, cx.InventoryGrid());
     }
-    if (!h.bagOpen) Show(widget, false);
+    if (!h.bagOpen) Show(cx.Ui(), widget, false);
 }
 
 void InventoryScreen::RemoveIcon(InGameScreenContext& cx, int icon) {
-    const UiHandle widget = UiFindChild(H(cx).bagGrid, icon);
-    if (widget) UiDestroyWidget(widget);
+    const UiHandle widget = cx.Ui().FindChild(H(cx).bagGrid, icon);
+    if (widget) cx.Ui().DestroyWidget(widget);
     cx.InventoryGrid().Clear(icon);
 }
 
@@ -733,23 +735,23 @@ void InventoryScreen::AddEquipIcon(InGameScreenContext& cx, const char* imageNam
     if (!IsSlotId(slotControl) || page < 1 || page > 3) return;
     const int position = SlotPosition(slotControl);
     const UiSize slotSize = SlotSize(cx, position);
-    const UiHandle cell = UiFindChild(h.setPages[page - 1], slotControl);
+    const UiHandle cell = cx.Ui().FindChild(h.setPages[page - 1], slotControl);
     if (cell == 0) return;
-    const UiHandle widget = UiCreateWidget(UiTypeImage, imageName, (slotSize.width - widthPx) / 2,
-                                           (slotSize.height - heightPx) / 2, widthPx, heightPx, 0, icon, cell,
-                                           nullptr, &GameScreenStyle);
+    const UiHandle widget = cx.Ui().CreateWidget(UiTypeImage, imageName, (slotSize.width - widthPx) / 2,
+                                                 (slotSize.height - heightPx) / 2, widthPx, heightPx, 0, icon,
+                                                 cell, nullptr, &GameScreenStyle);
     if (widget == 0) return;
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     const ActorStats* stats = Stats(cx);
     const int active = stats != nullptr ? stats->Word(stats_id::kEquipSet) : 0;
     const bool shown = h.equipWindowOpen && active + 1 == page && ShownPage(cx) == page;
-    Show(widget, shown);
+    Show(cx.Ui(), widget, shown);
 }
 
 void InventoryScreen::RemoveEquipIcon(InGameScreenContext& cx, int icon, int slotControl) {
     const UiHandle cell = SlotCell(cx, slotControl);
-    const UiHandle widget = UiFindChild(cell, icon);
-    if (widget) UiDestroyWidget(widget);
+    const UiHandle widget = cx.Ui().FindChild(cell, icon);
+    if (widget) cx.Ui().DestroyWidget(widget);
 }
 
 int InventoryScreen::UseBagIcon(InGameScreenContext& cx, int icon, int column, int row) {
@@ -759,9 +761,9 @@ int InventoryScreen::UseBagIcon(InGameScreenContext& cx, int icon, int column, i
         RemoveFromInventoryRecord(cx, icon);
         icons->UseIcon(icon);
     }
-    UiSendMessage(UiFindChild(H(cx).bagGrid, row * 6 + column), UiMsgShowFrame0, 0, 0);
+    cx.Ui().SendMessage(cx.Ui().FindChild(H(cx).bagGrid, row * 6 + column), UiMsgShowFrame0, 0, 0);
     RemoveIcon(cx, icon);
-    PlayItemSound(8);
+    PlayItemSound(cx.Ui(), 8);
     H(cx).heldIcon = 0;
     return 1;
 }
@@ -789,7 +791,7 @@ void InventoryScreen::PutBackHeldIcon(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
     const int held = h.heldIcon;
     if (held == 0) return;
-    DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
+    DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&cx.Ui().dropQueue));
     const UiHandle widget = rec != nullptr ? rec->widget : 0;
     ItemIconTable* icons = Icons(cx);
     if (held == 999 || held == 998 || (icons != nullptr && icons->IsExchangeIcon(held))) {
@@ -802,12 +804,12 @@ void InventoryScreen::PutBackHeldIcon(InGameScreenContext& cx) {
     int r = -1, c = -1;
     if (widget != 0 && cx.InventoryGrid().FindFreePlace(w, hh, &r, &c)) {
         PlaceDraggedIcon(cx, h.bagGrid, widget, r, c, w, hh, cx.InventoryGrid());
-        if (!h.bagOpen) Show(widget, false);
+        if (!h.bagOpen) Show(cx.Ui(), widget, false);
     } else {
         // No room on the grid: the record keeps it and the next load finds
         // it a place or drops it at the player's feet.
-        if (widget != 0) UiDestroyWidget(widget);
-        FinishDrag();
+        if (widget != 0) cx.Ui().DestroyWidget(widget);
+        FinishDrag(cx.Ui());
         r = -1;
         c = 0;
     }
@@ -819,12 +821,12 @@ void InventoryScreen::PutBackHeldIcon(InGameScreenContext& cx) {
 }
 
 void InventoryScreen::ForgetHeldIcon(InGameScreenContext& cx) {
-    DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue));
+    DragRecord* rec = FirstDragRecord(cx, reinterpret_cast<UiParam>(&cx.Ui().dropQueue));
     if (rec != nullptr) {
-        UiDestroyWidget(rec->widget);
+        cx.Ui().DestroyWidget(rec->widget);
         DeleteDragRecord(cx, rec);
     }
-    FinishDrag();
+    FinishDrag(cx.Ui());
     H(cx).heldIcon = 0;
     cx.ItemDrag().heldMoney = 0;
     NormalLookAll(cx);
@@ -854,7 +856,7 @@ int InventoryScreen::BagHandler(UiManager& ui, UiHandle widget, uint32_t message
             return 1;
         }
         if (key == kPadSelect) {
-            PressAtPointer();
+            PressAtPointer(ui);
             return 1;
         }
         return BagKey(cx, key);
@@ -872,10 +874,10 @@ int InventoryScreen::BagHandler(UiManager& ui, UiHandle widget, uint32_t message
             if (cell) {
                 ClickCell(cx, id);
             } else if (id == kUseButton) {
-                UiPlaySound(ingame::kSoundPush, 1);
+                ui.PlaySound(ingame::kSoundPush, 1);
                 ToggleUseMode(cx);
             } else if (id == kTradeButton) {
-                UiPlaySound(ingame::kSoundPush, 1);
+                ui.PlaySound(ingame::kSoundPush, 1);
                 // A row picked in the list asks that player for a trade.
                 TradeScreen::ShowPartnerList(cx);
                 FocusTradePartners(cx);
@@ -889,7 +891,7 @@ int InventoryScreen::BagHandler(UiManager& ui, UiHandle widget, uint32_t message
             if (cell) {
                 const DragRecord* rec = FirstDragRecord(cx, lparam);
                 if (rec != nullptr)
-                    ItemGrid::SetFootprintLook(h.bagGrid, id / 6, id % 6, rec->width, rec->height,
+                    ItemGrid::SetFootprintLook(ui, h.bagGrid, id / 6, id % 6, rec->width, rec->height,
                                                event == UiMsgDragEnter ? UiMsgShowFrame1 : UiMsgShowFrame0,
                                                cx.InventoryGrid());
             }
@@ -928,7 +930,7 @@ int InventoryScreen::DropZoneHandler(UiManager& ui, UiHandle widget, uint32_t me
         if (input == nullptr || input->message != UiMsgKeyDown) return 0;
         const int key = static_cast<int>(input->wparam & 0xFF);
         if (key == kPadSelect) {
-            PressAtPointer();
+            PressAtPointer(ui);
             return 1;
         }
         if (h.heldIcon == 0) return 0;
@@ -945,7 +947,7 @@ int InventoryScreen::DropZoneHandler(UiManager& ui, UiHandle widget, uint32_t me
         } else {
             return 0;
         }
-        Show(h.bagDropZone, false);
+        Show(ui, h.bagDropZone, false);
         st.dropZoneShown = 0;
         return 1;
     }
@@ -954,7 +956,7 @@ int InventoryScreen::DropZoneHandler(UiManager& ui, UiHandle widget, uint32_t me
     if (message == UiMsgNotify || message == UiMsgLButtonDown || message == UiMsgDragDrop) {
         const uint32_t event = message == UiMsgNotify ? static_cast<uint32_t>(wparam >> 16) : message;
         if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
-        UiPlaySound(ingame::kSoundPush, 1);
+        ui.PlaySound(ingame::kSoundPush, 1);
         if (h.heldIcon != 0 && cx.World().player != nullptr) cx.World().player->DropSelectedItem();
     }
     return 0;
@@ -985,11 +987,11 @@ int InventoryScreen::EquipWindowHandler(UiManager& ui, UiHandle widget, uint32_t
             case kPadRight: {
                 const int id = key == kPadLeft ? FocusPrevColumn(cx) : FocusNextColumn(cx);
                 if (id == 0) return 0;
-                PointAtControl(UiFindChild(h.equipWindow, id));
+                PointAtControl(ui, ui.FindChild(h.equipWindow, id));
                 return 1;
             }
             case kPadSelect:
-                PressAtPointer();
+                PressAtPointer(ui);
                 return 1;
             default:
                 return 0;
@@ -1007,7 +1009,7 @@ int InventoryScreen::EquipWindowHandler(UiManager& ui, UiHandle widget, uint32_t
         return 0;
     }
     if (event != UiMsgLButtonDown && event != UiMsgDragDrop) return 0;
-    UiPlaySound(ingame::kSoundPush, 1);
+    ui.PlaySound(ingame::kSoundPush, 1);
     if (id >= 20005 && id <= 20007) {
         h.equipmentSetShown = id - 20004;
         ShowSetPage(cx, id - 20004);
@@ -1035,7 +1037,7 @@ int InventoryScreen::SetPageHandler(UiManager& ui, UiHandle widget, uint32_t mes
     const uint32_t event = static_cast<uint32_t>(wparam >> 16);
     const int id = static_cast<int>(wparam & 0xFFFF);
     const bool slot = IsSlotId(id);
-    const UiHandle cell = slot ? UiFindChild(widget, id) : 0;
+    const UiHandle cell = slot ? ui.FindChild(widget, id) : 0;
     State& st = Words(cx);
     switch (event) {
         case UiMsgLButtonDown:
@@ -1045,10 +1047,10 @@ int InventoryScreen::SetPageHandler(UiManager& ui, UiHandle widget, uint32_t mes
             if (slot) DropOnSlot(cx, widget, id, lparam);
             break;
         case UiMsgDragEnter:
-            if (slot) UiSendMessage(cell, UiMsgShowFrame1, 0, 0);
+            if (slot) ui.SendMessage(cell, UiMsgShowFrame1, 0, 0);
             break;
         case UiMsgDragLeave:
-            if (slot) UiSendMessage(cell, UiMsgShowFrame0, 0, 0);
+            if (slot) ui.SendMessage(cell, UiMsgShowFrame0, 0, 0);
             break;
         case UiMsgMouseEnter: {
             if (!slot) {
@@ -1056,9 +1058,9 @@ int InventoryScreen::SetPageHandler(UiManager& ui, UiHandle widget, uint32_t mes
                 HideDescription(cx);
                 break;
             }
-            UiSendMessage(cell, UiMsgShowFrame1, 0, 0);
-            const std::vector<UiHandle> children = Children(cell);
-            const int32_t icon = children.empty() ? 0 : ControlId(children.front());
+            ui.SendMessage(cell, UiMsgShowFrame1, 0, 0);
+            const std::vector<UiHandle> children = Children(ui, cell);
+            const int32_t icon = children.empty() ? 0 : ControlId(ui, children.front());
             if (icon == 0) {
                 st.describedIcon = 0;
                 HideDescription(cx);
@@ -1071,7 +1073,7 @@ int InventoryScreen::SetPageHandler(UiManager& ui, UiHandle widget, uint32_t mes
         case UiMsgMouseLeave:
             HideDescription(cx);
             st.describedIcon = 0;
-            if (slot) UiSendMessage(cell, UiMsgShowFrame0, 0, 0);
+            if (slot) ui.SendMessage(cell, UiMsgShowFrame0, 0, 0);
             break;
         case UiMsgRButtonDown:
             CloseEquipWindow(cx);
@@ -1104,7 +1106,7 @@ int InventoryScreen::BagButtonHandler(UiManager& ui, UiHandle widget, uint32_t m
             return 1;
         }
         if (key == kPadSelect) {
-            PressAtPointer();
+            PressAtPointer(ui);
             return 1;
         }
         return 0;
@@ -1121,9 +1123,9 @@ int InventoryScreen::BagButtonHandler(UiManager& ui, UiHandle widget, uint32_t m
         Close(cx);
         FocusHudMenu(cx, 1);
     } else if (event == UiMsgLButtonDown) {
-        UiPlaySound(ingame::kSoundPush, 1);
+        ui.PlaySound(ingame::kSoundPush, 1);
         if (id == kOpenEquipButton) {
-            Show(h.bagEquipButtons, false);
+            Show(ui, h.bagEquipButtons, false);
             ShowSetPage(cx, ShownPage(cx));
             FocusEquipWindow(cx);
             h.equipWindowOpen = 1;

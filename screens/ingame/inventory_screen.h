@@ -39,7 +39,7 @@ int EquipWindowHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam
 int SetPageHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 int BagButtonHandler(UiManager& ui, UiHandle widget, uint32_t message, UiParam wparam, UiParam lparam);
 
-void DropIntoSlot(UiHandle slot, UiHandle widget);
+void DropIntoSlot(UiManager& ui, UiHandle slot, UiHandle widget);
 void SwapIntoSlot(InGameScreenContext& cx, UiHandle slot, UiHandle widget, UiHandle old);
 
 // Icons in the bag: at the first free place (0 when there is none and

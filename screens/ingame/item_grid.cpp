@@ -21,26 +21,26 @@ int ModeIndex(int displayMode) {
     return displayMode >= 1 && displayMode <= 3 ? displayMode - 1 : 0;
 }
 
-int32_t ControlId(UiHandle widget) {
+int32_t ControlId(UiManager& ui, UiHandle widget) {
     uint32_t id = 0;
-    UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    ui.SendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
     return static_cast<int32_t>(id);
 }
 
-void ShowWidget(UiHandle widget, bool on) {
-    UiSendMessage(widget, UiMsgShow, on ? 1 : 0, 0);
+void ShowWidget(UiManager& ui, UiHandle widget, bool on) {
+    ui.SendMessage(widget, UiMsgShow, on ? 1 : 0, 0);
 }
 
 // Attaches, moves to the cell and shows an icon on a grid panel. The
 // exchange window's panel uses the exchange grid's origin.
 void PutOnPanel(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column,
                 const ItemGrid& grid) {
-    UiAttachChild(panel, widget);
+    cx.Ui().AttachChild(panel, widget);
     const int mode = cx.Windows().displayMode;
     UiPoint at = &grid == &cx.ExchangeGrid() ? ExchangeCellOrigin(row, column, mode)
                                              : InventoryCellOrigin(row, column, mode);
-    UiSendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&at), 0);
-    ShowWidget(widget, true);
+    cx.Ui().SendMessage(widget, UiMsgSetPosition, reinterpret_cast<UiParam>(&at), 0);
+    ShowWidget(cx.Ui(), widget, true);
 }
 
 }  // namespace
@@ -147,13 +147,13 @@ int ItemGrid::HasRoom(int width, int height) const {
     return FindFreePlace(width, height, nullptr, nullptr) ? 1 : 0;
 }
 
-void ItemGrid::SetFootprintLook(UiHandle panel, int row, int column, int width, int height, uint32_t look,
-                                const ItemGrid& grid) {
+void ItemGrid::SetFootprintLook(UiManager& ui, UiHandle panel, int row, int column, int width, int height,
+                                uint32_t look, const ItemGrid& grid) {
     for (const GridCell& cell : grid.CollectCells(row, column, width, height)) {
-        const UiHandle label = UiFindChild(panel, cell.index);
+        const UiHandle label = ui.FindChild(panel, cell.index);
         uint32_t frame = UiMsgShowFrame0;
         if (look == UiMsgShowFrame1) frame = cell.occupant == 0 ? UiMsgShowFrame1 : UiMsgShowFrame2;
-        UiSendMessage(label, frame, 0, 0);
+        ui.SendMessage(label, frame, 0, 0);
     }
 }
 
@@ -221,20 +221,20 @@ UiPoint ExchangeCellOrigin(int row, int column, int displayMode) {
 
 // ---------------------------------------------------------------- drags
 
-void AddDragImage(UiHandle widget) {
+void AddDragImage(UiManager& ui, UiHandle widget) {
     char name[32] = {};
-    UiSendMessage(widget, UiMsgGetImageName, reinterpret_cast<UiParam>(name), sizeof name);
+    ui.SendMessage(widget, UiMsgGetImageName, reinterpret_cast<UiParam>(name), sizeof name);
     UiSize size{};
-    UiSendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
-    UiDragAddImage(name, ControlId(widget), size.width, size.height, -10, -15, &GameScreenStyle);
-    UiShowDragLayer(0);
+    ui.SendMessage(widget, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    ui.DragAddImage(name, ControlId(ui, widget), size.width, size.height, -10, -15, &GameScreenStyle);
+    ui.ShowDragLayer(0);
 }
 
-void FinishDrag() {
-    UiSetDragSource(0);
-    UiClearDropQueue();
-    UiDragRemoveImage(0);
-    UiShowDragLayer(1);
+void FinishDrag(UiManager& ui) {
+    ui.SetDragSource(0);
+    ui.ClearDropQueue();
+    ui.DragRemoveImage(0);
+    ui.ShowDragLayer(1);
 }
 
 void PickUpGridIcon(InGameScreenContext& cx, UiHandle panel, int row, int column, ItemGrid& grid) {
@@ -243,16 +243,17 @@ void PickUpGridIcon(InGameScreenContext& cx, UiHandle panel, int row, int column
     if (icon == 0 ||
         !grid.FindIcon(icon, &values.originColumn, &values.originRow, &values.width, &values.height))
         return;
-    const UiHandle widget = UiFindChild(panel, icon);
+    const UiHandle widget = cx.Ui().FindChild(panel, icon);
     if (widget == 0) return;
-    UiRemoveChild(panel, widget);
-    ShowWidget(widget, false);
-    UiSetDragSource(panel);
+    cx.Ui().RemoveChild(panel, widget);
+    ShowWidget(cx.Ui(), widget, false);
+    cx.Ui().SetDragSource(panel);
     values.widget = widget;
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
-    AddDragImage(widget);
+    cx.Ui().QueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
+    AddDragImage(cx.Ui(), widget);
     grid.Clear(icon);
-    ItemGrid::SetFootprintLook(panel, row, column, values.width, values.height, UiMsgShowFrame1, grid);
+    ItemGrid::SetFootprintLook(cx.Ui(), panel, row, column, values.width, values.height, UiMsgShowFrame1,
+                               grid);
 }
 
 void PickUpMoney(InGameScreenContext& cx, UiHandle panel) {
@@ -262,32 +263,32 @@ void PickUpMoney(InGameScreenContext& cx, UiHandle panel) {
     std::snprintf(name, sizeof name, "%sii260002", ItemIconPrefix(mode));
     const UiHandle parent = cx.Windows().hudRoot;
     const UiHandle widget =
-        UiCreateWidget(UiTypeImage, name, 0, 0, size, size, 0, 999, parent, nullptr, &GameScreenStyle);
+        cx.Ui().CreateWidget(UiTypeImage, name, 0, 0, size, size, 0, 999, parent, nullptr, &GameScreenStyle);
     if (widget == 0) return;
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    UiRemoveChild(parent, widget);
-    ShowWidget(widget, false);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    cx.Ui().RemoveChild(parent, widget);
+    ShowWidget(cx.Ui(), widget, false);
     cx.Windows().heldIcon = 999;
-    UiSetDragSource(panel);
+    cx.Ui().SetDragSource(panel);
     DragRecord values;
     values.widget = widget;
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
-    UiDragAddImage(name, 999, size, size, -10, -15, &GameScreenStyle);
-    UiShowDragLayer(0);
+    cx.Ui().QueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
+    cx.Ui().DragAddImage(name, 999, size, size, -10, -15, &GameScreenStyle);
+    cx.Ui().ShowDragLayer(0);
 }
 
 int PlaceNewIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column, int width,
                  int height, ItemGrid& grid) {
-    const int32_t icon = ControlId(widget);
+    const int32_t icon = ControlId(cx.Ui(), widget);
     PutOnPanel(cx, panel, widget, row, column, grid);
     return grid.Place(icon, row, column, width, height);
 }
 
 int PlaceDraggedIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int row, int column, int width,
                      int height, ItemGrid& grid) {
-    const int32_t icon = ControlId(widget);
+    const int32_t icon = ControlId(cx.Ui(), widget);
     PutOnPanel(cx, panel, widget, row, column, grid);
-    FinishDrag();
+    FinishDrag(cx.Ui());
     return grid.Place(icon, row, column, width, height);
 }
 
@@ -295,25 +296,26 @@ void SwapGridIcon(InGameScreenContext& cx, UiHandle panel, UiHandle dragged, int
                   int column, int width, int height, ItemGrid& grid) {
     DragRecord values;
     if (!grid.FindIcon(under, &values.originColumn, &values.originRow, &values.width, &values.height)) return;
-    const UiHandle old = UiFindChild(panel, under);
+    const UiHandle old = cx.Ui().FindChild(panel, under);
     if (old == 0) return;
-    UiRemoveChild(panel, old);
-    ShowWidget(old, false);
+    cx.Ui().RemoveChild(panel, old);
+    ShowWidget(cx.Ui(), old, false);
     values.widget = old;
     grid.Clear(under);
-    ItemGrid::SetFootprintLook(panel, row, column, width, height, UiMsgShowFrame0, grid);
-    UiClearDropQueue();
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
-    UiDragRemoveImage(0);
-    AddDragImage(old);
+    ItemGrid::SetFootprintLook(cx.Ui(), panel, row, column, width, height, UiMsgShowFrame0, grid);
+    cx.Ui().ClearDropQueue();
+    cx.Ui().QueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, values)));
+    cx.Ui().DragRemoveImage(0);
+    AddDragImage(cx.Ui(), old);
     PutOnPanel(cx, panel, dragged, row, column, grid);
-    grid.Place(ControlId(dragged), row, column, width, height);
-    ItemGrid::SetFootprintLook(panel, row, column, values.width, values.height, UiMsgShowFrame1, grid);
+    grid.Place(ControlId(cx.Ui(), dragged), row, column, width, height);
+    ItemGrid::SetFootprintLook(cx.Ui(), panel, row, column, values.width, values.height, UiMsgShowFrame1,
+                               grid);
 }
 
-void EndDrag(UiHandle widget) {
-    UiDestroyWidget(widget);
-    FinishDrag();
+void EndDrag(UiManager& ui, UiHandle widget) {
+    ui.DestroyWidget(widget);
+    FinishDrag(ui);
 }
 
 // ---------------------------------------------------------------- sounds and focus
@@ -329,9 +331,9 @@ int ItemSoundFor(int soundClass) {
     return 0;
 }
 
-void PlayItemSound(int soundClass) {
+void PlayItemSound(UiManager& ui, int soundClass) {
     const int sound = ItemSoundFor(soundClass);
-    if (sound != 0) UiPlaySound(sound, 1);
+    if (sound != 0) ui.PlaySound(sound, 1);
 }
 
 int FocusEquipSlotForMask(InGameScreenContext& cx, int mask) {

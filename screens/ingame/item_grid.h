@@ -51,8 +51,8 @@ class ItemGrid {
     // Shows a footprint on a grid panel's cell labels: `look` UiMsgShowFrame1
     // highlights free cells (frame 1) and occupied ones (frame 2); any other
     // look shows the normal frame.
-    static void SetFootprintLook(UiHandle panel, int row, int column, int width, int height, uint32_t look,
-                                 const ItemGrid& grid);
+    static void SetFootprintLook(UiManager& ui, UiHandle panel, int row, int column, int width, int height,
+                                 uint32_t look, const ItemGrid& grid);
 
     GridCell cells[kCells];
 };
@@ -104,10 +104,10 @@ UiPoint ExchangeCellOrigin(int row, int column, int displayMode);
 
 // The drag image of an icon widget (its image and size), 10 pixels left of
 // and 15 above the pointer; the pointer's own image is hidden.
-void AddDragImage(UiHandle widget);
+void AddDragImage(UiManager& ui, UiHandle widget);
 // Ends a drag: no drag source, an empty drop queue, no drag images and the
 // pointer image back.
-void FinishDrag();
+void FinishDrag(UiManager& ui);
 
 // Takes the icon on cell (row, column) of a grid panel onto the pointer.
 void PickUpGridIcon(InGameScreenContext& cx, UiHandle panel, int row, int column, ItemGrid& grid);
@@ -125,11 +125,11 @@ int PlaceNewIcon(InGameScreenContext& cx, UiHandle panel, UiHandle widget, int r
 void SwapGridIcon(InGameScreenContext& cx, UiHandle panel, UiHandle dragged, int32_t under, int row,
                   int column, int width, int height, ItemGrid& grid);
 // Destroys the dragged widget and ends the drag.
-void EndDrag(UiHandle widget);
+void EndDrag(UiManager& ui, UiHandle widget);
 
 // UI sound of an item sound class (0..26); other classes play nothing.
 int ItemSoundFor(int soundClass);
-void PlayItemSound(int soundClass);
+void PlayItemSound(UiManager& ui, int soundClass);
 // The slot of the set page shown that takes an item of slot mask `mask`;
 // sets the focus position for it. Other masks return themselves.
 int FocusEquipSlotForMask(InGameScreenContext& cx, int mask);

@@ -20,11 +20,11 @@ void WriteLines(InGameScreenContext& cx, const std::vector<std::string>& lines) 
 void NotesScreen::Create(InGameScreenContext& cx, int mode) {
     GameScreenHandles& w = cx.Windows();
     cx.NoteLines().clear();
-    const UiHandle root = MakePicture(UiTypeImage, kPicNotesBackground, Scaled(630, mode), Scaled(262, mode),
-                                      0, 0, mode, Handler);
+    const UiHandle root = MakePicture(cx.Ui(), UiTypeImage, kPicNotesBackground, Scaled(630, mode),
+                                      Scaled(262, mode), 0, 0, mode, Handler);
     w.notesRoot = root;
-    Opacity(root, 50);
-    MakePicture(UiTypeImage, kPicNotesFrame, 0, 0, kFrame, root, mode);
+    Opacity(cx.Ui(), root, 50);
+    MakePicture(cx.Ui(), UiTypeImage, kPicNotesFrame, 0, 0, kFrame, root, mode);
 
     const NameRowEntry& thumb = InGameWindowPick(kPicNotesThumb, mode);
     ListBoxShape shape;
@@ -45,17 +45,18 @@ void NotesScreen::Create(InGameScreenContext& cx, int mode) {
     shape.further = reinterpret_cast<uintptr_t>(&kGameScreenStyle);
     shape.style = &kGameScreenStyle;
     const NameRowEntry& listRow = InGameWindowPick(kPicNotesList, mode);
-    w.notesList = UiCreateWidget(UiTypeListBox, listRow.name, Scaled(18, mode), Scaled(18, mode),
-                                 listRow.width, listRow.height, 0, kTitleList, root, nullptr, &shape);
+    w.notesList = cx.Ui().CreateWidget(UiTypeListBox, listRow.name, Scaled(18, mode), Scaled(18, mode),
+                                       listRow.width, listRow.height, 0, kTitleList, root, nullptr, &shape);
     ListColumnShape column;
     column.width = 60;
     column.flags = 0x20002;
-    UiSendMessage(w.notesList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    cx.Ui().SendMessage(w.notesList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
 
     const UiHandle panel =
-        MakePicture(UiTypeImage, kPicNotesText, Scaled(180, mode), Scaled(18, mode), 0, root, mode);
+        MakePicture(cx.Ui(), UiTypeImage, kPicNotesText, Scaled(180, mode), Scaled(18, mode), 0, root, mode);
     w.notesTextPanel = panel;
-    MakeTextItem(panel, kText, Scaled(144, mode), Scaled(276, mode), Scaled(5, mode), Scaled(5, mode));
+    MakeTextItem(cx.Ui(), panel, kText, Scaled(144, mode), Scaled(276, mode), Scaled(5, mode),
+                 Scaled(5, mode));
 
     SliderShape bar;
     bar.flags = 2;
@@ -64,30 +65,30 @@ void NotesScreen::Create(InGameScreenContext& cx, int mode) {
     bar.thumb = thumb.name;
     bar.style = &kGameScreenStyle;
     w.notesScrollBar =
-        UiCreateWidget(UiTypeSlider, nullptr, Scaled(153, mode), Scaled(2, mode), Scaled(20, mode),
-                       Scaled(290, mode), 2, kScrollBar, panel, nullptr, &bar);
-    Show(root, false);
+        cx.Ui().CreateWidget(UiTypeSlider, nullptr, Scaled(153, mode), Scaled(2, mode), Scaled(20, mode),
+                             Scaled(290, mode), 2, kScrollBar, panel, nullptr, &bar);
+    Show(cx.Ui(), root, false);
 }
 
 void NotesScreen::AddTitle(InGameScreenContext& cx, int row, const char* title) {
     GameScreenHandles& w = cx.Windows();
-    UiSendMessage(w.notesList, UiMsgListInsertText, static_cast<UiParam>(-1),
-                  reinterpret_cast<UiParam>(title ? title : ""));
+    cx.Ui().SendMessage(w.notesList, UiMsgListInsertText, static_cast<UiParam>(-1),
+                        reinterpret_cast<UiParam>(title ? title : ""));
     int32_t count = 0;
-    UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    cx.Ui().SendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     if (count > 0)
-        UiSendMessage(w.notesList, UiMsgListSetData, static_cast<UiParam>(count - 1),
-                      static_cast<UiParam>(row));
-    Show(w.notesList, w.notesOpen != 0);
+        cx.Ui().SendMessage(w.notesList, UiMsgListSetData, static_cast<UiParam>(count - 1),
+                            static_cast<UiParam>(row));
+    Show(cx.Ui(), w.notesList, w.notesOpen != 0);
 }
 
 void NotesScreen::ClearList(InGameScreenContext& cx) {
     ClearText(cx);
     GameScreenHandles& w = cx.Windows();
     int32_t count = 0;
-    UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    cx.Ui().SendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int32_t i = count - 1; i >= 0; --i)
-        UiSendMessage(w.notesList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+        cx.Ui().SendMessage(w.notesList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
 }
 
 void NotesScreen::ShowText(InGameScreenContext& cx, const char* text) {
@@ -104,35 +105,35 @@ void NotesScreen::ShowTextFrom(InGameScreenContext& cx, const char* text, float 
 }
 
 void NotesScreen::SetTextLine(InGameScreenContext& cx, int line, const char* text) {
-    const int y = UiGetFontHeight() + kLineHeight * line;
-    UiSetItemText(cx.Windows().notesTextPanel, kText, text ? text : "", 0, y);
+    const int y = cx.Ui().GetFontHeight() + kLineHeight * line;
+    cx.Ui().SetItemText(cx.Windows().notesTextPanel, kText, text ? text : "", 0, y);
     cx.NoteLines().push_back(Line{y, text ? text : ""});
 }
 
 void NotesScreen::ClearText(InGameScreenContext& cx) {
-    UiClearItem(cx.Windows().notesTextPanel, kText);
+    cx.Ui().ClearItem(cx.Windows().notesTextPanel, kText);
     cx.NoteLines().clear();
 }
 
 void NotesScreen::ClearSelection(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
-    UiSendMessage(w.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
-    UiSendMessage(w.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
+    cx.Ui().SendMessage(w.notesList, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
+    cx.Ui().SendMessage(w.notesList, UiMsgListSelect, static_cast<UiParam>(-1), 0);
 }
 
 void NotesScreen::Open(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
     w.notesOpen = 1;
     cx.FocusNotes();
-    Show(w.notesRoot, true);
-    Show(w.notesList, true);
+    Show(cx.Ui(), w.notesRoot, true);
+    Show(cx.Ui(), w.notesList, true);
     ClearSelection(cx);
 }
 
 void NotesScreen::Close(InGameScreenContext& cx) {
     GameScreenHandles& w = cx.Windows();
     w.notesOpen = 0;
-    Show(w.notesRoot, false);
+    Show(cx.Ui(), w.notesRoot, false);
     cx.FocusHudMenu(kHudButton);
 }
 
@@ -150,10 +151,10 @@ int NotesScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiPar
         const int id = NotifyControl(wparam);
         if (event == UiMsgListGetSelection && id == kTitleList) {
             uint32_t value = 0xFFFFFFFFu;
-            UiSendMessage(w.notesList, UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&value));
+            ui.SendMessage(w.notesList, UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&value));
             if (value != 0xFFFFFFFFu) cx.ShowNote(static_cast<int>(value));
         } else if (event == UiMsgSliderDrag) {
-            cx.ScrollNote(static_cast<float>(SliderPosition(w.notesScrollBar)) * 0.01f);
+            cx.ScrollNote(static_cast<float>(SliderPosition(ui, w.notesScrollBar)) * 0.01f);
         }
         return 0;
     }

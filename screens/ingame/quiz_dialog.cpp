@@ -8,14 +8,14 @@ using namespace ingame;
 namespace {
 
 UiHandle Find(InGameScreenContext& cx, int id) {
-    return UiFindChild(cx.Windows().quizPanel, id);
+    return cx.Ui().FindChild(cx.Windows().quizPanel, id);
 }
 
 // Back to the system menu; a finished save also ends the save mode.
 void GoBack(InGameScreenContext& cx, bool endSaveMode) {
     GameScreenHandles& w = cx.Windows();
-    Show(w.quizRoot, false);
-    Show(w.systemMenuRoot, true);
+    Show(cx.Ui(), w.quizRoot, false);
+    Show(cx.Ui(), w.systemMenuRoot, true);
     cx.FocusSystemMenu();
     w.quizOpen = 0;
     if (endSaveMode) w.quizSaveMode = 0;
@@ -39,37 +39,41 @@ void Pressed(InGameScreenContext& cx, int id) {
 
 void QuizDialog::Create(InGameScreenContext& cx, int mode) {
     GameScreenHandles& w = cx.Windows();
-    const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
+    const UiHandle root = MakeScreenRoot(cx.Ui(), UiTypeImage, Handler);
     w.quizRoot = root;
-    const UiHandle panel =
-        MakePicture(UiTypeImage, kPicGameQuizBackground, Scaled(360, mode), Scaled(250, mode), 0, root, mode);
+    const UiHandle panel = MakePicture(cx.Ui(), UiTypeImage, kPicGameQuizBackground, Scaled(360, mode),
+                                       Scaled(250, mode), 0, root, mode);
     w.quizPanel = panel;
-    Opacity(panel, 50);
-    MakePicture(UiTypeImage, kPicGameQuizSave, 0, 0, kSaveQuestion, panel, mode);
-    MakePicture(UiTypeImage, kPicGameQuizQuit, 0, 0, kQuitQuestion, panel, mode);
-    Opacity(MakePicture(UiTypeImage, kPicGameQuizHighlight, Scaled(160, mode), Scaled(140, mode),
+    Opacity(cx.Ui(), panel, 50);
+    MakePicture(cx.Ui(), UiTypeImage, kPicGameQuizSave, 0, 0, kSaveQuestion, panel, mode);
+    MakePicture(cx.Ui(), UiTypeImage, kPicGameQuizQuit, 0, 0, kQuitQuestion, panel, mode);
+    Opacity(cx.Ui(),
+            MakePicture(cx.Ui(), UiTypeImage, kPicGameQuizHighlight, Scaled(160, mode), Scaled(140, mode),
                         kNoHighlight, panel, mode),
             65);
-    MakePicture(UiTypePushButton, kPicGameQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, panel, mode);
-    Opacity(MakePicture(UiTypeImage, kPicGameQuizHighlight, Scaled(40, mode), Scaled(140, mode),
+    MakePicture(cx.Ui(), UiTypePushButton, kPicGameQuizNo, Scaled(160, mode), Scaled(140, mode), kNo, panel,
+                mode);
+    Opacity(cx.Ui(),
+            MakePicture(cx.Ui(), UiTypeImage, kPicGameQuizHighlight, Scaled(40, mode), Scaled(140, mode),
                         kYesHighlight, panel, mode),
             65);
-    MakePicture(UiTypePushButton, kPicGameQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, panel, mode);
-    Show(root, false);
+    MakePicture(cx.Ui(), UiTypePushButton, kPicGameQuizYes, Scaled(40, mode), Scaled(140, mode), kYes, panel,
+                mode);
+    Show(cx.Ui(), root, false);
 }
 
 void QuizDialog::SetHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id == kNo || id == kYes) Show(Find(cx, id + 2), on != 0);
+    if (id == kNo || id == kYes) Show(cx.Ui(), Find(cx, id + 2), on != 0);
 }
 
 void QuizDialog::Ask(InGameScreenContext& cx, int saveMode) {
     GameScreenHandles& w = cx.Windows();
     w.quizOpen = 1;
     w.quizSaveMode = saveMode ? 1 : 0;
-    Show(w.systemMenuRoot, false);
-    Show(w.quizRoot, true);
-    Show(Find(cx, kSaveQuestion), saveMode != 0);
-    Show(Find(cx, kQuitQuestion), saveMode == 0);
+    Show(cx.Ui(), w.systemMenuRoot, false);
+    Show(cx.Ui(), w.quizRoot, true);
+    Show(cx.Ui(), Find(cx, kSaveQuestion), saveMode != 0);
+    Show(cx.Ui(), Find(cx, kQuitQuestion), saveMode == 0);
     cx.FocusGameQuiz();
 }
 
@@ -79,7 +83,7 @@ int QuizDialog::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiPara
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
         RouteButtonEvent(
-            NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
+            ui, NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
             [&cx](int id, int on) { SetHighlight(cx, id, on); });
         return 0;
     }

@@ -30,14 +30,14 @@ GameScreenHandles& H(InGameScreenContext& cx) {
     return cx.Windows();
 }
 
-void Show(UiHandle w, bool on) {
-    GsShow(w, on);
+void Show(UiManager& ui, UiHandle w, bool on) {
+    GsShow(ui, w, on);
 }
 
 UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler = nullptr) {
-    return GsPicture(type, ExchangePick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode,
-                     handler);
+    return GsPicture(cx.Ui(), type, ExchangePick(picture, H(cx).displayMode), x, y, id, parent,
+                     H(cx).displayMode, handler);
 }
 
 ItemIconTable* Icons(InGameScreenContext& cx) {
@@ -91,7 +91,7 @@ void MoneyRowText(InGameScreenContext& cx, int amount, char* out, size_t size) {
 }
 
 void HideDescription(InGameScreenContext& cx) {
-    Show(H(cx).descriptionBox, false);
+    Show(cx.Ui(), H(cx).descriptionBox, false);
 }
 
 // A drop from the player's side onto the exchange grid: sell or offer it,
@@ -99,7 +99,7 @@ void HideDescription(InGameScreenContext& cx) {
 void PutIn(InGameScreenContext& cx, DragRecord* record) {
     const UiHandle widget = record->widget;
     uint32_t raw = 0;
-    UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&raw), 0);
+    cx.Ui().SendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&raw), 0);
     const int icon = static_cast<int>(raw);
     const bool money = icon == kMoneyIcon;
     PlayerRecord* r = Record(cx);
@@ -120,7 +120,7 @@ void PutIn(InGameScreenContext& cx, DragRecord* record) {
         if (r == nullptr || r->OfferItem(kMoneyIcon, total) == 0) return;
         cx.Shop().offeredMoney = total;
         cx.ItemDrag().heldMoney = 0;
-        EndDrag(widget);
+        EndDrag(cx.Ui(), widget);
         DeleteDragRecord(cx, record);
         ShopScreen::RemoveListRow(cx, kMoneyIcon);
         char text[48];
@@ -129,7 +129,7 @@ void PutIn(InGameScreenContext& cx, DragRecord* record) {
     } else {
         if (!IsExchangeIcon(cx, icon) && InShop(cx) && (r == nullptr || r->ShopSell(icon) == 0)) return;
         if (InTrade(cx) && (r == nullptr || r->OfferItem(icon, 1) == 0)) return;
-        EndDrag(widget);
+        EndDrag(cx.Ui(), widget);
         DeleteDragRecord(cx, record);
         ShopScreen::AddListRow(cx, row ? row.Text(kCellName) : "NULL", icon);
     }
@@ -140,8 +140,8 @@ void PutIn(InGameScreenContext& cx, DragRecord* record) {
 void TakeBack(InGameScreenContext& cx, UiHandle panel, int listRow) {
     if (H(cx).heldIcon != 0) return;
     uint32_t value = 0;
-    UiSendMessage(H(cx).exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow),
-                  reinterpret_cast<UiParam>(&value));
+    cx.Ui().SendMessage(H(cx).exchangeList, UiMsgListGetData, static_cast<UiParam>(listRow),
+                        reinterpret_cast<UiParam>(&value));
     const int icon = static_cast<int>(value);
     if (icon == 0) return;
     const bool money = icon == kMoneyIcon;
@@ -180,15 +180,16 @@ void TakeBack(InGameScreenContext& cx, UiHandle panel, int listRow) {
     }
     H(cx).heldIcon = icon;
     cx.ItemDrag().itemFromPlayerSide = 1;
-    const UiHandle widget = UiCreateWidget(UiTypeImage, name, 0, 0, wCells * cell, hCells * cell, 0, icon,
-                                           H(cx).hudRoot, nullptr, &GameScreenStyle);
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
-    UiRemoveChild(H(cx).hudRoot, widget);
-    Show(widget, false);
-    UiSetDragSource(panel);
-    UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(cx, DragRecord{widget, 0, 0, wCells, hCells})));
-    AddDragImage(widget);
-    PlayItemSound(kItemSound);
+    const UiHandle widget = cx.Ui().CreateWidget(UiTypeImage, name, 0, 0, wCells * cell, hCells * cell, 0,
+                                                 icon, H(cx).hudRoot, nullptr, &GameScreenStyle);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    cx.Ui().RemoveChild(H(cx).hudRoot, widget);
+    Show(cx.Ui(), widget, false);
+    cx.Ui().SetDragSource(panel);
+    cx.Ui().QueueDrop(
+        reinterpret_cast<uintptr_t>(NewDragRecord(cx, DragRecord{widget, 0, 0, wCells, hCells})));
+    AddDragImage(cx.Ui(), widget);
+    PlayItemSound(cx.Ui(), kItemSound);
     ShopScreen::RemoveListRow(cx, icon);
 }
 
@@ -196,7 +197,7 @@ void DropOnCell(InGameScreenContext& cx, UiHandle panel, int cellId, UiParam que
     DragRecord* record = FirstDragRecord(cx, queue);
     if (record == nullptr) return;
     const int row = cellId / 6, column = cellId % 6;
-    ItemGrid::SetFootprintLook(panel, row, column, record->width, record->height, UiMsgShowFrame0,
+    ItemGrid::SetFootprintLook(cx.Ui(), panel, row, column, record->width, record->height, UiMsgShowFrame0,
                                cx.ExchangeGrid());
     if (cellId > 47) return;
     if (cx.ItemDrag().itemFromPlayerSide == 0 && cx.Shop().exchangeActive) {
@@ -206,12 +207,12 @@ void DropOnCell(InGameScreenContext& cx, UiHandle panel, int cellId, UiParam que
         if (under == 0) {
             const UiHandle widget = record->widget;
             uint32_t icon = 0;
-            UiSendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&icon), 0);
+            cx.Ui().SendMessage(widget, UiMsgGetId, reinterpret_cast<UiParam>(&icon), 0);
             PlaceDraggedIcon(cx, panel, widget, row, column, record->width, record->height,
                              cx.ExchangeGrid());
             DeleteDragRecord(cx, record);
-            ItemGrid::SetFootprintLook(panel, row, column, 1, 1, UiMsgShowFrame0, cx.ExchangeGrid());
-            UiSendMessage(widget, UiMsgBringToFront, 0, 0);
+            ItemGrid::SetFootprintLook(cx.Ui(), panel, row, column, 1, 1, UiMsgShowFrame0, cx.ExchangeGrid());
+            cx.Ui().SendMessage(widget, UiMsgBringToFront, 0, 0);
             ShowItemDescription(cx, static_cast<int>(icon), panel);
             cx.Shop().describedIcon = static_cast<int>(icon);
             cx.ItemDrag().itemFromPlayerSide = 1;
@@ -219,14 +220,14 @@ void DropOnCell(InGameScreenContext& cx, UiHandle panel, int cellId, UiParam que
         } else {
             SwapGridIcon(cx, panel, record->widget, under, row, column, record->width, record->height,
                          cx.ExchangeGrid());
-            const DropQueue& queued = UiManager::Instance().dropQueue;
+            const DropQueue& queued = cx.Ui().dropQueue;
             // The swap queued the good taken up; the record of the one put down goes.
             if (queued.empty() || queued.front() == reinterpret_cast<uintptr_t>(record)) return;
             DeleteDragRecord(cx, record);
             cx.ItemDrag().itemFromPlayerSide = 0;
             H(cx).heldIcon = under;
         }
-        PlayItemSound(kItemSound);
+        PlayItemSound(cx.Ui(), kItemSound);
         return;
     }
     PutIn(cx, record);
@@ -242,11 +243,12 @@ void DragCancel(InGameScreenContext& cx, UiHandle panel, UiParam queue) {
         return;
     PlaceDraggedIcon(cx, panel, record->widget, record->originRow, record->originColumn, record->width,
                      record->height, cx.ExchangeGrid());
-    PlayItemSound(kItemSound);
+    PlayItemSound(cx.Ui(), kItemSound);
     H(cx).heldIcon = 0;
     cx.ItemDrag().itemFromPlayerSide = 1;
     DeleteDragRecord(cx, record);
-    for (int cell = 0; cell < 48; ++cell) UiSendMessage(UiFindChild(panel, cell), UiMsgShowFrame0, 0, 0);
+    for (int cell = 0; cell < 48; ++cell)
+        cx.Ui().SendMessage(cx.Ui().FindChild(panel, cell), UiMsgShowFrame0, 0, 0);
 }
 
 void Cancel(InGameScreenContext& cx) {
@@ -289,7 +291,7 @@ int PadKey(InGameScreenContext& cx, int key) {
                 return 0;
             }
             if (f.HasRow() && f.row < static_cast<int>(f.rows.size()) - 1) {
-                PointAtStep(h.exchangePanel, f.NextRow());
+                PointAtStep(cx.Ui(), h.exchangePanel, f.NextRow());
             }
             return 0;
         case 100:
@@ -302,7 +304,7 @@ int PadKey(InGameScreenContext& cx, int key) {
             } else if (f.column == 0) {
                 FocusBagGrid(cx, 0, 5);
             } else {
-                PointAtStep(h.exchangePanel, f.PrevColumn());
+                PointAtStep(cx.Ui(), h.exchangePanel, f.PrevColumn());
                 return 1;
             }
             return 0;
@@ -315,7 +317,7 @@ int PadKey(InGameScreenContext& cx, int key) {
                     FocusExchangeList(cx);
                 }
             } else if (f.column < f.RowLength() - 1) {
-                PointAtStep(h.exchangePanel, f.NextColumn());
+                PointAtStep(cx.Ui(), h.exchangePanel, f.NextColumn());
                 return 1;
             }
             return 0;
@@ -324,12 +326,12 @@ int PadKey(InGameScreenContext& cx, int key) {
             if (current == ShopScreen::kOk && ShopScreen::ListCount(cx) > 0) {
                 FocusExchangeList(cx);
             } else if (f.HasRow() && f.row > 0) {
-                PointAtStep(h.exchangePanel, f.PrevRow());
+                PointAtStep(cx.Ui(), h.exchangePanel, f.PrevRow());
             }
             return 0;
         case 101:
             if (onList) return 0;
-            PressAtPointer();
+            PressAtPointer(cx.Ui());
             return 1;
         default:
             return 0;
@@ -346,7 +348,7 @@ void ShopScreen::Create(InGameScreenContext& cx, int displayMode) {
     const int mode = h.displayMode;
     const UiHandle background = Picture(cx, UiTypeImage, kPicShopBackground, 300, 437, 0, 0);
     h.exchangeBackground = background;
-    UiSendMessage(background, UiMsgSetOpacity, 50, 0);
+    cx.Ui().SendMessage(background, UiMsgSetOpacity, 50, 0);
     const UiHandle panel = Picture(cx, UiTypeImage, kPicShopPanel, 0, 0, 0, background, Handler);
     h.exchangePanel = panel;
 
@@ -361,15 +363,17 @@ void ShopScreen::Create(InGameScreenContext& cx, int displayMode) {
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 6; ++c) {
             const UiPoint at = ExchangeCellOrigin(r, c, mode);
-            UiCreateWidget(UiTypeLabel, nullptr, at.x, at.y, cell, cell, 0, r * 6 + c, panel, nullptr, &look);
+            cx.Ui().CreateWidget(UiTypeLabel, nullptr, at.x, at.y, cell, cell, 0, r * 6 + c, panel, nullptr,
+                                 &look);
         }
     }
     cx.ExchangeGrid().Reset();
 
-    UiSendMessage(Picture(cx, UiTypeImage, kPicShopHover, 255, 228, kOkHover, panel), UiMsgSetOpacity, 65, 0);
+    cx.Ui().SendMessage(Picture(cx, UiTypeImage, kPicShopHover, 255, 228, kOkHover, panel), UiMsgSetOpacity,
+                        65, 0);
     Picture(cx, UiTypePushButton, kPicShopOk, 255, 228, kOk, panel);
-    UiSendMessage(Picture(cx, UiTypeImage, kPicShopHover, 255, 275, kCancelHover, panel), UiMsgSetOpacity, 65,
-                  0);
+    cx.Ui().SendMessage(Picture(cx, UiTypeImage, kPicShopHover, 255, 275, kCancelHover, panel),
+                        UiMsgSetOpacity, 65, 0);
     Picture(cx, UiTypePushButton, kPicShopCancel, 255, 275, kCancel, panel);
     const UiHandle listPanel = Picture(cx, UiTypeImage, kPicShopListPanel, 252, 0, kListPanel, panel);
 
@@ -392,16 +396,16 @@ void ShopScreen::Create(InGameScreenContext& cx, int displayMode) {
     shape.scroll.style = &GameScreenStyle;
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
-    h.exchangeList =
-        UiCreateWidget(UiTypeListBox, nullptr, GsScale(4, cx.Windows().displayMode),
-                       GsScale(10, cx.Windows().displayMode), ExchangePick(kPicShopListPanel, mode).width,
-                       GsScale(210, cx.Windows().displayMode), 0, kList, listPanel, nullptr, &shape);
+    h.exchangeList = cx.Ui().CreateWidget(
+        UiTypeListBox, nullptr, GsScale(4, cx.Windows().displayMode), GsScale(10, cx.Windows().displayMode),
+        ExchangePick(kPicShopListPanel, mode).width, GsScale(210, cx.Windows().displayMode), 0, kList,
+        listPanel, nullptr, &shape);
     ListColumnShape column;
     column.width = GsScale(60, cx.Windows().displayMode);
     column.flags = 0x20002;
-    UiSendMessage(h.exchangeList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
+    cx.Ui().SendMessage(h.exchangeList, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
     cx.Shop() = ShopScreenState{};
-    Show(background, false);
+    Show(cx.Ui(), background, false);
 }
 
 // ---------------------------------------------------------------- open and close
@@ -412,10 +416,10 @@ void ShopScreen::Open(InGameScreenContext& cx) {
     h.exchangeOpen = 1;
     h.stateOpen = 1;
     h.notesOpen = h.settingsOpen = h.quizOpen = h.systemMenuOpen = 0;
-    Show(h.exchangeBackground, true);
-    Show(UiFindChild(h.exchangePanel, kOkHover), false);
-    Show(UiFindChild(h.exchangePanel, kCancelHover), false);
-    for (UiHandle w : {h.settingsRoot, h.quizRoot, h.notesRoot, h.systemMenuRoot}) Show(w, false);
+    Show(cx.Ui(), h.exchangeBackground, true);
+    Show(cx.Ui(), cx.Ui().FindChild(h.exchangePanel, kOkHover), false);
+    Show(cx.Ui(), cx.Ui().FindChild(h.exchangePanel, kCancelHover), false);
+    for (UiHandle w : {h.settingsRoot, h.quizRoot, h.notesRoot, h.systemMenuRoot}) Show(cx.Ui(), w, false);
     if (!h.bagOpen) InventoryScreen::Open(cx);
     FocusBagGrid(cx, 0, 0);
 }
@@ -425,14 +429,14 @@ void ShopScreen::Close(InGameScreenContext& cx) {
     if (ItemIconTable* icons = Icons(cx)) icons->RemoveExchangeIcons();
     if (h.stateOpen) {
         h.stateOpen = 0;
-        Show(h.stateRoot, false);
+        Show(cx.Ui(), h.stateRoot, false);
     }
     SetShopOpen(cx, 0);
     h.exchangeOpen = 0;
     ClearList(cx);
     cx.Shop().offeredMoney = 0;
     cx.Shop().describedIcon = 0;
-    Show(h.exchangeBackground, false);
+    Show(cx.Ui(), h.exchangeBackground, false);
     FocusBagGrid(cx, 0, 0);
 }
 
@@ -451,11 +455,11 @@ int ShopScreen::AddItemIconAuto(InGameScreenContext& cx, const char* image, int 
     int r = 0, c = 0;
     if (!cx.ExchangeGrid().FindFreePlace(widthCells, heightCells, &r, &c)) return 0;
     const UiHandle panel = H(cx).exchangePanel;
-    const UiHandle widget = UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
-                                           nullptr, &GameScreenStyle);
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    const UiHandle widget = cx.Ui().CreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
+                                                 nullptr, &GameScreenStyle);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     PlaceNewIcon(cx, panel, widget, r, c, widthCells, heightCells, cx.ExchangeGrid());
-    if (!H(cx).exchangeOpen) Show(widget, false);
+    if (!H(cx).exchangeOpen) Show(cx.Ui(), widget, false);
     if (column != nullptr) *column = c;
     if (row != nullptr) *row = r;
     return 1;
@@ -464,26 +468,27 @@ int ShopScreen::AddItemIconAuto(InGameScreenContext& cx, const char* image, int 
 void ShopScreen::AddItemIcon(InGameScreenContext& cx, const char* image, int widthPx, int heightPx, int icon,
                              int widthCells, int heightCells, int row, int column) {
     const UiHandle panel = H(cx).exchangePanel;
-    const UiHandle widget = UiCreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
-                                           nullptr, &GameScreenStyle);
-    UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+    const UiHandle widget = cx.Ui().CreateWidget(UiTypeImage, image, 0, 0, widthPx, heightPx, 0, icon, panel,
+                                                 nullptr, &GameScreenStyle);
+    cx.Ui().SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
     PlaceDraggedIcon(cx, panel, widget, row, column, widthCells, heightCells, cx.ExchangeGrid());
-    if (!H(cx).exchangeOpen) Show(widget, false);
+    if (!H(cx).exchangeOpen) Show(cx.Ui(), widget, false);
 }
 
 void ShopScreen::RemoveItemIcon(InGameScreenContext& cx, int icon) {
-    const UiHandle w = UiFindChild(H(cx).exchangePanel, icon);
-    if (w) UiDestroyWidget(w);
+    const UiHandle w = cx.Ui().FindChild(H(cx).exchangePanel, icon);
+    if (w) cx.Ui().DestroyWidget(w);
     cx.ExchangeGrid().Clear(icon);
 }
 
 void ShopScreen::AddListRow(InGameScreenContext& cx, const char* text, int value) {
     const UiHandle list = H(cx).exchangeList;
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
-                  reinterpret_cast<UiParam>(text ? text : ""));
+    cx.Ui().SendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                        reinterpret_cast<UiParam>(text ? text : ""));
     const int count = ListCount(cx);
     if (count > 0)
-        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(value));
+        cx.Ui().SendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1),
+                            static_cast<UiParam>(value));
 }
 
 void ShopScreen::RemoveListRow(InGameScreenContext& cx, int value) {
@@ -491,9 +496,9 @@ void ShopScreen::RemoveListRow(InGameScreenContext& cx, int value) {
     const int count = ListCount(cx);
     for (int i = 0; i < count; ++i) {
         uint32_t v = 0;
-        UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(i), reinterpret_cast<UiParam>(&v));
+        cx.Ui().SendMessage(list, UiMsgListGetData, static_cast<UiParam>(i), reinterpret_cast<UiParam>(&v));
         if (static_cast<int>(v) == value) {
-            UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+            cx.Ui().SendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
             return;
         }
     }
@@ -501,17 +506,17 @@ void ShopScreen::RemoveListRow(InGameScreenContext& cx, int value) {
 
 void ShopScreen::ClearList(InGameScreenContext& cx) {
     for (int i = ListCount(cx) - 1; i >= 0; --i)
-        UiSendMessage(H(cx).exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+        cx.Ui().SendMessage(H(cx).exchangeList, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
 }
 
 int ShopScreen::ListCount(InGameScreenContext& cx) {
     int32_t count = 0;
-    UiSendMessage(H(cx).exchangeList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    cx.Ui().SendMessage(H(cx).exchangeList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     return count;
 }
 
 void ShopScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id == kOk || id == kCancel) Show(UiFindChild(H(cx).exchangePanel, id + 2), on != 0);
+    if (id == kOk || id == kCancel) Show(cx.Ui(), cx.Ui().FindChild(H(cx).exchangePanel, id + 2), on != 0);
 }
 
 // ---------------------------------------------------------------- handler
@@ -541,7 +546,7 @@ int ShopScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiPara
     switch (event) {
         case UiMsgLButtonDown:
             if (id == kOk || id == kCancel) {
-                UiPlaySound(ingame::kSoundPush, 1);
+                ui.PlaySound(ingame::kSoundPush, 1);
                 if (id == kOk) {
                     Confirm(cx);
                 } else {
@@ -556,7 +561,7 @@ int ShopScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiPara
                 // The partner's offered items stay where they are.
                 if (InTrade(cx)) return 0;
                 PickUpGridIcon(cx, widget, id / 6, id % 6, cx.ExchangeGrid());
-                PlayItemSound(kItemSound);
+                PlayItemSound(ui, kItemSound);
                 h.heldIcon = icon;
                 HideDescription(cx);
             }
@@ -585,7 +590,7 @@ int ShopScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiPara
         case UiMsgDragLeave:
             if (id >= 0 && id < 48) {
                 if (const DragRecord* r = FirstDragRecord(cx, lparam)) {
-                    ItemGrid::SetFootprintLook(widget, id / 6, id % 6, r->width, r->height,
+                    ItemGrid::SetFootprintLook(ui, widget, id / 6, id % 6, r->width, r->height,
                                                event == UiMsgDragEnter ? UiMsgShowFrame1 : UiMsgShowFrame0,
                                                cx.ExchangeGrid());
                 }

@@ -17,11 +17,12 @@ GameScreenHandles& H(InGameScreenContext& cx) {
 
 UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler = nullptr) {
-    return GsPicture(type, HudPick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode, handler);
+    return GsPicture(cx.Ui(), type, HudPick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode,
+                     handler);
 }
 
-void Show(UiHandle w, bool on) {
-    GsShow(w, on);
+void Show(UiManager& ui, UiHandle w, bool on) {
+    GsShow(ui, w, on);
 }
 
 }  // namespace
@@ -31,51 +32,53 @@ void SystemMenuScreen::Create(InGameScreenContext& cx, int displayMode) {
     if (displayMode >= 1 && displayMode <= 3) h.displayMode = displayMode;
     const UiHandle root = Picture(cx, UiTypeImage, kPicSystemMenuBg, 768, 432, 0, 0, Handler);
     h.systemMenuRoot = root;
-    UiSendMessage(root, UiMsgSetOpacity, 50, 0);
+    cx.Ui().SendMessage(root, UiMsgSetOpacity, 50, 0);
     Picture(cx, UiTypeImage, kPicSystemMenuFrame, 0, 0, 0, root);
     static const int kButtons[3] = {kPicSaveButton, kPicSettingsButton, kPicQuitButton};
     for (int i = 0; i < 3; ++i) {
         const UiHandle highlight =
             Picture(cx, UiTypeImage, kPicSystemHighlight, 29, 30 + 60 * i, kSave + 3 + i, root);
-        UiSendMessage(highlight, UiMsgSetOpacity, 65, 0);
+        cx.Ui().SendMessage(highlight, UiMsgSetOpacity, 65, 0);
         Picture(cx, UiTypePushButton, kButtons[i], 29, 30 + 60 * i, kSave + i, root);
     }
-    Show(root, false);
+    Show(cx.Ui(), root, false);
     CreateItemDescriptionBox(cx);
 }
 
 void CreateItemDescriptionBox(InGameScreenContext& cx) {
-    const UiHandle box =
-        UiCreateWidget(UiTypeImage, kItemDescriptionPicture, 0, 0, kItemDescriptionWidth,
-                       kItemDescriptionHeight, 0, ingame::kDescriptionBox, 0, nullptr, &GameScreenStyle);
+    const UiHandle box = cx.Ui().CreateWidget(UiTypeImage, kItemDescriptionPicture, 0, 0,
+                                              kItemDescriptionWidth, kItemDescriptionHeight, 0,
+                                              ingame::kDescriptionBox, 0, nullptr, &GameScreenStyle);
     H(cx).descriptionBox = box;
-    UiSendMessage(box, UiMsgSetOpacity, 70, 0);
+    cx.Ui().SendMessage(box, UiMsgSetOpacity, 70, 0);
     uint32_t image = 0;
-    UiSendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
+    cx.Ui().SendMessage(box, UiMsgGetImage, reinterpret_cast<UiParam>(&image), 0);
     // Above every window.
     if (image) UiResources::SetImageDepth(image, 0x6FFFFFFF);
-    UiAddTextItem(box, ingame::kDescriptionText, kItemDescriptionWidth, kItemDescriptionHeight, 0, 0, 0);
-    UiMoveItem(box, ingame::kDescriptionText, 0, 0);
-    UiSendMessage(box, UiMsgSetItemOrder, ingame::kDescriptionText, 0x70000000);
-    Show(box, false);
+    cx.Ui().AddTextItem(box, ingame::kDescriptionText, kItemDescriptionWidth, kItemDescriptionHeight, 0, 0,
+                        0);
+    cx.Ui().MoveItem(box, ingame::kDescriptionText, 0, 0);
+    cx.Ui().SendMessage(box, UiMsgSetItemOrder, ingame::kDescriptionText, 0x70000000);
+    Show(cx.Ui(), box, false);
 }
 
 void SystemMenuScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id >= kSave && id <= kQuit) Show(UiFindChild(H(cx).systemMenuRoot, id + 3), on != 0);
+    if (id >= kSave && id <= kQuit) Show(cx.Ui(), cx.Ui().FindChild(H(cx).systemMenuRoot, id + 3), on != 0);
 }
 
 void SystemMenuScreen::Open(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
     FocusSystemMenu(cx);
     h.systemMenuOpen = 1;
-    Show(h.systemMenuRoot, true);
-    for (int id = kSave + 3; id <= kQuit + 3; ++id) Show(UiFindChild(h.systemMenuRoot, id), false);
+    Show(cx.Ui(), h.systemMenuRoot, true);
+    for (int id = kSave + 3; id <= kQuit + 3; ++id)
+        Show(cx.Ui(), cx.Ui().FindChild(h.systemMenuRoot, id), false);
 }
 
 void SystemMenuScreen::Close(InGameScreenContext& cx) {
     GameScreenHandles& h = H(cx);
     h.systemMenuOpen = 0;
-    Show(h.systemMenuRoot, false);
+    Show(cx.Ui(), h.systemMenuRoot, false);
     FocusHudMenu(cx, 4);
 }
 
@@ -87,12 +90,12 @@ int SystemMenuScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, 
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgMouseEnter) {
-            UiPlaySound(ingame::kSoundMove, 1);
+            ui.PlaySound(ingame::kSoundMove, 1);
             SetHighlight(cx, id, 1);
         } else if (event == UiMsgMouseLeave) {
             SetHighlight(cx, id, 0);
         } else if (event == UiMsgLButtonDown) {
-            UiPlaySound(ingame::kSoundPush, 1);
+            ui.PlaySound(ingame::kSoundPush, 1);
             if (id == kSave) {
                 QuizDialog::Ask(cx, 1);
             } else if (id == kSettings) {
@@ -113,13 +116,13 @@ int SystemMenuScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, 
             Close(cx);
             return 1;
         case 98:
-            PointAtStep(H(cx).systemMenuRoot, FocusNextRow(cx));
+            PointAtStep(ui, H(cx).systemMenuRoot, FocusNextRow(cx));
             return 0;
         case 104:
-            PointAtStep(H(cx).systemMenuRoot, FocusPrevRow(cx));
+            PointAtStep(ui, H(cx).systemMenuRoot, FocusPrevRow(cx));
             return 0;
         case 101:
-            PressAtPointer();
+            PressAtPointer(ui);
             return 1;
         default:
             return 0;

@@ -8,7 +8,7 @@ using namespace ingame;
 namespace {
 
 UiHandle Find(InGameScreenContext& cx, int id) {
-    return UiFindChild(cx.Windows().teamPanel, id);
+    return cx.Ui().FindChild(cx.Windows().teamPanel, id);
 }
 
 void PointAt(InGameScreenContext& cx, int id) {
@@ -40,14 +40,15 @@ void Pressed(InGameScreenContext& cx, int id) {
 void TeamScreen::Create(InGameScreenContext& cx, int mode) {
     GameScreenHandles& w = cx.Windows();
     cx.TeamLines().clear();
-    const UiHandle root = MakeScreenRoot(UiTypeImage, Handler);
+    const UiHandle root = MakeScreenRoot(cx.Ui(), UiTypeImage, Handler);
     w.teamRoot = root;
-    const UiHandle board =
-        MakePicture(UiTypeImage, kPicTeamBoard, Scaled(360, mode), Scaled(250, mode), kBoard, root, mode);
+    const UiHandle board = MakePicture(cx.Ui(), UiTypeImage, kPicTeamBoard, Scaled(360, mode),
+                                       Scaled(250, mode), kBoard, root, mode);
     w.teamPanel = board;
-    Opacity(board, 50);
-    const UiHandle list = MakePicture(UiTypeImage, kPicTeamList, 0, 0, kListPanel, board, mode);
-    MakeTextItem(list, kLines, Scaled(390, mode), Scaled(180, mode), Scaled(5, mode), Scaled(4, mode));
+    Opacity(cx.Ui(), board, 50);
+    const UiHandle list = MakePicture(cx.Ui(), UiTypeImage, kPicTeamList, 0, 0, kListPanel, board, mode);
+    MakeTextItem(cx.Ui(), list, kLines, Scaled(390, mode), Scaled(180, mode), Scaled(5, mode),
+                 Scaled(4, mode));
 
     const struct {
         int highlightPicture, buttonPicture, x, y;
@@ -59,43 +60,45 @@ void TeamScreen::Create(InGameScreenContext& cx, int mode) {
     };
     for (int k = 0; k < 4; ++k) {
         const int x = Scaled(buttons[k].x, mode), y = Scaled(buttons[k].y, mode);
-        Opacity(MakePicture(UiTypeImage, buttons[k].highlightPicture, x, y, kFirstHighlight + k, board, mode),
+        Opacity(cx.Ui(),
+                MakePicture(cx.Ui(), UiTypeImage, buttons[k].highlightPicture, x, y, kFirstHighlight + k,
+                            board, mode),
                 65);
-        MakePicture(UiTypePushButton, buttons[k].buttonPicture, x, y, kFirstOption + k, board, mode);
+        MakePicture(cx.Ui(), UiTypePushButton, buttons[k].buttonPicture, x, y, kFirstOption + k, board, mode);
     }
     EnableButton(cx, kSecondOption, 0);
-    ingame::Show(root, false);
+    ingame::Show(cx.Ui(), root, false);
 }
 
 void TeamScreen::Show(InGameScreenContext& cx) {
-    ingame::Show(cx.Windows().teamRoot, true);
-    for (int k = 0; k < 4; ++k) ingame::Show(Find(cx, kFirstHighlight + k), false);
+    ingame::Show(cx.Ui(), cx.Windows().teamRoot, true);
+    for (int k = 0; k < 4; ++k) ingame::Show(cx.Ui(), Find(cx, kFirstHighlight + k), false);
     cx.FocusTeamBoard();
 }
 
 void TeamScreen::Hide(InGameScreenContext& cx) {
-    ingame::Show(cx.Windows().teamRoot, false);
+    ingame::Show(cx.Ui(), cx.Windows().teamRoot, false);
     cx.FocusHudMenu(kHudButton);
 }
 
 void TeamScreen::AddLine(InGameScreenContext& cx, int line, const char* text) {
     GameScreenHandles& w = cx.Windows();
-    const int y = UiGetFontHeight() + kLineHeight * line;
-    UiSetItemText(UiFindChild(w.teamPanel, kListPanel), kLines, text ? text : "", 0, y);
+    const int y = cx.Ui().GetFontHeight() + kLineHeight * line;
+    cx.Ui().SetItemText(cx.Ui().FindChild(w.teamPanel, kListPanel), kLines, text ? text : "", 0, y);
     cx.TeamLines().push_back(Line{y, text ? text : ""});
 }
 
 void TeamScreen::ClearLines(InGameScreenContext& cx) {
-    UiClearItem(UiFindChild(cx.Windows().teamPanel, kListPanel), kLines);
+    cx.Ui().ClearItem(cx.Ui().FindChild(cx.Windows().teamPanel, kListPanel), kLines);
     cx.TeamLines().clear();
 }
 
 void TeamScreen::SetHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id >= kFirstOption && id <= kLeave) ingame::Show(Find(cx, id + 4), on != 0);
+    if (id >= kFirstOption && id <= kLeave) ingame::Show(cx.Ui(), Find(cx, id + 4), on != 0);
 }
 
 void TeamScreen::EnableButton(InGameScreenContext& cx, int id, int on) {
-    if (id >= kFirstOption && id <= kLeave) Enable(Find(cx, id), on != 0);
+    if (id >= kFirstOption && id <= kLeave) Enable(cx.Ui(), Find(cx, id), on != 0);
 }
 
 const std::vector<TeamScreen::Line>& TeamScreen::Lines(InGameScreenContext& cx) {
@@ -108,7 +111,7 @@ int TeamScreen::Handler(UiManager& ui, UiHandle widget, uint32_t message, UiPara
     InGameScreenContext& cx = *found;
     if (message == UiMsgNotify) {
         RouteButtonEvent(
-            NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
+            ui, NotifyEvent(wparam), NotifyControl(wparam), [&cx](int id) { Pressed(cx, id); },
             [&cx](int id, int on) { SetHighlight(cx, id, on); });
         return 0;
     }

@@ -27,18 +27,18 @@ GameScreenHandles& H(InGameScreenContext& cx) {
     return cx.Windows();
 }
 
-void Show(UiHandle w, bool on) {
-    GsShow(w, on);
+void Show(UiManager& ui, UiHandle w, bool on) {
+    GsShow(ui, w, on);
 }
 
-void Opacity(UiHandle w, int percent) {
-    UiSendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
+void Opacity(UiManager& ui, UiHandle w, int percent) {
+    ui.SendMessage(w, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
 }
 
 UiHandle Picture(InGameScreenContext& cx, int type, int picture, int x, int y, int id, UiHandle parent,
                  ScreenHandler handler = nullptr) {
-    return GsPicture(type, ExchangePick(picture, H(cx).displayMode), x, y, id, parent, H(cx).displayMode,
-                     handler);
+    return GsPicture(cx.Ui(), type, ExchangePick(picture, H(cx).displayMode), x, y, id, parent,
+                     H(cx).displayMode, handler);
 }
 
 const char* GameText(InGameScreenContext& cx, int n) {
@@ -48,17 +48,17 @@ const char* GameText(InGameScreenContext& cx, int n) {
 }
 
 void MakeTextItem(InGameScreenContext& cx, UiHandle parent, int id, int x, int y) {
-    UiAddTextItem(parent, id, 128, 20, 0, 0, 0);
-    UiMoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
-    UiSetItemText(parent, id, GameText(cx, TradeScreen::kStringTitle), 0, UiGetFontHeight());
+    cx.Ui().AddTextItem(parent, id, 128, 20, 0, 0, 0);
+    cx.Ui().MoveItem(parent, id, GsScale(x, cx.Windows().displayMode), GsScale(y, cx.Windows().displayMode));
+    cx.Ui().SetItemText(parent, id, GameText(cx, TradeScreen::kStringTitle), 0, cx.Ui().GetFontHeight());
 }
 
 // A control of the request set: a part of the root or a control in one of its panels.
 UiHandle Find(InGameScreenContext& cx, int id) {
     const UiHandle root = H(cx).tradeRequest;
-    if (const UiHandle w = UiFindChild(root, id)) return w;
+    if (const UiHandle w = cx.Ui().FindChild(root, id)) return w;
     for (int panel : {TradeScreen::kRequestPanel, TradeScreen::kListPanel, TradeScreen::kNoticePanel}) {
-        if (const UiHandle w = UiFindChild(UiFindChild(root, panel), id)) return w;
+        if (const UiHandle w = cx.Ui().FindChild(cx.Ui().FindChild(root, panel), id)) return w;
     }
     return 0;
 }
@@ -66,12 +66,12 @@ UiHandle Find(InGameScreenContext& cx, int id) {
 // Shows the request root with exactly the parts of one state.
 void ShowState(InGameScreenContext& cx, std::initializer_list<int> shown) {
     // Showing the root shows every part; the state then hides the others.
-    Show(H(cx).tradeRequest, true);
+    Show(cx.Ui(), H(cx).tradeRequest, true);
     for (int id : {TradeScreen::kListPanel, TradeScreen::kRequestPanel, TradeScreen::kNoticePanel,
                    TradeScreen::kDeclined, TradeScreen::kUnavailable, TradeScreen::kWaiting}) {
         bool on = false;
         for (int s : shown) on = on || s == id;
-        Show(Find(cx, id), on);
+        Show(cx.Ui(), Find(cx, id), on);
     }
 }
 
@@ -97,15 +97,15 @@ const ActorStats* PartyMember(InGameScreenContext& cx, int id) {
 void WriteAmount(InGameScreenContext& cx, int amount) {
     char text[16];
     std::snprintf(text, sizeof text, "%7d", amount);
-    UiSendMessage(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit), UiMsgSetText,
-                  reinterpret_cast<UiParam>(text), 0);
+    cx.Ui().SendMessage(cx.Ui().FindChild(H(cx).amountPanel, TradeScreen::kAmountEdit), UiMsgSetText,
+                        reinterpret_cast<UiParam>(text), 0);
 }
 
 // The typed amount; text that is no number counts as 0.
 int ReadAmount(InGameScreenContext& cx) {
     char text[16] = {};
-    UiSendMessage(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit), UiMsgGetText, sizeof text,
-                  reinterpret_cast<UiParam>(text));
+    cx.Ui().SendMessage(cx.Ui().FindChild(H(cx).amountPanel, TradeScreen::kAmountEdit), UiMsgGetText,
+                        sizeof text, reinterpret_cast<UiParam>(text));
     text[sizeof text - 1] = '\0';
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -115,15 +115,15 @@ int ReadAmount(InGameScreenContext& cx) {
 
 void CloseAmountDialog(InGameScreenContext& cx) {
     TradeDialogState& t = cx.Trade();
-    UiDetachCaret(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
-    Show(H(cx).amountDialog, false);
+    cx.Ui().DetachCaret(cx.Ui().FindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
+    Show(cx.Ui(), H(cx).amountDialog, false);
     t.moneyDialogOpen = 0;
     FocusBagGrid(cx, t.bagRow, t.bagColumn);
 }
 
 void TakeMoney(InGameScreenContext& cx) {
     TradeDialogState& t = cx.Trade();
-    UiDetachCaret(UiFindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
+    cx.Ui().DetachCaret(cx.Ui().FindChild(H(cx).amountPanel, TradeScreen::kAmountEdit));
     const int amount = ReadAmount(cx);
     const int money = LocalMoney(cx);
     if (amount > money) {
@@ -138,7 +138,7 @@ void TakeMoney(InGameScreenContext& cx) {
         }
     }
     PickUpMoney(cx, H(cx).bagGrid);
-    Show(H(cx).amountDialog, false);
+    Show(cx.Ui(), H(cx).amountDialog, false);
     t.moneyDialogOpen = 0;
     FocusBagGrid(cx, t.bagRow, t.bagColumn);
     cx.ItemDrag().heldMoney = amount;
@@ -155,14 +155,14 @@ void TradeScreen::Create(InGameScreenContext& cx, int displayMode) {
 
     // Request set.
     const UiHandle root =
-        UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
+        cx.Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, RequestHandler, nullptr);
     h.tradeRequest = root;
     const UiHandle panel = Picture(cx, UiTypeImage, kPicTradeRequestBackground, 32, 568, kRequestPanel, root);
     Picture(cx, UiTypeImage, kPicTradeRequest, 0, 0, 45001, panel);
     MakeTextItem(cx, panel, kRequestName, 10, 42);
-    Opacity(Picture(cx, UiTypeImage, kPicTradeGrey, 150, 140, 45011, panel), 65);
+    Opacity(cx.Ui(), Picture(cx, UiTypeImage, kPicTradeGrey, 150, 140, 45011, panel), 65);
     Picture(cx, UiTypePushButton, kPicTradeDecline, 150, 140, kDecline, panel);
-    Opacity(Picture(cx, UiTypeImage, kPicTradeGrey, 40, 140, 45012, panel), 65);
+    Opacity(cx.Ui(), Picture(cx, UiTypeImage, kPicTradeGrey, 40, 140, 45012, panel), 65);
     Picture(cx, UiTypePushButton, kPicTradeAccept, 40, 140, kAccept, panel);
     const UiHandle listPanel = Picture(cx, UiTypeImage, kPicTradeListBackground, 56, 445, kListPanel, root);
     MakeTextItem(cx, listPanel, kListTitle, 0, 0);
@@ -184,34 +184,34 @@ void TradeScreen::Create(InGameScreenContext& cx, int displayMode) {
     shape.further = reinterpret_cast<uintptr_t>(&GameScreenStyle);
     shape.style = &GameScreenStyle;
     const NameRowEntry& bg = ExchangePick(kPicTradeListBackground, h.displayMode);
-    UiCreateWidget(UiTypeListBox, nullptr, 0, GsScale(20, cx.Windows().displayMode), bg.width, bg.height, 0,
-                   kPartnerList, listPanel, nullptr, &shape);
+    cx.Ui().CreateWidget(UiTypeListBox, nullptr, 0, GsScale(20, cx.Windows().displayMode), bg.width,
+                         bg.height, 0, kPartnerList, listPanel, nullptr, &shape);
     ListColumnShape column;
     column.width = GsScale(60, cx.Windows().displayMode);
     column.flags = 0x20002;
-    UiSendMessage(UiFindChild(listPanel, kPartnerList), UiMsgListAddColumn,
-                  reinterpret_cast<UiParam>(&column), 0);
+    cx.Ui().SendMessage(cx.Ui().FindChild(listPanel, kPartnerList), UiMsgListAddColumn,
+                        reinterpret_cast<UiParam>(&column), 0);
 
     const UiHandle notice = Picture(cx, UiTypeImage, kPicTradeNoticeBackground, 360, 300, kNoticePanel, root);
     const UiHandle declined = Picture(cx, UiTypeImage, kPicTradeDeclined, 0, 0, kDeclined, notice);
     MakeTextItem(cx, declined, kDeclinedName, 10, 18);
     Picture(cx, UiTypeImage, kPicTradeUnavailable, 0, 0, kUnavailable, notice);
     Picture(cx, UiTypeImage, kPicTradeWaiting, 0, 0, kWaiting, notice);
-    Opacity(listPanel, 65);
-    Opacity(notice, 65);
-    Opacity(panel, 50);
-    Show(root, false);
+    Opacity(cx.Ui(), listPanel, 65);
+    Opacity(cx.Ui(), notice, 65);
+    Opacity(cx.Ui(), panel, 50);
+    Show(cx.Ui(), root, false);
 
     // Money amount dialog.
     const UiHandle amountRoot =
-        UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, AmountHandler, nullptr);
+        cx.Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, AmountHandler, nullptr);
     h.amountDialog = amountRoot;
     const UiHandle amountPanel =
         Picture(cx, UiTypeImage, kPicAmountBackground, 128, 512, kAmountPanel, amountRoot);
     h.amountPanel = amountPanel;
-    Opacity(amountPanel, 50);
+    Opacity(cx.Ui(), amountPanel, 50);
     Picture(cx, UiTypeImage, kPicAmount, 0, 0, 46002, amountPanel);
-    const UiHandle edit = UiCreateWidget(
+    const UiHandle edit = cx.Ui().CreateWidget(
         UiTypeEditBox, nullptr, GsScale(100, cx.Windows().displayMode), GsScale(26, cx.Windows().displayMode),
         GsScale(84, cx.Windows().displayMode), GsScale(30, cx.Windows().displayMode), 0, kAmountEdit,
         amountPanel, nullptr, &GameScreenStyle);
@@ -224,16 +224,16 @@ void TradeScreen::Create(InGameScreenContext& cx, int displayMode) {
     spinner.firstArrow = up.name;
     spinner.secondArrow = down.name;
     spinner.style = &GameScreenStyle;
-    UiCreateWidget(UiTypeSlider, nullptr, GsScale(182, cx.Windows().displayMode),
-                   GsScale(17, cx.Windows().displayMode), up.width, GsScale(40, cx.Windows().displayMode), 2,
-                   kSpinner, amountPanel, nullptr, &spinner);
-    Opacity(Picture(cx, UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
+    cx.Ui().CreateWidget(UiTypeSlider, nullptr, GsScale(182, cx.Windows().displayMode),
+                         GsScale(17, cx.Windows().displayMode), up.width,
+                         GsScale(40, cx.Windows().displayMode), 2, kSpinner, amountPanel, nullptr, &spinner);
+    Opacity(cx.Ui(), Picture(cx, UiTypeImage, kPicAmountGrey, 166, 82, 46007, amountPanel), 65);
     Picture(cx, UiTypePushButton, kPicAmountCancel, 166, 82, kCancel, amountPanel);
-    Opacity(Picture(cx, UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
+    Opacity(cx.Ui(), Picture(cx, UiTypeImage, kPicAmountGrey, 36, 82, 46008, amountPanel), 65);
     Picture(cx, UiTypePushButton, kPicAmountTake, 36, 82, kTake, amountPanel);
-    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("0"), 0);
-    UiSendMessage(edit, UiMsgSetMaxLength, 9, 0);
-    Show(amountRoot, false);
+    cx.Ui().SendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("0"), 0);
+    cx.Ui().SendMessage(edit, UiMsgSetMaxLength, 9, 0);
+    Show(cx.Ui(), amountRoot, false);
     cx.Trade() = TradeDialogState{};
 
     // The purse: the money icon on the bag's last cell (the bag is built first).
@@ -250,8 +250,9 @@ void TradeScreen::ShowPartnerList(InGameScreenContext& cx) {
     // The list holds the players now in the game.
     const UiHandle list = Find(cx, kPartnerList);
     int32_t count = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    for (int i = count - 1; i >= 0; --i) UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+    cx.Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    for (int i = count - 1; i >= 0; --i)
+        cx.Ui().SendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
     if (cx.World().player != nullptr) {
         for (int i = 0; i < ScreenPlayerView::kPartyMembers; ++i) {
             const ActorStats* r = cx.World().player->PartyRecord(i);
@@ -266,9 +267,9 @@ void TradeScreen::ShowPartnerList(InGameScreenContext& cx) {
 void TradeScreen::ShowRequest(InGameScreenContext& cx) {
     ShowState(cx, {kRequestPanel});
     FocusTradeRequest(cx);
-    UiSendMessage(H(cx).tradeRequest, UiMsgSetFocus, 1, 0);
-    Show(Find(cx, 45011), false);
-    Show(Find(cx, 45012), false);
+    cx.Ui().SendMessage(H(cx).tradeRequest, UiMsgSetFocus, 1, 0);
+    Show(cx.Ui(), Find(cx, 45011), false);
+    Show(cx.Ui(), Find(cx, 45012), false);
 }
 
 void TradeScreen::SetRequestName(InGameScreenContext& cx, int id) {
@@ -278,8 +279,8 @@ void TradeScreen::SetRequestName(InGameScreenContext& cx, int id) {
 
 void TradeScreen::SetRequestNameText(InGameScreenContext& cx, const char* name) {
     const UiHandle panel = Find(cx, kRequestPanel);
-    UiClearItem(panel, kRequestName);
-    UiSetItemText(panel, kRequestName, name != nullptr ? name : "", 0, UiGetFontHeight());
+    cx.Ui().ClearItem(panel, kRequestName);
+    cx.Ui().SetItemText(panel, kRequestName, name != nullptr ? name : "", 0, cx.Ui().GetFontHeight());
 }
 
 void TradeScreen::ShowWaiting(InGameScreenContext& cx) {
@@ -292,13 +293,14 @@ void TradeScreen::ShowUnavailable(InGameScreenContext& cx) {
 
 void TradeScreen::ShowDeclined(InGameScreenContext& cx, const char* partnerName) {
     const UiHandle declined = Find(cx, kDeclined);
-    UiClearItem(declined, kDeclinedName);
-    UiSetItemText(declined, kDeclinedName, partnerName != nullptr ? partnerName : "", 0, UiGetFontHeight());
+    cx.Ui().ClearItem(declined, kDeclinedName);
+    cx.Ui().SetItemText(declined, kDeclinedName, partnerName != nullptr ? partnerName : "", 0,
+                        cx.Ui().GetFontHeight());
     ShowState(cx, {kNoticePanel, kDeclined});
 }
 
 void TradeScreen::Hide(InGameScreenContext& cx) {
-    Show(H(cx).tradeRequest, false);
+    Show(cx.Ui(), H(cx).tradeRequest, false);
 }
 
 void TradeScreen::RequestPartner(InGameScreenContext& cx, int key) {
@@ -309,40 +311,42 @@ void TradeScreen::RequestPartner(InGameScreenContext& cx, int key) {
     if (PlayerRecord* r = Record(cx)) r->RequestTrade(key);
     SetRequestNameText(cx, name.c_str());
     const UiHandle list = Find(cx, kPartnerList);
-    UiSendMessage(list, UiMsgListSelect, static_cast<UiParam>(-1), 0);
-    UiSendMessage(list, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
+    cx.Ui().SendMessage(list, UiMsgListSelect, static_cast<UiParam>(-1), 0);
+    cx.Ui().SendMessage(list, UiMsgListSetHighlight, static_cast<UiParam>(-1), 0);
 }
 
 void TradeScreen::AddPartnerRow(InGameScreenContext& cx, const char* name, int key) {
     const UiHandle list = Find(cx, kPartnerList);
-    UiSendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
-                  reinterpret_cast<UiParam>(name ? name : ""));
+    cx.Ui().SendMessage(list, UiMsgListInsertText, static_cast<UiParam>(-1),
+                        reinterpret_cast<UiParam>(name ? name : ""));
     int32_t count = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    cx.Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     if (count > 0)
-        UiSendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1), static_cast<UiParam>(key));
+        cx.Ui().SendMessage(list, UiMsgListSetData, static_cast<UiParam>(count - 1),
+                            static_cast<UiParam>(key));
 }
 
 void TradeScreen::RemovePartnerRow(InGameScreenContext& cx, int key) {
     const UiHandle list = Find(cx, kPartnerList);
     int32_t count = 0;
-    UiSendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    cx.Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     for (int i = 0; i < count; ++i) {
         uint32_t value = 0;
-        UiSendMessage(list, UiMsgListGetData, static_cast<UiParam>(i), reinterpret_cast<UiParam>(&value));
+        cx.Ui().SendMessage(list, UiMsgListGetData, static_cast<UiParam>(i),
+                            reinterpret_cast<UiParam>(&value));
         if (static_cast<int>(value) == key) {
-            UiSendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
+            cx.Ui().SendMessage(list, UiMsgListDeleteRow, static_cast<UiParam>(i), 0);
             return;
         }
     }
 }
 
 void TradeScreen::SetRequestHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id == kDecline || id == kAccept) Show(Find(cx, id + 2), on != 0);
+    if (id == kDecline || id == kAccept) Show(cx.Ui(), Find(cx, id + 2), on != 0);
 }
 
 void TradeScreen::SetAmountHighlight(InGameScreenContext& cx, int id, int on) {
-    if (id == kCancel || id == kTake) Show(UiFindChild(H(cx).amountPanel, id + 2), on != 0);
+    if (id == kCancel || id == kTake) Show(cx.Ui(), cx.Ui().FindChild(H(cx).amountPanel, id + 2), on != 0);
 }
 
 UiHandle TradeScreen::FocusParent(InGameScreenContext& cx, int id) {
@@ -359,12 +363,12 @@ int TradeScreen::RequestHandler(UiManager& ui, UiHandle widget, uint32_t message
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgMouseEnter && (id == kDecline || id == kAccept)) {
-            UiPlaySound(ingame::kSoundMove, 1);
+            ui.PlaySound(ingame::kSoundMove, 1);
             SetRequestHighlight(cx, id, 1);
         } else if (event == UiMsgMouseLeave) {
             SetRequestHighlight(cx, id, 0);
         } else if (event == UiMsgLButtonDown && (id == kDecline || id == kAccept)) {
-            UiPlaySound(ingame::kSoundPush, 1);
+            ui.PlaySound(ingame::kSoundPush, 1);
             Hide(cx);
             if (id == kDecline) {
                 if (PlayerRecord* r = Record(cx)) r->DeclineTrade();
@@ -375,7 +379,7 @@ int TradeScreen::RequestHandler(UiManager& ui, UiHandle widget, uint32_t message
             }
         } else if (event == UiMsgListGetSelection && id == kPartnerList) {
             uint32_t key = 0;
-            UiSendMessage(Find(cx, kPartnerList), UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&key));
+            ui.SendMessage(Find(cx, kPartnerList), UiMsgListGetData, lparam, reinterpret_cast<UiParam>(&key));
             RequestPartner(cx, static_cast<int>(key));
         }
         return 0;
@@ -396,12 +400,12 @@ int TradeScreen::RequestHandler(UiManager& ui, UiHandle widget, uint32_t message
         case 100:
         case 102: {
             const int id = (rec->wparam & 0xFF) == 100 ? FocusPrevColumn(cx) : FocusNextColumn(cx);
-            if (id != kPartnerList) PointAtStep(Find(cx, kRequestPanel), id);
+            if (id != kPartnerList) PointAtStep(ui, Find(cx, kRequestPanel), id);
             return 0;
         }
         case 101:
             if (cx.Focus().Current() != kPartnerList) {
-                PressAtPointer();
+                PressAtPointer(ui);
                 return 1;
             }
             return 0;
@@ -415,7 +419,7 @@ int TradeScreen::RequestHandler(UiManager& ui, UiHandle widget, uint32_t message
 void TradeScreen::ShowAmountDialog(InGameScreenContext& cx, int amount) {
     TradeDialogState& t = cx.Trade();
     t.editMode = 0;
-    Show(H(cx).amountDialog, true);
+    Show(cx.Ui(), H(cx).amountDialog, true);
     t.moneyDialogOpen = 1;
     SetAmountHighlight(cx, kCancel, 0);
     SetAmountHighlight(cx, kTake, 0);
@@ -439,7 +443,7 @@ int TradeScreen::AmountHandler(UiManager& ui, UiHandle widget, uint32_t message,
         const uint32_t event = static_cast<uint32_t>(wparam >> 16);
         const int id = static_cast<int>(wparam & 0xFFFF);
         if (event == UiMsgMouseEnter && (id == kCancel || id == kTake)) {
-            UiPlaySound(ingame::kSoundMove, 1);
+            ui.PlaySound(ingame::kSoundMove, 1);
             SetAmountHighlight(cx, id, 1);
         } else if (event == UiMsgMouseLeave) {
             SetAmountHighlight(cx, id, 0);
@@ -453,7 +457,7 @@ int TradeScreen::AmountHandler(UiManager& ui, UiHandle widget, uint32_t message,
             WriteAmount(cx, v);
             t.amount = v;
         } else if (event == UiMsgLButtonDown && (id == kCancel || id == kTake)) {
-            UiPlaySound(ingame::kSoundPush, 1);
+            ui.PlaySound(ingame::kSoundPush, 1);
             if (id == kCancel) {
                 cancel();
             } else {
@@ -485,25 +489,25 @@ int TradeScreen::AmountHandler(UiManager& ui, UiHandle widget, uint32_t message,
             } else {
                 id = key == 98 ? FocusNextRow(cx) : FocusPrevRow(cx);
             }
-            PointAtStep(FocusParent(cx, id), id);
+            PointAtStep(ui, FocusParent(cx, id), id);
             return 0;
         }
         case 100:
         case 102: {
             const int id = key == 100 ? FocusPrevColumn(cx) : FocusNextColumn(cx);
-            PointAtStep(FocusParent(cx, id), id);
+            PointAtStep(ui, FocusParent(cx, id), id);
             return 0;
         }
         case 101:
             if (cx.Focus().Current() == kAmountEdit && t.editMode) {
                 t.editMode = 0;
-                const UiHandle edit = UiFindChild(H(cx).amountPanel, kAmountEdit);
-                UiSendMessage(edit, UiMsgKillFocus, 0, 0);
-                UiDetachCaret(edit);
+                const UiHandle edit = ui.FindChild(H(cx).amountPanel, kAmountEdit);
+                ui.SendMessage(edit, UiMsgKillFocus, 0, 0);
+                ui.DetachCaret(edit);
                 return 1;
             }
             if (cx.Focus().Current() == kAmountEdit) t.editMode = 1;
-            PressAtPointer();
+            PressAtPointer(ui);
             return 1;
         default:
             return 0;

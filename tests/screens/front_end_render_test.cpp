@@ -42,7 +42,7 @@ class FrontEndRenderTest : public ::testing::Test {
     }
     void TearDown() override {
         front_.Release();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }
@@ -61,7 +61,7 @@ class FrontEndRenderTest : public ::testing::Test {
     std::filesystem::path dir_;
     test_support::OffscreenRoot offscreen_;
     GameWorld world_;
-    FrontEnd front_;
+    FrontEnd front_{ScreenWorld{}, world_.Ui()};
 };
 
 TEST_F(FrontEndRenderTest, AMovingImageLeavesNoCopyBehind) {

@@ -79,7 +79,7 @@ class FrontEndTest : public ::testing::Test {
     }
     void TearDown() override {
         world_.reset();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
     static UiPoint Position(UiHandle w) {
@@ -94,7 +94,7 @@ class FrontEndTest : public ::testing::Test {
     }
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
     // A screen root as the front end makes one: on the menu's context.
@@ -132,7 +132,7 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
     FeBeginTransition(world_->Front()->MenuContext());
-    FeSetTimer(root, 7, DelayedSlideLeft);
+    FeSetTimer(UiManager::Instance(), root, 7, DelayedSlideLeft);
     std::vector<int> xs;
     for (int tick = 0; tick < 23; ++tick) {
         UiTick(1);
@@ -152,8 +152,8 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     const UiHandle root = Root();
     const UiHandle c =
         UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &kFrontEndStyle);
-    FeSetTimer(root, 5, SlideUp);
-    FeSetTimer(root, 0, HideAfterSlide);
+    FeSetTimer(UiManager::Instance(), root, 5, SlideUp);
+    FeSetTimer(UiManager::Instance(), root, 0, HideAfterSlide);
     for (int tick = 0; tick < 11; ++tick) UiTick(1);
     EXPECT_EQ(Position(c).y, 200 - 1000);
     EXPECT_TRUE(Shown(root));
@@ -408,7 +408,7 @@ TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
     MenuWords(world_->Front()).chapterRoot = Root();
     const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3,
                                       MenuWords(world_->Front()).chapterRoot, nullptr, &kFrontEndStyle);
-    FeSetTimer(MenuWords(world_->Front()).chapterRoot, 3, DelayedSlideDown);
+    FeSetTimer(world_->Front()->Ui(), MenuWords(world_->Front()).chapterRoot, 3, DelayedSlideDown);
     FeBeginTransition(world_->Front()->MenuContext());
     world_->Front()->CloseMenu();
     EXPECT_EQ(MenuWords(world_->Front()).mainMenuRoot, 0u);

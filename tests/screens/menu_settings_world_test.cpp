@@ -41,7 +41,7 @@ class MenuSettingsWorldTest : public ::testing::Test {
     void TearDown() override {
         world_->Front()->CloseMenu();
         world_.reset();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
     std::string SettingsPath() const { return dir_.Path("bin/vhconfig.ini"); }

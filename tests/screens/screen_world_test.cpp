@@ -35,8 +35,8 @@ class TwoFrontEndsTest : public ui_test::UiTest {
 TEST_F(TwoFrontEndsTest, EachFrontEndsScreensReachItsOwnWorld) {
     FakeScreenWorld firstWorld, secondWorld;
     firstWorld.root = secondWorld.root = root_;
-    FrontEnd first(firstWorld.Views());
-    FrontEnd second(secondWorld.Views());
+    FrontEnd first(firstWorld.Views(), UiManager::Instance());
+    FrontEnd second(secondWorld.Views(), UiManager::Instance());
     for (FrontEnd* front : {&first, &second}) front->Init(layer_);
     for (FrontEnd* front : {&first, &second}) ASSERT_EQ(front->OpenMenu(0, nullptr), 1);
     const FrontEndHandles& a = first.Context().Words();
@@ -77,12 +77,56 @@ TEST_F(TwoFrontEndsTest, EachFrontEndsScreensReachItsOwnWorld) {
     for (FrontEnd* front : {&second, &first}) front->CloseMenu();
 }
 
+// Two front ends handed two UI managers: each builds its screens, keeps its
+// display mode and sounds, answers its presses and takes its screens down on
+// its own manager only.
+TEST_F(TwoFrontEndsTest, EachFrontEndWorksOnTheManagerItIsHanded) {
+    FakeScreenWorld firstWorld, secondWorld;
+    firstWorld.root = secondWorld.root = root_;
+    secondWorld.width = 800;
+    secondWorld.height = 600;
+    UiManager firstUi, secondUi;
+    FrontEnd first(firstWorld.Views(), firstUi);
+    FrontEnd second(secondWorld.Views(), secondUi);
+    for (FrontEnd* front : {&first, &second}) front->Init(layer_);
+    for (FrontEnd* front : {&first, &second}) ASSERT_EQ(front->OpenMenu(0, nullptr), 1);
+
+    EXPECT_EQ(&first.Context().Ui(), &firstUi);
+    EXPECT_EQ(&second.Context().Ui(), &secondUi);
+    const UiHandle a = first.Context().Words().mainMenuRoot;
+    const UiHandle b = second.Context().Words().mainMenuRoot;
+    ASSERT_NE(firstUi.LookupWidget(a), nullptr);
+    ASSERT_NE(secondUi.LookupWidget(b), nullptr);
+    EXPECT_EQ(firstUi.ContextOf(a), &first.Context());
+    EXPECT_EQ(secondUi.ContextOf(b), &second.Context());
+    EXPECT_EQ(firstUi.Resources().Mode(), 1);
+    EXPECT_EQ(secondUi.Resources().Mode(), 2);
+
+    // The quit question comes up on the first manager's screens only.
+    const UiHandle quit =
+        firstUi.FindChild(firstUi.FindChild(a, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit);
+    ASSERT_NE(quit, 0u);
+    MainMenuScreen::Handler(firstUi, quit, UiMsgNotify,
+                            UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(MainMenuScreen::kQuit)), 0);
+    EXPECT_EQ(first.Context().Words().quitPrompt, 1);
+    EXPECT_EQ(second.Context().Words().quitPrompt, 0);
+    EXPECT_TRUE(firstUi.LookupWidget(first.Context().Words().quizRoot)->Visible());
+    EXPECT_FALSE(secondUi.LookupWidget(second.Context().Words().quizRoot)->Visible());
+
+    first.Release();
+    EXPECT_TRUE(firstUi.roots.empty());
+    EXPECT_FALSE(secondUi.roots.empty());
+    second.Release();
+    EXPECT_TRUE(secondUi.roots.empty());
+}
+
 TEST(ScreenWorldTest, PlayCommandsReachTheWorldThroughThePlayView) {
     // A front end without a world hosts nothing.
-    EXPECT_FALSE(HostChapterGame(FrontEnd().Context(), 1));
+    UiManager ui;
+    EXPECT_FALSE(HostChapterGame(FrontEnd(ScreenWorld{}, ui).Context(), 1));
 
     FakeScreenWorld world;
-    FrontEnd front(world.Views());
+    FrontEnd front(world.Views(), ui);
     FrontEndContext& c = front.Context();
     // Without the game link the chapter runs in the world alone, in story mode.
     world.playMode = 2;
@@ -108,7 +152,8 @@ TEST(ScreenWorldTest, PlayCommandsReachTheWorldThroughThePlayView) {
 
 TEST(ScreenWorldTest, TheScreensContextReadsLimitsAndSettingsFromTheWorld) {
     FakeScreenWorld world;
-    FrontEnd front(world.Views());
+    UiManager ui;
+    FrontEnd front(world.Views(), ui);
     front.Init(0);
     FrontEndScreenContext* ctx = front.MenuContext();
     ASSERT_NE(ctx, nullptr);
@@ -143,8 +188,9 @@ TEST(ScreenWorldTest, TheScreensContextReadsLimitsAndSettingsFromTheWorld) {
 
 TEST(ScreenWorldTest, TheResultBoardAndSystemMenuReachTheWorld) {
     FakeScreenWorld world;
-    FrontEnd front(world.Views());
-    GameScreenSet set;
+    UiManager ui;
+    FrontEnd front(world.Views(), ui);
+    GameScreenSet set(front.Ui());
     set.SetWorld(world.Views(), &front);
     set.ChooseFirstOption();
     set.ChooseSecondOption();

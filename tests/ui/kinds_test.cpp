@@ -15,16 +15,18 @@ using namespace ui_test;
 TEST_F(UiTest, NameRowsAndDisplayScale) {
     const NameRow row = MakeNameRow("game0101", 78, 12, 62, 8, 50, 8);
     const NameRow logo = MakeNameRow("logo01", 10, 10, 8, 8, 6, 6, "m", "l");
-    UiSetDisplayMode(2);
-    EXPECT_STREQ(NameRowPick(row).name, "Mgame0101");
-    EXPECT_EQ(NameRowPick(row).width, 62);
-    EXPECT_EQ(UiScale(500), 390);
-    UiSetDisplayMode(3);
-    EXPECT_EQ(UiScale(500), 312);
-    EXPECT_STREQ(NameRowPick(logo).name, "llogo01");
+    // Each manager keeps its own display mode.
+    UiManager mid, low;
+    mid.Resources().SetMode(2);
+    low.Resources().SetMode(3);
+    EXPECT_STREQ(mid.Resources().Pick(row).name, "Mgame0101");
+    EXPECT_EQ(mid.Resources().Pick(row).width, 62);
+    EXPECT_EQ(mid.Resources().Scale(500), 390);
+    EXPECT_EQ(low.Resources().Scale(500), 312);
+    EXPECT_STREQ(low.Resources().Pick(logo).name, "llogo01");
     EXPECT_EQ(row.entry[0].name[0], '\0');
-    UiSetDisplayMode(7);
-    EXPECT_EQ(UiDisplayMode(), 1);
+    mid.Resources().SetMode(7);
+    EXPECT_EQ(mid.Resources().Mode(), 1);
 }
 
 TEST_F(UiTest, SkinsCursorNamesAndColourKey) {
@@ -244,8 +246,8 @@ class ListTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiSetListKeyLayout(0);
-        UiResetListKeyTime();
+        UiManager::Instance().SetListKeyLayout(0);
+        UiManager::Instance().ResetListKeyTime();
         shape_.headerHeight = 30;
         shape_.rowHeight = 20;
         const uint32_t look[6] = {1, 0, 0x404040, 0x808080, 0x202020, 0};
@@ -388,7 +390,7 @@ TEST_F(ListTest, BothKeyLayoutsAndTheRepeatLimit) {
     for (int i = 0; i < 9; ++i) Key(0x28);
     EXPECT_EQ(lb_->top, 2) << "down at the last visible row scrolls";
     EXPECT_EQ(Get(UiMsgListGetHighlight), 11);
-    UiSetListKeyLayout(1);
+    UiManager::Instance().SetListKeyLayout(1);
     Key(0x26);
     EXPECT_EQ(Get(UiMsgListGetHighlight), 11) << "arrows do nothing in the keypad layout";
     Key(0x68);

@@ -16,7 +16,7 @@ TEST_F(UiTest, HandlesRotateAndRunOut) {
     EXPECT_EQ(c, b + 1) << "a freed slot is taken again only when the cursor comes round";
     while (m.objectCount < kUiTableSize) ASSERT_NE(Panel(0, 0, 1, 1), 0u);
     EXPECT_EQ(Panel(0, 0, 1, 1), 0u);
-    EXPECT_EQ(UiCreateCaret("editcursor", 2, 16), 0u);
+    EXPECT_EQ(UiManager::Instance().CreateCaret("editcursor", 2, 16), 0u);
     UiDestroyWidget(c);
     EXPECT_EQ(Panel(0, 0, 1, 1), c) << "the one free slot is found by wrapping round";
 }
@@ -43,9 +43,9 @@ TEST_F(UiTest, StaleAndEmptyHandlesAreIgnoredByEveryCall) {
         UiSetItemText(bad, 1, "x", 0, 0);
         UiMoveItem(bad, 1, 0, 0);
         UiClearItem(bad, 1);
-        UiDetachCaret(bad);
-        EXPECT_EQ(AttachCaret(bad, 0, 0), 0);
-        UiDestroyDragLayer(bad);
+        UiManager::Instance().DetachCaret(bad);
+        EXPECT_EQ(UiManager::Instance().AttachCaret(bad, 0, 0), 0);
+        UiManager::Instance().DestroyDragLayer(bad);
         const UiHandle made = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 5, 5, 0, 0, bad, nullptr, nullptr);
         EXPECT_EQ(W(made)->parent, nullptr) << "a bad parent makes a root";
         UiDestroyWidget(made);
@@ -235,7 +235,7 @@ TEST_F(UiTest, CaptureGoesToTheSliderAndIsDroppedWhenItIsDestroyed) {
     UiInjectMouseMove(10, 110);  // over the other button: no enter while captured
     UiInjectKeyDown('Q');        // keys still go to the focus root
     UiPoint p{};
-    UiGetDragLayerPosition(&p);
+    UiManager::Instance().GetDragLayerPosition(&p);
     EXPECT_EQ(p.x, 10) << "the drag layer follows the pointer during a capture";
     for (const std::string& line : g_trace) EXPECT_EQ(line.find("400b id 7"), std::string::npos) << line;
     UiDestroyWidget(s);
@@ -248,24 +248,24 @@ TEST_F(UiTest, CaptureGoesToTheSliderAndIsDroppedWhenItIsDestroyed) {
 TEST_F(UiTest, DragLayerImagesFollowThePointer) {
     UiInjectMouseMove(300, 200);
     UiPoint p{};
-    UiGetDragLayerPosition(&p);
+    UiManager::Instance().GetDragLayerPosition(&p);
     EXPECT_EQ(p.x, 300);
     EXPECT_EQ(p.y, 200);
-    ASSERT_EQ(UiDragAddImage("item", 5, 20, 20, -10, -15, nullptr), 1);
-    ASSERT_EQ(UiDragAddImage("item", 5, 20, 20, 0, 0, nullptr), 1);
+    ASSERT_EQ(UiManager::Instance().DragAddImage("item", 5, 20, 20, -10, -15, nullptr), 1);
+    ASSERT_EQ(UiManager::Instance().DragAddImage("item", 5, 20, 20, 0, 0, nullptr), 1);
     DragLayer* l = UiManager::Instance().dragLayer;
     ASSERT_EQ(l->images.size(), 2u);
     EXPECT_EQ(l->images[0].image->x, 290);
     EXPECT_EQ(l->images[0].image->y, 185);
     UiInjectMouseMove(310, 200);
     EXPECT_EQ(l->images[0].image->x, 300);
-    UiShowDragLayer(0);
+    UiManager::Instance().ShowDragLayer(0);
     EXPECT_FALSE(l->pointer->Visible());
     EXPECT_TRUE(l->images[0].image->Visible());
-    UiDragRemoveImage(5);
+    UiManager::Instance().DragRemoveImage(5);
     ASSERT_EQ(l->images.size(), 1u);
     EXPECT_EQ(l->images[0].dx, 0) << "the earlier of the two went";
-    UiDragRemoveImage(0);
+    UiManager::Instance().DragRemoveImage(0);
     EXPECT_TRUE(l->images.empty());
 }
 
@@ -276,21 +276,21 @@ TEST_F(UiTest, CaretBlinksEveryTwentyTicksInsideARoot) {
     Widget* caret = m.caret;
     ASSERT_NE(caret, nullptr);
     EXPECT_FALSE(caret->Visible());
-    ASSERT_EQ(AttachCaret(box, 3, 0), 1);
+    ASSERT_EQ(UiManager::Instance().AttachCaret(box, 3, 0), 1);
     EXPECT_TRUE(caret->Visible());
     for (int i = 0; i < 19; ++i) UiTick(1);
     EXPECT_TRUE(caret->Visible());
     UiTick(1);
     EXPECT_FALSE(caret->Visible());
     const UiHandle other = Panel(0, 50, 100, 20, root, 2);
-    AttachCaret(other, 0, 0);
+    UiManager::Instance().AttachCaret(other, 0, 0);
     EXPECT_FALSE(caret->Visible()) << "moving keeps the visibility";
-    UiDetachCaret(box);
+    UiManager::Instance().DetachCaret(box);
     EXPECT_EQ(caret->parent, W(other)) << "only hidden";
-    UiDetachCaret(other);
+    UiManager::Instance().DetachCaret(other);
     EXPECT_EQ(caret->parent, nullptr);
     // A caret destroyed with its edit box leaves no dangling pointer behind.
-    AttachCaret(box, 0, 0);
+    UiManager::Instance().AttachCaret(box, 0, 0);
     UiDestroyWidget(root);
     EXPECT_EQ(m.caret, nullptr);
 }

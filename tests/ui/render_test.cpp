@@ -35,12 +35,12 @@ class UiRenderTest : public ::testing::Test {
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("ui render", 800, 600, 1, hooks));
         offscreen_.root->SetImageFolder(dir_.string().c_str());
-        UiResources::Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
-        UiSetDisplayMode(2);
+        UiManager::Instance().Resources().Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
+        UiManager::Instance().Resources().SetMode(2);
     }
     void TearDown() override {
-        UiResources::Shutdown();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().Shutdown();
+        UiManager::DestroyInstance();
         offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }
@@ -59,7 +59,7 @@ class UiRenderTest : public ::testing::Test {
 TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     // Four rows of the button's size: normal red, hover green, pressed white, disabled grey.
     const NameRow row = MakeNameRow("btn", 80, 40, 64, 32, 50, 24);
-    const NameRowEntry& e = NameRowPick(row);
+    const NameRowEntry& e = UiManager::Instance().Resources().Pick(row);
     ASSERT_STREQ(e.name, "Mbtn");
     const uint8_t rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 255}, {128, 128, 128}};
     RgbaImage img(e.width, e.height * 4);
@@ -70,7 +70,7 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     ASSERT_TRUE(plat::WriteFileAtomic((dir_ / "Mbtn.bmp").string().c_str(), bytes.data(), bytes.size()));
 
     // Centred on the screen's middle row, so the read-back row order does not matter.
-    const int x = UiScale(400), y = 300 - e.height / 2;
+    const int x = UiManager::Instance().Resources().Scale(400), y = 300 - e.height / 2;
     const UiHandle screen = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(
         UiCreateWidget(UiTypePushButton, e.name, x, y, e.width, e.height, 0, 1, screen, nullptr, nullptr),

@@ -70,16 +70,16 @@ class UiTest : public ::testing::Test {
         ASSERT_NE(root_, 0u);
         RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
-        UiResources::Init(layer_, root_);
+        UiManager::Instance().Resources().Init(layer_, root_);
         UiSetClock(TestClock);
-        UiResetCaretBlink();
+        UiManager::Instance().ResetCaretBlink();
         g_now = 1000;
         g_trace.clear();
     }
     void TearDown() override {
-        UiResources::Shutdown();
-        UiSetClock(nullptr);
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().Shutdown();
+        // Each test starts on a fresh manager (clock, display mode, counters).
+        UiManager::DestroyInstance();
         if (root_) DestroyEngineRoot(root_);
         plat::gfx::SetSystemOverride(nullptr);
     }

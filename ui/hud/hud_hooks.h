@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class UiManager;
+
 class HudHooks {
   public:
     virtual ~HudHooks() = default;
@@ -31,4 +33,6 @@ class HudHooks {
     virtual uint32_t MenuCamera() = 0;
     // The world's own UI layer, drawn after the main layer.
     virtual uint32_t UiLayer() = 0;
+    // The UI manager of the world's screens; null for none.
+    virtual UiManager* Ui() { return nullptr; }
 };

@@ -6,10 +6,9 @@
 #include "engine/core/engine_facade.h"
 #include "ui/hud/hud_hooks.h"
 #include "ui/hud/hud_text.h"
+#include "ui/ui_resources.h"
 
 namespace {
-
-int g_displaySize = -1;
 
 const NoticeSizeRow kSizes[2][3] = {
     {{"connect", "connectbg", 168, 40},
@@ -51,16 +50,14 @@ std::string ImageFile(const char* name) {
 }  // namespace
 
 int NoticeDisplaySize(HudHooks* hud) {
-    if (g_displaySize < 0) {
-        int w = 0, h = 0;
-        MainViewSize(hud, &w, &h);
-        g_displaySize = w == 800 ? 1 : w == 640 ? 2 : 0;
-    }
-    return g_displaySize;
-}
-
-void ResetNoticeDisplaySize() {
-    g_displaySize = -1;
+    UiManager* ui = hud != nullptr ? hud->Ui() : nullptr;
+    int* kept = ui != nullptr ? &ui->Resources().noticeDisplaySize : nullptr;
+    if (kept != nullptr && *kept >= 0) return *kept;
+    int w = 0, h = 0;
+    MainViewSize(hud, &w, &h);
+    const int size = w == 800 ? 1 : w == 640 ? 2 : 0;
+    if (kept != nullptr) *kept = size;
+    return size;
 }
 
 const NoticeSizeRow& NoticeSize(int kind, int displaySize) {

@@ -14,12 +14,10 @@
 class HudHooks;
 
 // 0 at 1024 pixels wide, 1 at 800, 2 at 640; read from the main view of the
-// world `hud` serves (null: none) on the first box and kept for the life of
-// the program.
+// world `hud` serves (null: none) on the first box and kept in the
+// resources of that world's UI manager for the manager's life (read again
+// for each box when it has none).
 int NoticeDisplaySize(HudHooks* hud);
-// Forgets the kept display size so the next box reads it again (tests that
-// change the screen size).
-void ResetNoticeDisplaySize();
 
 struct NoticeSizeRow {
     const char* icon;

@@ -17,6 +17,7 @@
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
 #include "screens/front_end.h"
+#include "screens/front_end_context.h"
 #include "tests/support/recording_world_link.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
@@ -185,8 +186,16 @@ TEST(GameAppLifecycle, ClosingDuringTheOpeningMovieShutsDownCleanly) {
             << (app.StartupError() ? app.StartupError() : "");
         ASSERT_NE(app.World(), nullptr);
         EXPECT_EQ(app.World()->State(), kStateMovie);
+        // The menu's screens are built on the program's UI manager, handed down.
+        UiManager& ui = app.Context().Ui();
+        ASSERT_NE(app.World()->Front(), nullptr);
+        EXPECT_EQ(&app.World()->Front()->Ui(), &ui);
+        EXPECT_EQ(&app.World()->Front()->Context().Ui(), &ui);
+        EXPECT_NE(ui.LookupWidget(app.World()->Front()->Context().Words().mainMenuRoot), nullptr);
         plat::SendMessage(app.window, plat::kMsgClose, 0, 0);
         EXPECT_EQ(app.World(), nullptr) << "the world goes with the close";
+        // The manager outlives the world but keeps no widget of its engine.
+        EXPECT_TRUE(ui.roots.empty());
         EXPECT_EQ(app.root, 0u);
         EXPECT_EQ(app.Run(), 0);
     }

@@ -15,6 +15,7 @@
 #include "screens/ingame/game_screen_set.h"
 #include "tests/game/script/recording_script_world.h"
 #include "tests/game/world/script_world_fixture.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -417,7 +418,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     // The board's buttons reach the world's match through the screen set
     // that made the board.
     GameMode& third = Start(12);
-    GameScreenSet screens;
+    GameScreenSet screens(UiManager::Instance());
     ASSERT_NE(world->Front(), nullptr);
     screens.SetWorld(world->Front()->World(), world->Front());
     screens.ChooseFirstOption();
@@ -507,6 +508,7 @@ class FakeModeWorld final : public GameModeWorld {
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }
     uint32_t MainLayer() const override { return 0; }
+    std::string MediaFolder() const override { return ""; }
     const GameDatabase* Database() const override { return nullptr; }
     int DrawShadowedText(uint32_t, const char*, int, int, int, int, int, int, int, int, int) override {
         return 0;

@@ -64,7 +64,6 @@ class NoticeFrameTest : public ::testing::Test {
         InstallImage2DHooks(hooks);
         InstallSceneHooks(hooks);
         InstallSceneRenderer(hooks);
-        ResetNoticeDisplaySize();
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("notice frame", kWidth, kHeight, 1, hooks));
         world_ = std::make_unique<GameWorld>();
         world_->SetScreenSize(kWidth, kHeight);
@@ -77,7 +76,6 @@ class NoticeFrameTest : public ::testing::Test {
         if (world_) world_->Close();
         world_.reset();
         offscreen_.Close();
-        ResetNoticeDisplaySize();
         plat::SetClockSource(nullptr);
         ResetEngineTimerFrequency();
         folder_.reset();

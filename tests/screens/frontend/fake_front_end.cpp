@@ -114,13 +114,13 @@ void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
 }
 
 void FakeFrontEnd::CentrePointer() {
-    ::CentrePointer(Words().displayMode);
+    ::CentrePointer(Ui(), Words().displayMode);
 }
 void FakeFrontEnd::PointAtControl(UiHandle parent, int id) {
-    ::PointAtControl(parent, id);
+    ::PointAtControl(Ui(), parent, id);
 }
 void FakeFrontEnd::ClickAtPointer() {
-    ::ClickAtPointer();
+    ::ClickAtPointer(Ui());
 }
 int FakeFrontEnd::FocusLeft() {
     return Focus().Left();
@@ -194,7 +194,7 @@ void FakeFrontEnd::FocusLobbyScrollArrows(int n) {
 }
 
 void FakeFrontEnd::OpenMenu(int mode) {
-    UiSetDisplayMode(mode);
+    Ui().Resources().SetMode(mode);
     MainMenuScreen::Create(this, mode);
     ChapterScreen::Create(this, mode);
     LoadGameScreen::Create(this, mode);

@@ -20,8 +20,8 @@ class FrontEndScreensTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiSetListKeyLayout(0);
-        UiResetListKeyTime();
+        UiManager::Instance().SetListKeyLayout(0);
+        UiManager::Instance().ResetListKeyTime();
         fe_ = std::make_unique<FakeFrontEnd>();
     }
     void TearDown() override {
@@ -407,7 +407,7 @@ TEST_F(FrontEndScreensTest, KeyboardNavigationPutsThePointerOnEachFocusedButton)
         EXPECT_NE(visited.back(), 0) << "key " << i << " left the pointer off every button";
         // The interface's cursor image stands where the pointer went.
         UiPoint image;
-        UiGetDragLayerPosition(&image);
+        UiManager::Instance().GetDragLayerPosition(&image);
         EXPECT_EQ(image.x, p.x);
         EXPECT_EQ(image.y, p.y);
     }

@@ -103,8 +103,8 @@ class NetworkScreensTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiSetListKeyLayout(0);
-        UiResetListKeyTime();
+        UiManager::Instance().SetListKeyLayout(0);
+        UiManager::Instance().ResetListKeyTime();
         fe_ = std::make_unique<NetFrontEnd>();
         fe_->OpenMenu(1);
         CheckUserDialog::Create(fe_.get(), 1);

@@ -17,8 +17,8 @@ class OptionsScreensTest : public ui_test::UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiSetListKeyLayout(0);
-        UiResetListKeyTime();
+        UiManager::Instance().SetListKeyLayout(0);
+        UiManager::Instance().ResetListKeyTime();
         fe_ = std::make_unique<OptionsFrontEnd>();
         fe_->slots.openChapters = 100;
         fe_->OpenAll(1);

@@ -83,15 +83,15 @@ int FakeInGameContext::FocusNextRow() {
 }
 
 void FakeInGameContext::PointAtControl(UiHandle h) {
-    ::PointAtControl(h);
+    ::PointAtControl(Ui(), h);
 }
 
 void FakeInGameContext::PointAtSliderThumb(UiHandle slider) {
-    ::PointAtSliderThumb(slider);
+    ::PointAtSliderThumb(Ui(), slider);
 }
 
 void FakeInGameContext::PressAtPointer() {
-    ::PressAtPointer();
+    ::PressAtPointer(Ui());
 }
 
 void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {
@@ -102,7 +102,7 @@ void FakeInGameContext::SetGammaAndVolumes(int g, int m, int s) {
 }
 
 void FakeInGameContext::CreateWindows(int mode) {
-    UiSetDisplayMode(mode);
+    Ui().Resources().SetMode(mode);
     Windows().displayMode = mode;
     CharacterStateScreen::Create(*this, mode);
     GameSettingsScreen::Create(*this, mode);

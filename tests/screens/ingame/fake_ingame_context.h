@@ -14,7 +14,7 @@ namespace ingame_test {
 
 class FakeInGameContext : public InGameScreenContext {
   public:
-    FakeInGameContext() = default;
+    FakeInGameContext() : InGameScreenContext(UiManager::Instance()) {}
     ~FakeInGameContext() override = default;
 
     void FocusHudMenu(int button) override;

@@ -29,8 +29,8 @@ class HudTest : public ui_test::UiTest {
         UiTest::TearDown();
     }
     void Build(int mode) {
-        UiSetDisplayMode(mode);
-        set_ = std::make_unique<GameScreenSet>();
+        UiManager::Instance().Resources().SetMode(mode);
+        set_ = std::make_unique<GameScreenSet>(UiManager::Instance());
         set_->CreateAll(mode);
     }
     static UiHandle Find(UiHandle parent, int id) { return UiFindChild(parent, id); }
@@ -48,7 +48,7 @@ class HudTest : public ui_test::UiTest {
     }
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
 
@@ -358,7 +358,7 @@ TEST_F(HudTest, BuildersInstallTheirRowsAndPointAtTheFirstControl) {
 
     const UiHandle root = Panel(100, 40, 300, 300);
     const UiHandle c = Panel(0, 10, 31, 20, root, 7);
-    PointAtControl(c);
+    PointAtControl(UiManager::Instance(), c);
     EXPECT_EQ(Pointer().x, 115);
     EXPECT_EQ(Pointer().y, 60);
     UiDestroyWidget(root);
@@ -370,7 +370,7 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
     for (const auto& e : expected) EXPECT_EQ(SlotPosition(e[0]), e[1]) << e[0];
     EXPECT_EQ(SlotPosition(20007), 20007);
     EXPECT_EQ(SlotPosition(20035), 20035);
-    GameScreenSet set;
+    GameScreenSet set(UiManager::Instance());
     EXPECT_EQ(FindSlotIcon(set, 20035), 0);
 }
 
@@ -380,11 +380,11 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
 // bag button opens that set's bag and moves its focus only, and an item put
 // in one bag lies in that bag's grid only.
 TEST_F(HudTest, TwoScreenSetsKeepTheirOwnState) {
-    UiSetDisplayMode(1);
-    GameScreenSet first, second;
+    UiManager::Instance().Resources().SetMode(1);
+    GameScreenSet first(UiManager::Instance()), second(UiManager::Instance());
     first.CreateAll(1);
     second.CreateAll(1);
-    GsShow(second.Windows().hudRoot, false);
+    GsShow(second.Ui(), second.Windows().hudRoot, false);
 
     const auto click = [](UiHandle w) {
         const UiPoint p = W(w)->ScreenPosition();

@@ -48,7 +48,7 @@ class InGameSettingsWorldTest : public ::testing::Test {
         ctx_->DestroyWindows();
         ctx_.reset();
         world_.reset();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
     static void Key(int k) {

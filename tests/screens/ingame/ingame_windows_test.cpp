@@ -26,8 +26,8 @@ class InGameWindowsTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiSetListKeyLayout(1);
-        UiResetListKeyTime();
+        UiManager::Instance().SetListKeyLayout(1);
+        UiManager::Instance().ResetListKeyTime();
         ctx_ = std::make_unique<FakeInGameContext>();
     }
     void TearDown() override {
@@ -46,7 +46,7 @@ class InGameWindowsTest : public UiTest {
     }
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
     static bool PointerOn(UiHandle h) {

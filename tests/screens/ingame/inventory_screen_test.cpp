@@ -107,7 +107,7 @@ class InventoryTest : public ::testing::Test {
         world_->SetLocalStats(nullptr);
         world_.reset();
         SetRulesDatabase(oldRules_);
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
 
@@ -348,7 +348,7 @@ TEST_F(InventoryTest, ThePadWalksTheSlotsOfASetPage) {
         if (c.row != c.endRow || c.column != c.endColumn) {
             UiPoint p{}, at{};
             UiSize size{};
-            UiGetDragLayerPosition(&p);
+            UiManager::Instance().GetDragLayerPosition(&p);
             const UiHandle slot = UiFindChild(page, Screens().Focus().Current());
             UiSendMessage(slot, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
             UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);

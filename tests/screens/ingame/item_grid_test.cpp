@@ -166,7 +166,7 @@ class GridDragTest : public ui_test::UiTest {
     ingame_test::FakeInGameContext cx_;
     void SetUp() override {
         UiTest::SetUp();
-        UiCreateDragLayer("cursor", 16, 16, nullptr);
+        UiManager::Instance().CreateDragLayer("cursor", 16, 16, nullptr);
         panel_ =
             UiCreateWidget(UiTypeImage, nullptr, 10, 436, 286, 324, 0, 20000, 0, nullptr, &GameScreenStyle);
         LabelLook look;
@@ -236,7 +236,7 @@ TEST_F(GridDragTest, PickingUpFromTheLowerRightCellHighlightsTheRectangleThereAn
     EXPECT_EQ(Frame(2 * 6 + 1), 0);
 
     // Lit over an occupied cell shows frame 2.
-    ItemGrid::SetFootprintLook(panel_, 2, 3, 2, 1, UiMsgShowFrame1, grid_);
+    ItemGrid::SetFootprintLook(UiManager::Instance(), panel_, 2, 3, 2, 1, UiMsgShowFrame1, grid_);
     EXPECT_EQ(Frame(2 * 6 + 3), 1);
     EXPECT_EQ(Frame(2 * 6 + 4), 2);
 
@@ -284,7 +284,7 @@ TEST_F(GridDragTest, SwapPutsTheDraggedIconDownAndCarriesTheOneUnderneath) {
     EXPECT_FALSE(grid_.FindIcon(1002, nullptr, nullptr, nullptr, nullptr));
 
     // The carried icon is thrown away: destroyed, drag over.
-    EndDrag(second->widget);
+    EndDrag(UiManager::Instance(), second->widget);
     DeleteDragRecord(cx_, second);
     EXPECT_EQ(W(b), nullptr);
     EXPECT_TRUE(DragEnded());
@@ -304,7 +304,7 @@ TEST_F(GridDragTest, MoneyGoesOnThePointerAsIcon999) {
     // A queue holding something that is no record of ours yields none.
     DropQueue foreign{reinterpret_cast<uintptr_t>(&foreign)};
     EXPECT_EQ(FirstDragRecord(cx_, reinterpret_cast<UiParam>(&foreign)), nullptr);
-    EndDrag(rec->widget);
+    EndDrag(UiManager::Instance(), rec->widget);
     DeleteDragRecord(cx_, rec);
     EXPECT_TRUE(DragEnded());
 }

@@ -420,7 +420,7 @@ TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     ASSERT_FALSE(Screens().Focus().rows.empty());
     EXPECT_EQ(Screens().Focus().rows[0][0], TradeScreen::kPartnerList);
     UiPoint pointer{};
-    UiGetDragLayerPosition(&pointer);
+    UiManager::Instance().GetDragLayerPosition(&pointer);
     const UiPoint first = Centre(rows.front());
     EXPECT_EQ(pointer.x, first.x);
     EXPECT_EQ(pointer.y, first.y);

@@ -80,13 +80,13 @@ class SystemMenuTest : public ::testing::Test {
     void TearDown() override {
         world_->SetLocalStats(nullptr);
         world_.reset();
-        UiSetDisplayMode(1);
+        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
 
     static UiPoint Pointer() {
         UiPoint p{};
-        UiGetDragLayerPosition(&p);
+        UiManager::Instance().GetDragLayerPosition(&p);
         return p;
     }
     static void Pad(int key) {
@@ -377,7 +377,7 @@ TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu
     // Down to the gamma slider, two steps left, then apply by pad.
     Pad(vk::kNumpad2);
     const int gamma = world_->Levels().gamma;
-    const int position = ingame::SliderPosition(h.settingsSliders[0]);
+    const int position = ingame::SliderPosition(UiManager::Instance(), h.settingsSliders[0]);
     Pad(vk::kNumpad4);
     Pad(vk::kNumpad4);
     Click(UiFindChild(h.settingsPanel, 60006));

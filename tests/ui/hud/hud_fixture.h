@@ -45,7 +45,9 @@ class TestHooks : public HudHooks {
     }
     uint32_t MenuCamera() override { return 0; }
     uint32_t UiLayer() override { return 0; }
+    UiManager* Ui() override { return ui; }
 
+    UiManager* ui = nullptr;  // none: each box reads the display size again
     uint32_t root = 0;
     uint32_t devices = 0;
     std::map<int, std::string> strings{{8, "Face"}, {59, "Connecting"}, {60, "Link lost"}, {61, "Press Esc"}};
@@ -62,16 +64,13 @@ class HudTest : public ::testing::Test {
         system_ = plat::gfx::MakeNullSystem(plat::gfx::NullSystemConfig{});
         plat::gfx::SetSystemOverride(system_.get());
         text_ = plat::CreateNullTextSystem();
-        ResetNoticeDisplaySize();
     }
     void TearDown() override {
         CloseRoot();
-        ResetNoticeDisplaySize();
         plat::gfx::SetSystemOverride(nullptr);
     }
     void OpenRoot(int width, int height) {
         CloseRoot();
-        ResetNoticeDisplaySize();
         root_ = CreateEngineRoot(nullptr, 0, 0, width, height, 32, 0, 1, 1, rootHooks_);
         ASSERT_NE(root_, 0u);
         RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());

@@ -52,7 +52,6 @@ class HudSample : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("hud sample", 800, 600, 1, hooks));
         ASSERT_EQ(offscreen_.root->OpenPack((dir_ + "/Data/img001.dfo").c_str(), 5), 1);
         hooks_.root = offscreen_.handle;
-        ResetNoticeDisplaySize();
         ASSERT_EQ(models_.Open((dir_ + "/Data/mdl001.dfo").c_str()), 1);
         env_.modelPack = &models_;
         scene_ = std::make_unique<SceneGraph>(nullptr, &env_, 3);
@@ -61,7 +60,6 @@ class HudSample : public ::testing::Test {
     void TearDown() override {
         UnregisterSceneGraph(scene_.get());
         scene_.reset();
-        ResetNoticeDisplaySize();
         offscreen_.Close();
     }
     // The colour at (x, 300) after drawing the main layer over black; the

@@ -10,6 +10,7 @@
 #include "ui/hud/notice_box.h"
 #include "ui/hud/ping_icon.h"
 #include "ui/hud/screen_label.h"
+#include "ui/ui_manager.h"
 
 namespace hud_test {
 namespace {
@@ -70,14 +71,20 @@ TEST(NoticeTables, SizesFontsAndNames) {
     EXPECT_EQ(NoticeFontHeight(2), 12);
 }
 
-TEST_F(HudTest, DisplaySizeIsReadOnceFromTheMainView) {
+TEST_F(HudTest, DisplaySizeIsReadOnceFromTheMainViewAndKeptByTheUiManager) {
+    UiManager first;
+    hooks_.ui = &first;
     ASSERT_NO_FATAL_FAILURE(OpenRoot(800, 600));
     EXPECT_EQ(NoticeDisplaySize(&hooks_), 1);
     ASSERT_NO_FATAL_FAILURE(CloseRoot());
     EXPECT_EQ(NoticeDisplaySize(&hooks_), 1);  // kept
-    ResetNoticeDisplaySize();
     ASSERT_NO_FATAL_FAILURE(OpenRoot(640, 480));
+    UiManager second;
+    hooks_.ui = &second;
     EXPECT_EQ(NoticeDisplaySize(&hooks_), 2);
+    hooks_.ui = nullptr;  // without a manager each box reads it again
+    ASSERT_NO_FATAL_FAILURE(OpenRoot(1024, 768));
+    EXPECT_EQ(NoticeDisplaySize(&hooks_), 0);
 }
 
 TEST_F(HudTest, ConnectingDotsCycleAfterMoreThanTenUnits) {
