@@ -178,7 +178,8 @@ void SetTexelLayout(RenderDevice* device, gfx::Format format) {
 }
 
 uint32_t PackTexelAlpha(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    const TexelLayout l = device ? device->texelLayout : TexelLayout{};
+    static constexpr TexelLayout kNoDevice{};
+    const TexelLayout& l = device ? device->texelLayout : kNoDevice;
     const bool lossy = device && device->colourDepth == 16;
     auto place = [&](uint8_t v, int shift, int loss) {
         return static_cast<uint32_t>(lossy ? v >> loss : v) << shift;
@@ -188,13 +189,8 @@ uint32_t PackTexelAlpha(const RenderDevice* device, uint8_t r, uint8_t g, uint8_
 }
 
 uint32_t PackTexel(const RenderDevice* device, uint8_t r, uint8_t g, uint8_t b) {
-    const TexelLayout l = device ? device->texelLayout : TexelLayout{};
-    const bool lossy = device && device->colourDepth == 16;
-    auto place = [&](uint8_t v, int shift, int loss) {
-        return static_cast<uint32_t>(lossy ? v >> loss : v) << shift;
-    };
-    return place(r, l.redShift, l.redLoss) | place(g, l.greenShift, l.greenLoss) |
-           place(b, l.blueShift, l.blueLoss);
+    // No alpha bits: a zero alpha places nothing.
+    return PackTexelAlpha(device, r, g, b, 0);
 }
 
 int FormatColourDepth(gfx::Format format) {
@@ -350,18 +346,17 @@ uint32_t CreateRenderDevice(plat::WindowHandle window, int x, int y, int width, 
     }
     d->caps = d->device->GetCaps();
     d->behaviour = mode->behaviour;
+    // The texture formats the adapter can sample with this back buffer.
+    static constexpr TextureFormatEntry kCandidates[] = {
+        {32, gfx::Format::X8R8G8B8}, {32, gfx::Format::A8R8G8B8}, {16, gfx::Format::R5G6B5},
+        {16, gfx::Format::A4R4G4B4}, {8, gfx::Format::P8},        {0, gfx::Format::Dxt1},
+        {0, gfx::Format::Dxt2},      {0, gfx::Format::Dxt3},      {0, gfx::Format::Dxt4},
+        {0, gfx::Format::Dxt5}};
     TextureFormatTable& formats = d->formats;
-    {
-        const TextureFormatEntry candidates[] = {{32, gfx::Format::X8R8G8B8}, {32, gfx::Format::A8R8G8B8},
-                                                 {16, gfx::Format::R5G6B5},   {16, gfx::Format::A4R4G4B4},
-                                                 {8, gfx::Format::P8},        {0, gfx::Format::Dxt1},
-                                                 {0, gfx::Format::Dxt2},      {0, gfx::Format::Dxt3},
-                                                 {0, gfx::Format::Dxt4},      {0, gfx::Format::Dxt5}};
-        for (const TextureFormatEntry& c : candidates)
-            if (sys->CheckDeviceFormat(en.chosenAdapter, gfx::DeviceType::Hal, pp.backBufferFormat, 0,
-                                       gfx::ResourceType::Texture, c.format))
-                formats.entries[formats.count++] = c;
-    }
+    for (const TextureFormatEntry& c : kCandidates)
+        if (sys->CheckDeviceFormat(en.chosenAdapter, gfx::DeviceType::Hal, pp.backBufferFormat, 0,
+                                   gfx::ResourceType::Texture, c.format))
+            formats.entries[formats.count++] = c;
     if (formats.count == 0) {
         plat::DebugPrintf("RenderDevice: no texture format\n");
         return 0;

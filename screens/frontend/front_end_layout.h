@@ -7,6 +7,7 @@
 #include "screens/frontend/front_end_screen_context.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
+#include "ui/widget_steps.h"
 
 namespace frontend {
 
@@ -43,16 +44,9 @@ inline UiHandle MakeRoot(FrontEndScreenContext* fe, int id, ScreenHandler handle
 inline UiHandle Child(UiManager& ui, UiHandle parent, int id) {
     return ui.FindChild(parent, id);
 }
-inline void Show(UiManager& ui, UiHandle h, bool on) {
-    ui.SendMessage(h, UiMsgShow, on ? 1 : 0, 0);
-}
-inline void Opacity(UiManager& ui, UiHandle h, int percent) {
-    ui.SendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
-}
-inline bool IsShown(UiManager& ui, UiHandle h) {
-    Widget* w = ui.LookupWidget(h);
-    return w && w->Visible();
-}
+using uisteps::IsShown;
+using uisteps::Opacity;
+using uisteps::Show;
 
 // The virtual key of a previewed key press, or -1 for any other input.
 inline int PressedKey(UiParam inputRecord) {

@@ -9,6 +9,7 @@
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
+#include "ui/widget_steps.h"
 
 namespace ingame {
 
@@ -36,19 +37,10 @@ inline void MakeTextItem(UiManager& ui, UiHandle parent, int id, int width, int 
     ui.SetItemText(parent, id, "", 0, ui.GetFontHeight());
 }
 
-inline void Show(UiManager& ui, UiHandle h, bool on) {
-    ui.SendMessage(h, UiMsgShow, on ? 1 : 0, 0);
-}
-inline void Enable(UiManager& ui, UiHandle h, bool on) {
-    ui.SendMessage(h, UiMsgEnable, on ? 1 : 0, 0);
-}
-inline void Opacity(UiManager& ui, UiHandle h, int percent) {
-    ui.SendMessage(h, UiMsgSetOpacity, static_cast<UiParam>(percent), 0);
-}
-inline bool IsShown(UiManager& ui, UiHandle h) {
-    Widget* w = ui.LookupWidget(h);
-    return w && w->Visible();
-}
+using uisteps::Enable;
+using uisteps::IsShown;
+using uisteps::Opacity;
+using uisteps::Show;
 
 inline int SliderPosition(UiManager& ui, UiHandle slider) {
     int32_t q = 0;
