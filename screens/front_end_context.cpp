@@ -206,97 +206,16 @@ void FrontEndContext::Slide(UiHandle widget, FrontEndSlide kind) {
 void FrontEndContext::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
     ::SetMenuPreviewState(*this, screen == kPreviewLoad ? 1 : 0, on);
 }
-void FrontEndContext::CentrePointer() {
-    ::CentrePointer(Ui(), Words().displayMode);
-}
-void FrontEndContext::PointAtControl(UiHandle parent, int id) {
-    ::PointAtControl(Ui(), parent, id);
-}
-void FrontEndContext::ClickAtPointer() {
-    ::ClickAtPointer(Ui());
-}
-
-int FrontEndContext::FocusLeft() {
-    return Focus().Left();
-}
-int FrontEndContext::FocusRight() {
-    return Focus().Right();
-}
-int FrontEndContext::FocusUp() {
-    return Focus().Up();
-}
-int FrontEndContext::FocusDown() {
-    return Focus().Down();
-}
-int FrontEndContext::FocusRow() {
-    return Focus().row;
-}
-void FrontEndContext::SetFocusRow(int row) {
-    Focus().row = row;
-}
-void FrontEndContext::SetFocusPosition(int row, int column) {
-    Focus().row = row;
-    Focus().column = column;
-}
-int FrontEndContext::FocusControl() {
-    return Focus().Current();
-}
-int FrontEndContext::FocusFirstControl() {
-    return Focus().FirstControl();
-}
-void FrontEndContext::FocusMainMenu() {
-    ::FocusMainMenu(this);
-}
-void FrontEndContext::FocusQuizDialog() {
-    ::FocusQuizDialog(this);
-}
-void FrontEndContext::FocusLoadGame() {
-    ::FocusLoadGame(this);
-}
-void FrontEndContext::FocusCharacterCreation() {
-    ::FocusCharacterCreation(this);
-}
-void FrontEndContext::FocusChapterList() {
-    ::FocusChapterList(this);
-}
-void FrontEndContext::FocusChapterBack() {
-    ::FocusChapterBack(this);
-}
-void FrontEndContext::FocusCheckUser() {
-    ::FocusCheckUser(this);
-}
-void FrontEndContext::FocusMenuSettings() {
-    ::FocusMenuSettings(this);
-}
-void FrontEndContext::FocusLobby(int start) {
-    ::FocusLobby(this, start);
-}
-void FrontEndContext::FocusGameOptions(int start) {
-    ::FocusGameOptions(this, start);
-}
-void FrontEndContext::FocusGameOptionsList() {
-    ::FocusGameOptionsList(this);
-}
-
 void FrontEndContext::ShowMenuSettings() {
     MenuSettingsScreen::Show(this);
 }
 
-void FrontEndContext::FocusLobbyList(int n) {
-    ::FocusLobbyList(this, n);
-}
-void FrontEndContext::FocusLobbyPanel() {
-    ::FocusLobbyPanel(this);
-}
-void FrontEndContext::FocusLobbyScrollArrows(int n) {
-    ::FocusLobbyScrollArrows(this, n);
-}
 void FrontEndContext::ShowLobby() {
     LobbyScreen::Show(this);
 }
 void FrontEndContext::ShowGameOptions() {
     GameOptionsScreen::Show(this);
-    ::FocusGameOptions(this, 1);
+    FocusGameOptions(1);
 }
 
 void FrontEndContext::StartLanLobby() {

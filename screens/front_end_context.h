@@ -88,34 +88,8 @@ class FrontEndContext : public FrontEndScreenContext {
 
     void Slide(UiHandle widget, FrontEndSlide kind) override;
     void SetMenuPreviewState(FrontEndPreviewScreen screen, int on) override;
-    void CentrePointer() override;
-    void PointAtControl(UiHandle parent, int id) override;
-    void ClickAtPointer() override;
-    int FocusLeft() override;
-    int FocusRight() override;
-    int FocusUp() override;
-    int FocusDown() override;
-    int FocusRow() override;
-    void SetFocusRow(int row) override;
-    void SetFocusPosition(int row, int column) override;
-    int FocusControl() override;
-    int FocusFirstControl() override;
-    void FocusMainMenu() override;
-    void FocusQuizDialog() override;
-    void FocusLoadGame() override;
-    void FocusCharacterCreation() override;
-    void FocusChapterList() override;
-    void FocusChapterBack() override;
-    void FocusCheckUser() override;
-    void FocusMenuSettings() override;
-    void FocusLobby(int start) override;
-    void FocusGameOptions(int start) override;
-    void FocusGameOptionsList() override;
 
     void ShowMenuSettings() override;
-    void FocusLobbyList(int n) override;
-    void FocusLobbyPanel() override;
-    void FocusLobbyScrollArrows(int n) override;
     FrontEndNetServices& Net() override { return net_; }
     void ShowLobby() override;
     void ShowGameOptions() override;

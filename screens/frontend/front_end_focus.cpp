@@ -1,9 +1,10 @@
 // The front-end focus grid, its builders and the common key step.
 #include "screens/frontend/front_end_focus.h"
 
-#include "screens/frontend/front_end_screen_set.h"
+#include "screens/frontend/front_end_screen_context.h"
 #include "ui/ui_input.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_resources.h"
 
 namespace {
 
@@ -69,26 +70,59 @@ int FrontEndFocus::Down() {
     return Current();
 }
 
-// ---------------------------------------------------------------- builders
+// ---------------------------------------------------------------- pointer
 
 namespace {
 
-void Focus(UiManager& ui, UiHandle w) {
+void GiveFocus(UiManager& ui, UiHandle w) {
     if (w) ui.SendMessage(w, UiMsgSetFocus, 1, 0);
 }
 
-void HideRange(UiManager& ui, UiHandle parent, int first, int last) {
-    for (int id = first; id <= last; ++id) FeShow(ui, parent, id, 0);
+void ShowChild(UiManager& ui, UiHandle parent, int id, int on) {
+    const UiHandle w = id == 0 ? parent : ui.FindChild(parent, id);
+    if (w) ui.SendMessage(w, UiMsgShow, on ? 1 : 0, 0);
 }
 
-void Centre(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    CentrePointer(fe->Ui(), words.displayMode);
+void HideRange(UiManager& ui, UiHandle parent, int first, int last) {
+    for (int id = first; id <= last; ++id) ShowChild(ui, parent, id, 0);
+}
+
+void MovePointer(UiManager& ui, int x, int y) {
+    ui.MoveCursorTo(UiMsgMouseMove, x, y);
+}
+
+// Puts the pointer on the centre of control `id` inside `parent`; nothing
+// when there is no such control.
+void PointAt(UiManager& ui, UiHandle parent, int id) {
+    const UiHandle w = ui.FindChild(parent, id);
+    if (!w) return;
+    UiPoint p{};
+    UiSize s{};
+    ui.SendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+    MovePointer(ui, p.x + s.width / 2, p.y + s.height / 2);
+}
+
+// The Enter key of the menus: a left press where the pointer is.
+void ClickAt(UiManager& ui) {
+    UiPoint p{};
+    ui.GetDragLayerPosition(&p);
+    ui.MoveCursorTo(UiMsgLButtonDown, p.x, p.y);
 }
 
 }  // namespace
+
+void FrontEndScreenContext::CentrePointer() {
+    MovePointer(Ui(), UiScale(512, Words().displayMode), UiScale(384, Words().displayMode));
+}
+void FrontEndScreenContext::PointAtControl(UiHandle parent, int id) {
+    PointAt(Ui(), parent, id);
+}
+void FrontEndScreenContext::ClickAtPointer() {
+    ClickAt(Ui());
+}
+
+// ---------------------------------------------------------------- builders
 
 UiHandle MenuSettingsScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     FrontEndHandles noWords;
@@ -96,122 +130,95 @@ UiHandle MenuSettingsScreen::FocusParent(FrontEndScreenContext* fe, int id) {
     return id >= 50001 && id <= 50006 ? words.settingsPanel : words.settingsRoot;
 }
 
-void FocusMainMenu(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusMainMenu() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.mainMenuRoot;
     grid.Set({{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0);
-    Focus(fe->Ui(), root);
-    Centre(fe);
-    for (int k = 0; k < 5; ++k) FeShow(fe->Ui(), fe->Ui().FindChild(root, 10004 + k), 10009 + k, 0);
+    GiveFocus(Ui(), root);
+    CentrePointer();
+    for (int k = 0; k < 5; ++k) ShowChild(Ui(), Ui().FindChild(root, 10004 + k), 10009 + k, 0);
 }
 
-void FocusQuizDialog(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusQuizDialog() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.quizRoot;
     grid.Set({{20003, 20002}}, 0, 0);
-    Focus(fe->Ui(), root);
+    GiveFocus(Ui(), root);
     // The pointer rests on "no", where the keyboard starts: Enter right after
     // the question opens answers no, never quits or deletes (the screen's
     // centre lies on neither button).
-    PointAtControl(fe->Ui(), root, 20003);
-    FeShow(fe->Ui(), root, 20005, 0);
-    FeShow(fe->Ui(), root, 20004, 0);
+    PointAt(Ui(), root, 20003);
+    ShowChild(Ui(), root, 20005, 0);
+    ShowChild(Ui(), root, 20004, 0);
 }
 
-void FocusCheckUser(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusCheckUser() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.accountRoot;
     grid.Set({{25001}, {25002}, {25006, 25007}}, 0, 0);
-    Focus(fe->Ui(), root);
-    PointAtControl(fe->Ui(), root, 25001);
-    FeShow(fe->Ui(), root, 25009, 0);
-    FeShow(fe->Ui(), root, 25008, 0);
+    GiveFocus(Ui(), root);
+    PointAt(Ui(), root, 25001);
+    ShowChild(Ui(), root, 25009, 0);
+    ShowChild(Ui(), root, 25008, 0);
 }
 
-void FocusLoadGame(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusLoadGame() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.loadRoot;
     grid.Set({{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}}, 0, 0);
-    Focus(fe->Ui(), root);
-    Centre(fe);
-    HideRange(fe->Ui(), root, 30008, 30016);
+    GiveFocus(Ui(), root);
+    CentrePointer();
+    HideRange(Ui(), root, 30008, 30016);
 }
 
-void FocusCharacterCreation(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusCharacterCreation() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.creationRoot;
     grid.Set({{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
              0, 0);
-    Focus(fe->Ui(), root);
-    Centre(fe);
-    HideRange(fe->Ui(), root, 60023, 60025);
+    GiveFocus(Ui(), root);
+    CentrePointer();
+    HideRange(Ui(), root, 60023, 60025);
 }
 
-void FocusChapterList(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusChapterList() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle list = words.chapterList;
     grid.Set({{12001}}, 0, 0);
-    Focus(fe->Ui(), list);
-    Centre(fe);
+    GiveFocus(Ui(), list);
+    CentrePointer();
     int count = 0;
-    if (list) fe->Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    if (count > 0) fe->Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
+    if (list) Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
-void FocusChapterBack(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusChapterBack() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const FrontEndHandles& h = words;
     grid.Set({{12004}}, 0, 0);
-    if (h.chapterList) fe->Ui().SendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
-    Focus(fe->Ui(), h.chapterRoot);
-    fe->Ui().MoveCursorTo(UiMsgMouseMove, FeScale(fe, 176), FeScale(fe, 676));
+    if (h.chapterList) Ui().SendMessage(h.chapterList, UiMsgKillFocus, 1, 0);
+    GiveFocus(Ui(), h.chapterRoot);
+    Ui().MoveCursorTo(UiMsgMouseMove, UiScale(176, words.displayMode), UiScale(676, words.displayMode));
 }
 
-void FocusMenuSettings(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusMenuSettings() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     grid.Set({{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}}, 0, 0);
-    Focus(fe->Ui(), words.settingsRoot);
-    Centre(fe);
+    GiveFocus(Ui(), words.settingsRoot);
+    CentrePointer();
 }
 
-void FocusGameOptions(FrontEndScreenContext* fe, int n) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusGameOptions(int n) {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.gameOptions[0];
     std::vector<std::vector<int>> rows = {{61003, 61033},
                                           {61005, 61006},
@@ -229,92 +236,77 @@ void FocusGameOptions(FrontEndScreenContext* fe, int n) {
     if (n == 3) row = 1, column = 1;
     grid.Set(std::move(rows), row, column);
     if (n < 1 || n > 3) return;
-    Focus(fe->Ui(), root);
+    GiveFocus(Ui(), root);
     // The options' controls lie on the panel inside the root's backdrop.
     const UiHandle panel = words.gameOptions[4];
-    if (n == 1) Centre(fe);
-    if (n == 2) PointAtControl(fe->Ui(), panel, 61033);
-    if (n == 3) PointAtControl(fe->Ui(), panel, 61006);
+    if (n == 1) CentrePointer();
+    if (n == 2) PointAt(Ui(), panel, 61033);
+    if (n == 3) PointAt(Ui(), panel, 61006);
 }
 
-void FocusGameOptionsList(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusGameOptionsList() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle panel = words.gameOptions[4];
     grid.Set({{61034}}, 0, 0);
-    Focus(fe->Ui(), fe->Ui().FindChild(panel, 61034));
-    PointAtControl(fe->Ui(), panel, 61034);
+    GiveFocus(Ui(), Ui().FindChild(panel, 61034));
+    PointAt(Ui(), panel, 61034);
 }
 
-void FocusLobby(FrontEndScreenContext* fe, int n) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusLobby(int n) {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     static const int kStart[5][2] = {{-1, 0}, {0, 0}, {0, 1}, {2, 0}, {3, 0}};
     const UiHandle root = words.lobbyRoot;
     const int i = n >= 0 && n <= 4 ? n : 0;
     grid.Set({{40017, 40018}, {40019, 40020}, {40021}, {40022}}, kStart[i][0], kStart[i][1]);
-    Focus(fe->Ui(), root);
+    GiveFocus(Ui(), root);
     if (i == 0) {
-        Centre(fe);
+        CentrePointer();
     } else {
-        PointAtControl(fe->Ui(), root, grid.Current());
+        PointAt(Ui(), root, grid.Current());
     }
 }
 
-void FocusLobbyList(FrontEndScreenContext* fe, int n) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusLobbyList(int n) {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle list = words.lobbyList;
     grid.Set({{40001}}, n == 0 ? 0 : grid.row, 0);
     if (n != 0 || !list) return;
-    Focus(fe->Ui(), list);
+    GiveFocus(Ui(), list);
     std::vector<UiHandle> headers;
-    fe->Ui().SendMessage(list, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    Ui().SendMessage(list, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
     if (!headers.empty()) {
         UiPoint p{};
         UiSize s{};
-        fe->Ui().SendMessage(headers[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-        fe->Ui().SendMessage(headers[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-        fe->Ui().MoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
+        Ui().SendMessage(headers[0], UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+        Ui().SendMessage(headers[0], UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+        Ui().MoveCursorTo(UiMsgMouseMove, p.x + s.width / 2, p.y + s.height / 2);
     }
     int count = 0;
-    fe->Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
-    if (count > 0) fe->Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
+    Ui().SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    if (count > 0) Ui().SendMessage(list, UiMsgListSetHighlight, 0, 0);
 }
 
-void FocusLobbyPanel(FrontEndScreenContext* fe) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusLobbyPanel() {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const UiHandle root = words.lobbyRoot;
     grid.Set({{40006}, {40010, 40011}}, 0, 0);
-    Focus(fe->Ui(), root);
-    PointAtControl(fe->Ui(), fe->Ui().FindChild(root, 40004), 40006);
+    GiveFocus(Ui(), root);
+    PointAt(Ui(), Ui().FindChild(root, 40004), 40006);
 }
 
-void FocusLobbyScrollArrows(FrontEndScreenContext* fe, int n) {
-    if (fe == nullptr) return;
-    FrontEndHandles noWords;
-    FrontEndHandles& words = FrontEndWordsOr(fe, noWords);
-    FrontEndFocus none;
-    FrontEndFocus& grid = GridOr(fe, none);
+void FrontEndScreenContext::FocusLobbyScrollArrows(int n) {
+    FrontEndHandles& words = Words();
+    FrontEndFocus& grid = Focus();
     const FrontEndHandles& h = words;
     const UiHandle bar = h.lobbyInfoBar;
     grid.Set({{h.lobbyScrollArrows[0]}, {h.lobbyScrollArrows[1]}}, n == 2 ? 1 : 0, 0);
-    if (h.lobbyList) fe->Ui().SendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);
-    Focus(fe->Ui(), bar);
-    PointAtControl(fe->Ui(), bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
+    if (h.lobbyList) Ui().SendMessage(h.lobbyList, UiMsgKillFocus, 1, 0);
+    GiveFocus(Ui(), bar);
+    PointAt(Ui(), bar, h.lobbyScrollArrows[n == 2 ? 1 : 0]);
 }
 
 // ---------------------------------------------------------------- keys
@@ -327,17 +319,17 @@ int FrontEndFocusKey(FrontEndScreenContext* fe, const UiInputRecord* input, Focu
     int id = 0;
     switch (key) {
         case vk::kReturn:
-            if (fe != nullptr) ClickAtPointer(fe->Ui());
+            if (fe != nullptr) fe->ClickAtPointer();
             return 1;
         case vk::kLeft:
         case vk::kRight:
             id = key == vk::kLeft ? grid.Left() : grid.Right();
-            if (id != 0 && parent != nullptr && fe != nullptr) PointAtControl(fe->Ui(), parent(fe, id), id);
+            if (id != 0 && parent != nullptr && fe != nullptr) fe->PointAtControl(parent(fe, id), id);
             return 1;
         case vk::kUp:
         case vk::kDown:
             id = key == vk::kUp ? grid.Up() : grid.Down();
-            if (id != 0 && parent != nullptr && fe != nullptr) PointAtControl(fe->Ui(), parent(fe, id), id);
+            if (id != 0 && parent != nullptr && fe != nullptr) fe->PointAtControl(parent(fe, id), id);
             return 0;
         default:
             return -1;

@@ -16,23 +16,6 @@ class FrontEndScreenContext;
 // The parent in which control `id` of the current screen lies, for pointing.
 using FocusParentFn = UiHandle (*)(FrontEndScreenContext* fe, int id);
 
-// The builders: each replaces the grid, gives a widget the keyboard focus and
-// places the pointer.
-void FocusMainMenu(FrontEndScreenContext* fe);
-void FocusQuizDialog(FrontEndScreenContext* fe);
-void FocusCheckUser(FrontEndScreenContext* fe);
-void FocusLoadGame(FrontEndScreenContext* fe);
-void FocusCharacterCreation(FrontEndScreenContext* fe);
-void FocusChapterList(FrontEndScreenContext* fe);
-void FocusChapterBack(FrontEndScreenContext* fe);
-void FocusMenuSettings(FrontEndScreenContext* fe);
-void FocusGameOptions(FrontEndScreenContext* fe, int n);
-void FocusGameOptionsList(FrontEndScreenContext* fe);
-void FocusLobby(FrontEndScreenContext* fe, int n);
-void FocusLobbyList(FrontEndScreenContext* fe, int n);
-void FocusLobbyPanel(FrontEndScreenContext* fe);
-void FocusLobbyScrollArrows(FrontEndScreenContext* fe, int n);
-
 // The parents of the screens whose controls do not all lie in the root.
 namespace MenuSettingsScreen {
 UiHandle FocusParent(FrontEndScreenContext* fe, int id);

@@ -195,38 +195,45 @@ class FrontEndScreenContext {
     // ---- slides, pointer and keyboard focus
     virtual void Slide(UiHandle /*widget*/, FrontEndSlide /*kind*/) {}
     virtual void SetMenuPreviewState(FrontEndPreviewScreen /*screen*/, int /*on*/) {}
-    virtual void CentrePointer() {}
+    // The pointer and the keyboard focus are the same for every context: the
+    // grid above and the screens' words (front_end_focus.cpp).
+    void CentrePointer();
     // Puts the pointer on the centre of control `id` inside `parent`.
-    virtual void PointAtControl(UiHandle /*parent*/, int /*id*/) {}
+    void PointAtControl(UiHandle parent, int id);
     // A left-button press where the pointer is.
-    virtual void ClickAtPointer() {}
+    void ClickAtPointer();
     // Navigation of the current focus set: the control id reached, or 0.
-    virtual int FocusLeft() { return 0; }
-    virtual int FocusRight() { return 0; }
-    virtual int FocusUp() { return 0; }
-    virtual int FocusDown() { return 0; }
-    virtual int FocusRow() { return -1; }
-    virtual void SetFocusRow(int /*row*/) {}
-    virtual void SetFocusPosition(int /*row*/, int /*column*/) {}
+    int FocusLeft() { return focus_.Left(); }
+    int FocusRight() { return focus_.Right(); }
+    int FocusUp() { return focus_.Up(); }
+    int FocusDown() { return focus_.Down(); }
+    int FocusRow() const { return focus_.row; }
+    void SetFocusRow(int row) { focus_.row = row; }
+    void SetFocusPosition(int row, int column) {
+        focus_.row = row;
+        focus_.column = column;
+    }
     // The control at the current position, and the first control of the set.
-    virtual int FocusControl() { return 0; }
-    virtual int FocusFirstControl() { return 0; }
-    virtual void FocusMainMenu() {}
-    virtual void FocusQuizDialog() {}
-    virtual void FocusLoadGame() {}
-    virtual void FocusCharacterCreation() {}
-    virtual void FocusChapterList() {}
-    virtual void FocusChapterBack() {}
-    virtual void FocusCheckUser() {}
-    virtual void FocusMenuSettings() {}
-    virtual void FocusLobby(int /*start*/) {}
+    int FocusControl() const { return focus_.Current(); }
+    int FocusFirstControl() const { return focus_.FirstControl(); }
+    // The builders: each replaces the grid, gives a widget the keyboard focus
+    // and places the pointer.
+    void FocusMainMenu();
+    void FocusQuizDialog();
+    void FocusLoadGame();
+    void FocusCharacterCreation();
+    void FocusChapterList();
+    void FocusChapterBack();
+    void FocusCheckUser();
+    void FocusMenuSettings();
+    void FocusLobby(int start);
     // The game options' grid: 1 from the top, 2 at the level button, 3 at
     // "no password", anything else keeps the position.
-    virtual void FocusGameOptions(int /*start*/) {}
-    virtual void FocusGameOptionsList() {}
-    virtual void FocusLobbyList(int /*n*/) {}
-    virtual void FocusLobbyPanel() {}
-    virtual void FocusLobbyScrollArrows(int /*n*/) {}
+    void FocusGameOptions(int start);
+    void FocusGameOptionsList();
+    void FocusLobbyList(int n);
+    void FocusLobbyPanel();
+    void FocusLobbyScrollArrows(int n);
 
     // ---- screens these do not build
     virtual void ShowMenuSettings() {}

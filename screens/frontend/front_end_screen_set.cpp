@@ -161,33 +161,6 @@ void FeBeginTransition(FrontEndScreenContext* fe) {
     words.menuReady = 0;
 }
 
-namespace {
-void MovePointer(UiManager& ui, int x, int y) {
-    ui.MoveCursorTo(UiMsgMouseMove, x, y);
-}
-}  // namespace
-
-void CentrePointer(UiManager& ui, int displayMode) {
-    MovePointer(ui, UiScale(512, displayMode), UiScale(384, displayMode));
-}
-
-bool PointAtControl(UiManager& ui, UiHandle parent, int id) {
-    const UiHandle w = ui.FindChild(parent, id);
-    if (!w) return false;
-    UiPoint p{};
-    UiSize s{};
-    ui.SendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-    ui.SendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
-    MovePointer(ui, p.x + s.width / 2, p.y + s.height / 2);
-    return true;
-}
-
-void ClickAtPointer(UiManager& ui) {
-    UiPoint p{};
-    ui.GetDragLayerPosition(&p);
-    ui.MoveCursorTo(UiMsgLButtonDown, p.x, p.y);
-}
-
 // ---------------------------------------------------------------- preview and teardown
 
 namespace {

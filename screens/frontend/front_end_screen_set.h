@@ -88,14 +88,6 @@ void UnloadFrontEndSounds(UiManager& ui);
 // Clears the ready flag: the start of every show and hide operation.
 void FeBeginTransition(FrontEndScreenContext* fe);
 
-// Moves the pointer to the screen centre (512, 384 scaled) and tells the UI.
-void CentrePointer(UiManager& ui, int displayMode);
-// Moves the pointer onto the centre of control `id` inside `parent`; false when
-// there is no such control.
-bool PointAtControl(UiManager& ui, UiHandle parent, int id);
-// The Enter key of the menus: a left press where the pointer is.
-void ClickAtPointer(UiManager& ui);
-
 // Screen 1 is the load screen, 0 the character creation; the preview is
 // `fe`'s front end's.
 void SetMenuPreviewState(FrontEndContext& fe, int screen, int flag);

@@ -463,7 +463,7 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
         UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
                        &kFrontEndStyle);
     }
-    FocusMainMenu(world_->Front()->MenuContext());
+    world_->Front()->MenuContext()->FocusMainMenu();
     EXPECT_EQ(Pointer().x, 512);
     EXPECT_EQ(Pointer().y, 384);
 
@@ -498,7 +498,7 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
         h.quitPrompt = 1;
         UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
         FrontEndQuizDialog::Show(world_->Front()->MenuContext());
-        FocusQuizDialog(world_->Front()->MenuContext());
+        world_->Front()->MenuContext()->FocusQuizDialog();
     };
     ask();
     const UiHandle no = UiFindChild(h.quizRoot, 20003);
@@ -545,39 +545,49 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     const UiPoint centre{UiScale(512, mode), UiScale(384, mode)};
     const struct {
         const char* name;
-        void (*build)(FrontEndScreenContext* fe);
+        void (FrontEndScreenContext::*build)();
         Rows rows;
         int row, column;
         UiHandle pointAt;  // 0: the screen's centre
     } cases[] = {
-        {"main menu", FocusMainMenu, {{10014}, {10015}, {10016}, {10017}, {10018}}, -1, 0, 0},
-        {"quiz", FocusQuizDialog, {{20003, 20002}}, 0, 0, UiFindChild(h.quizRoot, 20003)},
+        {"main menu",
+         &FrontEndScreenContext::FocusMainMenu,
+         {{10014}, {10015}, {10016}, {10017}, {10018}},
+         -1,
+         0,
+         0},
+        {"quiz",
+         &FrontEndScreenContext::FocusQuizDialog,
+         {{20003, 20002}},
+         0,
+         0,
+         UiFindChild(h.quizRoot, 20003)},
         {"account",
-         FocusCheckUser,
+         &FrontEndScreenContext::FocusCheckUser,
          {{25001}, {25002}, {25006, 25007}},
          0,
          0,
          UiFindChild(h.accountRoot, 25001)},
         {"load",
-         FocusLoadGame,
+         &FrontEndScreenContext::FocusLoadGame,
          {{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}},
          0,
          0,
          0},
         {"creation",
-         FocusCharacterCreation,
+         &FrontEndScreenContext::FocusCharacterCreation,
          {{60009, 60013}, {60010, 60014}, {60011, 60015}, {60012, 60016}, {60008}, {60020, 60021, 60022}},
          0,
          0,
          0},
         {"settings",
-         FocusMenuSettings,
+         &FrontEndScreenContext::FocusMenuSettings,
          {{50001}, {50002}, {50003}, {50004}, {50005, 50006}, {50010}},
          0,
          0,
          0},
         {"lobby panel",
-         FocusLobbyPanel,
+         &FrontEndScreenContext::FocusLobbyPanel,
          {{40006}, {40010, 40011}},
          0,
          0,
@@ -586,7 +596,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UiInjectMouseMove(1, 1);
-        c.build(world_->Front()->MenuContext());
+        (world_->Front()->MenuContext()->*c.build)();
         EXPECT_EQ(grid.rows, c.rows);
         EXPECT_EQ(grid.row, c.row);
         EXPECT_EQ(grid.column, c.column);
@@ -606,7 +616,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     for (const auto& c : starts) {
         SCOPED_TRACE(c.n);
         UiInjectMouseMove(1, 1);
-        FocusGameOptions(world_->Front()->MenuContext(), c.n);
+        world_->Front()->MenuContext()->FocusGameOptions(c.n);
         EXPECT_EQ(grid.rows.size(), 10u);
         EXPECT_EQ(grid.row, c.row);
         EXPECT_EQ(grid.column, c.column);
@@ -615,7 +625,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
         EXPECT_EQ(Pointer().y, want.y);
     }
     // The level list takes the keys and the pointer.
-    FocusGameOptionsList(world_->Front()->MenuContext());
+    world_->Front()->MenuContext()->FocusGameOptionsList();
     EXPECT_EQ(grid.rows, (Rows{{61034}}));
     const UiHandle levels = UiFindChild(options, 61034);
     ASSERT_EQ(levels, h.gameOptions[1]);
@@ -625,7 +635,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     EXPECT_EQ(ui.LookupWidget(options)->focusChild, ui.LookupWidget(levels)) << "the keys reach the list";
     grid.row = 4;
     grid.column = 3;
-    FocusGameOptions(world_->Front()->MenuContext(), 7);
+    world_->Front()->MenuContext()->FocusGameOptions(7);
     EXPECT_EQ(grid.row, 4);
     EXPECT_EQ(grid.column, 3);
 
@@ -634,7 +644,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
         UiInjectMouseMove(1, 1);
-        FocusLobby(world_->Front()->MenuContext(), n);
+        world_->Front()->MenuContext()->FocusLobby(n);
         EXPECT_EQ(grid.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
         EXPECT_EQ(grid.row, lobbyStarts[n][0]);
         EXPECT_EQ(grid.column, lobbyStarts[n][1]);
@@ -644,7 +654,7 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     }
 
     // The chapter screen's back button is pointed at by position.
-    FocusChapterBack(world_->Front()->MenuContext());
+    world_->Front()->MenuContext()->FocusChapterBack();
     EXPECT_EQ(grid.rows, (Rows{{12004}}));
     EXPECT_EQ(Pointer().x, UiScale(176, mode));
     EXPECT_EQ(Pointer().y, UiScale(676, mode));

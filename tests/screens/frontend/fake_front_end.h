@@ -113,32 +113,6 @@ class FakeFrontEnd : public FrontEndScreenContext {
     void Slide(UiHandle widget, FrontEndSlide kind) override;
     void SetMenuPreviewState(FrontEndPreviewScreen screen, int on) override;
     // The pointer, the focus grid and the builders are the product's own.
-    void CentrePointer() override;
-    void PointAtControl(UiHandle parent, int id) override;
-    void ClickAtPointer() override;
-    int FocusLeft() override;
-    int FocusRight() override;
-    int FocusUp() override;
-    int FocusDown() override;
-    int FocusRow() override;
-    void SetFocusRow(int r) override;
-    void SetFocusPosition(int r, int c) override;
-    int FocusControl() override;
-    int FocusFirstControl() override;
-    void FocusMainMenu() override;
-    void FocusQuizDialog() override;
-    void FocusLoadGame() override;
-    void FocusCharacterCreation() override;
-    void FocusChapterList() override;
-    void FocusChapterBack() override;
-    void FocusCheckUser() override;
-    void FocusMenuSettings() override;
-    void FocusLobby(int start) override;
-    void FocusGameOptions(int start) override;
-    void FocusGameOptionsList() override;
-    void FocusLobbyList(int n) override;
-    void FocusLobbyPanel() override;
-    void FocusLobbyScrollArrows(int n) override;
 
     int PreviewJob() override { return job; }
     int PreviewBodyType() override { return bodyType; }
