@@ -141,7 +141,9 @@ UiManager::~UiManager() {
 }
 
 void UiManager::Clear() {
-    // Loose objects (the drag layer, a caret in no edit box) go too, so nothing outlives the UI.
+    // Loose objects (the drag layer, a caret in no edit box) go too, so nothing outlives the UI;
+    // the layer's handle goes with it, or a later lookup would find freed memory.
+    if (ownedDragLayer_) UnregisterObject(ownedDragLayer_->handle);
     ownedDragLayer_.reset();
     dragLayer = nullptr;
     if (caret && !caret->parent) {
