@@ -98,10 +98,7 @@ FrontEnd::FrontEnd(const ScreenWorld& world, UiManager& ui)
           // Script globals live on the game server.
           [this](int32_t n) {
               return world_.play != nullptr ? static_cast<int32_t>(world_.play->ScriptGlobal(n)) : 0;
-          }) {
-    // The screens still reach their manager through the flat calls too.
-    UiManager::UseForFlatCalls(&ui_);
-}
+          }) {}
 
 int FrontEnd::CreateItemIcon(int type, int id, int* ix, int* iy) {
     return recordData_.CreateItemIcon(type, id, ix, iy);

@@ -7,41 +7,8 @@
 #include <utility>
 
 #include "ui/drag_layer.h"
-#include "ui/ui_input.h"
 #include "ui/ui_resources.h"
 #include "ui/widget_factory.h"
-
-namespace {
-
-// The manager the flat calls reach: one its owner handed over
-// (UseForFlatCalls), or one made on first use and owned here.
-UiManager* g_manager = nullptr;
-bool g_madeHere = false;
-
-}  // namespace
-
-UiManager& UiManager::Instance() {
-    if (!g_manager) {
-        g_manager = new UiManager();
-        g_madeHere = true;
-    }
-    return *g_manager;
-}
-UiManager* UiManager::Existing() {
-    return g_manager;
-}
-void UiManager::DestroyInstance() {
-    UiManager* m = g_manager;
-    if (!m) return;
-    if (g_madeHere) delete m;
-    g_manager = nullptr;
-    g_madeHere = false;
-}
-void UiManager::UseForFlatCalls(UiManager* m) {
-    if (g_manager == m) return;
-    DestroyInstance();
-    g_manager = m;
-}
 
 uint32_t UiManager::Now() const {
     return clock_ ? clock_() : plat::Milliseconds();
@@ -50,17 +17,6 @@ uint32_t UiManager::Now() const {
 void UiManager::MoveCursorTo(uint32_t message, int x, int y) {
     if (cursorMover_) cursorMover_(x, y);
     DispatchInput(message, x, y);
-}
-
-uint32_t UiNow() {
-    const UiManager* m = UiManager::Existing();
-    return m ? m->Now() : plat::Milliseconds();
-}
-void UiSetClock(uint32_t (*clock)()) {
-    if (clock || UiManager::Existing()) UiManager::Instance().SetClock(clock);
-}
-void UiSetCursorMover(std::function<void(int, int)> mover) {
-    if (mover || UiManager::Existing()) UiManager::Instance().SetCursorMover(std::move(mover));
 }
 
 // ---------------------------------------------------------------- font
@@ -86,62 +42,14 @@ bool UiManager::StepCaretBlink() {
     return true;
 }
 
-// Without a manager there is no widget to take the input, and making one
-// for it would bring up a UI nobody asked for.
-void UiToolkitRouter::MouseMove(int x, int y) {
-    if (UiManager* m = UiManager::Existing()) m->Input().MouseMove(x, y);
-}
-void UiToolkitRouter::LButtonDown(int x, int y) {
-    if (UiManager* m = UiManager::Existing()) m->Input().LButtonDown(x, y);
-}
-void UiToolkitRouter::LButtonUp(int x, int y) {
-    if (UiManager* m = UiManager::Existing()) m->Input().LButtonUp(x, y);
-}
-void UiToolkitRouter::RButtonDown(int x, int y) {
-    if (UiManager* m = UiManager::Existing()) m->Input().RButtonDown(x, y);
-}
-void UiToolkitRouter::KeyDown(int key) {
-    if (UiManager* m = UiManager::Existing()) m->Input().KeyDown(key);
-}
-void UiToolkitRouter::KeyUp(int key) {
-    if (UiManager* m = UiManager::Existing()) m->Input().KeyUp(key);
-}
-void UiToolkitRouter::Char(int c) {
-    if (UiManager* m = UiManager::Existing()) m->Input().Char(c);
-}
-
-void UiInjectMouseMove(int x, int y) {
-    UiToolkitRouter().MouseMove(x, y);
-}
-void UiInjectLButtonDown(int x, int y) {
-    UiToolkitRouter().LButtonDown(x, y);
-}
-void UiInjectLButtonUp(int x, int y) {
-    UiToolkitRouter().LButtonUp(x, y);
-}
-void UiInjectRButtonDown(int x, int y) {
-    UiToolkitRouter().RButtonDown(x, y);
-}
-void UiInjectKeyDown(int key) {
-    UiToolkitRouter().KeyDown(key);
-}
-void UiInjectKeyUp(int key) {
-    UiToolkitRouter().KeyUp(key);
-}
-void UiInjectChar(int c) {
-    UiToolkitRouter().Char(c);
-}
-
 UiManager::~UiManager() {
     Clear();
-    if (g_manager == this) {
-        g_manager = nullptr;
-        g_madeHere = false;
-    }
 }
 
 void UiManager::Clear() {
-    // Loose objects (the drag layer, a caret in no edit box) go too, so nothing outlives the UI.
+    // Loose objects (the drag layer, a caret in no edit box) go too, so nothing outlives the UI;
+    // the layer's handle goes with it, or a later lookup would find freed memory.
+    if (ownedDragLayer_) UnregisterObject(ownedDragLayer_->handle);
     ownedDragLayer_.reset();
     dragLayer = nullptr;
     if (caret && !caret->parent) {
@@ -416,93 +324,4 @@ int UiManager::SetSoundVolume(int soundId, float volume) {
     if (!sounds || it == soundMap.end() || !it->second) return 0;
     sounds->SetVolume(soundId, static_cast<int>(volume));
     return 1;
-}
-
-// ---------------------------------------------------------------- flat calls
-
-void UiDispatchInput(uint32_t message, int x, int y) {
-    UiManager::Instance().DispatchInput(message, x, y);
-}
-void UiMoveCursorTo(uint32_t message, int x, int y) {
-    UiManager::Instance().MoveCursorTo(message, x, y);
-}
-void UiTick(int ticks) {
-    UiManager::Instance().Tick(ticks);
-}
-void UiShutdown() {
-    UiManager* m = UiManager::Existing();
-    if (!m) return;
-    // A manager its owner handed over stays that owner's: it is only emptied.
-    if (g_madeHere)
-        UiManager::DestroyInstance();
-    else
-        m->Clear();
-}
-UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
-                        int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord) {
-    return UiManager::Instance().CreateWidget(type, imageName, x, y, width, height, style, controlId, parent,
-                                              handler, styleRecord);
-}
-void UiDestroyWidget(UiHandle h) {
-    UiManager::Instance().DestroyWidget(h);
-}
-int UiSendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam) {
-    return UiManager::Instance().SendMessage(h, message, wparam, lparam);
-}
-UiHandle UiFindChild(UiHandle parent, int controlId) {
-    return UiManager::Instance().FindChild(parent, controlId);
-}
-void UiSetContext(UiHandle h, void* context) {
-    UiManager::Instance().SetContext(h, context);
-}
-void* UiContextOf(UiHandle h) {
-    return UiManager::Instance().ContextOf(h);
-}
-int UiAttachChild(UiHandle newParent, UiHandle child) {
-    return UiManager::Instance().AttachChild(newParent, child);
-}
-int UiRemoveChild(UiHandle parent, UiHandle child) {
-    return UiManager::Instance().RemoveChild(parent, child);
-}
-int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y) {
-    return UiManager::Instance().AddTextItem(parent, itemId, width, height, background, x, y);
-}
-void UiSetItemText(UiHandle parent, int itemId, const char* text, int x, int y) {
-    UiManager::Instance().SetItemText(parent, itemId, text, x, y);
-}
-void UiMoveItem(UiHandle parent, int itemId, int x, int y) {
-    UiManager::Instance().MoveItem(parent, itemId, x, y);
-}
-void UiClearItem(UiHandle parent, int itemId) {
-    UiManager::Instance().ClearItem(parent, itemId);
-}
-void UiSetFont(const char* face, int width, int height) {
-    UiManager::Instance().SetFont(face, width, height);
-}
-void UiSetTextColor(uint32_t colour) {
-    UiManager::Instance().SetTextColor(colour);
-}
-int UiGetFontHeight() {
-    return UiManager::Instance().GetFontHeight();
-}
-int UiLoadSound(const char* name, int soundId) {
-    return UiManager::Instance().LoadSound(name, soundId);
-}
-int UiUnloadSound(int soundId) {
-    return UiManager::Instance().UnloadSound(soundId);
-}
-int UiPlaySound(int soundId, int mode) {
-    return UiManager::Instance().PlaySound(soundId, mode);
-}
-int UiSetSoundVolume(int soundId, float volume) {
-    return UiManager::Instance().SetSoundVolume(soundId, volume);
-}
-void UiQueueDrop(uintptr_t record) {
-    UiManager::Instance().dropQueue.push_back(record);
-}
-void UiSetDragSource(UiHandle h) {
-    UiManager::Instance().dragSource = h;
-}
-void UiClearDropQueue() {
-    UiManager::Instance().dropQueue.clear();
 }

@@ -2,9 +2,8 @@
 // roots, the pointer, keyboard and capture state, the drag layer and caret,
 // the UI font and sound table, the clock of the repeat timings, the pointer
 // mover and the input into its widgets. Its widgets reach it through their
-// `ui`; game code and screens call it by handle, through its methods or the
-// flat Ui... calls below, which act on the program's one manager. Main
-// thread only.
+// `ui`; game code and screens call it by handle, through its methods. Each
+// owner keeps its own (the program one, a test its own). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui_input.h"  // UiInjectMouseMove ... UiInjectChar
+#include "ui/ui_input.h"  // UiInputHooks
 #include "ui/ui_types.h"
 #include "ui/widget.h"
 
@@ -47,14 +46,6 @@ class UiSoundService : public UiObject {
 
 class UiManager {
   public:
-    // The manager the flat Ui... calls below reach: the one its owner handed
-    // over with UseForFlatCalls, else one made on first use.
-    static UiManager& Instance();
-    static UiManager* Existing();
-    // Deletes the one made on first use; forgets one handed over.
-    static void DestroyInstance();
-    // The flat calls act on `m` (not owned) from now on; null forgets it.
-    static void UseForFlatCalls(UiManager* m);
     UiManager();
     ~UiManager();
     UiManager(const UiManager&) = delete;
@@ -192,60 +183,3 @@ class UiManager {
     std::function<void(int, int)> cursorMover_;
     Router input_{*this};
 };
-
-// The flat calls: each acts on the manager Instance() answers.
-
-// Input (the toolkit's input of ui/ui_input.h routes here while the manager
-// exists).
-void UiDispatchInput(uint32_t message, int x, int y);
-void UiMoveCursorTo(uint32_t message, int x, int y);
-// Moves the system pointer to a client-area point before UiMoveCursorTo
-// dispatches it; the game application installs it (none by default: the
-// point is only dispatched). An empty mover removes it.
-void UiSetCursorMover(std::function<void(int x, int y)> mover);
-
-// Life and ticks.
-void UiTick(int ticks);
-void UiShutdown();
-
-// Widgets.
-UiHandle UiCreateWidget(int type, const char* imageName, int x, int y, int width, int height, int style,
-                        int controlId, UiHandle parent, ScreenHandler handler, const void* styleRecord);
-void UiDestroyWidget(UiHandle h);
-int UiSendMessage(UiHandle h, uint32_t message, UiParam wparam, UiParam lparam);
-UiHandle UiFindChild(UiHandle parent, int controlId);
-int UiAttachChild(UiHandle newParent, UiHandle child);
-int UiRemoveChild(UiHandle parent, UiHandle child);
-// The context a widget tree works on. Handlers and timers are plain
-// functions, so they find their screen's state through the widget they are
-// called for: UiContextOf answers the nearest context set on the widget or
-// an ancestor (nullptr when none, or for a bad handle). A root's own create
-// message comes before its context can be set.
-void UiSetContext(UiHandle h, void* context);
-void* UiContextOf(UiHandle h);
-
-// Text items.
-int UiAddTextItem(UiHandle parent, int itemId, int width, int height, uint32_t background, int x, int y);
-void UiSetItemText(UiHandle parent, int itemId, const char* text, int x, int y);
-void UiMoveItem(UiHandle parent, int itemId, int x, int y);
-void UiClearItem(UiHandle parent, int itemId);
-
-// Font.
-void UiSetFont(const char* face, int width, int height);
-void UiSetTextColor(uint32_t colour);
-int UiGetFontHeight();
-
-// Sounds.
-int UiLoadSound(const char* name, int soundId);
-int UiUnloadSound(int soundId);
-int UiPlaySound(int soundId, int mode);
-int UiSetSoundVolume(int soundId, float volume);
-
-// Drag and drop.
-void UiQueueDrop(uintptr_t record);
-void UiSetDragSource(UiHandle h);
-void UiClearDropQueue();
-
-// The millisecond tick of the repeat timings; tests install their own.
-uint32_t UiNow();
-void UiSetClock(uint32_t (*clock)());

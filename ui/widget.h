@@ -166,7 +166,7 @@ class Widget : public UiObject {
     TimerCallback timer = nullptr;
     int32_t timerCount = 0;
     ScreenHandler handler = nullptr;
-    void* context = nullptr;  // the owner's, for handlers and timers (UiSetContext)
+    void* context = nullptr;  // the owner's, for handlers and timers (UiManager::SetContext)
     UiManager* ui = nullptr;  // the manager holding its handle; a child takes its parent's
     std::map<int32_t, std::unique_ptr<TextItem>> items;
     std::vector<RadioGroup> radioGroups;

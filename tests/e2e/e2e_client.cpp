@@ -177,21 +177,6 @@ constexpr int kBalloonSlack = 40;
 // frames (a screen that reads no keys) is taken as seen.
 constexpr int kSeenFramesCap = 30;
 
-Widget* W(UiHandle h) {
-    return h != 0 ? UiManager::Instance().LookupWidget(h) : nullptr;
-}
-bool Shown(UiHandle h) {
-    Widget* w = W(h);
-    return w != nullptr && w->Visible();
-}
-
-e2e::Rect RectOf(UiHandle h) {
-    Widget* w = W(h);
-    if (w == nullptr) return {};
-    const UiPoint p = w->ScreenPosition();
-    return {p.x, p.y, w->width, w->height};
-}
-
 bool SameText(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
@@ -356,7 +341,7 @@ class Driver {
                 World()->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
                 World()->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
                 memo_, InGameWords().systemMenuOpen, InGameWords().quizOpen, InGameWords().quizSaveMode,
-                World()->Notice().Shown() ? 1 : 0, UiManager::Instance().objectCount);
+                World()->Notice().Shown() ? 1 : 0, Ui().objectCount);
         }
         if (World() != nullptr && !World()->CurrentStage())
             std::fprintf(
@@ -365,8 +350,7 @@ class Driver {
                 "ready %d, step phase %d, UI objects %d\n",
                 World()->State(), World()->MenuFrames(), Shown(MenuWords().mainMenuRoot) ? 1 : 0,
                 MenuWords().mainMenuRoot, Shown(MenuWords().loadRoot) ? 1 : 0,
-                Shown(MenuWords().chapterRoot) ? 1 : 0, MenuWords().menuReady, memo_,
-                UiManager::Instance().objectCount);
+                Shown(MenuWords().chapterRoot) ? 1 : 0, MenuWords().menuReady, memo_, Ui().objectCount);
         std::fprintf(stderr, "E2E FAIL: %s: %s\n",
                      started_ && current_ < steps_.size() ? steps_[current_].name : "start", why.c_str());
         failed_ = finished_ = true;
@@ -596,17 +580,18 @@ class Driver {
         return h;
     }
     UiHandle MainButton(int id) const {
-        return UiFindChild(UiFindChild(MenuWords().mainMenuRoot, id - 10), id);
+        return Ui().FindChild(Ui().FindChild(MenuWords().mainMenuRoot, id - 10), id);
     }
     // The row of a chapter: rows of levels the data lacks are left out, so
     // a row's place is not its chapter number.
     UiHandle ChapterRow(int chapter) const {
         std::vector<UiHandle> labels;
-        UiSendMessage(MenuWords().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+        Ui().SendMessage(MenuWords().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels),
+                         0);
         for (size_t row = 0; row < labels.size(); ++row) {
             uint32_t value = 0xFFFFFFFFu;
-            UiSendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
-                          reinterpret_cast<UiParam>(&value));
+            Ui().SendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
+                             reinterpret_cast<UiParam>(&value));
             if (value == static_cast<uint32_t>(chapter)) return labels[row];
         }
         return 0;
@@ -614,11 +599,11 @@ class Driver {
     // Every chapter row leads to a level the data holds: none is a dead end.
     bool ChapterRowsAllPlay() {
         int32_t rows = 0;
-        UiSendMessage(MenuWords().chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+        Ui().SendMessage(MenuWords().chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
         for (int32_t row = 0; row < rows; ++row) {
             uint32_t value = 0xFFFFFFFFu;
-            UiSendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
-                          reinterpret_cast<UiParam>(&value));
+            Ui().SendMessage(MenuWords().chapterList, UiMsgListGetData, static_cast<UiParam>(row),
+                             reinterpret_cast<UiParam>(&value));
             if (!World()->HasLevelFile(static_cast<int>(value))) {
                 Fail("chapter row " + std::to_string(row) + " leads to level " + std::to_string(value) +
                      ", which the data lacks");
@@ -714,7 +699,7 @@ class Driver {
             add("character creation", 20, [this] {
                 if (!memo_) {
                     memo_ = 1;
-                    if (!Click(UiFindChild(MenuWords().loadRoot, LoadGameScreen::kNewCharacter)))
+                    if (!Click(Ui().FindChild(MenuWords().loadRoot, LoadGameScreen::kNewCharacter)))
                         Fail("no new character button");
                     return false;
                 }
@@ -728,7 +713,7 @@ class Driver {
                 parts.push_back(h.namePanel);
                 for (int id : {CharacterCreationScreen::kToMainMenu, CharacterCreationScreen::kToLoad,
                                CharacterCreationScreen::kCreate})
-                    parts.push_back(UiFindChild(h.creationRoot, id));
+                    parts.push_back(Ui().FindChild(h.creationRoot, id));
                 const PreviewRects preview = PreviewRectsForWidth(app_->width);
                 Shot("creation", parts,
                      {{preview.creation[0], preview.creation[1], preview.creation[2], preview.creation[3]}});
@@ -742,7 +727,7 @@ class Driver {
                     const std::string name = CharacterName();
                     Then(200, [this, name] { x_.Type(name.c_str()); });
                     Settle(300);
-                    if (!Click(UiFindChild(h.creationRoot, CharacterCreationScreen::kCreate)))
+                    if (!Click(Ui().FindChild(h.creationRoot, CharacterCreationScreen::kCreate)))
                         Fail("no create button");
                     return false;
                 }
@@ -756,7 +741,7 @@ class Driver {
             const FrontEndHandles& h = MenuWords();
             if (!memo_) {
                 memo_ = 1;
-                Click(UiFindChild(h.loadRoot, LoadGameScreen::kSlot));
+                Click(Ui().FindChild(h.loadRoot, LoadGameScreen::kSlot));
                 return false;
             }
             if (h.selectedSave != 0) return false;
@@ -765,7 +750,7 @@ class Driver {
         add("chapter list", 20, [this] {
             if (!memo_) {
                 memo_ = 1;
-                Click(UiFindChild(MenuWords().loadRoot, LoadGameScreen::kStart));
+                Click(Ui().FindChild(MenuWords().loadRoot, LoadGameScreen::kStart));
                 return false;
             }
             if (!Shown(MenuWords().chapterRoot)) return false;
@@ -1079,7 +1064,7 @@ class Driver {
                 if (memo_ == 0) {
                     memo_ = 1;
                     saveTime_ = fs::last_write_time(SavePath());
-                    Click(UiFindChild(h.systemMenuRoot, SystemMenuScreen::kSave));
+                    Click(Ui().FindChild(h.systemMenuRoot, SystemMenuScreen::kSave));
                     return false;
                 }
                 if (memo_ == 1) {
@@ -1087,7 +1072,7 @@ class Driver {
                     memo_ = 2;
                     Settle(600);
                     Then(0, [this] { Shot("save_question", {InGameWords().quizRoot}); });
-                    Click(UiFindChild(h.quizPanel, QuizDialog::kYes));
+                    Click(Ui().FindChild(h.quizPanel, QuizDialog::kYes));
                     return false;
                 }
                 if (fs::last_write_time(SavePath()) == saveTime_) return false;
@@ -1145,14 +1130,14 @@ class Driver {
             if (memo_ == 0) {
                 if (!OpenSystemMenu(false)) return false;
                 memo_ = 1;
-                Click(UiFindChild(InGameWords().systemMenuRoot, SystemMenuScreen::kQuit));
+                Click(Ui().FindChild(InGameWords().systemMenuRoot, SystemMenuScreen::kQuit));
                 return false;
             }
             if (memo_ == 1) {
                 if (!InGameWords().quizOpen) return false;
                 memo_ = 2;
                 Settle(600);
-                Click(UiFindChild(InGameWords().quizPanel, QuizDialog::kYes));
+                Click(Ui().FindChild(InGameWords().quizPanel, QuizDialog::kYes));
                 return false;
             }
             if (World()->State() != kStateMenu || World()->CurrentStage()) return false;
@@ -1181,7 +1166,7 @@ class Driver {
                 memo_ = 2;
                 Settle(800);
                 // The last step: the program ends on this answer.
-                Click(UiFindChild(MenuWords().quizRoot, FrontEndQuizDialog::kYes));
+                Click(Ui().FindChild(MenuWords().quizRoot, FrontEndQuizDialog::kYes));
                 return false;
             }
             return true;
@@ -1381,7 +1366,7 @@ class Driver {
     UiHandle BagButton() const { return InGameWords().menuButtons[0]; }
     // The equipment window's tab that shows set page 1..3 (the one of a page
     // not shown).
-    UiHandle SetTab(int page) const { return UiFindChild(InGameWords().equipWindow, 20004 + page); }
+    UiHandle SetTab(int page) const { return Ui().FindChild(InGameWords().equipWindow, 20004 + page); }
     bool WearsStaff(int set) const {
         for (int position : {0, 1}) {
             const ItemSlot s = World()->LocalStats()->Equipment(set, position);
@@ -1440,13 +1425,13 @@ class Driver {
                          " items)");
                     return false;
                 }
-                ClickPaced(UiFindChild(h.bagGrid, row * ItemGrid::kColumns + column));
+                ClickPaced(Ui().FindChild(h.bagGrid, row * ItemGrid::kColumns + column));
                 return false;
             }
         }
         if (memo_ == 4) {  // onto the second set's weapon slot
             if (!WearsStaff(1) || h.heldIcon != 0) {
-                if (!ClickPaced(UiFindChild(h.setPages[1], EquipmentSlotControl(1, 0))))
+                if (!ClickPaced(Ui().FindChild(h.setPages[1], EquipmentSlotControl(1, 0))))
                     Fail("the second set's page has no weapon slot");
                 return false;
             }
@@ -2023,6 +2008,20 @@ class Driver {
     e2e::XInput x_;
     // The world the app drives, null before its OnInit and after its close.
     GameWorld* World() const { return app_ != nullptr ? app_->World() : nullptr; }
+    // The manager of the world's screens (only while there is a world).
+    UiManager& Ui() const { return World()->Ui(); }
+    Widget* W(UiHandle h) const { return h != 0 && World() != nullptr ? Ui().LookupWidget(h) : nullptr; }
+    bool Shown(UiHandle h) const {
+        Widget* w = W(h);
+        return w != nullptr && w->Visible();
+    }
+
+    e2e::Rect RectOf(UiHandle h) const {
+        Widget* w = W(h);
+        if (w == nullptr) return {};
+        const UiPoint p = w->ScreenPosition();
+        return {p.x, p.y, w->width, w->height};
+    }
     // The driven client's menu words and in-game windows.
     FrontEndHandles& MenuWords() const {
         return ::MenuWords(World() != nullptr ? World()->Front() : nullptr);

@@ -27,6 +27,8 @@ namespace {
 
 class FrontEndRenderTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_.Ui(); }
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("vh_fe_render_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
@@ -42,7 +44,6 @@ class FrontEndRenderTest : public ::testing::Test {
     }
     void TearDown() override {
         front_.Release();
-        UiManager::Instance().Resources().SetMode(1);
         offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }
@@ -75,13 +76,13 @@ TEST_F(FrontEndRenderTest, AMovingImageLeavesNoCopyBehind) {
     const std::vector<uint8_t> bytes = EncodeBmp24(img);
     ASSERT_TRUE(plat::WriteFileAtomic((dir_ / "dot.bmp").string().c_str(), bytes.data(), bytes.size()));
     // On the screen's middle row, so the read-back row order does not matter.
-    const UiHandle dot = UiCreateWidget(UiTypeImage, "dot", 100, 280, 40, 40, 0, 1, 0, nullptr, nullptr);
+    const UiHandle dot = Ui().CreateWidget(UiTypeImage, "dot", 100, 280, 40, 40, 0, 1, 0, nullptr, nullptr);
     ASSERT_NE(dot, 0u);
 
     ASSERT_NO_FATAL_FAILURE(DrawMenuFrame());
     EXPECT_EQ(Pixel(120, 300), 0xFFFFFFu) << "the image is drawn";
     const UiPoint moved{500, 280};
-    UiSendMessage(dot, UiMsgSetPosition, reinterpret_cast<UiParam>(&moved), 0);
+    Ui().SendMessage(dot, UiMsgSetPosition, reinterpret_cast<UiParam>(&moved), 0);
     ASSERT_NO_FATAL_FAILURE(DrawMenuFrame());
     EXPECT_EQ(Pixel(520, 300), 0xFFFFFFu);
     EXPECT_EQ(Pixel(120, 300), 0u) << "the old place shows the scene again";

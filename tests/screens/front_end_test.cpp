@@ -72,6 +72,8 @@ class RecordingFrontEndLink : public FrontEndLinkHooks {
 
 class FrontEndTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
     void SetUp() override {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
@@ -79,29 +81,28 @@ class FrontEndTest : public ::testing::Test {
     }
     void TearDown() override {
         world_.reset();
-        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
-    static UiPoint Position(UiHandle w) {
+    UiPoint Position(UiHandle w) const {
         UiPoint p{};
-        UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+        Ui().SendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
         return p;
     }
-    static bool Shown(UiHandle w) {
+    bool Shown(UiHandle w) const {
         uint32_t flag = 0;
-        UiSendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
+        Ui().SendMessage(w, UiMsgGetFlag, 0, reinterpret_cast<UiParam>(&flag));
         return flag != 0;
     }
-    static UiPoint Pointer() {
+    UiPoint Pointer() const {
         UiPoint p{};
-        UiManager::Instance().GetDragLayerPosition(&p);
+        Ui().GetDragLayerPosition(&p);
         return p;
     }
     // A screen root as the front end makes one: on the menu's context.
     UiHandle Root(ScreenHandler handler = nullptr) {
         const UiHandle root =
-            UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &kFrontEndStyle);
-        UiSetContext(root, world_->Front()->MenuContext());
+            Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, handler, &kFrontEndStyle);
+        Ui().SetContext(root, world_->Front()->MenuContext());
         return root;
     }
 
@@ -126,16 +127,16 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
     MenuWords(world_->Front()).displayMode = 2;
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
-    const UiHandle c = UiCreateWidget(
+    const UiHandle c = Ui().CreateWidget(
         UiTypeImage, nullptr, FeScale(world_->Front()->MenuContext(), 526) + fe::kSlideOffset,
         FeScale(world_->Front()->MenuContext(), 67), 40, 40, 0, 7, root, nullptr, &kFrontEndStyle);
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
     FeBeginTransition(world_->Front()->MenuContext());
-    FeSetTimer(UiManager::Instance(), root, 7, DelayedSlideLeft);
+    FeSetTimer(Ui(), root, 7, DelayedSlideLeft);
     std::vector<int> xs;
     for (int tick = 0; tick < 23; ++tick) {
-        UiTick(1);
+        Ui().Tick(1);
         xs.push_back(Position(c).x);
         if (tick < 22) {
             EXPECT_EQ(MenuWords(world_->Front()).menuReady, 0) << "tick " << tick;
@@ -151,29 +152,30 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
 TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
     const UiHandle root = Root();
     const UiHandle c =
-        UiCreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &kFrontEndStyle);
-    FeSetTimer(UiManager::Instance(), root, 5, SlideUp);
-    FeSetTimer(UiManager::Instance(), root, 0, HideAfterSlide);
-    for (int tick = 0; tick < 11; ++tick) UiTick(1);
+        Ui().CreateWidget(UiTypeImage, nullptr, 300, 200, 40, 40, 0, 5, root, nullptr, &kFrontEndStyle);
+    FeSetTimer(Ui(), root, 5, SlideUp);
+    FeSetTimer(Ui(), root, 0, HideAfterSlide);
+    for (int tick = 0; tick < 11; ++tick) Ui().Tick(1);
     EXPECT_EQ(Position(c).y, 200 - 1000);
     EXPECT_TRUE(Shown(root));
-    UiTick(1);
+    Ui().Tick(1);
     EXPECT_FALSE(Shown(root));
-    for (int tick = 0; tick < 20; ++tick) UiTick(1);
+    for (int tick = 0; tick < 20; ++tick) Ui().Tick(1);
     EXPECT_EQ(Position(c).y, 200 - 1000) << "the slide was removed after ten moves";
 
     // A background shown after the slide-in: hidden until call 21.
-    const UiHandle bg = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &kFrontEndStyle);
-    UiSendMessage(bg, UiMsgShow, 0, 0);
-    UiSetContext(bg, world_->Front()->MenuContext());
+    const UiHandle bg =
+        Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 40, 40, 0, 0, 0, nullptr, &kFrontEndStyle);
+    Ui().SendMessage(bg, UiMsgShow, 0, 0);
+    Ui().SetContext(bg, world_->Front()->MenuContext());
     FeBeginTransition(world_->Front()->MenuContext());
-    UiSendMessage(bg, UiMsgSetTimer, reinterpret_cast<UiParam>(&ShowAfterSlide), 0);
-    for (int tick = 0; tick < 21; ++tick) UiTick(1);
+    Ui().SendMessage(bg, UiMsgSetTimer, reinterpret_cast<UiParam>(&ShowAfterSlide), 0);
+    for (int tick = 0; tick < 21; ++tick) Ui().Tick(1);
     EXPECT_FALSE(Shown(bg));
-    UiTick(1);
+    Ui().Tick(1);
     EXPECT_TRUE(Shown(bg));
     EXPECT_EQ(MenuWords(world_->Front()).menuReady, 0);
-    UiTick(1);
+    Ui().Tick(1);
     EXPECT_EQ(MenuWords(world_->Front()).menuReady, 1);
 }
 
@@ -182,11 +184,11 @@ TEST_F(FrontEndTest, SlideOutMovesTenTimesAndTheRootHidesAtCall11) {
 // and shows them, once per menu. A menu opened again builds them again.
 TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
     FrontEndHandles& h = MenuWords(world_->Front());
-    UiManager& ui = UiManager::Instance();
+    UiManager& ui = Ui();
     auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
-    auto checked = [](UiHandle w) {
+    auto checked = [this](UiHandle w) {
         int32_t on = 0;
-        UiSendMessage(w, UiMsgGetCheck, reinterpret_cast<UiParam>(&on), 0);
+        Ui().SendMessage(w, UiMsgGetCheck, reinterpret_cast<UiParam>(&on), 0);
         return on;
     };
     for (int menu = 0; menu < 2; ++menu) {
@@ -204,15 +206,15 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
         EXPECT_TRUE(Shown(root));
         EXPECT_EQ(place(root), place(h.settingsRoot) + 1);
         int32_t rows = 0;
-        UiSendMessage(h.gameOptions[GameOptionsScreen::kList], UiMsgListGetCount,
-                      reinterpret_cast<UiParam>(&rows), 0);
+        Ui().SendMessage(h.gameOptions[GameOptionsScreen::kList], UiMsgListGetCount,
+                         reinterpret_cast<UiParam>(&rows), 0);
         EXPECT_EQ(rows, 9) << "the nine levels a host may choose";
         EXPECT_FALSE(Shown(h.gameOptions[GameOptionsScreen::kList])) << "the list opens on its button";
         // The record's first choices are checked: no password, the switch off, four players.
         for (int id :
              {GameOptionsScreen::kPasswordOff, GameOptionsScreen::kSwitchOff, GameOptionsScreen::kPlayers4})
-            EXPECT_EQ(checked(UiFindChild(panel, id)), 1) << id;
-        EXPECT_EQ(checked(UiFindChild(panel, GameOptionsScreen::kPasswordOn)), 0);
+            EXPECT_EQ(checked(Ui().FindChild(panel, id)), 1) << id;
+        EXPECT_EQ(checked(Ui().FindChild(panel, GameOptionsScreen::kPasswordOn)), 0);
         // Opened again in the same menu: the same controls.
         GameOptionsScreen::Hide(world_->Front()->MenuContext());
         world_->Front()->MenuContext()->ShowGameOptions();
@@ -228,7 +230,7 @@ TEST_F(FrontEndTest, GameOptionsAreBuiltWhenFirstOpenedInTheirPlace) {
 // them. A menu opened again builds them again.
 TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
     FrontEndHandles& h = MenuWords(world_->Front());
-    UiManager& ui = UiManager::Instance();
+    UiManager& ui = Ui();
     auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
     const struct {
         const char* name;
@@ -265,14 +267,14 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
             ASSERT_NE(ui.LookupWidget(built), nullptr);
             EXPECT_TRUE(Shown(root));
             EXPECT_EQ(place(root), place(*screen.below) + 1);
-            const UiHandle control = UiFindChild(root, screen.control);
-            for (int tick = 0; tick < 30; ++tick) UiTick(1);
+            const UiHandle control = Ui().FindChild(root, screen.control);
+            for (int tick = 0; tick < 30; ++tick) Ui().Tick(1);
             EXPECT_EQ(Position(control).x, UiScale(screen.x, h.displayMode));
             EXPECT_EQ(Position(control).y, UiScale(screen.y, h.displayMode));
             EXPECT_EQ(h.menuReady, 1);
             // Opened again in the same menu: the same controls.
             screen.hide(world_->Front()->MenuContext());
-            for (int tick = 0; tick < 30; ++tick) UiTick(1);
+            for (int tick = 0; tick < 30; ++tick) Ui().Tick(1);
             screen.show(world_->Front()->MenuContext());
             EXPECT_EQ(*screen.built, built);
             world_->Front()->CloseMenu();
@@ -287,15 +289,15 @@ TEST_F(FrontEndTest, HiddenScreensAreBuiltWhenFirstOpenedInTheirPlace) {
 // asked again, or answered, keeps its controls until the menu closes.
 TEST_F(FrontEndTest, DialogsAreBuiltWhenFirstAskedInTheirPlace) {
     FrontEndHandles& h = MenuWords(world_->Front());
-    UiManager& ui = UiManager::Instance();
+    UiManager& ui = Ui();
     auto place = [&](UiHandle w) { return ui.RootIndex(ui.LookupWidget(w)); };
-    auto size = [](UiHandle w) {
+    auto size = [this](UiHandle w) {
         UiSize s{};
-        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
+        Ui().SendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&s), 0);
         return s;
     };
-    auto settle = [] {
-        for (int tick = 0; tick < 30; ++tick) UiTick(1);
+    auto settle = [this] {
+        for (int tick = 0; tick < 30; ++tick) Ui().Tick(1);
     };
     const struct {
         const char* name;
@@ -318,33 +320,33 @@ TEST_F(FrontEndTest, DialogsAreBuiltWhenFirstAskedInTheirPlace) {
             ASSERT_NE(place(root), 0);
             EXPECT_EQ(place(root), place(*dialog.below) + 1) << "drawn in its place, as before";
             EXPECT_FALSE(Shown(root));
-            EXPECT_EQ(UiFindChild(root, dialog.built), 0u) << "no controls before it is asked";
+            EXPECT_EQ(Ui().FindChild(root, dialog.built), 0u) << "no controls before it is asked";
             const UiHandle opener =
-                UiFindChild(UiFindChild(h.mainMenuRoot, dialog.opener - 10), dialog.opener);
+                Ui().FindChild(Ui().FindChild(h.mainMenuRoot, dialog.opener - 10), dialog.opener);
 
-            test_support::Click(opener);
+            test_support::Click(Ui(), opener);
             settle();
-            const UiHandle built = UiFindChild(root, dialog.built);
+            const UiHandle built = Ui().FindChild(root, dialog.built);
             ASSERT_NE(built, 0u);
             EXPECT_TRUE(Shown(root));
             EXPECT_TRUE(Shown(built));
             EXPECT_EQ(place(root), place(*dialog.below) + 1);
             // Its picture lies under the whole root, as the root's own did.
-            const UiHandle picture = UiFindChild(root, 0);
+            const UiHandle picture = Ui().FindChild(root, 0);
             ASSERT_NE(picture, 0u);
             EXPECT_EQ(Position(picture).x, 0);
             EXPECT_EQ(Position(picture).y, 0);
             EXPECT_EQ(size(picture).width, size(root).width);
             EXPECT_EQ(size(picture).height, size(root).height);
 
-            test_support::Click(UiFindChild(root, dialog.closer));
+            test_support::Click(Ui(), Ui().FindChild(root, dialog.closer));
             settle();
             EXPECT_FALSE(Shown(root));
             EXPECT_TRUE(Shown(h.mainMenuRoot)) << "answered, the menu comes back";
-            test_support::Click(opener);
+            test_support::Click(Ui(), opener);
             settle();
             EXPECT_TRUE(Shown(root));
-            EXPECT_EQ(UiFindChild(root, dialog.built), built) << "asked again: the same controls";
+            EXPECT_EQ(Ui().FindChild(root, dialog.built), built) << "asked again: the same controls";
             world_->Front()->CloseMenu();
             EXPECT_EQ(ui.LookupWidget(built), nullptr);
         }
@@ -366,14 +368,14 @@ TEST_F(FrontEndTest, WhatReachesAHiddenScreenBeforeItIsBuiltIsShown) {
     MenuSettingsScreen::Show(fe);
 
     int32_t rows = 0, row = -1;
-    UiSendMessage(h.lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
-    UiSendMessage(h.lobbyList, UiMsgListFindData, 7, reinterpret_cast<UiParam>(&row));
+    Ui().SendMessage(h.lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    Ui().SendMessage(h.lobbyList, UiMsgListFindData, 7, reinterpret_cast<UiParam>(&row));
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(row, 0);
     const int expected[3] = {10, 20, 30};
     for (int k = 0; k < 3; ++k) {
         int32_t pos = -1;
-        UiSendMessage(h.settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        Ui().SendMessage(h.settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
         EXPECT_EQ(pos, expected[k]) << "slider " << k;
     }
     world_->Front()->CloseMenu();
@@ -406,15 +408,15 @@ TEST_F(FrontEndTest, TheMenuReadsTheSavesBeforeTheLoadPageIsBuilt) {
 TEST_F(FrontEndTest, ClosingTheMenuDestroysTheScreensWithTheirTimers) {
     MenuWords(world_->Front()).mainMenuRoot = Root();
     MenuWords(world_->Front()).chapterRoot = Root();
-    const UiHandle c = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3,
-                                      MenuWords(world_->Front()).chapterRoot, nullptr, &kFrontEndStyle);
+    const UiHandle c = Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 4, 4, 0, 3,
+                                         MenuWords(world_->Front()).chapterRoot, nullptr, &kFrontEndStyle);
     FeSetTimer(world_->Front()->Ui(), MenuWords(world_->Front()).chapterRoot, 3, DelayedSlideDown);
     FeBeginTransition(world_->Front()->MenuContext());
     world_->Front()->CloseMenu();
     EXPECT_EQ(MenuWords(world_->Front()).mainMenuRoot, 0u);
     EXPECT_EQ(MenuWords(world_->Front()).chapterRoot, 0u);
-    EXPECT_EQ(UiManager::Instance().LookupWidget(c), nullptr);
-    for (int tick = 0; tick < 30; ++tick) UiTick(1);
+    EXPECT_EQ(Ui().LookupWidget(c), nullptr);
+    for (int tick = 0; tick < 30; ++tick) Ui().Tick(1);
     EXPECT_EQ(MenuWords(world_->Front()).menuReady, 0) << "no timer of a destroyed screen runs";
 }
 
@@ -458,10 +460,10 @@ TEST_F(FrontEndTest, KeysMoveThePointerOntoButtonsAndEnterClicksThere) {
     const UiHandle root = Root(MenuRecorder);
     MenuWords(world_->Front()).mainMenuRoot = root;
     for (int k = 0; k < 5; ++k) {
-        const UiHandle plate = UiCreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0, 10004 + k,
-                                              root, nullptr, &kFrontEndStyle);
-        UiCreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
-                       &kFrontEndStyle);
+        const UiHandle plate = Ui().CreateWidget(UiTypeImage, nullptr, 437, 330 + 65 * k, 150, 48, 0,
+                                                 10004 + k, root, nullptr, &kFrontEndStyle);
+        Ui().CreateWidget(UiTypePushButton, nullptr, 0, 0, 150, 48, 0, 10014 + k, plate, nullptr,
+                          &kFrontEndStyle);
     }
     world_->Front()->MenuContext()->FocusMainMenu();
     EXPECT_EQ(Pointer().x, 512);
@@ -496,27 +498,27 @@ TEST_F(FrontEndTest, QuitQuestionStartsOnNo) {
     world_->Session().ClearQuit();  // a world opened without an engine asks to quit at once
     auto ask = [&h, this] {
         h.quitPrompt = 1;
-        UiSendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
+        Ui().SendMessage(h.mainMenuRoot, UiMsgShow, 0, 0);
         FrontEndQuizDialog::Show(world_->Front()->MenuContext());
         world_->Front()->MenuContext()->FocusQuizDialog();
     };
     ask();
-    const UiHandle no = UiFindChild(h.quizRoot, 20003);
+    const UiHandle no = Ui().FindChild(h.quizRoot, 20003);
     UiPoint at{};
     UiSize size{};
-    UiSendMessage(no, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
-    UiSendMessage(no, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    Ui().SendMessage(no, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+    Ui().SendMessage(no, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
     EXPECT_EQ(Pointer().x, at.x + size.width / 2);
     EXPECT_EQ(Pointer().y, at.y + size.height / 2);
-    UiInjectKeyDown(vk::kReturn);
-    UiInjectKeyUp(vk::kReturn);
+    Ui().Input().KeyDown(vk::kReturn);
+    Ui().Input().KeyUp(vk::kReturn);
     EXPECT_FALSE(Shown(h.quizRoot));
     EXPECT_TRUE(Shown(h.mainMenuRoot));
     EXPECT_EQ(world_->QuitRequested(), 0);
 
     ask();
-    UiInjectKeyDown(vk::kLeft);
-    UiInjectKeyDown(vk::kReturn);
+    Ui().Input().KeyDown(vk::kLeft);
+    Ui().Input().KeyDown(vk::kReturn);
     EXPECT_EQ(world_->QuitRequested(), 1);
     EXPECT_FALSE(Shown(h.mainMenuRoot)) << "the menu does not come back";
     world_->Front()->CloseMenu();
@@ -535,11 +537,11 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     CheckUserDialog::Show(world_->Front()->MenuContext());
     const int mode = h.displayMode;
     using Rows = std::vector<std::vector<int>>;
-    auto centreOf = [](UiHandle w) {
+    auto centreOf = [this](UiHandle w) {
         UiPoint p{};
         UiSize size{};
-        UiSendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
-        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+        Ui().SendMessage(w, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&p), 0);
+        Ui().SendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
         return UiPoint{p.x + size.width / 2, p.y + size.height / 2};
     };
     const UiPoint centre{UiScale(512, mode), UiScale(384, mode)};
@@ -561,13 +563,13 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
          {{20003, 20002}},
          0,
          0,
-         UiFindChild(h.quizRoot, 20003)},
+         Ui().FindChild(h.quizRoot, 20003)},
         {"account",
          &FrontEndScreenContext::FocusCheckUser,
          {{25001}, {25002}, {25006, 25007}},
          0,
          0,
-         UiFindChild(h.accountRoot, 25001)},
+         Ui().FindChild(h.accountRoot, 25001)},
         {"load",
          &FrontEndScreenContext::FocusLoadGame,
          {{30003}, {30004}, {30005}, {30006}, {30007}, {30017, 30018, 30019, 30020}},
@@ -591,11 +593,11 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
          {{40006}, {40010, 40011}},
          0,
          0,
-         UiFindChild(UiFindChild(h.lobbyRoot, 40004), 40006)},
+         Ui().FindChild(Ui().FindChild(h.lobbyRoot, 40004), 40006)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UiInjectMouseMove(1, 1);
+        Ui().Input().MouseMove(1, 1);
         (world_->Front()->MenuContext()->*c.build)();
         EXPECT_EQ(grid.rows, c.rows);
         EXPECT_EQ(grid.row, c.row);
@@ -615,23 +617,23 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     } starts[] = {{1, -1, 0, 0}, {2, 0, 1, 61033}, {3, 1, 1, 61006}};
     for (const auto& c : starts) {
         SCOPED_TRACE(c.n);
-        UiInjectMouseMove(1, 1);
+        Ui().Input().MouseMove(1, 1);
         world_->Front()->MenuContext()->FocusGameOptions(c.n);
         EXPECT_EQ(grid.rows.size(), 10u);
         EXPECT_EQ(grid.row, c.row);
         EXPECT_EQ(grid.column, c.column);
-        const UiPoint want = c.pointAt ? centreOf(UiFindChild(options, c.pointAt)) : centre;
+        const UiPoint want = c.pointAt ? centreOf(Ui().FindChild(options, c.pointAt)) : centre;
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
     }
     // The level list takes the keys and the pointer.
     world_->Front()->MenuContext()->FocusGameOptionsList();
     EXPECT_EQ(grid.rows, (Rows{{61034}}));
-    const UiHandle levels = UiFindChild(options, 61034);
+    const UiHandle levels = Ui().FindChild(options, 61034);
     ASSERT_EQ(levels, h.gameOptions[1]);
     EXPECT_EQ(Pointer().x, centreOf(levels).x);
     EXPECT_EQ(Pointer().y, centreOf(levels).y);
-    UiManager& ui = UiManager::Instance();
+    UiManager& ui = Ui();
     EXPECT_EQ(ui.LookupWidget(options)->focusChild, ui.LookupWidget(levels)) << "the keys reach the list";
     grid.row = 4;
     grid.column = 3;
@@ -643,12 +645,12 @@ TEST_F(FrontEndTest, BuildersInstallTheirSetsAndPlaceThePointer) {
     const int lobbyStarts[5][3] = {{-1, 0, 0}, {0, 0, 40017}, {0, 1, 40018}, {2, 0, 40021}, {3, 0, 40022}};
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
-        UiInjectMouseMove(1, 1);
+        Ui().Input().MouseMove(1, 1);
         world_->Front()->MenuContext()->FocusLobby(n);
         EXPECT_EQ(grid.rows, (Rows{{40017, 40018}, {40019, 40020}, {40021}, {40022}}));
         EXPECT_EQ(grid.row, lobbyStarts[n][0]);
         EXPECT_EQ(grid.column, lobbyStarts[n][1]);
-        const UiPoint want = n == 0 ? centre : centreOf(UiFindChild(h.lobbyRoot, lobbyStarts[n][2]));
+        const UiPoint want = n == 0 ? centre : centreOf(Ui().FindChild(h.lobbyRoot, lobbyStarts[n][2]));
         EXPECT_EQ(Pointer().x, want.x);
         EXPECT_EQ(Pointer().y, want.y);
     }
@@ -728,9 +730,9 @@ TEST_F(FrontEndTest, JobAndBodyTypeStepsWrap) {
 TEST_F(FrontEndTest, TheTypedNameIsCutAfterItsTenthByte) {
     const UiHandle root = Root();
     MenuWords(world_->Front()).nameBox =
-        UiCreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
-    UiSendMessage(MenuWords(world_->Front()).nameBox, UiMsgSetText,
-                  reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
+        Ui().CreateWidget(UiTypeEditBox, nullptr, 0, 0, 200, 20, 0, 60008, root, nullptr, &kFrontEndStyle);
+    Ui().SendMessage(MenuWords(world_->Front()).nameBox, UiMsgSetText,
+                     reinterpret_cast<UiParam>("Wanderer of the hills"), 0);
     CopyNameToProfile(world_->Front()->Context());
     EXPECT_STREQ(world_->Front()->playerName, "Wanderer o");
 }

@@ -31,6 +31,8 @@ namespace {
 
 class MenuSettingsWorldTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
     void SetUp() override {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
@@ -41,7 +43,6 @@ class MenuSettingsWorldTest : public ::testing::Test {
     void TearDown() override {
         world_->Front()->CloseMenu();
         world_.reset();
-        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
     std::string SettingsPath() const { return dir_.Path("bin/vhconfig.ini"); }
@@ -58,8 +59,8 @@ class MenuSettingsWorldTest : public ::testing::Test {
     }
     int Slider(int k) const {
         int32_t pos = -1;
-        UiSendMessage(MenuWords(world_->Front()).settingsSliders[k], UiMsgGetSliderPos,
-                      reinterpret_cast<UiParam>(&pos), 0);
+        Ui().SendMessage(MenuWords(world_->Front()).settingsSliders[k], UiMsgGetSliderPos,
+                         reinterpret_cast<UiParam>(&pos), 0);
         return pos;
     }
 

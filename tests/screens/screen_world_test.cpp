@@ -21,11 +21,10 @@ namespace {
 class TwoFrontEndsTest : public ui_test::UiTest {
   protected:
     // A click on control `id` of `screen`, as its handler is told of it.
-    static void Press(ScreenHandler handler, UiHandle screen, int group, int id) {
-        const UiHandle button = UiFindChild(group != 0 ? UiFindChild(screen, group) : screen, id);
+    void Press(ScreenHandler handler, UiHandle screen, int group, int id) {
+        const UiHandle button = ui_.FindChild(group != 0 ? ui_.FindChild(screen, group) : screen, id);
         ASSERT_NE(button, 0u);
-        handler(UiManager::Instance(), button, UiMsgNotify,
-                UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(id)), 0);
+        handler(ui_, button, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(id)), 0);
     }
 };
 
@@ -35,8 +34,8 @@ class TwoFrontEndsTest : public ui_test::UiTest {
 TEST_F(TwoFrontEndsTest, EachFrontEndsScreensReachItsOwnWorld) {
     FakeScreenWorld firstWorld, secondWorld;
     firstWorld.root = secondWorld.root = root_;
-    FrontEnd first(firstWorld.Views(), UiManager::Instance());
-    FrontEnd second(secondWorld.Views(), UiManager::Instance());
+    FrontEnd first(firstWorld.Views(), ui_);
+    FrontEnd second(secondWorld.Views(), ui_);
     for (FrontEnd* front : {&first, &second}) front->Init(layer_);
     for (FrontEnd* front : {&first, &second}) ASSERT_EQ(front->OpenMenu(0, nullptr), 1);
     const FrontEndHandles& a = first.Context().Words();

@@ -66,6 +66,7 @@ class UiDriver {
     // input event, or the script's next step.
     void Frame(const GameWorld* world) {
         if (failed_ || Done()) return;
+        world_ = world;
         const uint32_t wall = plat::Milliseconds();
         if (next_ < steps_.size() && steps_[next_].started &&
             wall - steps_[next_].wallSince > steps_[next_].timeoutMs * kWallGuardFactor) {
@@ -124,7 +125,7 @@ class UiDriver {
     void Click(std::function<UiHandle()> control) {
         events_.push_back([this, control] {
             int x = 0, y = 0;
-            if (!Centre(control(), &x, &y)) {
+            if (world_ == nullptr || !Centre(world_->Ui(), control(), &x, &y)) {
                 std::fprintf(stderr, "%s: FAILED: no control to click\n", who_);
                 failed_ = true;
                 return;
@@ -158,16 +159,16 @@ class UiDriver {
 
     // ---- what the screen shows
     // Control `id` anywhere under `root` (depth first), 0 when none.
-    static UiHandle Find(UiHandle root, int id) {
-        const Widget* w = root ? UiManager::Instance().LookupWidget(root) : nullptr;
+    static UiHandle Find(const UiManager& ui, UiHandle root, int id) {
+        const Widget* w = root ? ui.LookupWidget(root) : nullptr;
         return w != nullptr ? FindIn(*w, id) : 0;
     }
-    static bool Shown(UiHandle h) {
-        const Widget* w = h ? UiManager::Instance().LookupWidget(h) : nullptr;
+    static bool Shown(const UiManager& ui, UiHandle h) {
+        const Widget* w = h ? ui.LookupWidget(h) : nullptr;
         return w != nullptr && w->Visible();
     }
-    static bool Centre(UiHandle h, int* x, int* y) {
-        const Widget* w = h ? UiManager::Instance().LookupWidget(h) : nullptr;
+    static bool Centre(const UiManager& ui, UiHandle h, int* x, int* y) {
+        const Widget* w = h ? ui.LookupWidget(h) : nullptr;
         if (w == nullptr) return false;
         const UiPoint p = w->ScreenPosition();
         *x = p.x + w->width / 2;
@@ -195,6 +196,8 @@ class UiDriver {
     static constexpr int kWorldFramesPerSecond = 30;
     const char* who_;
     plat::WindowHandle window_ = nullptr;
+    // The world of the latest frame: its manager places the clicks.
+    const GameWorld* world_ = nullptr;
     std::vector<Step> steps_;
     size_t next_ = 0;
     std::deque<Action> events_;

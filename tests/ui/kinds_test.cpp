@@ -34,20 +34,20 @@ TEST_F(UiTest, SkinsCursorNamesAndColourKey) {
         EXPECT_TRUE(UiIsCursorName(name)) << name;
     for (const char* name : {"cursors", "xcursor", ""}) EXPECT_FALSE(UiIsCursorName(name)) << name;
     const StyleRecord blue{1, 0xff0000}, other{2, 0xff0000};
-    const UiHandle keyed = UiCreateWidget(UiTypeImage, "pic", 0, 0, 8, 8, 0, 0, 0, nullptr, &blue);
-    const UiHandle plain = UiCreateWidget(UiTypeImage, "pic", 0, 0, 8, 8, 0, 0, 0, nullptr, &other);
-    const UiHandle cursor = UiCreateWidget(UiTypeImage, "Cursor", 0, 0, 8, 8, 0, 0, 0, nullptr, nullptr);
+    const UiHandle keyed = ui_.CreateWidget(UiTypeImage, "pic", 0, 0, 8, 8, 0, 0, 0, nullptr, &blue);
+    const UiHandle plain = ui_.CreateWidget(UiTypeImage, "pic", 0, 0, 8, 8, 0, 0, 0, nullptr, &other);
+    const UiHandle cursor = ui_.CreateWidget(UiTypeImage, "Cursor", 0, 0, 8, 8, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(Skin(keyed), nullptr);
     EXPECT_TRUE(Skin(keyed)->flags & kImageColorKeyOn);
     EXPECT_FALSE(Skin(plain)->flags & kImageColorKeyOn);
     uint32_t img = 123;
-    UiSendMessage(cursor, UiMsgGetImage, reinterpret_cast<UiParam>(&img), 0);
+    ui_.SendMessage(cursor, UiMsgGetImage, reinterpret_cast<UiParam>(&img), 0);
     EXPECT_EQ(img, 0u);
     // Three levels deep: the image sits at the sum of the four positions.
     const UiHandle a = Panel(1, 2, 100, 100);
     const UiHandle b = Panel(10, 20, 50, 50, a);
     const UiHandle c = Panel(100, 200, 20, 20, b);
-    const UiHandle d = UiCreateWidget(UiTypeImage, "pic", 1000, 2000, 5, 5, 0, 0, c, nullptr, nullptr);
+    const UiHandle d = ui_.CreateWidget(UiTypeImage, "pic", 1000, 2000, 5, 5, 0, 0, c, nullptr, nullptr);
     EXPECT_EQ(Skin(d)->x, 1111);
     EXPECT_EQ(Skin(d)->y, 2222);
 }
@@ -55,7 +55,7 @@ TEST_F(UiTest, SkinsCursorNamesAndColourKey) {
 TEST_F(UiTest, PushButtonRowsOnHoverPressAndDisable) {
     const UiHandle screen = Panel(0, 0, 200, 200, 0, 0, Recorder);
     const UiHandle b =
-        UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 5, screen, nullptr, nullptr);
+        ui_.CreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 5, screen, nullptr, nullptr);
     auto* button = static_cast<PushButton*>(W(b));
     auto row = [&] {
         int s = 0, c = 0, r = 0;
@@ -64,20 +64,20 @@ TEST_F(UiTest, PushButtonRowsOnHoverPressAndDisable) {
         h.GetFrame(&s, &c, &r);
         return button->lastRow;
     };
-    UiInjectMouseMove(15, 15);
+    ui_.Input().MouseMove(15, 15);
     EXPECT_EQ(row(), 1);
-    UiInjectLButtonDown(15, 15);
+    ui_.Input().LButtonDown(15, 15);
     EXPECT_EQ(row(), 2);
     EXPECT_EQ(g_trace.back(), "3 notify 2003 id 5 value 327685") << "the click is on the press";
-    UiInjectLButtonUp(15, 15);
+    ui_.Input().LButtonUp(15, 15);
     EXPECT_EQ(row(), 0);
-    UiSendMessage(b, UiMsgEnable, 0, 0);
+    ui_.SendMessage(b, UiMsgEnable, 0, 0);
     EXPECT_EQ(row(), 3);
     g_trace.clear();
-    UiInjectLButtonDown(15, 15);
+    ui_.Input().LButtonDown(15, 15);
     EXPECT_EQ(row(), 3);
     EXPECT_TRUE(g_trace.empty()) << "a disabled button raises nothing";
-    UiSendMessage(b, UiMsgEnable, 1, 0);
+    ui_.SendMessage(b, UiMsgEnable, 1, 0);
     EXPECT_EQ(row(), 0);
 }
 
@@ -87,8 +87,8 @@ static int OwnHandler(UiManager& ui, UiHandle h, uint32_t m, UiParam w, UiParam 
 
 TEST_F(UiTest, ButtonWithItsOwnHandlerGetsEventsDirectly) {
     const UiHandle screen = Panel(0, 0, 200, 200, 0, 0, Recorder);
-    UiCreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 5, screen, OwnHandler, nullptr);
-    UiInjectLButtonDown(12, 11);
+    ui_.CreateWidget(UiTypePushButton, "btn", 10, 10, 40, 20, 0, 5, screen, OwnHandler, nullptr);
+    ui_.Input().LButtonDown(12, 11);
     ASSERT_FALSE(g_trace.empty());
     EXPECT_EQ(g_trace.back(), "4 event 2003 value 65538");
 }
@@ -97,22 +97,22 @@ TEST_F(UiTest, RadioGroupKeepsOneSelectedAndCheckButtonToggles) {
     const UiHandle screen = Panel(0, 0, 300, 100, 0, 0, Recorder);
     UiHandle radios[3];
     for (int i = 0; i < 3; ++i) {
-        radios[i] = UiCreateWidget(UiTypeRadioButton, "radio", 10 + 50 * i, 10, 40, 20, 0, 20 + i, screen,
-                                   nullptr, nullptr);
-        UiSendMessage(screen, UiMsgAddToGroup, 1, static_cast<UiParam>(20 + i));
+        radios[i] = ui_.CreateWidget(UiTypeRadioButton, "radio", 10 + 50 * i, 10, 40, 20, 0, 20 + i, screen,
+                                     nullptr, nullptr);
+        ui_.SendMessage(screen, UiMsgAddToGroup, 1, static_cast<UiParam>(20 + i));
     }
     auto state = [&](int i) {
         int32_t v = -1;
-        UiSendMessage(radios[i], UiMsgGetCheck, reinterpret_cast<UiParam>(&v), 0);
+        ui_.SendMessage(radios[i], UiMsgGetCheck, reinterpret_cast<UiParam>(&v), 0);
         return v;
     };
-    UiInjectLButtonDown(15, 15);
-    UiInjectLButtonUp(15, 15);
+    ui_.Input().LButtonDown(15, 15);
+    ui_.Input().LButtonUp(15, 15);
     EXPECT_EQ(state(0), 1);
     g_trace.clear();
-    UiInjectLButtonDown(15, 15);
+    ui_.Input().LButtonDown(15, 15);
     EXPECT_TRUE(g_trace.empty()) << "pressing the selected one raises nothing";
-    UiInjectLButtonDown(65, 15);
+    ui_.Input().LButtonDown(65, 15);
     EXPECT_EQ(g_trace, std::vector<std::string>{"3 notify 2003 id 21 value 327685"});
     EXPECT_EQ(state(0), 0);
     EXPECT_EQ(state(1), 1);
@@ -120,40 +120,40 @@ TEST_F(UiTest, RadioGroupKeepsOneSelectedAndCheckButtonToggles) {
     EXPECT_EQ(static_cast<RadioButton*>(W(radios[0]))->lastRow, 0);
 
     const UiHandle check =
-        UiCreateWidget(UiTypeCheckButton, "check", 10, 50, 20, 20, 0, 30, screen, nullptr, nullptr);
+        ui_.CreateWidget(UiTypeCheckButton, "check", 10, 50, 20, 20, 0, 30, screen, nullptr, nullptr);
     auto* cb = static_cast<CheckButton*>(W(check));
-    UiInjectLButtonDown(15, 55);
+    ui_.Input().LButtonDown(15, 55);
     EXPECT_EQ(cb->check, 1);
     EXPECT_EQ(cb->lastRow, 2);
-    UiSendMessage(check, UiMsgHighlight, 1, 0);
+    ui_.SendMessage(check, UiMsgHighlight, 1, 0);
     EXPECT_EQ(cb->lastRow, 2) << "no hover look while checked";
-    UiInjectLButtonDown(15, 55);
+    ui_.Input().LButtonDown(15, 55);
     EXPECT_EQ(cb->check, 0);
     EXPECT_EQ(cb->lastRow, 0);
 }
 
 TEST_F(UiTest, LabelFramesAndTextItem) {
     const uint32_t look[6] = {1, 0x0000ff, 0x00ff00, 0xff0000, 0xffffff, 0};
-    const UiHandle l = UiCreateWidget(UiTypeLabel, nullptr, 0, 0, 40, 20, 1, 1, 0, nullptr, look);
+    const UiHandle l = ui_.CreateWidget(UiTypeLabel, nullptr, 0, 0, 40, 20, 1, 1, 0, nullptr, look);
     Image2D* img = Skin(l);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->surfaceCount, 4);
     EXPECT_TRUE(img->flags & kImageColorKeyOn) << "flags word 1 keys out frame 0's red";
-    UiSendMessage(l, UiMsgShowFrame2, 0, 0);
+    ui_.SendMessage(l, UiMsgShowFrame2, 0, 0);
     EXPECT_EQ(img->frameSurface, 2);
     uint32_t has = 0;
-    UiSendMessage(l, UiMsgHasItem, 0, reinterpret_cast<UiParam>(&has));
+    ui_.SendMessage(l, UiMsgHasItem, 0, reinterpret_cast<UiParam>(&has));
     EXPECT_EQ(has, 1u);
     const uint32_t flat[6] = {0, 1, 2, 3, 4, 5};
-    const UiHandle still = UiCreateWidget(UiTypeLabel, nullptr, 0, 0, 40, 20, 0, 2, 0, nullptr, flat);
-    UiSendMessage(still, UiMsgShowFrame1, 0, 0);
+    const UiHandle still = ui_.CreateWidget(UiTypeLabel, nullptr, 0, 0, 40, 20, 0, 2, 0, nullptr, flat);
+    ui_.SendMessage(still, UiMsgShowFrame1, 0, 0);
     int32_t frame = -1;
-    UiSendMessage(still, UiMsgGetFrame, reinterpret_cast<UiParam>(&frame), 0);
+    ui_.SendMessage(still, UiMsgGetFrame, reinterpret_cast<UiParam>(&frame), 0);
     EXPECT_EQ(frame, 1);
     EXPECT_EQ(Skin(still)->frameSurface, 0) << "flags 0: the picture stays";
-    UiSendMessage(still, UiMsgHasItem, 0, reinterpret_cast<UiParam>(&has));
+    ui_.SendMessage(still, UiMsgHasItem, 0, reinterpret_cast<UiParam>(&has));
     EXPECT_EQ(has, 0u);
-    EXPECT_EQ(UiCreateWidget(UiTypeLabel, nullptr, 0, 0, 40, 20, 0, 3, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(ui_.CreateWidget(UiTypeLabel, nullptr, 0, 0, 40, 20, 0, 3, 0, nullptr, nullptr), 0u);
 }
 
 // ---------------------------------------------------------------- slider
@@ -166,11 +166,11 @@ class SliderTest : public UiTest {
         shape_.thumbWidth = thumb;
         shape_.thumbHeight = 20;
         screen_ = Panel(0, 0, 1000, 100, 0, 0, Recorder);
-        return UiCreateWidget(UiTypeSlider, nullptr, 0, 0, width, 20, 1, 8, screen_, nullptr, &shape_);
+        return ui_.CreateWidget(UiTypeSlider, nullptr, 0, 0, width, 20, 1, 8, screen_, nullptr, &shape_);
     }
     int Pos(UiHandle s) {
         int32_t p = -1;
-        UiSendMessage(s, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&p), 0);
+        ui_.SendMessage(s, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&p), 0);
         return p;
     }
     SliderShape shape_;
@@ -181,9 +181,9 @@ TEST_F(SliderTest, TrackClampAndDragArithmetic) {
     const UiHandle s = Make(300, 3);
     auto* sl = static_cast<Slider*>(W(s));
     EXPECT_EQ(sl->range.track, 220);
-    UiSendMessage(s, UiMsgSetSliderPos, 150, 0);
+    ui_.SendMessage(s, UiMsgSetSliderPos, 150, 0);
     EXPECT_EQ(Pos(s), 100);
-    UiSendMessage(s, UiMsgSetSliderPos, static_cast<UiParam>(-5), 0);
+    ui_.SendMessage(s, UiMsgSetSliderPos, static_cast<UiParam>(-5), 0);
     EXPECT_EQ(Pos(s), 0);
 }
 
@@ -191,38 +191,38 @@ TEST_F(SliderTest, ThumbDragUnderCaptureAndRelease) {
     const UiHandle s = Make(240, 2);  // thumb only: track 200
     auto* sl = static_cast<Slider*>(W(s));
     ASSERT_EQ(sl->range.track, 200);
-    UiSendMessage(s, UiMsgSetSliderPos, 50, 0);
+    ui_.SendMessage(s, UiMsgSetSliderPos, 50, 0);
     EXPECT_EQ(sl->range.thumbOffset, 100);
-    UiInjectMouseMove(110, 5);
-    UiInjectLButtonDown(110, 5);
-    ASSERT_EQ(UiManager::Instance().capture, sl);
-    UiInjectMouseMove(113, 5);
+    ui_.Input().MouseMove(110, 5);
+    ui_.Input().LButtonDown(110, 5);
+    ASSERT_EQ(ui_.capture, sl);
+    ui_.Input().MouseMove(113, 5);
     EXPECT_EQ(Pos(s), 51);
     g_now += 10;
     g_trace.clear();
-    UiTick(10);
+    ui_.Tick(10);
     EXPECT_EQ(g_trace, std::vector<std::string>{"3 notify 4017 id 8 value 0"});
-    UiInjectLButtonUp(600, 90);  // far outside the thumb
+    ui_.Input().LButtonUp(600, 90);  // far outside the thumb
     EXPECT_EQ(sl->dragging, 0);
-    EXPECT_EQ(UiManager::Instance().capture, nullptr);
+    EXPECT_EQ(ui_.capture, nullptr);
 }
 
 TEST_F(SliderTest, ArrowRepeatReportsStepsAndNeverMovesItself) {
     const UiHandle s = Make(300, 3);
-    UiInjectMouseMove(5, 5);
-    UiInjectLButtonDown(5, 5);  // the first arrow
+    ui_.Input().MouseMove(5, 5);
+    ui_.Input().LButtonDown(5, 5);  // the first arrow
     g_trace.clear();
     for (int ms = 0; ms < 350; ms += 10) {
         g_now += 10;
-        UiTick(10);
+        ui_.Tick(10);
     }
     const std::vector<std::string> three(3, "3 notify 4016 id 8 value 0");
     EXPECT_EQ(g_trace, three);
     EXPECT_EQ(Pos(s), 0);
-    UiInjectLButtonUp(5, 5);
+    ui_.Input().LButtonUp(5, 5);
     g_now += 500;
     g_trace.clear();
-    UiTick(10);
+    ui_.Tick(10);
     EXPECT_TRUE(g_trace.empty());
 }
 
@@ -230,13 +230,13 @@ TEST_F(SliderTest, ZeroLengthTrackCannotBeDragged) {
     const UiHandle s = Make(70, 3);  // 70 - 2 * 20 - 40 < 0
     auto* sl = static_cast<Slider*>(W(s));
     EXPECT_LT(sl->range.track, 0);
-    UiSendMessage(s, UiMsgSetSliderPos, 60, 0);
+    ui_.SendMessage(s, UiMsgSetSliderPos, 60, 0);
     EXPECT_EQ(Pos(s), 60);
-    UiInjectMouseMove(25, 5);
-    UiInjectLButtonDown(25, 5);  // on the thumb
+    ui_.Input().MouseMove(25, 5);
+    ui_.Input().LButtonDown(25, 5);  // on the thumb
     EXPECT_EQ(sl->dragging, 0);
-    EXPECT_EQ(UiManager::Instance().capture, nullptr);
-    UiInjectMouseMove(40, 5);
+    EXPECT_EQ(ui_.capture, nullptr);
+    ui_.Input().MouseMove(40, 5);
     EXPECT_EQ(Pos(s), 60);
 }
 
@@ -246,8 +246,8 @@ class ListTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiManager::Instance().SetListKeyLayout(0);
-        UiManager::Instance().ResetListKeyTime();
+        ui_.SetListKeyLayout(0);
+        ui_.ResetListKeyTime();
         shape_.headerHeight = 30;
         shape_.rowHeight = 20;
         const uint32_t look[6] = {1, 0, 0x404040, 0x808080, 0x202020, 0};
@@ -261,7 +261,7 @@ class ListTest : public UiTest {
         shape_.scroll.arrowWidth = shape_.scroll.arrowHeight = 20;
         shape_.scroll.thumbWidth = shape_.scroll.thumbHeight = 20;
         screen_ = Panel(0, 0, 1000, 700, 0, 0, Recorder);
-        list_ = UiCreateWidget(UiTypeListBox, nullptr, 0, 0, 300, 230, 0, 70, screen_, nullptr, &shape_);
+        list_ = ui_.CreateWidget(UiTypeListBox, nullptr, 0, 0, 300, 230, 0, 70, screen_, nullptr, &shape_);
         ASSERT_NE(list_, 0u);
         lb_ = static_cast<ListBox*>(W(list_));
     }
@@ -270,26 +270,27 @@ class ListTest : public UiTest {
         c.width = width;
         c.flags = flags;
         c.header = header;
-        UiSendMessage(list_, UiMsgListAddColumn, reinterpret_cast<UiParam>(&c), 0);
+        ui_.SendMessage(list_, UiMsgListAddColumn, reinterpret_cast<UiParam>(&c), 0);
     }
     void Row(std::vector<std::string> cells, int at = -1) {
-        UiSendMessage(list_, UiMsgListInsertRow, static_cast<UiParam>(at), reinterpret_cast<UiParam>(&cells));
+        ui_.SendMessage(list_, UiMsgListInsertRow, static_cast<UiParam>(at),
+                        reinterpret_cast<UiParam>(&cells));
     }
     std::string CellText(int row, int col, uint32_t size = 32) {
         char buf[32] = "unchanged";
         UiTextBuffer b{buf, size};
-        UiSendMessage(list_, UiMsgListGetCell, static_cast<UiParam>(row << 16 | col),
-                      reinterpret_cast<UiParam>(&b));
+        ui_.SendMessage(list_, UiMsgListGetCell, static_cast<UiParam>(row << 16 | col),
+                        reinterpret_cast<UiParam>(&b));
         return buf;
     }
     int Get(uint32_t msg) {
         int32_t v = -2;
-        UiSendMessage(list_, msg, reinterpret_cast<UiParam>(&v), 0);
+        ui_.SendMessage(list_, msg, reinterpret_cast<UiParam>(&v), 0);
         return v;
     }
     void Key(int k) {
         g_now += 200;
-        UiInjectKeyDown(k);
+        ui_.Input().KeyDown(k);
     }
     ListBoxShape shape_;
     UiHandle screen_ = 0, list_ = 0;
@@ -299,10 +300,10 @@ class ListTest : public UiTest {
 TEST_F(ListTest, RowsCellsAndSizedReads) {
     EXPECT_EQ(lb_->visibleRows, 10);
     std::vector<UiHandle> rowsW;
-    UiSendMessage(list_, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rowsW), 0);
+    ui_.SendMessage(list_, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rowsW), 0);
     ASSERT_EQ(rowsW.size(), 10u);
     uint32_t id = 0;
-    UiSendMessage(rowsW[9], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
+    ui_.SendMessage(rowsW[9], UiMsgGetId, reinterpret_cast<UiParam>(&id), 0);
     EXPECT_EQ(id, 2009u);
     Column(100, kColumnText);
     Column(100, 0);
@@ -316,14 +317,14 @@ TEST_F(ListTest, RowsCellsAndSizedReads) {
     EXPECT_EQ(CellText(0, 0), "z");
     EXPECT_EQ(CellText(3, 0), "unchanged");
     EXPECT_EQ(CellText(0, 2), "unchanged");
-    UiSendMessage(list_, UiMsgListSetCell, 1 << 16 | 0,
-                  reinterpret_cast<UiParam>("a long lobby name from afar"));
+    ui_.SendMessage(list_, UiMsgListSetCell, 1 << 16 | 0,
+                    reinterpret_cast<UiParam>("a long lobby name from afar"));
     EXPECT_EQ(CellText(1, 0, 8), "a long ") << "cut to the caller's buffer";
-    UiSendMessage(list_, UiMsgListDeleteRow, 3, 0);
+    ui_.SendMessage(list_, UiMsgListDeleteRow, 3, 0);
     EXPECT_EQ(Get(UiMsgListGetCount), 3);
-    UiSendMessage(list_, UiMsgListInsertData, static_cast<UiParam>(-1), 0xBEEF);
+    ui_.SendMessage(list_, UiMsgListInsertData, static_cast<UiParam>(-1), 0xBEEF);
     int32_t at = 0;
-    UiSendMessage(list_, UiMsgListFindData, 0xBEEF, reinterpret_cast<UiParam>(&at));
+    ui_.SendMessage(list_, UiMsgListFindData, 0xBEEF, reinterpret_cast<UiParam>(&at));
     EXPECT_EQ(at, 3);
     EXPECT_EQ(CellText(3, 0), "unchanged") << "a data row has no cells";
 }
@@ -331,7 +332,7 @@ TEST_F(ListTest, RowsCellsAndSizedReads) {
 TEST_F(ListTest, ScrollingBySliderAndToTheEnd) {
     Column(280, kColumnText, "");
     for (int i = 0; i < 25; ++i) Row({std::to_string(i)});
-    UiSendMessage(lb_->scrollBar->handle, UiMsgSetSliderPos, 50, 0);
+    ui_.SendMessage(lb_->scrollBar->handle, UiMsgSetSliderPos, 50, 0);
     lb_->WndProc(UiMsgNotify, UiNotifyWord(UiMsgSliderDrag, 65535), 0);
     EXPECT_EQ(lb_->top, 7);
     lb_->Scroll(100);
@@ -343,14 +344,14 @@ TEST_F(ListTest, SortingByHeaderClicks) {
     Column(100, 0);
     Column(100, kColumnText);
     for (const char* v : {"10", "9", "x"}) Row({v, v});
-    UiSendMessage(list_, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, 1000), 0);
+    ui_.SendMessage(list_, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, 1000), 0);
     EXPECT_EQ(CellText(0, 0) + CellText(1, 0) + CellText(2, 0), "x910");
-    UiSendMessage(list_, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, 1000), 0);
+    ui_.SendMessage(list_, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, 1000), 0);
     EXPECT_EQ(CellText(0, 0) + CellText(1, 0) + CellText(2, 0), "109x");
-    UiSendMessage(list_, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, 1001), 0);
+    ui_.SendMessage(list_, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, 1001), 0);
     EXPECT_EQ(CellText(0, 1) + CellText(1, 1), "109");
     std::vector<UiHandle> headers;
-    UiSendMessage(list_, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
+    ui_.SendMessage(list_, UiMsgListGetHeaders, reinterpret_cast<UiParam>(&headers), 0);
     ASSERT_EQ(headers.size(), 2u);
     EXPECT_EQ(W(headers[1])->x, 100);
 }
@@ -358,15 +359,15 @@ TEST_F(ListTest, SortingByHeaderClicks) {
 TEST_F(ListTest, PointerSelectionNotifiesOnce) {
     Column(280, kColumnText, "");
     for (int i = 0; i < 3; ++i) Row({"row"});
-    UiInjectMouseMove(50, 55);  // row 1 (y 50..70)
+    ui_.Input().MouseMove(50, 55);  // row 1 (y 50..70)
     EXPECT_EQ(Get(UiMsgListGetHighlight), 1);
     g_trace.clear();
-    UiInjectLButtonDown(50, 55);
+    ui_.Input().LButtonDown(50, 55);
     EXPECT_EQ(Get(UiMsgListGetSelection), 1);
     ASSERT_FALSE(g_trace.empty());
     EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), "3 notify 402d id 70 value 1"), g_trace.end());
     g_trace.clear();
-    UiInjectLButtonDown(50, 55);
+    ui_.Input().LButtonDown(50, 55);
     EXPECT_EQ(std::find(g_trace.begin(), g_trace.end(), "3 notify 402d id 70 value 1"), g_trace.end());
     EXPECT_EQ(W(list_)->focusChild, nullptr) << "keys stay with the list";
 }
@@ -374,23 +375,23 @@ TEST_F(ListTest, PointerSelectionNotifiesOnce) {
 TEST_F(ListTest, BothKeyLayoutsAndTheRepeatLimit) {
     Column(280, kColumnText, "");
     for (int i = 0; i < 12; ++i) Row({std::to_string(i)});
-    UiSendMessage(screen_, UiMsgSetFocus, 0, 0);
-    UiSendMessage(list_, UiMsgSetFocus, 1, 0);
+    ui_.SendMessage(screen_, UiMsgSetFocus, 0, 0);
+    ui_.SendMessage(list_, UiMsgSetFocus, 1, 0);
     Key(0x28);
     EXPECT_EQ(Get(UiMsgListGetHighlight), 0);
     Key(0x28);
     EXPECT_EQ(Get(UiMsgListGetHighlight), 1);
     g_now += 200;
-    UiInjectKeyDown(0x28);
+    ui_.Input().KeyDown(0x28);
     g_now += 60;
-    UiInjectKeyDown(0x28);
+    ui_.Input().KeyDown(0x28);
     EXPECT_EQ(Get(UiMsgListGetHighlight), 2) << "a key 60 ms after the last is ignored";
     Key(0x0D);
     EXPECT_EQ(Get(UiMsgListGetSelection), 2);
     for (int i = 0; i < 9; ++i) Key(0x28);
     EXPECT_EQ(lb_->top, 2) << "down at the last visible row scrolls";
     EXPECT_EQ(Get(UiMsgListGetHighlight), 11);
-    UiManager::Instance().SetListKeyLayout(1);
+    ui_.SetListKeyLayout(1);
     Key(0x26);
     EXPECT_EQ(Get(UiMsgListGetHighlight), 11) << "arrows do nothing in the keypad layout";
     Key(0x68);
@@ -408,16 +409,16 @@ class EditTest : public UiTest {
         screen_ = Panel(0, 0, 600, 400, 0, 0, Recorder);
     }
     UiHandle Box(int width, int password = 0) {
-        return UiCreateWidget(UiTypeEditBox, nullptr, 10, 10, width, 20, password, 60, screen_, nullptr,
-                              nullptr);
+        return ui_.CreateWidget(UiTypeEditBox, nullptr, 10, 10, width, 20, password, 60, screen_, nullptr,
+                                nullptr);
     }
     std::string Text(UiHandle b) {
         char buf[64] = {};
-        UiSendMessage(b, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
+        ui_.SendMessage(b, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
         return buf;
     }
     void Type(const std::string& bytes) {
-        for (unsigned char c : bytes) UiInjectChar(c);
+        for (unsigned char c : bytes) ui_.Input().Char(c);
     }
     EditBox* E(UiHandle b) { return static_cast<EditBox*>(W(b)); }
     UiHandle screen_ = 0;
@@ -425,36 +426,36 @@ class EditTest : public UiTest {
 
 TEST_F(EditTest, FirstClickBringsTheCaretAndRaisesTwoClicks) {
     const UiHandle b = Box(200);
-    UiInjectLButtonDown(20, 15);
+    ui_.Input().LButtonDown(20, 15);
     // The caret's press arrives as (0, 0) in the parent's space, so its position is not the box's own.
     ASSERT_EQ(g_trace.size(), 3u);
     EXPECT_EQ(g_trace[0], "3 notify 2003 id 60 value 327690");
     EXPECT_EQ(g_trace[1].substr(0, 22), "3 notify 2003 id 60 va");
     EXPECT_EQ(g_trace[2], "3 notify 200a id 60 value 35");
-    EXPECT_EQ(UiManager::Instance().caret->parent, W(b));
-    EXPECT_EQ(UiManager::Instance().caret->x, 0);
+    EXPECT_EQ(ui_.caret->parent, W(b));
+    EXPECT_EQ(ui_.caret->x, 0);
     g_trace.clear();
-    UiInjectChar(13);
+    ui_.Input().Char(13);
     EXPECT_EQ(g_trace, std::vector<std::string>{"3 notify 2009 id 60 value 13"});
     EXPECT_EQ(Text(b), "");
 }
 
 TEST_F(EditTest, Big5EntryBackspaceAndCaretStepFromTheStart) {
     const UiHandle b = Box(300);
-    UiInjectLButtonDown(20, 15);
+    ui_.Input().LButtonDown(20, 15);
     // 許 is A4 B3; 功 is A5 5C; A4 41 is a pair whose trail byte looks like 'A'.
     Type("x\xA4\x41\xA5\x5C");
     EXPECT_EQ(Text(b), "x\xA4\x41\xA5\x5C");
     EXPECT_EQ(E(b)->text.caret, 5u);
-    UiInjectKeyDown(0x25);
+    ui_.Input().KeyDown(0x25);
     EXPECT_EQ(E(b)->text.caret, 3u) << "left over the whole pair";
-    UiInjectChar(8);
+    ui_.Input().Char(8);
     EXPECT_EQ(Text(b), "x\xA5\x5C") << "backspace removes both bytes of A4 41";
     EXPECT_EQ(E(b)->text.caret, 1u);
-    UiInjectKeyDown(0x27);
+    ui_.Input().KeyDown(0x27);
     EXPECT_EQ(E(b)->text.caret, 3u);
-    UiInjectKeyDown(0x24);
-    UiInjectKeyDown(0x2E);
+    ui_.Input().KeyDown(0x24);
+    ui_.Input().KeyDown(0x2E);
     EXPECT_EQ(Text(b), "\xA5\x5C");
     EXPECT_EQ(Big5PrevCharSize("\xA4\x41\x41", 3), 1);
     EXPECT_EQ(Big5PrevCharSize("\xA4\x41\x41", 2), 2);
@@ -463,42 +464,42 @@ TEST_F(EditTest, Big5EntryBackspaceAndCaretStepFromTheStart) {
 
 TEST_F(EditTest, PasswordMaskingAndLengthLimit) {
     const UiHandle p = Box(300, 1);
-    UiInjectLButtonDown(20, 15);
+    ui_.Input().LButtonDown(20, 15);
     Type("k\xA4\xB3");
     EXPECT_EQ(E(p)->text.displayed, "***");
     EXPECT_EQ(Text(p), "k\xA4\xB3");
-    UiInjectChar(8);
+    ui_.Input().Char(8);
     EXPECT_EQ(E(p)->text.displayed, "*");
     EXPECT_EQ(Text(p), "k");
 
     const UiHandle b =
-        UiCreateWidget(UiTypeEditBox, nullptr, 10, 100, 300, 20, 0, 61, screen_, nullptr, nullptr);
-    UiSendMessage(b, UiMsgSetMaxLength, 4, 0);
-    UiInjectLButtonDown(20, 105);
+        ui_.CreateWidget(UiTypeEditBox, nullptr, 10, 100, 300, 20, 0, 61, screen_, nullptr, nullptr);
+    ui_.SendMessage(b, UiMsgSetMaxLength, 4, 0);
+    ui_.Input().LButtonDown(20, 105);
     Type("ab\xA4\xB3");
     EXPECT_EQ(Text(b), "ab\xA4\xB3");
     Type("c");
     EXPECT_EQ(Text(b), "ab\xA4\xB3") << "refused past the limit";
-    UiSendMessage(b, UiMsgSetText, reinterpret_cast<UiParam>("longer than four"), 0);
+    ui_.SendMessage(b, UiMsgSetText, reinterpret_cast<UiParam>("longer than four"), 0);
     EXPECT_EQ(Text(b), "longer than four");
     char tiny[4] = "zzz";
-    UiSendMessage(b, UiMsgGetText, 0, reinterpret_cast<UiParam>(tiny));
+    ui_.SendMessage(b, UiMsgGetText, 0, reinterpret_cast<UiParam>(tiny));
     EXPECT_STREQ(tiny, "zzz");
-    UiSendMessage(b, UiMsgGetText, sizeof tiny, reinterpret_cast<UiParam>(tiny));
+    ui_.SendMessage(b, UiMsgGetText, sizeof tiny, reinterpret_cast<UiParam>(tiny));
     EXPECT_STREQ(tiny, "lon");
 }
 
 TEST_F(EditTest, TheViewScrollsByWholeCharacters) {
     const UiHandle b = Box(100);  // 16-pixel font: ASCII 10 px, a pair 18 px
-    UiInjectLButtonDown(20, 15);
+    ui_.Input().LButtonDown(20, 15);
     Type("abcdefghijklmnop");
     EditText& t = E(b)->text;
     EXPECT_GT(t.firstVisible, 0u);
     EXPECT_LT(t.CaretX(), 100);
     EXPECT_GE(t.CaretX(), 90);
-    UiInjectKeyDown(0x24);
+    ui_.Input().KeyDown(0x24);
     EXPECT_EQ(t.firstVisible, 0u);
-    UiInjectKeyDown(0x23);
+    ui_.Input().KeyDown(0x23);
     EXPECT_EQ(t.caret, 16u);
     EXPECT_LT(t.CaretX(), 100);
     const size_t first = t.firstVisible;
@@ -519,30 +520,30 @@ class CountingSounds : public UiSoundService {
 };
 
 TEST_F(UiTest, UnloadedSoundsLoadAgainUnderTheSameId) {
-    UiManager& m = UiManager::Instance();
+    UiManager& m = ui_;
     auto owned = std::make_unique<CountingSounds>();
     CountingSounds* s = owned.get();
     m.sounds = std::move(owned);
-    EXPECT_EQ(UiPlaySound(5000, 1), 0);
-    UiLoadSound("push_button", 5000);
-    UiLoadSound("other", 5000);
+    EXPECT_EQ(ui_.PlaySound(5000, 1), 0);
+    ui_.LoadSound("push_button", 5000);
+    ui_.LoadSound("other", 5000);
     EXPECT_EQ(m.soundMap[5000], 101u) << "the first stays";
-    EXPECT_EQ(UiUnloadSound(5000), 1);
-    EXPECT_EQ(UiUnloadSound(5000), 0);
-    UiLoadSound("push_button", 5000);  // the next game
-    EXPECT_EQ(UiPlaySound(5000, 1), 1);
+    EXPECT_EQ(ui_.UnloadSound(5000), 1);
+    EXPECT_EQ(ui_.UnloadSound(5000), 0);
+    ui_.LoadSound("push_button", 5000);  // the next game
+    EXPECT_EQ(ui_.PlaySound(5000, 1), 1);
     EXPECT_EQ(s->played, std::vector<uint32_t>{102}) << "a second load under a taken id loads nothing";
-    EXPECT_EQ(UiSetSoundVolume(5000, 80.0f), 1);
-    UiLoadSound("button_move", 5010);
-    UiShutdown();  // still-loaded sounds are released at exit
-    EXPECT_EQ(UiManager::Existing(), nullptr);
+    EXPECT_EQ(ui_.SetSoundVolume(5000, 80.0f), 1);
+    ui_.LoadSound("button_move", 5010);
+    ui_.Clear();  // still-loaded sounds are released at exit
+    EXPECT_TRUE(ui_.soundMap.empty());
 }
 
 TEST_F(UiTest, SoundSetMakesEmittersOfTheRoot) {
-    UiLoadSound("push_button", 15000);
-    UiManager& m = UiManager::Instance();
+    ui_.LoadSound("push_button", 15000);
+    UiManager& m = ui_;
     EXPECT_EQ(m.soundMap.count(15000), 1u);
     const bool loaded = m.soundMap[15000] != 0;
-    EXPECT_EQ(UiUnloadSound(15000), loaded ? 1 : 0);
+    EXPECT_EQ(ui_.UnloadSound(15000), loaded ? 1 : 0);
     EXPECT_EQ(m.soundMap.count(15000), loaded ? 0u : 1u);
 }

@@ -35,12 +35,11 @@ class UiRenderTest : public ::testing::Test {
         InstallImage2DHooks(hooks);
         ASSERT_NO_FATAL_FAILURE(offscreen_.Open("ui render", 800, 600, 1, hooks));
         offscreen_.root->SetImageFolder(dir_.string().c_str());
-        UiManager::Instance().Resources().Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
-        UiManager::Instance().Resources().SetMode(2);
+        ui_.Resources().Init(offscreen_.root->GetMainLayer(), offscreen_.handle);
+        ui_.Resources().SetMode(2);
     }
     void TearDown() override {
-        UiManager::Instance().Resources().Shutdown();
-        UiManager::DestroyInstance();
+        ui_.Resources().Shutdown();
         offscreen_.Close();
         std::filesystem::remove_all(dir_);
     }
@@ -54,12 +53,13 @@ class UiRenderTest : public ::testing::Test {
     }
     std::filesystem::path dir_;
     test_support::OffscreenRoot offscreen_;
+    UiManager ui_;
 };
 
 TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     // Four rows of the button's size: normal red, hover green, pressed white, disabled grey.
     const NameRow row = MakeNameRow("btn", 80, 40, 64, 32, 50, 24);
-    const NameRowEntry& e = UiManager::Instance().Resources().Pick(row);
+    const NameRowEntry& e = ui_.Resources().Pick(row);
     ASSERT_STREQ(e.name, "Mbtn");
     const uint8_t rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 255}, {128, 128, 128}};
     RgbaImage img(e.width, e.height * 4);
@@ -70,20 +70,20 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
     ASSERT_TRUE(plat::WriteFileAtomic((dir_ / "Mbtn.bmp").string().c_str(), bytes.data(), bytes.size()));
 
     // Centred on the screen's middle row, so the read-back row order does not matter.
-    const int x = UiManager::Instance().Resources().Scale(400), y = 300 - e.height / 2;
-    const UiHandle screen = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
+    const int x = ui_.Resources().Scale(400), y = 300 - e.height / 2;
+    const UiHandle screen = ui_.CreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(
-        UiCreateWidget(UiTypePushButton, e.name, x, y, e.width, e.height, 0, 1, screen, nullptr, nullptr),
+        ui_.CreateWidget(UiTypePushButton, e.name, x, y, e.width, e.height, 0, 1, screen, nullptr, nullptr),
         0u);
     const int cx = x + e.width / 2;
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFF0000u) << "normal";
-    UiInjectMouseMove(cx, 300);
+    ui_.Input().MouseMove(cx, 300);
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0x00FF00u) << "hover";
-    UiInjectLButtonDown(cx, 300);
+    ui_.Input().LButtonDown(cx, 300);
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFFFFFFu) << "pressed";
-    UiInjectLButtonUp(cx, 300);
+    ui_.Input().LButtonUp(cx, 300);
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFF0000u) << "released";
-    UiInjectMouseMove(10, 10);
+    ui_.Input().MouseMove(10, 10);
     EXPECT_EQ(PixelAfterDraw(cx, 300), 0xFF0000u);
     EXPECT_EQ(PixelAfterDraw(10, 300), 0u) << "nothing drawn beside it";
 }
@@ -93,11 +93,11 @@ TEST_F(UiRenderTest, ButtonChangesImageOnHoverAndPress) {
 // middle column of "中" is lit down most of the glyph (its stroke), where a
 // box lights only its top and bottom edge.
 TEST_F(UiRenderTest, Big5TextInTheInterfaceFontShowsGlyphsNotBoxes) {
-    const UiHandle screen = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
+    const UiHandle screen = ui_.CreateWidget(UiTypeImage, nullptr, 0, 0, 800, 600, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(screen, 0u);
     constexpr int kX = 380, kY = 280, kSide = 40;
-    ASSERT_EQ(UiAddTextItem(screen, 7, kSide, kSide, 0, kX, kY), 1);
-    UiSetItemText(screen, 7, "\xA4\xA4", 0, UiGetFontHeight());
+    ASSERT_EQ(ui_.AddTextItem(screen, 7, kSide, kSide, 0, kX, kY), 1);
+    ui_.SetItemText(screen, 7, "\xA4\xA4", 0, ui_.GetFontHeight());
     PixelAfterDraw(0, 0);
     std::vector<uint32_t> block;
     ASSERT_EQ(offscreen_.device->device->ReadPixels(kX, 600 - kY - kSide, kSide, kSide, &block),

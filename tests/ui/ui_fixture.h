@@ -1,4 +1,4 @@
-// A UI on a null engine root: null graphics and text, the UI layer is the
+// A UI manager of the test's own on a null engine root: null graphics and text, the UI layer is the
 // root's main layer, a hand-moved millisecond clock, and a recorder that
 // screen handlers write what they receive into.
 #pragma once
@@ -70,22 +70,20 @@ class UiTest : public ::testing::Test {
         ASSERT_NE(root_, 0u);
         RootTextFaces(LookupEngineRoot(root_))->UseSystem(text_.get());
         layer_ = LookupEngineRoot(root_)->GetMainLayer();
-        UiManager::Instance().Resources().Init(layer_, root_);
-        UiSetClock(TestClock);
-        UiManager::Instance().ResetCaretBlink();
+        ui_.Resources().Init(layer_, root_);
+        ui_.SetClock(TestClock);
+        ui_.ResetCaretBlink();
         g_now = 1000;
         g_trace.clear();
     }
     void TearDown() override {
-        UiManager::Instance().Resources().Shutdown();
-        // Each test starts on a fresh manager (clock, display mode, counters).
-        UiManager::DestroyInstance();
+        ui_.Resources().Shutdown();
         if (root_) DestroyEngineRoot(root_);
         plat::gfx::SetSystemOverride(nullptr);
     }
 
-    static Widget* W(UiHandle h) { return UiManager::Instance().LookupWidget(h); }
-    static Image2D* Skin(UiHandle h) {
+    Widget* W(UiHandle h) const { return ui_.LookupWidget(h); }
+    Image2D* Skin(UiHandle h) const {
         uint32_t img = 0;
         Widget* w = W(h);
         if (auto* s = dynamic_cast<SkinnedWidget*>(w)) img = s->Skin();
@@ -93,9 +91,12 @@ class UiTest : public ::testing::Test {
     }
     UiHandle Panel(int x, int y, int w, int h, UiHandle parent = 0, int id = 0,
                    ScreenHandler handler = nullptr) {
-        return UiCreateWidget(UiTypeImage, nullptr, x, y, w, h, 0, id, parent, handler, nullptr);
+        return ui_.CreateWidget(UiTypeImage, nullptr, x, y, w, h, 0, id, parent, handler, nullptr);
     }
 
+    // The manager every test works on: a fresh one each test (clock,
+    // display mode, counters).
+    UiManager ui_;
     std::unique_ptr<plat::gfx::System> system_;
     std::unique_ptr<plat::TextSystem> text_;
     uint32_t root_ = 0;

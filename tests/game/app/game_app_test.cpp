@@ -65,9 +65,9 @@ class GameAppMessages : public ::testing::Test {
 
 TEST_F(GameAppMessages, NavigationPutsTheWorldsCursorWhereTheInterfacePointerGoes) {
     world_->SetState(kStateMenu);
-    UiSetCursorMover([this](int x, int y) { app_.MoveCursorTo(x, y); });
-    UiMoveCursorTo(UiMsgMouseMove, 120, 45);
-    UiSetCursorMover(nullptr);
+    world_->Ui().SetCursorMover([this](int x, int y) { app_.MoveCursorTo(x, y); });
+    world_->Ui().MoveCursorTo(UiMsgMouseMove, 120, 45);
+    world_->Ui().SetCursorMover(nullptr);
     EXPECT_EQ(world_->Interface().MouseX(), 120);
     EXPECT_EQ(world_->Interface().MouseY(), 45);
 }

@@ -418,7 +418,7 @@ TEST_F(GameModeTest, TeamChoicesAndTheRepeatButton) {
     // The board's buttons reach the world's match through the screen set
     // that made the board.
     GameMode& third = Start(12);
-    GameScreenSet screens(UiManager::Instance());
+    GameScreenSet screens(world->Ui());
     ASSERT_NE(world->Front(), nullptr);
     screens.SetWorld(world->Front()->World(), world->Front());
     screens.ChooseFirstOption();

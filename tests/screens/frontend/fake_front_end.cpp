@@ -12,12 +12,12 @@ namespace screens_test {
 
 namespace {
 
-void MoveBy(UiHandle h, int dx, int dy) {
+void MoveBy(UiManager& ui, UiHandle h, int dx, int dy) {
     UiPoint p;
-    UiSendMessage(h, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(h, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
     p.x += dx;
     p.y += dy;
-    UiSendMessage(h, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
+    ui.SendMessage(h, UiMsgSetPosition, reinterpret_cast<UiParam>(&p), 0);
 }
 
 // The slide timers run on the controls of a fake's screens (none once the
@@ -27,30 +27,30 @@ void MarkReady(UiManager& ui, UiHandle h) {
 }
 
 template <int dx, int dy>
-int SlideNow(UiManager&, UiHandle h, int n) {
+int SlideNow(UiManager& ui, UiHandle h, int n) {
     if (n >= 10) return 0;
-    MoveBy(h, dx, dy);
+    MoveBy(ui, h, dx, dy);
     return 1;
 }
 
 template <int dx, int dy>
 int SlideLater(UiManager& ui, UiHandle h, int n) {
-    if (n >= 11 && n <= 20) MoveBy(h, dx, dy);
+    if (n >= 11 && n <= 20) MoveBy(ui, h, dx, dy);
     if (n == 22) MarkReady(ui, h);
     return n < 22;
 }
 
 int ShowAfterSlide(UiManager& ui, UiHandle h, int n) {
-    if (n == 21) UiSendMessage(h, UiMsgShow, 1, 0);
+    if (n == 21) ui.SendMessage(h, UiMsgShow, 1, 0);
     if (n == 22) MarkReady(ui, h);
     return n < 22;
 }
-int HideAfterSlide(UiManager&, UiHandle h, int n) {
-    if (n == 11) UiSendMessage(h, UiMsgShow, 0, 0);
+int HideAfterSlide(UiManager& ui, UiHandle h, int n) {
+    if (n == 11) ui.SendMessage(h, UiMsgShow, 0, 0);
     return n < 11;
 }
 int HideAfterDelay(UiManager& ui, UiHandle h, int n) {
-    if (n == 21) UiSendMessage(h, UiMsgShow, 0, 0);
+    if (n == 21) ui.SendMessage(h, UiMsgShow, 0, 0);
     if (n == 22) MarkReady(ui, h);
     return n < 22;
 }
@@ -98,7 +98,7 @@ void FakeFrontEnd::Slide(UiHandle widget, FrontEndSlide kind) {
             cb = HideAfterDelay;
             break;
     }
-    UiSendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
+    Ui().SendMessage(widget, UiMsgSetTimer, reinterpret_cast<UiParam>(cb), 0);
 }
 
 void FakeFrontEnd::SetMenuPreviewState(FrontEndPreviewScreen screen, int on) {
@@ -125,8 +125,8 @@ void FakeFrontEnd::OpenMenu(int mode) {
 void FakeFrontEnd::CloseMenu() {
     FrontEndWords& w = Words();
     for (UiHandle root : {w.mainMenuRoot, w.loadRoot, w.quizRoot, w.creationRoot, w.chapterRoot})
-        UiDestroyWidget(root);
-    for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) UiUnloadSound(id);
+        Ui().DestroyWidget(root);
+    for (int id = kSoundPushButton; id <= kSoundStartGame; ++id) Ui().UnloadSound(id);
 }
 
 }  // namespace screens_test

@@ -105,7 +105,6 @@ class FakeFrontEnd : public FrontEndScreenContext {
     // The screens keep their handles in the words of the context their roots
     // are made with, where the product's focus sets find them; each fake
     // starts afresh.
-    FakeFrontEnd() : FakeFrontEnd(UiManager::Instance()) {}
     explicit FakeFrontEnd(UiManager& ui) : FrontEndScreenContext(ui) { slots.owner = this; }
 
     FrontEndSaveSlots& SaveSlots() override { return slots; }

@@ -20,9 +20,9 @@ class FrontEndScreensTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiManager::Instance().SetListKeyLayout(0);
-        UiManager::Instance().ResetListKeyTime();
-        fe_ = std::make_unique<FakeFrontEnd>();
+        ui_.SetListKeyLayout(0);
+        ui_.ResetListKeyTime();
+        fe_ = std::make_unique<FakeFrontEnd>(ui_);
     }
     void TearDown() override {
         fe_.reset();
@@ -34,36 +34,36 @@ class FrontEndScreensTest : public UiTest {
     }
     FrontEndWords& Words() { return fe_->Words(); }
 
-    static void Ticks(int n) {
-        for (int i = 0; i < n; ++i) UiTick(1);
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) ui_.Tick(1);
     }
     // Long enough for any slide out and in.
-    static void Settle() { Ticks(25); }
-    static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
-    static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
-    static UiPoint Centre(UiHandle h) {
+    void Settle() { Ticks(25); }
+    bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
+    UiHandle In(UiHandle parent, int id) { return ui_.FindChild(parent, id); }
+    UiPoint Centre(UiHandle h) {
         Widget* w = W(h);
         const UiPoint p = w->ScreenPosition();
         return UiPoint{p.x + w->width / 2, p.y + w->height / 2};
     }
-    static void Click(UiHandle h) {
+    void Click(UiHandle h) {
         ASSERT_NE(h, 0u);
         const UiPoint c = Centre(h);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectLButtonDown(c.x, c.y);
-        UiInjectLButtonUp(c.x, c.y);
+        ui_.Input().MouseMove(c.x, c.y);
+        ui_.Input().LButtonDown(c.x, c.y);
+        ui_.Input().LButtonUp(c.x, c.y);
     }
-    static void Key(int k) {
+    void Key(int k) {
         g_now += 200;
-        UiInjectKeyDown(k);
-        UiInjectKeyUp(k);
+        ui_.Input().KeyDown(k);
+        ui_.Input().KeyUp(k);
     }
-    static void Type(const char* text) {
-        for (const char* p = text; *p; ++p) UiInjectChar(static_cast<unsigned char>(*p));
+    void Type(const char* text) {
+        for (const char* p = text; *p; ++p) ui_.Input().Char(static_cast<unsigned char>(*p));
     }
-    static std::string NameBoxText(UiHandle box) {
+    std::string NameBoxText(UiHandle box) {
         char buf[40] = {};
-        UiSendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
+        ui_.SendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
         return buf;
     }
     std::string SlotName(int row) {
@@ -83,7 +83,7 @@ class FrontEndScreensTest : public UiTest {
     }
     UiHandle ChapterRowLabel(int visibleRow) {
         std::vector<UiHandle> labels;
-        UiSendMessage(Words().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+        ui_.SendMessage(Words().chapterList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
         return visibleRow < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(visibleRow)] : 0;
     }
 
@@ -97,10 +97,10 @@ TEST_F(FrontEndScreensTest, ChapterListLeavesOutALevelTheDataLacks) {
     Open();
     FrontEndWords& w = Words();
     int32_t rows = 0;
-    UiSendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    ui_.SendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
     EXPECT_EQ(rows, ChapterScreen::kChapterRows - 1);
     uint32_t first = 0;
-    UiSendMessage(w.chapterList, UiMsgListGetData, 0, reinterpret_cast<UiParam>(&first));
+    ui_.SendMessage(w.chapterList, UiMsgListGetData, 0, reinterpret_cast<UiParam>(&first));
     EXPECT_EQ(first, 1u) << "the first row is chapter 1";
     // A row plays its own chapter, whatever its place in the list.
     ChapterScreen::Show(fe_.get());
@@ -152,9 +152,9 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     // A click on the name plate, even on its caption above the box, types into the box.
     Widget* plate = W(w.namePanel);
     const UiPoint corner = plate->ScreenPosition();
-    UiInjectMouseMove(corner.x + 6, corner.y + 6);
-    UiInjectLButtonDown(corner.x + 6, corner.y + 6);
-    UiInjectLButtonUp(corner.x + 6, corner.y + 6);
+    ui_.Input().MouseMove(corner.x + 6, corner.y + 6);
+    ui_.Input().LButtonDown(corner.x + 6, corner.y + 6);
+    ui_.Input().LButtonUp(corner.x + 6, corner.y + 6);
     Type("Hero");
     EXPECT_EQ(NameBoxText(w.nameBox), "Hero");
     EXPECT_GT(W(w.nameBox)->width, plate->width / 2) << "the box spans the plate";
@@ -175,8 +175,8 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     EXPECT_EQ(w.selectedSave, 0);
     EXPECT_EQ(w.previewShown, 1);
     int32_t checked = 0;
-    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked),
-                  0);
+    ui_.SendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked),
+                    0);
     EXPECT_EQ(checked, 1);
 
     Click(In(w.loadRoot, LoadGameScreen::kStart));
@@ -184,7 +184,7 @@ TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOn
     ASSERT_TRUE(Shown(w.chapterRoot));
     EXPECT_FALSE(Shown(w.loadRoot));
     int32_t rows = 0;
-    UiSendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    ui_.SendMessage(w.chapterList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
     EXPECT_EQ(rows, 4);
     EXPECT_STREQ(fe_->LevelRows()[1].text, "Chapter 1");
 
@@ -230,7 +230,7 @@ TEST_F(FrontEndScreensTest, QuitQuestionNoShowsMenuAgainYesQuits) {
 // Two screen sets side by side: each screen's handlers and timers work on the
 // context its root was made with, never on the other's.
 TEST_F(FrontEndScreensTest, TwoScreenSetsEachWorkOnTheirOwnContext) {
-    FakeFrontEnd other;
+    FakeFrontEnd other(ui_);
     other.OpenMenu(1);
     Open();  // ours, made after the other's, lies on top
     FrontEndWords& w = Words();
@@ -248,7 +248,7 @@ TEST_F(FrontEndScreensTest, TwoScreenSetsEachWorkOnTheirOwnContext) {
 
     // The other's quit button, through the main menu's handler, asks the other's question.
     const UiHandle theirQuit = In(In(o.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit);
-    MainMenuScreen::Handler(UiManager::Instance(), theirQuit, UiMsgNotify,
+    MainMenuScreen::Handler(ui_, theirQuit, UiMsgNotify,
                             UiNotifyWord(UiMsgLButtonDown, MainMenuScreen::kQuit), 0);
     EXPECT_EQ(o.quitPrompt, 1);
     EXPECT_TRUE(Shown(o.quizRoot));
@@ -277,7 +277,7 @@ TEST_F(FrontEndScreensTest, WithoutAnInstalledContextTheScreensDoNothing) {
     EXPECT_EQ(fe_->quit, 0);
     MainMenuScreen::Create(nullptr, 1);  // builds nothing into no context
 
-    for (UiHandle root : {w.mainMenuRoot, w.quizRoot}) UiSetContext(root, fe_.get());
+    for (UiHandle root : {w.mainMenuRoot, w.quizRoot}) ui_.SetContext(root, fe_.get());
     Click(quit);
     EXPECT_TRUE(Shown(w.quizRoot));
     Click(In(w.quizRoot, FrontEndQuizDialog::kYes));
@@ -302,7 +302,8 @@ TEST_F(FrontEndScreensTest, DeleteQuestionDeletesOnlyOnYes) {
     Key(vk::kEscape);
     EXPECT_FALSE(Shown(w.quizRoot));
     int32_t kept = 0;
-    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&kept), 0);
+    ui_.SendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&kept),
+                    0);
     EXPECT_EQ(kept, 1) << "Esc keeps the slot selection";
     EXPECT_EQ(fe_->slots.files.count("save03"), 1u);
 
@@ -312,8 +313,8 @@ TEST_F(FrontEndScreensTest, DeleteQuestionDeletesOnlyOnYes) {
     EXPECT_EQ(fe_->slots.files.count("save03"), 1u);
     EXPECT_TRUE(Shown(w.loadRoot));
     int32_t checked = 1;
-    UiSendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked),
-                  0);
+    ui_.SendMessage(In(w.loadRoot, LoadGameScreen::kSlot), UiMsgGetCheck, reinterpret_cast<UiParam>(&checked),
+                    0);
     EXPECT_EQ(checked, 0) << "no clears the slot selection";
 
     Click(In(w.loadRoot, LoadGameScreen::kSlot));
@@ -375,7 +376,7 @@ TEST_F(FrontEndScreensTest, TheSamePathByKeyboardOnly) {
 
     Key(vk::kUp);  // from the back button into the list: its first row is highlighted
     int32_t highlighted = -1;
-    UiSendMessage(w.chapterList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+    ui_.SendMessage(w.chapterList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
     EXPECT_EQ(highlighted, 0);
     Key(vk::kDown);
     Key(vk::kReturn);
@@ -385,7 +386,7 @@ TEST_F(FrontEndScreensTest, TheSamePathByKeyboardOnly) {
 TEST_F(FrontEndScreensTest, KeyboardNavigationPutsThePointerOnEachFocusedButton) {
     // What the game application installs: the system pointer follows.
     std::vector<UiPoint> warped;
-    UiSetCursorMover([&](int x, int y) { warped.push_back(UiPoint{x, y}); });
+    ui_.SetCursorMover([&](int x, int y) { warped.push_back(UiPoint{x, y}); });
     Open();
     FrontEndWords& w = Words();
     auto buttonAt = [&](UiPoint p) {
@@ -407,11 +408,11 @@ TEST_F(FrontEndScreensTest, KeyboardNavigationPutsThePointerOnEachFocusedButton)
         EXPECT_NE(visited.back(), 0) << "key " << i << " left the pointer off every button";
         // The interface's cursor image stands where the pointer went.
         UiPoint image;
-        UiManager::Instance().GetDragLayerPosition(&image);
+        ui_.GetDragLayerPosition(&image);
         EXPECT_EQ(image.x, p.x);
         EXPECT_EQ(image.y, p.y);
     }
-    UiSetCursorMover(nullptr);
+    ui_.SetCursorMover(nullptr);
     EXPECT_EQ(visited[0], MainMenuScreen::kSinglePlayer);
     EXPECT_NE(visited[1], visited[0]) << "each key moves to the next button";
     EXPECT_NE(visited[2], visited[1]);
@@ -448,7 +449,7 @@ TEST_F(FrontEndScreensTest, CreateRefusesEmptyAndForbiddenNamesAndAFullList) {
     Ticks(100);
     EXPECT_EQ(fe_->popup, 0);
 
-    UiSendMessage(w.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Ok"), 0);
+    ui_.SendMessage(w.nameBox, UiMsgSetText, reinterpret_cast<UiParam>("Ok"), 0);
     fe_->slots.refuseAdd = true;  // every slot in use
     Click(create);
     EXPECT_EQ(fe_->notices.back(), 84);
@@ -509,14 +510,14 @@ TEST_F(FrontEndScreensTest, SlotPagesFollowTheScrollBar) {
         fe_->slots.files["save0" + std::to_string(n)] = FakeFile{"c" + std::to_string(n)};
     Open();
     FrontEndWords& w = Words();
-    UiSetFont("Arial", 20, 20);
-    UiSendMessage(w.slotScrollBar, UiMsgSetSliderPos, 47, 0);
+    ui_.SetFont("Arial", 20, 20);
+    ui_.SendMessage(w.slotScrollBar, UiMsgSetSliderPos, 47, 0);
     W(w.slotScrollBar)->Notify(UiMsgSliderDrag, 0, 0);
     EXPECT_EQ(w.pageStart, 2) << "47 / 20";
-    EXPECT_EQ(UiGetFontHeight(), 20) << "the page puts the UI font back as it found it";
+    EXPECT_EQ(ui_.GetFontHeight(), 20) << "the page puts the UI font back as it found it";
     EXPECT_EQ(SlotName(0), "c2");
     EXPECT_EQ(SlotName(4), "c6");
-    UiSendMessage(w.slotScrollBar, UiMsgSetSliderPos, 100, 0);
+    ui_.SendMessage(w.slotScrollBar, UiMsgSetSliderPos, 100, 0);
     W(w.slotScrollBar)->Notify(UiMsgSliderDrag, 0, 0);
     EXPECT_EQ(w.pageStart, 5);
     EXPECT_EQ(SlotName(2), "c7");
@@ -544,7 +545,7 @@ TEST_F(FrontEndScreensTest, DownFromTheLastRowScrollsThenReachesTheBackButton) {
     }
     EXPECT_EQ(SlotName(4), "c9");
     int32_t q = 0;
-    UiSendMessage(w.slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+    ui_.SendMessage(w.slotScrollBar, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
     EXPECT_EQ(q, 100);
     Key(vk::kDown);
     EXPECT_EQ(w.pageStart, 5);

@@ -12,14 +12,14 @@ namespace {
 
 // A group's buttons in order: '+' enabled, '*' enabled and checked,
 // '-' disabled, '#' disabled and checked.
-std::string Describe(UiHandle panel, int group) {
+std::string Describe(UiManager& ui, UiHandle panel, int group) {
     const GameOptionGroupRange r = GameOptionGroupIds(group);
     std::string s;
     for (int id = r.first; id <= r.last; ++id) {
-        const UiHandle b = UiFindChild(panel, id);
-        Widget* w = UiManager::Instance().LookupWidget(b);
+        const UiHandle b = ui.FindChild(panel, id);
+        Widget* w = ui.LookupWidget(b);
         int32_t check = 0;
-        UiSendMessage(b, UiMsgGetCheck, reinterpret_cast<UiParam>(&check), 0);
+        ui.SendMessage(b, UiMsgGetCheck, reinterpret_cast<UiParam>(&check), 0);
         const bool on = w && w->Enabled();
         s += on ? (check ? '*' : '+') : (check ? '#' : '-');
     }
@@ -39,11 +39,11 @@ class GameOptionRulesTest : public OptionsScreensTest, public ::testing::WithPar
 TEST_P(GameOptionRulesTest, LevelOffersItsGroupsAndChecksTheFirstStep) {
     const RuleCase& c = GetParam();
     UpdateGameOptionRules(fe_.get(), c.key);
-    EXPECT_EQ(Describe(Panel(), kOptionSwitch), c.a);
-    EXPECT_EQ(Describe(Panel(), kOption4), c.b);
-    EXPECT_EQ(Describe(Panel(), kOption5), c.c);
-    EXPECT_EQ(Describe(Panel(), kOption6), c.d);
-    EXPECT_EQ(Describe(Panel(), kOption8), c.e);
+    EXPECT_EQ(Describe(ui_, Panel(), kOptionSwitch), c.a);
+    EXPECT_EQ(Describe(ui_, Panel(), kOption4), c.b);
+    EXPECT_EQ(Describe(ui_, Panel(), kOption5), c.c);
+    EXPECT_EQ(Describe(ui_, Panel(), kOption6), c.d);
+    EXPECT_EQ(Describe(ui_, Panel(), kOption8), c.e);
     // What the screen shows checked is what is hosted; a group offered
     // without a choice remembers 1, which no button has.
     const GameCreateOptions& r = fe_->GameOptions().record;
@@ -107,28 +107,28 @@ TEST_F(OptionsScreensTest, ADisabledGroupGetsItsChoiceBackWhenALevelOffersIt) {
     Click(Option(61021));
     EXPECT_EQ(fe_->GameOptions().record.choice[kOption5], 61021);
     GameOptionsScreen::SelectOption(fe_.get(), kOption5, 0);
-    EXPECT_EQ(Describe(Panel(), kOption5), "--#--");
+    EXPECT_EQ(Describe(ui_, Panel(), kOption5), "--#--");
     EXPECT_EQ(fe_->GameOptions().record.choice[kOption5], 61021) << "0 keeps the remembered choice";
 
     // Level 11 keeps group C as it is: SelectLevel itself brings it back.
     GameOptionsScreen::AddLevelRow(fe_.get(), "Arena", 11, 1);
     GameOptionsScreen::SelectLevel(fe_.get(), 11);
-    EXPECT_EQ(Describe(Panel(), kOption5), "++*++");
+    EXPECT_EQ(Describe(ui_, Panel(), kOption5), "++*++");
 
     // A level without options withdraws every group but the password and players.
     GameOptionsScreen::SelectLevel(fe_.get(), 2);
     for (int g : {kOptionSwitch, kOption4, kOption5, kOption6, kOption7, kOption8})
-        EXPECT_EQ(Describe(Panel(), g).find_first_of("+*"), std::string::npos) << "group " << g;
-    EXPECT_EQ(Describe(Panel(), kOptionPlayers), "++*");
+        EXPECT_EQ(Describe(ui_, Panel(), g).find_first_of("+*"), std::string::npos) << "group " << g;
+    EXPECT_EQ(Describe(ui_, Panel(), kOptionPlayers), "++*");
 }
 
 TEST_F(OptionsScreensTest, LevelThirteenKeepsTheLastStepOfOptionFourDisabledAfterAClick) {
     ShowGameOptions();
     ChooseLevel(13);
     EXPECT_EQ(fe_->GameOptions().levelKey, 13);
-    EXPECT_EQ(Describe(Panel(), kOption4), "*+++-");
+    EXPECT_EQ(Describe(ui_, Panel(), kOption4), "*+++-");
     Click(Option(61016));
-    EXPECT_EQ(Describe(Panel(), kOption4), "++*+-");
+    EXPECT_EQ(Describe(ui_, Panel(), kOption4), "++*+-");
     EXPECT_EQ(fe_->GameOptions().record.choice[kOption4], 61016);
 }
 
@@ -154,7 +154,7 @@ TEST_F(OptionsScreensTest, HostingSendsTheRecordAndSetsTheRaceVariables) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         fe_->CloseAll();
         fe_.reset();
-        fe_ = std::make_unique<OptionsFrontEnd>();
+        fe_ = std::make_unique<OptionsFrontEnd>(ui_);
         fe_->slots.openChapters = 100;
         fe_->OpenAll(1);
         ShowGameOptions();

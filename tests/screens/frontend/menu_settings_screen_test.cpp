@@ -11,7 +11,7 @@ class MenuSettingsTest : public OptionsScreensTest {
   protected:
     int Slider(int k) {
         int32_t pos = -1;
-        UiSendMessage(Words().settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
+        ui_.SendMessage(Words().settingsSliders[k], UiMsgGetSliderPos, reinterpret_cast<UiParam>(&pos), 0);
         return pos;
     }
     void Open() {
@@ -20,8 +20,8 @@ class MenuSettingsTest : public OptionsScreensTest {
         Settle();
     }
     UiHandle Button(int id) {
-        return UiFindChild(id == MenuSettingsScreen::kBack ? Words().settingsRoot : Words().settingsPanel,
-                           id);
+        return ui_.FindChild(id == MenuSettingsScreen::kBack ? Words().settingsRoot : Words().settingsPanel,
+                             id);
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(MenuSettingsTest, SideKeysStepTheFocusedSliderWithinItsRange) {
 TEST_F(MenuSettingsTest, VolumeSlidersAtEightHundredAreEighteenHighAndGammaSeventeen) {
     fe_->CloseAll();
     fe_.reset();
-    fe_ = std::make_unique<OptionsFrontEnd>();
+    fe_ = std::make_unique<OptionsFrontEnd>(ui_);
     fe_->OpenAll(2);
     EXPECT_EQ(W(Words().settingsSliders[0])->height, 17);
     EXPECT_EQ(W(Words().settingsSliders[1])->height, 18);

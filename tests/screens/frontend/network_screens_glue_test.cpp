@@ -76,7 +76,7 @@ class GlueNet : public FrontEndNetServices {
 
 class GlueFrontEnd : public FakeFrontEnd {
   public:
-    explicit GlueFrontEnd(NetGlue& glue) : net(glue) {}
+    GlueFrontEnd(UiManager& ui, NetGlue& glue) : FakeFrontEnd(ui), net(glue) {}
     FrontEndNetServices& Net() override { return net; }
     GlueNet net;
 };
@@ -106,7 +106,7 @@ class LobbyOnLoopback : public UiTest {
         guest_.SetBindAddress(kLoopback + 3);
         guest_.SetNetMode(netglue::kModeLocal);
         guest_.SetGameListView(&view_);
-        fe_ = std::make_unique<GlueFrontEnd>(guest_);
+        fe_ = std::make_unique<GlueFrontEnd>(ui_, guest_);
         view_.owner = fe_.get();
         fe_->OpenMenu(1);
         LobbyScreen::Create(fe_.get(), 1);
@@ -115,27 +115,27 @@ class LobbyOnLoopback : public UiTest {
         guest_.SetGameListView(nullptr);
         guest_.ShutdownLocalServer();
         host_.ShutdownLocalServer();
-        UiDestroyWidget(fe_->Words().lobbyRoot);
+        ui_.DestroyWidget(fe_->Words().lobbyRoot);
         fe_->CloseMenu();
         fe_.reset();
         gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
         UiTest::TearDown();
     }
-    static void Click(UiHandle h) {
+    void Click(UiHandle h) {
         ASSERT_NE(h, 0u);
         Widget* w = W(h);
         const UiPoint p = w->ScreenPosition();
         const int x = p.x + w->width / 2, y = p.y + w->height / 2;
-        UiInjectMouseMove(x, y);
-        UiInjectLButtonDown(x, y);
-        UiInjectLButtonUp(x, y);
+        ui_.Input().MouseMove(x, y);
+        ui_.Input().LButtonDown(x, y);
+        ui_.Input().LButtonUp(x, y);
     }
-    UiHandle Lobby(int id) { return UiFindChild(fe_->Words().lobbyRoot, id); }
+    UiHandle Lobby(int id) { return ui_.FindChild(fe_->Words().lobbyRoot, id); }
     std::string Cell(int row, int column) {
         char buf[64] = {};
         UiTextBuffer b{buf, sizeof buf};
-        UiSendMessage(fe_->Words().lobbyList, UiMsgListGetCell, static_cast<UiParam>(row << 16 | column),
-                      reinterpret_cast<UiParam>(&b));
+        ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetCell, static_cast<UiParam>(row << 16 | column),
+                        reinterpret_cast<UiParam>(&b));
         return buf;
     }
 
@@ -155,13 +155,13 @@ TEST_F(LobbyOnLoopback, AHostedLanGameIsFoundInTheLobbyAndJoinedByPointer) {
     ASSERT_TRUE(PumpUntil([&] { return host_.Client()->GameStarted(); }, [&] { host_.UpdateNetwork(); }));
 
     LobbyScreen::Show(fe_.get());
-    for (int i = 0; i < 25; ++i) UiTick(1);
+    for (int i = 0; i < 25; ++i) ui_.Tick(1);
     Click(Lobby(LobbyScreen::kRefresh));
     // The answers' rows are written as the frames pump the link.
     int32_t rows = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            UiSendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+            ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
             return rows > 0;
         },
         [&] { guest_.UpdateNetwork(); }));
@@ -173,7 +173,7 @@ TEST_F(LobbyOnLoopback, AHostedLanGameIsFoundInTheLobbyAndJoinedByPointer) {
     EXPECT_EQ(Cell(0, 6), "no") << "no password";
 
     std::vector<UiHandle> labels;
-    UiSendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     ASSERT_FALSE(labels.empty());
     Click(labels[0]);
     ASSERT_TRUE(W(Lobby(LobbyScreen::kJoin))->Enabled());
@@ -268,12 +268,12 @@ TEST_F(OnlineLobbyOnLoopback, AGameListedByTheLobbyIsJoinedOnlineByPointerAfterA
 
     fe_->Words().online = 1;
     LobbyScreen::Show(fe_.get());
-    for (int i = 0; i < 25; ++i) UiTick(1);
+    for (int i = 0; i < 25; ++i) ui_.Tick(1);
     Click(Lobby(LobbyScreen::kRefresh));
     int32_t rows = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            UiSendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+            ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
             return rows > 0;
         },
         [&] {
@@ -288,7 +288,7 @@ TEST_F(OnlineLobbyOnLoopback, AGameListedByTheLobbyIsJoinedOnlineByPointerAfterA
     EXPECT_EQ(Cell(0, 6), "no") << "no password";
 
     std::vector<UiHandle> labels;
-    UiSendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     ASSERT_FALSE(labels.empty());
     Click(labels[0]);
     ASSERT_TRUE(W(Lobby(LobbyScreen::kJoin))->Enabled());

@@ -80,7 +80,7 @@ class ScriptedNet : public FrontEndNetServices {
 
 class NetFrontEnd : public FakeFrontEnd {
   public:
-    NetFrontEnd() { net.owner = this; }
+    explicit NetFrontEnd(UiManager& ui) : FakeFrontEnd(ui) { net.owner = this; }
     FrontEndNetServices& Net() override { return net; }
     void ShowLobby() override { LobbyScreen::Show(this); }
     void ShowGameOptions() override { ++gameOptionsShown; }
@@ -103,17 +103,17 @@ class NetworkScreensTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiManager::Instance().SetListKeyLayout(0);
-        UiManager::Instance().ResetListKeyTime();
-        fe_ = std::make_unique<NetFrontEnd>();
+        ui_.SetListKeyLayout(0);
+        ui_.ResetListKeyTime();
+        fe_ = std::make_unique<NetFrontEnd>(ui_);
         fe_->OpenMenu(1);
         CheckUserDialog::Create(fe_.get(), 1);
         LobbyScreen::Create(fe_.get(), 1);
         Settle();
     }
     void TearDown() override {
-        UiDestroyWidget(Words().accountRoot);
-        UiDestroyWidget(Words().lobbyRoot);
+        ui_.DestroyWidget(Words().accountRoot);
+        ui_.DestroyWidget(Words().lobbyRoot);
         fe_->CloseMenu();
         fe_.reset();
         UiTest::TearDown();
@@ -121,44 +121,44 @@ class NetworkScreensTest : public UiTest {
     FrontEndWords& Words() { return fe_->Words(); }
     ScriptedNet& Net() { return fe_->net; }
 
-    static void Settle() {
-        for (int i = 0; i < 25; ++i) UiTick(1);
+    void Settle() {
+        for (int i = 0; i < 25; ++i) ui_.Tick(1);
     }
-    static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
-    static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
-    static void Click(UiHandle h) {
+    bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
+    UiHandle In(UiHandle parent, int id) { return ui_.FindChild(parent, id); }
+    void Click(UiHandle h) {
         ASSERT_NE(h, 0u);
         Widget* w = W(h);
         const UiPoint p = w->ScreenPosition();
         const int x = p.x + w->width / 2, y = p.y + w->height / 2;
-        UiInjectMouseMove(x, y);
-        UiInjectLButtonDown(x, y);
-        UiInjectLButtonUp(x, y);
+        ui_.Input().MouseMove(x, y);
+        ui_.Input().LButtonDown(x, y);
+        ui_.Input().LButtonUp(x, y);
     }
-    static void Type(const char* text) {
-        for (const char* p = text; *p; ++p) UiInjectChar(static_cast<unsigned char>(*p));
+    void Type(const char* text) {
+        for (const char* p = text; *p; ++p) ui_.Input().Char(static_cast<unsigned char>(*p));
     }
-    static std::string TextOf(UiHandle box) {
+    std::string TextOf(UiHandle box) {
         char buf[64] = {};
-        UiSendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
+        ui_.SendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
         return buf;
     }
     UiHandle Lobby(int id) { return In(Words().lobbyRoot, id); }
     int Rows() {
         int32_t n = 0;
-        UiSendMessage(Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+        ui_.SendMessage(Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
         return n;
     }
     std::string Cell(int row, int column) {
         char buf[64] = {};
         UiTextBuffer b{buf, sizeof buf};
-        UiSendMessage(Words().lobbyList, UiMsgListGetCell, static_cast<UiParam>(row << 16 | column),
-                      reinterpret_cast<UiParam>(&b));
+        ui_.SendMessage(Words().lobbyList, UiMsgListGetCell, static_cast<UiParam>(row << 16 | column),
+                        reinterpret_cast<UiParam>(&b));
         return buf;
     }
     void ChooseRow(int visibleRow) {
         std::vector<UiHandle> labels;
-        UiSendMessage(Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+        ui_.SendMessage(Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
         ASSERT_LT(visibleRow, static_cast<int>(labels.size()));
         Click(labels[static_cast<size_t>(visibleRow)]);
     }
@@ -191,7 +191,7 @@ TEST_F(NetworkScreensTest, GameRowsReadAsLaidOutAndARowWrittenTwiceStaysOneRow) 
     EXPECT_EQ(Cell(0, 2), "3/4");
     EXPECT_EQ(Cell(0, 5), "41");
     uint32_t key = 0;
-    UiSendMessage(Words().lobbyList, UiMsgListGetData, 1, reinterpret_cast<UiParam>(&key));
+    ui_.SendMessage(Words().lobbyList, UiMsgListGetData, 1, reinterpret_cast<UiParam>(&key));
     EXPECT_EQ(key, 3u) << "each row carries its found-game key";
 }
 

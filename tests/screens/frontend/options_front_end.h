@@ -17,6 +17,7 @@ namespace screens_test {
 
 class OptionsFrontEnd : public FakeFrontEnd {
   public:
+    using FakeFrontEnd::FakeFrontEnd;
     struct Hosted {
         GameCreateOptions options;
         int level;
@@ -44,8 +45,8 @@ class OptionsFrontEnd : public FakeFrontEnd {
     }
     void CloseAll() {
         CloseMenu();
-        UiDestroyWidget(Words().settingsRoot);
-        UiDestroyWidget(Words().gameOptions[GameOptionsScreen::kRoot]);
+        Ui().DestroyWidget(Words().settingsRoot);
+        Ui().DestroyWidget(Words().gameOptions[GameOptionsScreen::kRoot]);
     }
 
     std::vector<Hosted> hosted;

@@ -17,9 +17,9 @@ class OptionsScreensTest : public ui_test::UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiManager::Instance().SetListKeyLayout(0);
-        UiManager::Instance().ResetListKeyTime();
-        fe_ = std::make_unique<OptionsFrontEnd>();
+        ui_.SetListKeyLayout(0);
+        ui_.ResetListKeyTime();
+        fe_ = std::make_unique<OptionsFrontEnd>(ui_);
         fe_->slots.openChapters = 100;
         fe_->OpenAll(1);
         Settle();
@@ -31,37 +31,37 @@ class OptionsScreensTest : public ui_test::UiTest {
     }
     FrontEndWords& Words() { return fe_->Words(); }
     UiHandle Panel() { return Words().gameOptions[GameOptionsScreen::kPanel]; }
-    UiHandle Option(int id) { return UiFindChild(Panel(), id); }
+    UiHandle Option(int id) { return ui_.FindChild(Panel(), id); }
 
-    static void Settle() {
-        for (int i = 0; i < 25; ++i) UiTick(1);
+    void Settle() {
+        for (int i = 0; i < 25; ++i) ui_.Tick(1);
     }
-    static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
-    static bool Enabled(UiHandle h) { return h && W(h) && W(h)->Enabled(); }
-    static int Checked(UiHandle h) {
+    bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
+    bool Enabled(UiHandle h) { return h && W(h) && W(h)->Enabled(); }
+    int Checked(UiHandle h) {
         int32_t c = -1;
-        UiSendMessage(h, UiMsgGetCheck, reinterpret_cast<UiParam>(&c), 0);
+        ui_.SendMessage(h, UiMsgGetCheck, reinterpret_cast<UiParam>(&c), 0);
         return c;
     }
-    static void Click(UiHandle h) {
+    void Click(UiHandle h) {
         ASSERT_NE(h, 0u);
         const UiPoint p = W(h)->ScreenPosition();
         const int x = p.x + W(h)->width / 2, y = p.y + W(h)->height / 2;
-        UiInjectMouseMove(x, y);
-        UiInjectLButtonDown(x, y);
-        UiInjectLButtonUp(x, y);
+        ui_.Input().MouseMove(x, y);
+        ui_.Input().LButtonDown(x, y);
+        ui_.Input().LButtonUp(x, y);
     }
-    static void Key(int k) {
+    void Key(int k) {
         ui_test::g_now += 200;
-        UiInjectKeyDown(k);
-        UiInjectKeyUp(k);
+        ui_.Input().KeyDown(k);
+        ui_.Input().KeyUp(k);
     }
-    static void Type(const char* text) {
-        for (const char* p = text; *p; ++p) UiInjectChar(static_cast<unsigned char>(*p));
+    void Type(const char* text) {
+        for (const char* p = text; *p; ++p) ui_.Input().Char(static_cast<unsigned char>(*p));
     }
-    static std::string Text(UiHandle box) {
+    std::string Text(UiHandle box) {
         char buf[40] = {};
-        UiSendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
+        ui_.SendMessage(box, UiMsgGetText, sizeof buf, reinterpret_cast<UiParam>(buf));
         return buf;
     }
     // Clicks into a box and types.
@@ -81,9 +81,9 @@ class OptionsScreensTest : public ui_test::UiTest {
         const UiHandle list = Words().gameOptions[GameOptionsScreen::kList];
         ASSERT_TRUE(Shown(list));
         int32_t row = -1;
-        UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(key), reinterpret_cast<UiParam>(&row));
+        ui_.SendMessage(list, UiMsgListFindData, static_cast<UiParam>(key), reinterpret_cast<UiParam>(&row));
         std::vector<UiHandle> labels;
-        UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+        ui_.SendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
         ASSERT_GE(row, 0);
         ASSERT_LT(row, static_cast<int>(labels.size())) << "level " << key << " lies in the visible rows";
         Click(labels[static_cast<size_t>(row)]);

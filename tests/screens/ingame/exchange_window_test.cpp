@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::Shown;
-
 // The sample's goods: the staff (3, 3) costs 150, the sword (1, 2) 120.
 constexpr int kStaffType = 3, kStaffId = 3, kStaffPrice = 150;
 constexpr int kSwordPrice = 120;
@@ -63,6 +61,10 @@ class TradeLink : public RecordingWorldLink {
 
 class ExchangeWindowTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
+    // Pointer input as a player gives it, on that manager.
+    bool Shown(UiHandle w) const { return test_support::Shown(Ui(), w); }
     void SetUp() override {
         fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_.Root() / "Data");
         plat::FlushPathCache();
@@ -106,48 +108,46 @@ class ExchangeWindowTest : public ::testing::Test {
         return icon;
     }
     void Hold(int icon) {
-        const UiHandle w = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 38, 38, 0, icon, H().hudRoot, nullptr,
-                                          &GameScreenStyle);
-        UiRemoveChild(H().hudRoot, w);
-        UiSetDragSource(H().bagGrid ? H().bagGrid : H().hudRoot);
-        UiQueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(Screens(), DragRecord{w, 0, 0, 1, 1})));
+        const UiHandle w = Ui().CreateWidget(UiTypeImage, nullptr, 0, 0, 38, 38, 0, icon, H().hudRoot,
+                                             nullptr, &GameScreenStyle);
+        Ui().RemoveChild(H().hudRoot, w);
+        Ui().SetDragSource(H().bagGrid ? H().bagGrid : H().hudRoot);
+        Ui().QueueDrop(reinterpret_cast<uintptr_t>(NewDragRecord(Screens(), DragRecord{w, 0, 0, 1, 1})));
         H().heldIcon = icon;
         Screens().ItemDrag().itemFromPlayerSide = 1;
     }
     // The held item dropped on exchange cell 40.
     void DropOnGrid() {
-        DropQueue queue = UiManager::Instance().dropQueue;
-        ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
-                            UiNotifyWord(UiMsgDragDrop, 40), reinterpret_cast<UiParam>(&queue));
+        DropQueue queue = Ui().dropQueue;
+        ShopScreen::Handler(Ui(), H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgDragDrop, 40),
+                            reinterpret_cast<UiParam>(&queue));
     }
     // Row `row` of the exchange list picked.
     void PickRow(int row) {
-        ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
+        ShopScreen::Handler(Ui(), H().exchangePanel, UiMsgNotify,
                             UiNotifyWord(UiMsgListGetSelection, ShopScreen::kList),
                             static_cast<UiParam>(row));
     }
     // The pointer's item put back into the purse or bag by hand (the bag's part).
     void EndHeldDrag() {
-        if (DragRecord* r =
-                FirstDragRecord(Screens(), reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue))) {
-            UiDestroyWidget(r->widget);
+        if (DragRecord* r = FirstDragRecord(Screens(), reinterpret_cast<UiParam>(&Ui().dropQueue))) {
+            Ui().DestroyWidget(r->widget);
         }
-        UiClearDropQueue();
-        UiSetDragSource(0);
+        Ui().ClearDropQueue();
+        Ui().SetDragSource(0);
         ClearDragRecords(Screens());
         H().heldIcon = 0;
     }
     std::string RowText(int row) {
         char text[64] = {};
         UiTextBuffer buffer{text, sizeof text};
-        UiSendMessage(H().exchangeList, UiMsgListGetCell, static_cast<UiParam>(row),
-                      reinterpret_cast<UiParam>(&buffer));
+        Ui().SendMessage(H().exchangeList, UiMsgListGetCell, static_cast<UiParam>(row),
+                         reinterpret_cast<UiParam>(&buffer));
         return text;
     }
     void Key(int key) {
         UiInputRecord rec{UiMsgKeyDown, static_cast<UiParam>(key), 0};
-        ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgInputPreview,
-                            reinterpret_cast<UiParam>(&rec), 0);
+        ShopScreen::Handler(Ui(), H().exchangePanel, UiMsgInputPreview, reinterpret_cast<UiParam>(&rec), 0);
     }
     void OpenTrade() {
         ASSERT_EQ(Record().OnTradeRequest(7), 1);
@@ -185,7 +185,7 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     EXPECT_EQ(H().heldIcon, 0);
     ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(Record().CountB(), 1);
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+    EXPECT_EQ(Ui().dropQueue.size(), 0u);
 
     // Buy it back: the same amount leaves, the item is on the pointer again.
     PickRow(0);
@@ -193,7 +193,7 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     EXPECT_EQ(H().heldIcon, staff);
     EXPECT_EQ(ShopScreen::ListCount(Screens()), 0);
     EXPECT_EQ(Record().CountB(), 0);
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
+    EXPECT_EQ(Ui().dropQueue.size(), 1u);
     EndHeldDrag();
 
     // Buy the sword (the bag's drop calls the record).
@@ -207,8 +207,8 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
     EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
 
     // OK keeps it all and closes the window; the goods leave the grid.
-    ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
-                        UiNotifyWord(UiMsgLButtonDown, ShopScreen::kOk), 0);
+    ShopScreen::Handler(Ui(), H().exchangePanel, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, ShopScreen::kOk),
+                        0);
     EXPECT_EQ(Record().exchangeState, PlayerRecord::kNone);
     EXPECT_FALSE(Shown(H().exchangeBackground));
     EXPECT_EQ(Money(stats_), 1000 - kSwordPrice);
@@ -226,7 +226,7 @@ TEST_F(ExchangeWindowTest, ABuyBackThePlayerCannotPayLeavesTheRowAndTheMoney) {
     EXPECT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(Money(stats_), Resale(kStaffPrice) - 1);
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+    EXPECT_EQ(Ui().dropQueue.size(), 0u);
     EXPECT_EQ(Record().CountB(), 1);
 }
 
@@ -271,7 +271,7 @@ TEST_F(ExchangeWindowTest, RefusalsLeaveTheListAndThePointerAndAPoorPlayerCanWit
     DropOnGrid();
     EXPECT_EQ(ShopScreen::ListCount(Screens()), 0) << "a refused offer is not listed";
     EXPECT_EQ(H().heldIcon, staff) << "it stays on the pointer";
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
+    EXPECT_EQ(Ui().dropQueue.size(), 1u);
     EXPECT_EQ(Record().CountB(), 0);
 
     link_.accept = true;
@@ -284,7 +284,7 @@ TEST_F(ExchangeWindowTest, RefusalsLeaveTheListAndThePointerAndAPoorPlayerCanWit
     PickRow(0);
     EXPECT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+    EXPECT_EQ(Ui().dropQueue.size(), 0u);
 
     // Without a coin the player still takes the offer back.
     link_.accept = true;
@@ -311,7 +311,7 @@ TEST_F(ExchangeWindowTest, ThePartnersItemsCannotBeTaken) {
         if (icon >= kFirstItemIcon) cell = i;
     }
     ASSERT_GE(cell, 0);
-    ShopScreen::Handler(UiManager::Instance(), H().exchangePanel, UiMsgNotify,
+    ShopScreen::Handler(Ui(), H().exchangePanel, UiMsgNotify,
                         UiNotifyWord(UiMsgLButtonDown, static_cast<uint16_t>(cell)), 0);
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_NE(Screens().ExchangeGrid().OccupantAt(cell), 0);
@@ -323,10 +323,10 @@ TEST_F(ExchangeWindowTest, ThePartnersItemsCannotBeTaken) {
 
 TEST_F(ExchangeWindowTest, TheRequestSetShowsOneStateAtATime) {
     const UiHandle root = H().tradeRequest;
-    auto part = [root](int id) {
-        UiHandle w = UiFindChild(root, id);
+    auto part = [this, root](int id) {
+        UiHandle w = Ui().FindChild(root, id);
         for (int panel : {TradeScreen::kRequestPanel, TradeScreen::kNoticePanel}) {
-            if (w == 0) w = UiFindChild(UiFindChild(root, panel), id);
+            if (w == 0) w = Ui().FindChild(Ui().FindChild(root, panel), id);
         }
         return w != 0 && Shown(w);
     };
@@ -347,15 +347,13 @@ TEST_F(ExchangeWindowTest, TheRequestSetShowsOneStateAtATime) {
     Record().OnTradeRequest(7);
     TradeScreen::ShowRequest(Screens());
     UiInputRecord escape{UiMsgKeyDown, 27, 0};
-    EXPECT_EQ(TradeScreen::RequestHandler(UiManager::Instance(), root, UiMsgInputPreview,
-                                          reinterpret_cast<UiParam>(&escape), 0),
-              1);
+    EXPECT_EQ(
+        TradeScreen::RequestHandler(Ui(), root, UiMsgInputPreview, reinterpret_cast<UiParam>(&escape), 0), 1);
     EXPECT_FALSE(Shown(root));
     EXPECT_EQ(Record().partner, 7);
     TradeScreen::ShowRequest(Screens());
     UiInputRecord right{UiMsgRButtonDown, 0, 0};
-    TradeScreen::RequestHandler(UiManager::Instance(), root, UiMsgInputPreview,
-                                reinterpret_cast<UiParam>(&right), 0);
+    TradeScreen::RequestHandler(Ui(), root, UiMsgInputPreview, reinterpret_cast<UiParam>(&right), 0);
     EXPECT_FALSE(Shown(root));
     EXPECT_EQ(Record().partner, PlayerRecord::kNoPartner);
 }
@@ -365,8 +363,8 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     TradeScreen::ShowAmountDialog(Screens(), 1);
     EXPECT_EQ(Screens().Trade().moneyDialogOpen, 1);
     const UiHandle dialog = H().amountDialog;
-    auto step = [dialog](int down) {
-        TradeScreen::AmountHandler(UiManager::Instance(), dialog, UiMsgNotify,
+    auto step = [this, dialog](int down) {
+        TradeScreen::AmountHandler(Ui(), dialog, UiMsgNotify,
                                    UiNotifyWord(UiMsgSliderStep, TradeScreen::kSpinner), down);
     };
     step(0);
@@ -377,8 +375,8 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     step(0);
     step(0);
     // Taking all of it sets the money to 0 and puts it on the pointer.
-    TradeScreen::AmountHandler(UiManager::Instance(), dialog, UiMsgNotify,
-                               UiNotifyWord(UiMsgLButtonDown, TradeScreen::kTake), 0);
+    TradeScreen::AmountHandler(Ui(), dialog, UiMsgNotify, UiNotifyWord(UiMsgLButtonDown, TradeScreen::kTake),
+                               0);
     EXPECT_EQ(Money(stats_), 0);
     EXPECT_EQ(Screens().ItemDrag().heldMoney, 2);
     EXPECT_EQ(H().heldIcon, kMoneyIcon);

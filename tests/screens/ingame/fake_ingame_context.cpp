@@ -110,11 +110,11 @@ void FakeInGameContext::CreateWindows(int mode) {
     NotesScreen::Create(*this, mode);
     TeamScreen::Create(*this, mode);
     // The system menu's root with its three buttons, for the windows that come back to it.
-    const UiHandle menu = UiCreateWidget(UiTypeImage, nullptr, UiScale(768, mode), UiScale(432, mode), 234,
-                                         234, 0, 0, 0, nullptr, &kGameScreenStyle);
+    const UiHandle menu = Ui().CreateWidget(UiTypeImage, nullptr, UiScale(768, mode), UiScale(432, mode), 234,
+                                            234, 0, 0, 0, nullptr, &kGameScreenStyle);
     for (int k = 0; k < 3; ++k)
-        UiCreateWidget(UiTypePushButton, nullptr, 29, 30 + 60 * k, 176, 48, 0, 50001 + k, menu, nullptr,
-                       &kGameScreenStyle);
+        Ui().CreateWidget(UiTypePushButton, nullptr, 29, 30 + 60 * k, 176, 48, 0, 50001 + k, menu, nullptr,
+                          &kGameScreenStyle);
     Windows().systemMenuRoot = menu;
     Windows().systemMenuOpen = 1;
     AdoptWindows();
@@ -123,7 +123,7 @@ void FakeInGameContext::CreateWindows(int mode) {
 void FakeInGameContext::DestroyWindows() {
     GameScreenHandles& w = Windows();
     for (UiHandle root : {w.stateRoot, w.notesRoot, w.quizRoot, w.systemMenuRoot, w.settingsRoot, w.teamRoot})
-        UiDestroyWidget(root);
+        Ui().DestroyWidget(root);
     w = GameScreenHandles{};
 }
 

@@ -14,7 +14,7 @@ namespace ingame_test {
 
 class FakeInGameContext : public InGameScreenContext {
   public:
-    FakeInGameContext() : InGameScreenContext(UiManager::Instance()) {}
+    explicit FakeInGameContext(UiManager& ui) : InGameScreenContext(ui) {}
     ~FakeInGameContext() override = default;
 
     void FocusHudMenu(int button) override;

@@ -29,11 +29,11 @@ class HudTest : public ui_test::UiTest {
         UiTest::TearDown();
     }
     void Build(int mode) {
-        UiManager::Instance().Resources().SetMode(mode);
-        set_ = std::make_unique<GameScreenSet>(UiManager::Instance());
+        ui_.Resources().SetMode(mode);
+        set_ = std::make_unique<GameScreenSet>(ui_);
         set_->CreateAll(mode);
     }
-    static UiHandle Find(UiHandle parent, int id) { return UiFindChild(parent, id); }
+    UiHandle Find(UiHandle parent, int id) { return ui_.FindChild(parent, id); }
     // The width the bar's picture shows.
     int BarWidth(int panel, int i) {
         const UiHandle p = Hud::Panel(*set_, panel);
@@ -42,13 +42,13 @@ class HudTest : public ui_test::UiTest {
         Image2D* img = Skin(Find(holder, c + i));
         return img ? img->sourceWidth : -1;
     }
-    static bool Shown(UiHandle h) {
+    bool Shown(UiHandle h) {
         Widget* w = W(h);
         return w && w->Visible();
     }
-    static UiPoint Pointer() {
+    UiPoint Pointer() {
         UiPoint p{};
-        UiManager::Instance().GetDragLayerPosition(&p);
+        ui_.GetDragLayerPosition(&p);
         return p;
     }
 
@@ -122,7 +122,7 @@ TEST_F(HudTest, WeaponSlotsAreTwiceTheScaledSquareHigh) {
     for (const auto& c : cases) {
         const UiHandle slot = Find(set_->Windows().setPages[(c.id - 20008) % 3], c.id);
         UiSize size{};
-        UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+        ui_.SendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
         EXPECT_EQ(size.width, c.width) << c.id;
         EXPECT_EQ(size.height, c.height) << c.id;
     }
@@ -182,13 +182,13 @@ UiPoint FirstPixel(const TextItem* item, uint32_t argb) {
 
 TEST_F(HudTest, PlayerLevelIsOutlinedAndLeavesTheColourWhiteWhilePartyLevelsAreDrawnOnce) {
     Build(1);
-    UiSetTextColor(0x0000FF);
+    ui_.SetTextColor(0x0000FF);
     set_->UpdatePanel(1, "Ally", 4, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(UiManager::Instance().font->colour, 0x0000FFu) << "party levels draw in the current colour";
+    EXPECT_EQ(ui_.font->colour, 0x0000FFu) << "party levels draw in the current colour";
     const TextItem* party = W(set_->Windows().partyPanels[0])->FindItem(10038);
 
     set_->UpdatePanel(0, "Hero", 4, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(UiManager::Instance().font->colour, 0xFFFFFFu);
+    EXPECT_EQ(ui_.font->colour, 0xFFFFFFu);
     const TextItem* level = W(Find(set_->Windows().playerPanel, 10005))->FindItem(10030);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->text, "Lv.4");
@@ -211,7 +211,7 @@ TEST_F(HudTest, StatusIconsAnimateOneFrameEveryFourthTickAndAnOutOfRangeIconHide
     EXPECT_FALSE(Shown(Find(panel, 10006)));
     std::vector<int> frames;
     for (int t = 0; t < 36; ++t) {
-        UiTick(1);  // one call of each timer
+        ui_.Tick(1);  // one call of each timer
         if (t % 4 == 0) frames.push_back(set_->Windows().statusFrames[0]);
     }
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
@@ -241,8 +241,8 @@ TEST_F(HudTest, SeatMarksShowOneFrameOfFive) {
 TEST_F(HudTest, PartyPanelsSlideLevelWithThePortraitAndBackInFourTicks) {
     Build(1);
     const GameScreenHandles& h = set_->Windows();
-    auto ticks = [](int n) {
-        for (int i = 0; i < n; ++i) UiTick(1);
+    auto ticks = [this](int n) {
+        for (int i = 0; i < n; ++i) ui_.Tick(1);
     };
     Hud::SlidePartyPanels(*set_, 1);
     EXPECT_EQ(h.panelSlideDone, 0);
@@ -266,11 +266,11 @@ TEST_F(HudTest, PartyPanelsSlideLevelWithThePortraitAndBackInFourTicks) {
 TEST_F(HudTest, HeldIconIsDroppedWithTheDrag) {
     Build(1);
     set_->Windows().heldIcon = 1003;
-    UiSetDragSource(set_->Windows().hudRoot);
+    ui_.SetDragSource(set_->Windows().hudRoot);
     EXPECT_EQ(Hud::GetHeldIcon(*set_), 1003);
     Hud::DropHeldIcon(*set_);
     EXPECT_EQ(Hud::GetHeldIcon(*set_), 0);
-    EXPECT_EQ(UiManager::Instance().dragSource, 0u);
+    EXPECT_EQ(ui_.dragSource, 0u);
 }
 
 TEST_F(HudTest, DescriptionBoxSitsBesideTheIconAndMovesUpNearTheBottom) {
@@ -288,7 +288,7 @@ TEST_F(HudTest, DescriptionBoxSitsBesideTheIconAndMovesUpNearTheBottom) {
     EXPECT_EQ(Skin(box)->sourceHeight, 18);
     // Low on a 640 x 480 screen: 480 - 16 - 20.
     UiPoint low{10, 265};  // 465 on the screen: 465 + 16 reaches 480
-    UiSendMessage(UiFindChild(holder, 5), UiMsgSetPosition, reinterpret_cast<UiParam>(&low), 0);
+    ui_.SendMessage(ui_.FindChild(holder, 5), UiMsgSetPosition, reinterpret_cast<UiParam>(&low), 0);
     ShowItemDescription(*set_, 5, holder);
     EXPECT_EQ(W(box)->y, 444);
     // An equipment slot anchors the box itself.
@@ -297,8 +297,8 @@ TEST_F(HudTest, DescriptionBoxSitsBesideTheIconAndMovesUpNearTheBottom) {
     ShowItemDescription(*set_, 7, slot);
     EXPECT_EQ(W(box)->x, 300 + 24 + 18);
     EXPECT_EQ(W(box)->y, 100);
-    UiDestroyWidget(holder);
-    UiDestroyWidget(slot);
+    ui_.DestroyWidget(holder);
+    ui_.DestroyWidget(slot);
 }
 
 // ---------------------------------------------------------------- focus
@@ -358,10 +358,10 @@ TEST_F(HudTest, BuildersInstallTheirRowsAndPointAtTheFirstControl) {
 
     const UiHandle root = Panel(100, 40, 300, 300);
     const UiHandle c = Panel(0, 10, 31, 20, root, 7);
-    PointAtControl(UiManager::Instance(), c);
+    PointAtControl(ui_, c);
     EXPECT_EQ(Pointer().x, 115);
     EXPECT_EQ(Pointer().y, 60);
-    UiDestroyWidget(root);
+    ui_.DestroyWidget(root);
 }
 
 TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
@@ -370,7 +370,8 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
     for (const auto& e : expected) EXPECT_EQ(SlotPosition(e[0]), e[1]) << e[0];
     EXPECT_EQ(SlotPosition(20007), 20007);
     EXPECT_EQ(SlotPosition(20035), 20035);
-    GameScreenSet set(UiManager::Instance());
+    UiManager ui;
+    GameScreenSet set(ui);
     EXPECT_EQ(FindSlotIcon(set, 20035), 0);
 }
 
@@ -380,17 +381,17 @@ TEST(SlotPositions, SlotControlsMapOntoTheNineEquipmentPositions) {
 // bag button opens that set's bag and moves its focus only, and an item put
 // in one bag lies in that bag's grid only.
 TEST_F(HudTest, TwoScreenSetsKeepTheirOwnState) {
-    UiManager::Instance().Resources().SetMode(1);
-    GameScreenSet first(UiManager::Instance()), second(UiManager::Instance());
+    ui_.Resources().SetMode(1);
+    GameScreenSet first(ui_), second(ui_);
     first.CreateAll(1);
     second.CreateAll(1);
     GsShow(second.Ui(), second.Windows().hudRoot, false);
 
-    const auto click = [](UiHandle w) {
+    const auto click = [this](UiHandle w) {
         const UiPoint p = W(w)->ScreenPosition();
-        UiInjectMouseMove(p.x + 5, p.y + 5);
-        UiInjectLButtonDown(p.x + 5, p.y + 5);
-        UiInjectLButtonUp(p.x + 5, p.y + 5);
+        ui_.Input().MouseMove(p.x + 5, p.y + 5);
+        ui_.Input().LButtonDown(p.x + 5, p.y + 5);
+        ui_.Input().LButtonUp(p.x + 5, p.y + 5);
     };
     click(first.Windows().menuButtons[0]);
     EXPECT_EQ(first.Windows().bagOpen, 1);

@@ -24,7 +24,7 @@ namespace {
 // The test screen set, with the world behind the settings.
 class WorldSettingsContext : public ingame_test::FakeInGameContext {
   public:
-    explicit WorldSettingsContext(GameWorld& world) : world_(world) {}
+    explicit WorldSettingsContext(GameWorld& world) : FakeInGameContext(world.Ui()), world_(world) {}
     void SetGammaAndVolumes(int g, int m, int s) override {
         FakeInGameContext::SetGammaAndVolumes(g, m, s);
         world_.SetGammaAndVolumes(g, m, s);
@@ -37,6 +37,8 @@ class WorldSettingsContext : public ingame_test::FakeInGameContext {
 
 class InGameSettingsWorldTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
     void SetUp() override {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
@@ -48,20 +50,19 @@ class InGameSettingsWorldTest : public ::testing::Test {
         ctx_->DestroyWindows();
         ctx_.reset();
         world_.reset();
-        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
-    static void Key(int k) {
-        UiInjectKeyDown(k);
-        UiInjectKeyUp(k);
+    void Key(int k) {
+        Ui().Input().KeyDown(k);
+        Ui().Input().KeyUp(k);
     }
-    static void Click(UiHandle h) {
-        Widget* w = UiManager::Instance().LookupWidget(h);
+    void Click(UiHandle h) {
+        Widget* w = Ui().LookupWidget(h);
         ASSERT_NE(w, nullptr);
         const UiPoint p = w->ScreenPosition();
-        UiInjectMouseMove(p.x + w->width / 2, p.y + w->height / 2);
-        UiInjectLButtonDown(p.x + w->width / 2, p.y + w->height / 2);
-        UiInjectLButtonUp(p.x + w->width / 2, p.y + w->height / 2);
+        Ui().Input().MouseMove(p.x + w->width / 2, p.y + w->height / 2);
+        Ui().Input().LButtonDown(p.x + w->width / 2, p.y + w->height / 2);
+        Ui().Input().LButtonUp(p.x + w->width / 2, p.y + w->height / 2);
     }
     GameSettings StoredSettings() const {
         std::ifstream in(dir_.Path("bin/vhconfig.ini"), std::ios::binary);
@@ -95,7 +96,7 @@ TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) 
     Key(vk::kNumpad4);
     EXPECT_EQ(world_->Levels().gamma, 40) << "keys move the sliders only";
 
-    Click(UiFindChild(ctx_->Windows().settingsPanel, GameSettingsScreen::kApply));
+    Click(Ui().FindChild(ctx_->Windows().settingsPanel, GameSettingsScreen::kApply));
     EXPECT_EQ(world_->Levels().gamma, 43);
     EXPECT_EQ(world_->Levels().music, 10);
     EXPECT_EQ(world_->Levels().sound, 59);

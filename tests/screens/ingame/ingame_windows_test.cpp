@@ -26,9 +26,9 @@ class InGameWindowsTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        UiManager::Instance().SetListKeyLayout(1);
-        UiManager::Instance().ResetListKeyTime();
-        ctx_ = std::make_unique<FakeInGameContext>();
+        ui_.SetListKeyLayout(1);
+        ui_.ResetListKeyTime();
+        ctx_ = std::make_unique<FakeInGameContext>(ui_);
     }
     void TearDown() override {
         ctx_.reset();
@@ -37,50 +37,50 @@ class InGameWindowsTest : public UiTest {
     void Create(int mode = 1) { ctx_->CreateWindows(mode); }
     GameScreenHandles& Words() { return ctx_->Windows(); }
 
-    static bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
-    static UiHandle In(UiHandle parent, int id) { return UiFindChild(parent, id); }
-    static UiPoint Centre(UiHandle h) {
+    bool Shown(UiHandle h) { return h && W(h) && W(h)->Visible(); }
+    UiHandle In(UiHandle parent, int id) { return ui_.FindChild(parent, id); }
+    UiPoint Centre(UiHandle h) {
         Widget* w = W(h);
         const UiPoint p = w->ScreenPosition();
         return UiPoint{p.x + w->width / 2, p.y + w->height / 2};
     }
-    static UiPoint Pointer() {
+    UiPoint Pointer() {
         UiPoint p{};
-        UiManager::Instance().GetDragLayerPosition(&p);
+        ui_.GetDragLayerPosition(&p);
         return p;
     }
-    static bool PointerOn(UiHandle h) {
+    bool PointerOn(UiHandle h) {
         const UiPoint c = Centre(h), p = Pointer();
         return c.x == p.x && c.y == p.y;
     }
-    static void Click(UiHandle h) {
+    void Click(UiHandle h) {
         ASSERT_NE(h, 0u);
         const UiPoint c = Centre(h);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectLButtonDown(c.x, c.y);
-        UiInjectLButtonUp(c.x, c.y);
+        ui_.Input().MouseMove(c.x, c.y);
+        ui_.Input().LButtonDown(c.x, c.y);
+        ui_.Input().LButtonUp(c.x, c.y);
     }
-    static void RightClick(UiHandle h) {
+    void RightClick(UiHandle h) {
         ASSERT_NE(h, 0u);
         const UiPoint c = Centre(h);
-        UiInjectMouseMove(c.x, c.y);
-        UiInjectRButtonDown(c.x, c.y);
+        ui_.Input().MouseMove(c.x, c.y);
+        ui_.Input().RButtonDown(c.x, c.y);
     }
-    static void Key(int k) {
+    void Key(int k) {
         g_now += 200;
-        UiInjectKeyDown(k);
-        UiInjectKeyUp(k);
+        ui_.Input().KeyDown(k);
+        ui_.Input().KeyUp(k);
     }
-    static std::string ItemText(UiHandle parent, int id) {
+    std::string ItemText(UiHandle parent, int id) {
         TextItem* t = W(parent) ? W(parent)->FindItem(id) : nullptr;
         return t ? t->text : "<none>";
     }
-    static int SliderAt(UiHandle slider) {
+    int SliderAt(UiHandle slider) {
         int32_t q = -1;
-        UiSendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
+        ui_.SendMessage(slider, UiMsgGetSliderPos, reinterpret_cast<UiParam>(&q), 0);
         return q;
     }
-    static std::vector<std::string> Texts(const std::vector<NotesScreen::Line>& lines) {
+    std::vector<std::string> Texts(const std::vector<NotesScreen::Line>& lines) {
         std::vector<std::string> out;
         for (const auto& l : lines) out.push_back(l.text);
         return out;
@@ -176,7 +176,7 @@ TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
             SCOPED_TRACE(std::string(win.name) + (byKey ? " by Escape" : " by right click"));
             ctx_->hudButton = 0;
             ctx_->systemMenuFocused = 0;
-            UiInjectMouseMove(1, 1);
+            ui_.Input().MouseMove(1, 1);
             win.open(*ctx_);
             ASSERT_TRUE(Shown(w.*win.root));
             EXPECT_EQ(w.*win.flag, 1);
@@ -187,8 +187,8 @@ TEST_F(InGameWindowsTest, EachWindowClosesWithEscapeAndOnARightClick) {
                 const UiPoint p = W(w.*win.root)->ScreenPosition();
                 const int x = std::max(p.x, 0) + (win.hudButton ? 3 : 400),
                           y = std::max(p.y, 0) + (win.hudButton ? 40 : 300);
-                UiInjectMouseMove(x, y);
-                UiInjectRButtonDown(x, y);
+                ui_.Input().MouseMove(x, y);
+                ui_.Input().RButtonDown(x, y);
             }
             EXPECT_FALSE(Shown(w.*win.root));
             EXPECT_EQ(w.*win.flag, 0);
@@ -243,7 +243,7 @@ TEST_F(InGameWindowsTest, NotesTextIsCutIntoLinesOnCharacterBoundaries) {
         }
     }
     NotesScreen::ShowText(*ctx_, "ab\\ncd\\nef");
-    const int fh = UiGetFontHeight();
+    const int fh = ui_.GetFontHeight();
     ASSERT_EQ(NotesScreen::Lines(*ctx_).size(), 3u);
     EXPECT_EQ(NotesScreen::Lines(*ctx_)[2].y, fh + 32) << "line n at font height + 16 n";
 
@@ -266,13 +266,13 @@ TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScroll
     NotesScreen::Open(*ctx_);
     EXPECT_TRUE(Shown(w.notesList));
     int32_t selected = 0, highlighted = 0;
-    UiSendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
-    UiSendMessage(w.notesList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
+    ui_.SendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
+    ui_.SendMessage(w.notesList, UiMsgListGetHighlight, reinterpret_cast<UiParam>(&highlighted), 0);
     EXPECT_EQ(selected, -1) << "opening leaves no title chosen";
     EXPECT_EQ(highlighted, -1);
 
     std::vector<UiHandle> labels;
-    UiSendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ui_.SendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     ASSERT_GE(labels.size(), 4u);
     Click(labels[3]);
     ASSERT_FALSE(ctx_->calls.empty());
@@ -282,12 +282,12 @@ TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScroll
     for (Widget* c : W(w.notesScrollBar)->children) thumb = c->handle;
     ASSERT_NE(thumb, 0u);
     const UiPoint t = Centre(thumb);
-    UiInjectMouseMove(t.x, t.y);
-    UiInjectLButtonDown(t.x, t.y);
-    UiInjectMouseMove(t.x, t.y + 130);
+    ui_.Input().MouseMove(t.x, t.y);
+    ui_.Input().LButtonDown(t.x, t.y);
+    ui_.Input().MouseMove(t.x, t.y + 130);
     g_now += 50;
-    UiTick(1);
-    UiInjectLButtonUp(t.x, t.y + 130);
+    ui_.Tick(1);
+    ui_.Input().LButtonUp(t.x, t.y + 130);
     ASSERT_FALSE(ctx_->calls.empty());
     EXPECT_EQ(ctx_->calls.back().rfind("scroll ", 0), 0u) << ctx_->calls.back();
     EXPECT_EQ(ctx_->calls.back(), "scroll " + std::to_string(SliderAt(w.notesScrollBar)));
@@ -296,7 +296,7 @@ TEST_F(InGameWindowsTest, NotesTitlesAskTheBookForTheirNoteAndTheScrollBarScroll
     NotesScreen::ShowText(*ctx_, "some text");
     NotesScreen::ClearList(*ctx_);
     int32_t count = -1;
-    UiSendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    ui_.SendMessage(w.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(NotesScreen::Lines(*ctx_).empty()) << "clearing the list clears the text";
 }
@@ -308,18 +308,18 @@ TEST_F(InGameWindowsTest, NotesFocusPointsAtTheFirstRowLabel) {
     GameScreenHandles& w = Words();
     NotesScreen::Open(*ctx_);
     std::vector<UiHandle> labels;
-    UiSendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ui_.SendMessage(w.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
     ASSERT_FALSE(labels.empty());
     EXPECT_TRUE(PointerOn(labels[0])) << "an empty list still takes the pointer";
     int32_t selected = 0;
-    UiSendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
+    ui_.SendMessage(w.notesList, UiMsgListGetSelection, reinterpret_cast<UiParam>(&selected), 0);
     EXPECT_EQ(selected, -1);
     EXPECT_EQ(ctx_->FocusControl(), NotesScreen::kTitleList);
     Key(vk::kEscape);
     EXPECT_EQ(ctx_->hudButton, 3);
 
     NotesScreen::AddTitle(*ctx_, 0, "Find the well");
-    UiInjectMouseMove(0, 0);
+    ui_.Input().MouseMove(0, 0);
     NotesScreen::Open(*ctx_);
     EXPECT_TRUE(PointerOn(labels[0]));
     EXPECT_EQ(ctx_->calls, std::vector<std::string>{}) << "opening chooses no note";
@@ -336,7 +336,7 @@ TEST_F(InGameWindowsTest, NotesViewServesTheNotesBook) {
     book.ResetList();
     book.AddToList(0);
     int32_t count = 0;
-    UiSendMessage(Words().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    ui_.SendMessage(Words().notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     EXPECT_EQ(count, 1);
     book.ShowNote(0);
     EXPECT_EQ(Texts(NotesScreen::Lines(*ctx_)),
@@ -398,7 +398,7 @@ TEST_F(InGameWindowsTest, SettingsSlidersMoveByPadAndOnlyApplyReachesTheGame) {
     EXPECT_EQ(ctx_->gamma, 50);
     EXPECT_EQ(ctx_->music, 30);
 
-    UiSendMessage(w.settingsSliders[2], UiMsgSetSliderPos, 10, 0);
+    ui_.SendMessage(w.settingsSliders[2], UiMsgSetSliderPos, 10, 0);
     Key(vk::kEscape);
     EXPECT_EQ(ctx_->applied, 2) << "closing keeps the values in effect";
     EXPECT_EQ(ctx_->sound, 75);
@@ -494,7 +494,7 @@ TEST_F(InGameWindowsTest, TeamBoardRowsAndButtons) {
     T::AddLine(*ctx_, 0, "Red team 3");
     T::AddLine(*ctx_, 1, "Blue team 1");
     T::AddLine(*ctx_, 3, "Winner: red");
-    const int fh = UiGetFontHeight();
+    const int fh = ui_.GetFontHeight();
     ASSERT_EQ(T::Lines(*ctx_).size(), 3u);
     EXPECT_EQ(T::Lines(*ctx_)[2].y, fh + 48);
     EXPECT_EQ(T::Lines(*ctx_)[2].text, "Winner: red");
@@ -550,10 +550,10 @@ TEST_F(InGameWindowsTest, LayoutFollowsTheDisplaySize) {
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.mode);
         ctx_.reset();
-        ctx_ = std::make_unique<FakeInGameContext>();
+        ctx_ = std::make_unique<FakeInGameContext>(ui_);
         Create(m.mode);
         GameScreenHandles& w = Words();
-        const auto at = [](UiHandle h) { return UiPoint{W(h)->x, W(h)->y}; };
+        const auto at = [this](UiHandle h) { return UiPoint{W(h)->x, W(h)->y}; };
         const auto same = [](UiPoint a, UiPoint b) { return a.x == b.x && a.y == b.y; };
         EXPECT_TRUE(same(at(w.stateRoot), m.character));
         EXPECT_TRUE(same(at(w.notesRoot), m.notes));

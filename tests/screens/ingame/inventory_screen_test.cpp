@@ -42,9 +42,6 @@ namespace {
     return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
-using test_support::Click;
-using test_support::RightClick;
-
 using screens_fixture::Cells;
 
 // One item per slot mask, each with a bonus on its own attribute word.
@@ -83,6 +80,11 @@ std::unique_ptr<GameDatabase> LoadItems() {
 
 class InventoryTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
+    // Pointer input as a player gives it, on that manager.
+    void Click(UiHandle w) const { test_support::Click(Ui(), w); }
+    void RightClick(UiHandle w) const { test_support::RightClick(Ui(), w); }
     void SetUp() override {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
@@ -107,7 +109,6 @@ class InventoryTest : public ::testing::Test {
         world_->SetLocalStats(nullptr);
         world_.reset();
         SetRulesDatabase(oldRules_);
-        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
 
@@ -118,19 +119,21 @@ class InventoryTest : public ::testing::Test {
         if (icon > 0) icons_->AddIconToInventory(stats_, icon, row, column);
         return icon;
     }
-    static void Pad(int key) {
-        UiInjectKeyDown(key);
-        UiInjectKeyUp(key);
+    void Pad(int key) {
+        Ui().Input().KeyDown(key);
+        Ui().Input().KeyUp(key);
     }
-    static int Frame(UiHandle cell) {
+    int Frame(UiHandle cell) const {
         int32_t f = -1;
-        UiSendMessage(cell, UiMsgGetFrame, reinterpret_cast<UiParam>(&f), 0);
+        Ui().SendMessage(cell, UiMsgGetFrame, reinterpret_cast<UiParam>(&f), 0);
         return f;
     }
-    UiHandle Cell(int row, int column) { return UiFindChild(Screens().Windows().bagGrid, row * 6 + column); }
+    UiHandle Cell(int row, int column) {
+        return Ui().FindChild(Screens().Windows().bagGrid, row * 6 + column);
+    }
     UiHandle Slot(int position) {
         const int id = EquipmentSlotControl(0, position);
-        return UiFindChild(Screens().Windows().setPages[0], id);
+        return Ui().FindChild(Screens().Windows().setPages[0], id);
     }
     int Held() { return Screens().Windows().heldIcon; }
     // The cell an icon lies on, as row * 10 + column; -1 when it is on no cell.
@@ -147,7 +150,7 @@ class InventoryTest : public ::testing::Test {
         return -1;
     }
     void OpenInventory() {
-        Click(UiFindChild(Screens().Windows().hudRoot, 10058));
+        Click(Ui().FindChild(Screens().Windows().hudRoot, 10058));
         ASSERT_EQ(Screens().Windows().bagOpen, 1);
         ASSERT_EQ(Screens().Windows().equipWindowOpen, 1);
     }
@@ -184,7 +187,7 @@ TEST_F(InventoryTest, EveryEquipableMaskLandsInItsSlotAndTakingItOffTakesTheBonu
         EXPECT_EQ(stats_.Equipment(0, e.position).type, e.type);
         EXPECT_EQ(stats_.Equipment(0, e.position).id, e.id);
         EXPECT_EQ(stats_.Word(e.attribute), before + e.bonus);
-        EXPECT_EQ(UiManager::Instance().dragSource, 0u);
+        EXPECT_EQ(Ui().dragSource, 0u);
 
         // Off again: the bonus goes, the item rides the pointer back to the bag.
         Click(Slot(e.position));
@@ -230,7 +233,7 @@ TEST_F(InventoryTest, ADropOnAnOccupiedSlotEquipsTheNewItemAndCarriesTheOldOne) 
     EXPECT_EQ(stats_.Word(344), 2);
     EXPECT_EQ(stats_.Equipment(0, 3).id, 2);
     EXPECT_EQ(FindSlotIcon(Screens(), EquipmentSlotControl(0, 3)), plate);
-    EXPECT_EQ(UiManager::Instance().dragSource, Slot(3));
+    EXPECT_EQ(Ui().dragSource, Slot(3));
     // Two cells high, it does not fit on the last row.
     Click(Cell(7, 0));
     EXPECT_EQ(Held(), mail);
@@ -243,21 +246,21 @@ TEST_F(InventoryTest, ADropOnAnOccupiedSlotEquipsTheNewItemAndCarriesTheOldOne) 
 TEST_F(InventoryTest, TabsSelectTheEquipmentSetTheyShow) {
     OpenInventory();
     const GameScreenHandles& h = Screens().Windows();
-    Click(UiFindChild(h.equipWindow, 20006));
+    Click(Ui().FindChild(h.equipWindow, 20006));
     EXPECT_EQ(stats_.Word(stats_id::kEquipSet), 1);
     EXPECT_EQ(h.equipmentSetShown, 2);
-    auto shown = [](UiHandle w) {
-        Widget* x = UiManager::Instance().LookupWidget(w);
+    auto shown = [this](UiHandle w) {
+        Widget* x = Ui().LookupWidget(w);
         return x != nullptr && x->Visible();
     };
     EXPECT_TRUE(shown(h.setPages[1]));
     EXPECT_FALSE(shown(h.setPages[0]));
-    EXPECT_TRUE(shown(UiFindChild(h.equipWindow, 20003)));
-    EXPECT_FALSE(shown(UiFindChild(h.equipWindow, 20006)));
-    EXPECT_TRUE(shown(UiFindChild(h.equipWindow, 20005)));
-    EXPECT_TRUE(shown(UiFindChild(h.equipWindow, 20007)));
+    EXPECT_TRUE(shown(Ui().FindChild(h.equipWindow, 20003)));
+    EXPECT_FALSE(shown(Ui().FindChild(h.equipWindow, 20006)));
+    EXPECT_TRUE(shown(Ui().FindChild(h.equipWindow, 20005)));
+    EXPECT_TRUE(shown(Ui().FindChild(h.equipWindow, 20007)));
     // The close button goes back to the bag alone.
-    Click(UiFindChild(h.equipWindow, 20035));
+    Click(Ui().FindChild(h.equipWindow, 20035));
     EXPECT_EQ(h.equipWindowOpen, 0);
     EXPECT_EQ(h.bagOpen, 1);
     EXPECT_TRUE(shown(h.bagEquipButtons));
@@ -270,11 +273,11 @@ TEST_F(InventoryTest, TabsSelectTheEquipmentSetTheyShow) {
 TEST_F(InventoryTest, AWeaponGoesToTheHandItsModelTakesAndIconsAreCentred) {
     OpenInventory();
     auto offset = [this](int slotControl, int icon) {
-        const UiHandle w = UiFindChild(UiFindChild(Screens().Windows().setPages[0], slotControl), icon);
+        const UiHandle w = Ui().FindChild(Ui().FindChild(Screens().Windows().setPages[0], slotControl), icon);
         UiPoint p{-1, -1};
         UiSize size{};
-        UiSendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
-        UiSendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+        Ui().SendMessage(w, UiMsgGetPosition, reinterpret_cast<UiParam>(&p), 0);
+        Ui().SendMessage(w, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
         return std::make_pair(p, size);
     };
     const struct {
@@ -296,7 +299,7 @@ TEST_F(InventoryTest, AWeaponGoesToTheHandItsModelTakesAndIconsAreCentred) {
         }
         const auto [p, size] = offset(EquipmentSlotControl(0, c.endsIn), icon);
         UiSize slot{};
-        UiSendMessage(Slot(c.endsIn), UiMsgGetSize, reinterpret_cast<UiParam>(&slot), 0);
+        Ui().SendMessage(Slot(c.endsIn), UiMsgGetSize, reinterpret_cast<UiParam>(&slot), 0);
         EXPECT_EQ(slot.width, c.slotWidth);
         EXPECT_EQ(slot.height, c.slotHeight);
         EXPECT_EQ(p.x, (c.slotWidth - size.width) / 2);
@@ -348,10 +351,10 @@ TEST_F(InventoryTest, ThePadWalksTheSlotsOfASetPage) {
         if (c.row != c.endRow || c.column != c.endColumn) {
             UiPoint p{}, at{};
             UiSize size{};
-            UiManager::Instance().GetDragLayerPosition(&p);
-            const UiHandle slot = UiFindChild(page, Screens().Focus().Current());
-            UiSendMessage(slot, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
-            UiSendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+            Ui().GetDragLayerPosition(&p);
+            const UiHandle slot = Ui().FindChild(page, Screens().Focus().Current());
+            Ui().SendMessage(slot, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+            Ui().SendMessage(slot, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
             EXPECT_EQ(p.x, at.x + size.width / 2);
             EXPECT_EQ(p.y, at.y + size.height / 2);
         }
@@ -371,7 +374,7 @@ TEST_F(InventoryTest, TheUseModeUsesAHighlightedItemAndAnyOtherClickLeavesIt) {
     OpenInventory();
     const int potion = Give(20, 2);  // (0, 0)
     const int crate = Give(20, 5);   // (0, 1)
-    Click(UiFindChild(Screens().Windows().bagGrid, InventoryScreen::kUseButton));
+    Click(Ui().FindChild(Screens().Windows().bagGrid, InventoryScreen::kUseButton));
     EXPECT_EQ(Frame(Cell(0, 0)), 2);
     EXPECT_EQ(Frame(Cell(0, 1)), 0);
     Click(Cell(0, 0));
@@ -409,7 +412,7 @@ TEST_F(InventoryTest, ThePadTakesAHeldItemToTheDropZoneWhereSelectDropsIt) {
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(icons_->Find(potion), nullptr);
     EXPECT_EQ(InventorySlotOf(20, 2), -1);
-    EXPECT_EQ(UiManager::Instance().dragSource, 0u);
+    EXPECT_EQ(Ui().dragSource, 0u);
     EXPECT_EQ(LiveDragRecords(Screens()), 0);
 }
 
@@ -430,7 +433,7 @@ TEST_F(InventoryTest, AFullBagRefusesAndADragGoesBackToItsOrigin) {
     EXPECT_EQ(Held(), 0);
     EXPECT_EQ(Place(crate), 0);
     EXPECT_GE(InventorySlotOf(20, 5), 0);
-    EXPECT_EQ(UiManager::Instance().dragSource, 0u);
+    EXPECT_EQ(Ui().dragSource, 0u);
 
     // Over two potions the drop is refused; back on its origin it lands.
     Click(Cell(0, 0));

@@ -144,7 +144,8 @@ TEST(ItemGridModel, EquipSlotForEachMaskOnThePageShown) {
         int mask, onPage1, row, column;
     } cases[] = {{1, 20011, 0, 1},  {2, 20032, 0, 2},  {4, 20029, 0, 0}, {8, 20008, 1, 1},
                  {16, 20017, 1, 0}, {32, 20014, 1, 2}, {64, 20023, 2, 1}};
-    ingame_test::FakeInGameContext cx_;
+    UiManager ui;
+    ingame_test::FakeInGameContext cx_(ui);
     for (int page = 1; page <= 3; ++page) {
         cx_.Windows().equipmentSetShown = page;
         for (const auto& c : cases) {
@@ -163,12 +164,12 @@ TEST(ItemGridModel, EquipSlotForEachMaskOnThePageShown) {
 
 class GridDragTest : public ui_test::UiTest {
   protected:
-    ingame_test::FakeInGameContext cx_;
+    ingame_test::FakeInGameContext cx_{ui_};
     void SetUp() override {
         UiTest::SetUp();
-        UiManager::Instance().CreateDragLayer("cursor", 16, 16, nullptr);
+        ui_.CreateDragLayer("cursor", 16, 16, nullptr);
         panel_ =
-            UiCreateWidget(UiTypeImage, nullptr, 10, 436, 286, 324, 0, 20000, 0, nullptr, &GameScreenStyle);
+            ui_.CreateWidget(UiTypeImage, nullptr, 10, 436, 286, 324, 0, 20000, 0, nullptr, &GameScreenStyle);
         LabelLook look;
         look.flags = 5;
         look.colours[1] = 0x7F7F7F;
@@ -176,35 +177,35 @@ class GridDragTest : public ui_test::UiTest {
         look.colours[3] = 0x7FFFFF;
         for (int i = 0; i < ItemGrid::kCells; ++i) {
             const UiPoint at = InventoryCellOrigin(i / 6, i % 6, 1);
-            UiCreateWidget(UiTypeLabel, nullptr, at.x, at.y, 38, 38, 0, i, panel_, nullptr, &look);
+            ui_.CreateWidget(UiTypeLabel, nullptr, at.x, at.y, 38, 38, 0, i, panel_, nullptr, &look);
         }
         grid_.Reset();
     }
     void TearDown() override {
         ClearDragRecords(cx_);
-        UiManager& m = UiManager::Instance();
+        UiManager& m = ui_;
         m.dragSource = 0;
         m.dropQueue.clear();
         UiTest::TearDown();
     }
     UiHandle NewIcon(int icon, int row, int column, int w, int h) {
-        const UiHandle widget = UiCreateWidget(UiTypeImage, "ii010001", 0, 0, w * 38, h * 38, 0, icon, panel_,
-                                               nullptr, &GameScreenStyle);
-        UiSendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
+        const UiHandle widget = ui_.CreateWidget(UiTypeImage, "ii010001", 0, 0, w * 38, h * 38, 0, icon,
+                                                 panel_, nullptr, &GameScreenStyle);
+        ui_.SendMessage(widget, UiMsgSetMouseTransparent, 1, 0);
         EXPECT_EQ(PlaceNewIcon(cx_, panel_, widget, row, column, w, h, grid_), 1);
         return widget;
     }
-    int Frame(int cell) const {
+    int Frame(int cell) {
         int32_t f = -1;
-        UiSendMessage(UiFindChild(panel_, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&f), 0);
+        ui_.SendMessage(ui_.FindChild(panel_, cell), UiMsgGetFrame, reinterpret_cast<UiParam>(&f), 0);
         return f;
     }
-    static DragRecord* Queued() {
-        const DropQueue& q = UiManager::Instance().dropQueue;
+    DragRecord* Queued() {
+        const DropQueue& q = ui_.dropQueue;
         return q.size() == 1 ? reinterpret_cast<DragRecord*>(q.front()) : nullptr;
     }
-    static bool DragEnded() {
-        const UiManager& m = UiManager::Instance();
+    bool DragEnded() {
+        const UiManager& m = ui_;
         return m.dragSource == 0 && m.dropQueue.empty() && m.dragLayer->images.empty() &&
                m.dragLayer->pointer->Visible();
     }
@@ -225,18 +226,18 @@ TEST_F(GridDragTest, PickingUpFromTheLowerRightCellHighlightsTheRectangleThereAn
     EXPECT_EQ(rec->originRow, 2);
     EXPECT_EQ(rec->width, 2);
     EXPECT_EQ(rec->height, 2);
-    EXPECT_EQ(UiManager::Instance().dragSource, panel_);
-    EXPECT_EQ(UiFindChild(panel_, 1005), 0u);
+    EXPECT_EQ(ui_.dragSource, panel_);
+    EXPECT_EQ(ui_.FindChild(panel_, 1005), 0u);
     EXPECT_FALSE(W(icon)->Visible());
-    EXPECT_EQ(UiManager::Instance().dragLayer->images.size(), 1u);
-    EXPECT_FALSE(UiManager::Instance().dragLayer->pointer->Visible());
+    EXPECT_EQ(ui_.dragLayer->images.size(), 1u);
+    EXPECT_FALSE(ui_.dragLayer->pointer->Visible());
     // Its cells are free and the rectangle at (3, 2) is lit: free cells frame 1.
     EXPECT_EQ(grid_.Probe(2, 1, 2, 2), 0);
     for (int cell : {3 * 6 + 2, 3 * 6 + 3, 4 * 6 + 2, 4 * 6 + 3}) EXPECT_EQ(Frame(cell), 1) << cell;
     EXPECT_EQ(Frame(2 * 6 + 1), 0);
 
     // Lit over an occupied cell shows frame 2.
-    ItemGrid::SetFootprintLook(UiManager::Instance(), panel_, 2, 3, 2, 1, UiMsgShowFrame1, grid_);
+    ItemGrid::SetFootprintLook(ui_, panel_, 2, 3, 2, 1, UiMsgShowFrame1, grid_);
     EXPECT_EQ(Frame(2 * 6 + 3), 1);
     EXPECT_EQ(Frame(2 * 6 + 4), 2);
 
@@ -244,10 +245,10 @@ TEST_F(GridDragTest, PickingUpFromTheLowerRightCellHighlightsTheRectangleThereAn
     EXPECT_EQ(PlaceDraggedIcon(cx_, panel_, rec->widget, rec->originRow, rec->originColumn, 2, 2, grid_), 1);
     DeleteDragRecord(cx_, rec);
     EXPECT_EQ(grid_.Probe(2, 1, 2, 2), 1005);
-    EXPECT_EQ(UiFindChild(panel_, 1005), icon);
+    EXPECT_EQ(ui_.FindChild(panel_, 1005), icon);
     EXPECT_TRUE(W(icon)->Visible());
     UiPoint at{};
-    UiSendMessage(icon, UiMsgGetPosition, reinterpret_cast<UiParam>(&at), 0);
+    ui_.SendMessage(icon, UiMsgGetPosition, reinterpret_cast<UiParam>(&at), 0);
     EXPECT_EQ(at.x, 47 + 38);
     EXPECT_EQ(at.y, 10 + 2 * 38);
     EXPECT_TRUE(DragEnded());
@@ -273,10 +274,10 @@ TEST_F(GridDragTest, SwapPutsTheDraggedIconDownAndCarriesTheOneUnderneath) {
     EXPECT_EQ(second->originColumn, 3);
     EXPECT_EQ(second->width, 2);
     EXPECT_EQ(second->height, 1);
-    EXPECT_EQ(UiManager::Instance().dragSource, panel_);
-    EXPECT_EQ(UiManager::Instance().dragLayer->images.size(), 1u);
-    EXPECT_EQ(UiFindChild(panel_, 1001), a);
-    EXPECT_EQ(UiFindChild(panel_, 1002), 0u);
+    EXPECT_EQ(ui_.dragSource, panel_);
+    EXPECT_EQ(ui_.dragLayer->images.size(), 1u);
+    EXPECT_EQ(ui_.FindChild(panel_, 1001), a);
+    EXPECT_EQ(ui_.FindChild(panel_, 1002), 0u);
     int c = 0, r = 0, w = 0, h = 0;
     ASSERT_TRUE(grid_.FindIcon(1001, &c, &r, &w, &h));
     EXPECT_EQ(r * 10 + c, 44);
@@ -284,27 +285,28 @@ TEST_F(GridDragTest, SwapPutsTheDraggedIconDownAndCarriesTheOneUnderneath) {
     EXPECT_FALSE(grid_.FindIcon(1002, nullptr, nullptr, nullptr, nullptr));
 
     // The carried icon is thrown away: destroyed, drag over.
-    EndDrag(UiManager::Instance(), second->widget);
+    EndDrag(ui_, second->widget);
     DeleteDragRecord(cx_, second);
     EXPECT_EQ(W(b), nullptr);
     EXPECT_TRUE(DragEnded());
 }
 
 TEST_F(GridDragTest, MoneyGoesOnThePointerAsIcon999) {
-    cx_.Windows().hudRoot = UiCreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, nullptr, nullptr);
+    cx_.Windows().hudRoot =
+        ui_.CreateWidget(UiTypeImage, nullptr, 0, 0, 1024, 768, 0, 0, 0, nullptr, nullptr);
     PickUpMoney(cx_, panel_);
     EXPECT_EQ(cx_.Windows().heldIcon, 999);
     DragRecord* rec = Queued();
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->width, 1);
     EXPECT_EQ(rec->height, 1);
-    EXPECT_EQ(UiFindChild(cx_.Windows().hudRoot, 999), 0u);
-    EXPECT_EQ(UiManager::Instance().dragSource, panel_);
-    EXPECT_EQ(FirstDragRecord(cx_, reinterpret_cast<UiParam>(&UiManager::Instance().dropQueue)), rec);
+    EXPECT_EQ(ui_.FindChild(cx_.Windows().hudRoot, 999), 0u);
+    EXPECT_EQ(ui_.dragSource, panel_);
+    EXPECT_EQ(FirstDragRecord(cx_, reinterpret_cast<UiParam>(&ui_.dropQueue)), rec);
     // A queue holding something that is no record of ours yields none.
     DropQueue foreign{reinterpret_cast<uintptr_t>(&foreign)};
     EXPECT_EQ(FirstDragRecord(cx_, reinterpret_cast<UiParam>(&foreign)), nullptr);
-    EndDrag(UiManager::Instance(), rec->widget);
+    EndDrag(ui_, rec->widget);
     DeleteDragRecord(cx_, rec);
     EXPECT_TRUE(DragEnded());
 }

@@ -49,10 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::Centre;
-using test_support::Click;
-using test_support::Shown;
-
 // The sample's goods: the sword (1, 2) costs 120; the potion (20, 2) 30.
 constexpr int kSwordType = 1, kSwordId = 2, kSwordPrice = 120;
 constexpr int kPotionType = 20, kPotionId = 2, kPotionPrice = 30;
@@ -85,6 +81,12 @@ class NearbyPartner : public WorldExchangeServices {
 
 class ShopChapterTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
+    // Pointer input as a player gives it, on that manager.
+    UiPoint Centre(UiHandle w) const { return test_support::Centre(Ui(), w); }
+    bool Shown(UiHandle w) const { return test_support::Shown(Ui(), w); }
+    void Click(UiHandle w) const { test_support::Click(Ui(), w); }
     void SetUp() override {
         fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_.Root() / "Data");
         plat::FlushPathCache();
@@ -126,8 +128,8 @@ class ShopChapterTest : public ::testing::Test {
     // The whole part of price x 0.7f, the single-precision share: 150 gives 104.
     static int Resale(int price) { return static_cast<int>(std::trunc(price * static_cast<double>(0.7f))); }
     int Money() const { return stats_.GetMoney(); }
-    UiHandle BagCell(int row, int column) { return UiFindChild(H().bagGrid, row * 6 + column); }
-    UiHandle ShopCell(int cell) { return UiFindChild(H().exchangePanel, cell); }
+    UiHandle BagCell(int row, int column) { return Ui().FindChild(H().bagGrid, row * 6 + column); }
+    UiHandle ShopCell(int cell) { return Ui().FindChild(H().exchangePanel, cell); }
     // The bag cell an icon lies on (row * 6 + column), -1 when on none.
     int BagPlace(int icon) {
         int c = 0, r = 0;
@@ -197,7 +199,7 @@ class ShopChapterTest : public ::testing::Test {
         int c = 0, r = 0;
         return Screens().ExchangeGrid().FindIcon(icon, &c, &r, nullptr, nullptr) ? r * 6 + c : -1;
     }
-    void ClickOk() { Click(UiFindChild(H().exchangePanel, ShopScreen::kOk)); }
+    void ClickOk() { Click(Ui().FindChild(H().exchangePanel, ShopScreen::kOk)); }
     // The input layer's devices over the null feed, for the world's own keys.
     void AttachKeyboard() {
         ASSERT_EQ(devices_.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
@@ -250,14 +252,14 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
 
     // Equip it: the equipment window opens from the bag, the sword goes on
     // the hand slot its mask names, and its bonuses arrive.
-    if (!H().equipWindowOpen) Click(UiFindChild(H().bagEquipButtons, InventoryScreen::kOpenEquipButton));
+    if (!H().equipWindowOpen) Click(Ui().FindChild(H().bagEquipButtons, InventoryScreen::kOpenEquipButton));
     ASSERT_EQ(H().equipWindowOpen, 1);
     const int before317 = stats_.Word(317);
     Click(BagCell(at / 6, at % 6));
     ASSERT_EQ(H().heldIcon, sword);
     const int mask = Icons().GetIconEquipMask(sword);
     const int position = mask == 4 ? 0 : 1;
-    Click(UiFindChild(H().setPages[0], EquipmentSlotControl(0, position)));
+    Click(Ui().FindChild(H().setPages[0], EquipmentSlotControl(0, position)));
     EXPECT_EQ(H().heldIcon, 0);
     int equipped = -1;
     for (int p = 0; p < 2; ++p) {
@@ -285,7 +287,7 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
     ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
 
     std::vector<UiHandle> rows;
-    UiSendMessage(H().exchangeList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
+    Ui().SendMessage(H().exchangeList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
     ASSERT_FALSE(rows.empty());
     Click(rows.front());
     EXPECT_EQ(H().heldIcon, potion);
@@ -330,14 +332,14 @@ TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPut
     Click(H().menuButtons[0]);
     ASSERT_EQ(H().bagOpen, 1);
     ASSERT_EQ(H().equipWindowOpen, 1);
-    Click(UiFindChild(H().equipWindow, 20006));
+    Click(Ui().FindChild(H().equipWindow, 20006));
     ASSERT_EQ(H().equipmentSetShown, 2);
     ASSERT_EQ(stats_.Word(stats_id::kEquipSet), 1);
     const int before319 = stats_.Word(319);
 
     Click(BagCell(at / 6, at % 6));
     ASSERT_EQ(H().heldIcon, staff);
-    Click(UiFindChild(H().setPages[1], EquipmentSlotControl(1, 0)));
+    Click(Ui().FindChild(H().setPages[1], EquipmentSlotControl(1, 0)));
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(stats_.Equipment(1, 0).type, kStaffType);
     EXPECT_EQ(stats_.Equipment(1, 0).id, kStaffId);
@@ -345,7 +347,7 @@ TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPut
     EXPECT_EQ(InventoryCount(kStaffType, kStaffId), 0);
     EXPECT_EQ(BagPlace(staff), -1);
 
-    Click(UiFindChild(H().equipWindow, 20005));
+    Click(Ui().FindChild(H().equipWindow, 20005));
     EXPECT_EQ(stats_.Word(stats_id::kEquipSet), 0);
     EXPECT_EQ(stats_.Word(319), before319);
     EXPECT_EQ(stats_.Equipment(1, 0).type, kStaffType);
@@ -359,28 +361,28 @@ TEST_F(ShopChapterTest, ThePurseGivesAnAmountOntoThePointerAndTakesItBack) {
     ASSERT_TRUE(Shown(H().amountDialog));
     EXPECT_EQ(Money(), 1000) << "the dialog takes nothing yet";
 
-    const UiHandle edit = UiFindChild(H().amountPanel, TradeScreen::kAmountEdit);
-    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("250"), 0);
-    Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
+    const UiHandle edit = Ui().FindChild(H().amountPanel, TradeScreen::kAmountEdit);
+    Ui().SendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("250"), 0);
+    Click(Ui().FindChild(H().amountPanel, TradeScreen::kTake));
     EXPECT_FALSE(Shown(H().amountDialog));
     EXPECT_EQ(H().heldIcon, kMoneyIcon);
     EXPECT_EQ(Screens().ItemDrag().heldMoney, 250);
     EXPECT_EQ(Money(), 750);
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 1u);
+    EXPECT_EQ(Ui().dropQueue.size(), 1u);
 
     // Dropped anywhere on the bag it goes back into the purse.
     Click(BagCell(2, 2));
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(Money(), 1000);
-    EXPECT_EQ(UiManager::Instance().dropQueue.size(), 0u);
+    EXPECT_EQ(Ui().dropQueue.size(), 0u);
 
     // More than the purse holds stays in the dialog; cancel lets go.
     Click(BagCell(7, 5));
-    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("5000"), 0);
-    Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
+    Ui().SendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("5000"), 0);
+    Click(Ui().FindChild(H().amountPanel, TradeScreen::kTake));
     EXPECT_TRUE(Shown(H().amountDialog));
     EXPECT_EQ(Money(), 1000);
-    Click(UiFindChild(H().amountPanel, TradeScreen::kCancel));
+    Click(Ui().FindChild(H().amountPanel, TradeScreen::kCancel));
     EXPECT_FALSE(Shown(H().amountDialog));
     EXPECT_EQ(H().heldIcon, 0);
     EXPECT_EQ(Money(), 1000);
@@ -396,7 +398,7 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
     EXPECT_EQ(world_->CurrentStage()->InputBits(), 0u);
-    Click(UiFindChild(H().amountPanel, TradeScreen::kCancel));
+    Click(Ui().FindChild(H().amountPanel, TradeScreen::kCancel));
     ASSERT_FALSE(Shown(H().amountDialog));
     GameStep();
     EXPECT_EQ(world_->CurrentStage()->InputBits(), Actor::kMoveUp);
@@ -407,20 +409,20 @@ TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     world_->CurrentStage()->PartyRecords()[0]->SetName("Mira");
     world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open(Screens());
-    Click(UiFindChild(H().bagGrid, InventoryScreen::kTradeButton));
-    const UiHandle listPanel = UiFindChild(H().tradeRequest, TradeScreen::kListPanel);
+    Click(Ui().FindChild(H().bagGrid, InventoryScreen::kTradeButton));
+    const UiHandle listPanel = Ui().FindChild(H().tradeRequest, TradeScreen::kListPanel);
     ASSERT_TRUE(Shown(H().tradeRequest));
     ASSERT_TRUE(Shown(listPanel));
-    const UiHandle list = UiFindChild(listPanel, TradeScreen::kPartnerList);
+    const UiHandle list = Ui().FindChild(listPanel, TradeScreen::kPartnerList);
     std::vector<UiHandle> rows;
-    UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
+    Ui().SendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
     ASSERT_FALSE(rows.empty());
 
     // The pad focus is on the list, the pointer on its first row.
     ASSERT_FALSE(Screens().Focus().rows.empty());
     EXPECT_EQ(Screens().Focus().rows[0][0], TradeScreen::kPartnerList);
     UiPoint pointer{};
-    UiManager::Instance().GetDragLayerPosition(&pointer);
+    Ui().GetDragLayerPosition(&pointer);
     const UiPoint first = Centre(rows.front());
     EXPECT_EQ(pointer.x, first.x);
     EXPECT_EQ(pointer.y, first.y);
@@ -451,7 +453,7 @@ TEST_F(ShopChapterTest, TheQuickItemKeysUseTheBagsItemThroughTheBag) {
     plat::NullInput().SetKey(plat::kKeyC, true);
     GameStep();
     EXPECT_EQ(Screens().InventoryGrid().OccupantAt(42), 0) << "the icon leaves the bag";
-    EXPECT_EQ(UiFindChild(H().bagGrid, potion), 0u);
+    EXPECT_EQ(Ui().FindChild(H().bagGrid, potion), 0u);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 0) << "and the record with it";
     int type = 0, id = 0;
     EXPECT_FALSE(Icons().GetIconItem(potion, &type, &id)) << "its icon record is free";
@@ -508,9 +510,9 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
 
     // Money from the purse goes down with its amount.
     Click(BagCell(7, 5));
-    const UiHandle edit = UiFindChild(H().amountPanel, TradeScreen::kAmountEdit);
-    UiSendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("250"), 0);
-    Click(UiFindChild(H().amountPanel, TradeScreen::kTake));
+    const UiHandle edit = Ui().FindChild(H().amountPanel, TradeScreen::kAmountEdit);
+    Ui().SendMessage(edit, UiMsgSetText, reinterpret_cast<UiParam>("250"), 0);
+    Click(Ui().FindChild(H().amountPanel, TradeScreen::kTake));
     ASSERT_EQ(H().heldIcon, kMoneyIcon);
     clickOutside();
     EXPECT_EQ(H().heldIcon, 0);

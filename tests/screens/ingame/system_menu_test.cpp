@@ -53,13 +53,15 @@ namespace {
     return FrontEndWordsOr(front != nullptr ? front->MenuContext() : nullptr, none);
 }
 
-using test_support::Centre;
-using test_support::Click;
-using test_support::RightClick;
-using test_support::Shown;
-
 class SystemMenuTest : public ::testing::Test {
   protected:
+    // The manager the world's screens work on.
+    UiManager& Ui() const { return world_->Ui(); }
+    // Pointer input as a player gives it, on that manager.
+    UiPoint Centre(UiHandle w) const { return test_support::Centre(Ui(), w); }
+    bool Shown(UiHandle w) const { return test_support::Shown(Ui(), w); }
+    void Click(UiHandle w) const { test_support::Click(Ui(), w); }
+    void RightClick(UiHandle w) const { test_support::RightClick(Ui(), w); }
     void SetUp() override {
         plat::SetClockSource(&clock_);
         world_ = std::make_unique<GameWorld>();
@@ -80,21 +82,20 @@ class SystemMenuTest : public ::testing::Test {
     void TearDown() override {
         world_->SetLocalStats(nullptr);
         world_.reset();
-        UiManager::Instance().Resources().SetMode(1);
         plat::SetClockSource(nullptr);
     }
 
-    static UiPoint Pointer() {
+    UiPoint Pointer() const {
         UiPoint p{};
-        UiManager::Instance().GetDragLayerPosition(&p);
+        Ui().GetDragLayerPosition(&p);
         return p;
     }
-    static void Pad(int key) {
-        UiInjectKeyDown(key);
-        UiInjectKeyUp(key);
+    void Pad(int key) {
+        Ui().Input().KeyDown(key);
+        Ui().Input().KeyUp(key);
     }
-    UiHandle MenuButton(int id) { return UiFindChild(Screens().Windows().systemMenuRoot, id); }
-    UiHandle HudButton(int id) { return UiFindChild(Screens().Windows().hudRoot, id); }
+    UiHandle MenuButton(int id) { return Ui().FindChild(Screens().Windows().systemMenuRoot, id); }
+    UiHandle HudButton(int id) { return Ui().FindChild(Screens().Windows().hudRoot, id); }
     std::string SaveBytes() const {
         std::ifstream in(dir_.Path("Save/Hero.sav"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -124,13 +125,13 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     Click(MenuButton(50001));
     EXPECT_FALSE(Shown(h.systemMenuRoot));
     EXPECT_TRUE(Shown(h.quizRoot));
-    EXPECT_TRUE(Shown(UiFindChild(h.quizPanel, 40002)));
-    EXPECT_FALSE(Shown(UiFindChild(h.quizPanel, 40001)));
+    EXPECT_TRUE(Shown(Ui().FindChild(h.quizPanel, 40002)));
+    EXPECT_FALSE(Shown(Ui().FindChild(h.quizPanel, 40001)));
     EXPECT_EQ(h.quizSaveMode, 1);
     EXPECT_EQ(h.systemMenuOpen, 1) << "the menu stays open behind the question";
 
     EXPECT_FALSE(fs::exists(dir_.Path("Save/Hero.sav")));
-    Click(UiFindChild(h.quizPanel, 40004));
+    Click(Ui().FindChild(h.quizPanel, 40004));
     ASSERT_TRUE(fs::exists(dir_.Path("Save/Hero.sav")));
     const std::string first = SaveBytes();
     EXPECT_EQ(first.size(), 3660u);
@@ -140,7 +141,7 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     // The next save writes what the character has now.
     world_->LocalStats()->Set(327, world_->LocalStats()->GetMoney() + 250);
     Click(MenuButton(50001));
-    Click(UiFindChild(h.quizPanel, 40004));
+    Click(Ui().FindChild(h.quizPanel, 40004));
     const std::string second = SaveBytes();
     EXPECT_NE(second, first);
 
@@ -149,7 +150,7 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     world_->LocalStats()->Set(327, world_->LocalStats()->GetMoney() + 250);
     world_->ShowNoticeText("");
     Click(MenuButton(50001));
-    Click(UiFindChild(h.quizPanel, 40004));
+    Click(Ui().FindChild(h.quizPanel, 40004));
     EXPECT_EQ(SaveBytes(), second);
     EXPECT_EQ(world_->Notice().Text(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
     fs::permissions(dir_.Path("Save/Hero.sav"), fs::perms::owner_all);
@@ -166,11 +167,11 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
     const GameScreenHandles& h = Screens().Windows();
     Click(HudButton(10061));
     Click(MenuButton(50003));
-    EXPECT_TRUE(Shown(UiFindChild(h.quizPanel, 40001)));
-    EXPECT_FALSE(Shown(UiFindChild(h.quizPanel, 40002)));
-    EXPECT_TRUE(AtCentreOf(UiFindChild(h.quizPanel, 40003))) << "the pointer rests on no";
+    EXPECT_TRUE(Shown(Ui().FindChild(h.quizPanel, 40001)));
+    EXPECT_FALSE(Shown(Ui().FindChild(h.quizPanel, 40002)));
+    EXPECT_TRUE(AtCentreOf(Ui().FindChild(h.quizPanel, 40003))) << "the pointer rests on no";
     // No goes back; a right click on a menu button closes the menu.
-    Click(UiFindChild(h.quizPanel, 40003));
+    Click(Ui().FindChild(h.quizPanel, 40003));
     EXPECT_TRUE(Shown(h.systemMenuRoot));
     RightClick(MenuButton(50002));
     EXPECT_FALSE(Shown(h.systemMenuRoot));
@@ -178,7 +179,7 @@ TEST_F(SystemMenuTest, QuitAsksFirstThenLeavesForTheMainMenuOnTheNextFrame) {
 
     Click(HudButton(10061));
     Click(MenuButton(50003));
-    Click(UiFindChild(h.quizPanel, 40004));
+    Click(Ui().FindChild(h.quizPanel, 40004));
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1) << "the windows outlive the handler that asked";
     world_->Frame();
@@ -192,7 +193,7 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
     const GameScreenHandles& h = Screens().Windows();
     Click(HudButton(10061));
     Click(MenuButton(50003));
-    Click(UiFindChild(h.quizPanel, 40004));
+    Click(Ui().FindChild(h.quizPanel, 40004));
     world_->Frame();
     ASSERT_EQ(world_->State(), kStateMenu);
 
@@ -208,7 +209,7 @@ TEST_F(SystemMenuTest, TheMenuReachedByQuittingWorksAsTheFirstOne) {
         << "the load screen lists the saves again";
 
     // Its quit button asks, as the first menu's does.
-    Click(UiFindChild(UiFindChild(w.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit));
+    Click(Ui().FindChild(Ui().FindChild(w.mainMenuRoot, MainMenuScreen::kQuit - 10), MainMenuScreen::kQuit));
     EXPECT_EQ(w.quitPrompt, 1);
     EXPECT_FALSE(Shown(w.mainMenuRoot));
     EXPECT_TRUE(Shown(w.quizRoot));
@@ -250,13 +251,13 @@ TEST_F(SystemMenuTest, ThePadWorksTheSameMenu) {
     // Quit by pad: the question comes up on no; right then press says yes.
     Pad(vk::kNumpad5);
     ASSERT_TRUE(Shown(h.quizRoot));
-    EXPECT_TRUE(AtCentreOf(UiFindChild(h.quizPanel, 40003)));
+    EXPECT_TRUE(AtCentreOf(Ui().FindChild(h.quizPanel, 40003)));
     Pad(27);
     EXPECT_TRUE(Shown(h.systemMenuRoot)) << "Escape in the question goes back to the menu";
     Pad(vk::kNumpad8);
     Pad(vk::kNumpad5);
     Pad(vk::kNumpad6);
-    EXPECT_TRUE(AtCentreOf(UiFindChild(h.quizPanel, 40004)));
+    EXPECT_TRUE(AtCentreOf(Ui().FindChild(h.quizPanel, 40004)));
     Pad(vk::kNumpad5);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     world_->Frame();
@@ -338,13 +339,13 @@ TEST_F(SystemMenuTest, TheNotesWindowListsTheLevelsNotesAndShowsTheChosenOne) {
     ASSERT_EQ(book->Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "note01.txt"), 1);
     world_->Front()->RefreshMissionNotes();
     int32_t count = 0;
-    UiSendMessage(h.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
+    Ui().SendMessage(h.notesList, UiMsgListGetCount, reinterpret_cast<UiParam>(&count), 0);
     ASSERT_GE(count, 1) << "the note without conditions is listed";
 
     Click(HudButton(10060));
     ASSERT_EQ(h.notesOpen, 1);
     std::vector<UiHandle> rows;
-    UiSendMessage(h.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
+    Ui().SendMessage(h.notesList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&rows), 0);
     ASSERT_FALSE(rows.empty());
     Click(rows.front());
     const std::vector<NotesScreen::Line>& lines = NotesScreen::Lines(Screens());
@@ -377,10 +378,10 @@ TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu
     // Down to the gamma slider, two steps left, then apply by pad.
     Pad(vk::kNumpad2);
     const int gamma = world_->Levels().gamma;
-    const int position = ingame::SliderPosition(UiManager::Instance(), h.settingsSliders[0]);
+    const int position = ingame::SliderPosition(Ui(), h.settingsSliders[0]);
     Pad(vk::kNumpad4);
     Pad(vk::kNumpad4);
-    Click(UiFindChild(h.settingsPanel, 60006));
+    Click(Ui().FindChild(h.settingsPanel, 60006));
     EXPECT_EQ(world_->Levels().gamma, position - 2);
     EXPECT_NE(world_->Levels().gamma, gamma);
     EXPECT_EQ(world_->Settings().gamma, position - 2) << "kept for the settings file";
@@ -398,10 +399,10 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     for (int k = 0; k < 3; ++k) EXPECT_FALSE(Shown(h.partyPanels[k]));
     front.ShowPartyMember(1, "m11i00", 52, 52, "Ally", 5, 1.0f, 1.0f, 0.5f);
     EXPECT_TRUE(Shown(h.partyPanels[0]));
-    EXPECT_NE(UiFindChild(h.partyPanels[0], 10041), 0u);
+    EXPECT_NE(Ui().FindChild(h.partyPanels[0], 10041), 0u);
     front.HidePartyMember(1);
     EXPECT_FALSE(Shown(h.partyPanels[0]));
-    EXPECT_EQ(UiFindChild(h.partyPanels[0], 10041), 0u);
+    EXPECT_EQ(Ui().FindChild(h.partyPanels[0], 10041), 0u);
 
     // A remote player leaving takes its party panel along.
     ASSERT_TRUE(world_->CurrentStage());
@@ -417,8 +418,8 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
 
     // The seat from the level start picks the player's mark.
     world_->SetPlayerSeat(1);
-    EXPECT_TRUE(Shown(UiFindChild(h.playerPanel, 10070)));
-    EXPECT_FALSE(Shown(UiFindChild(h.playerPanel, 10032)));
+    EXPECT_TRUE(Shown(Ui().FindChild(h.playerPanel, 10070)));
+    EXPECT_FALSE(Shown(Ui().FindChild(h.playerPanel, 10032)));
 
     // Switching sets from the game shows the set and opens no window.
     front.SelectEquipmentSet(2);
@@ -428,14 +429,14 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
 
     // The records reach the player's panel through the world's record events.
     world_->StatsEvents().UpdatePartyMember(0, "Hero", 12, 0.5f, 1.0f, 1.0f);
-    const Widget* frame = UiManager::Instance().LookupWidget(UiFindChild(h.playerPanel, 10005));
+    const Widget* frame = Ui().LookupWidget(Ui().FindChild(h.playerPanel, 10005));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->FindItem(10030)->text, "Lv.12");
 
     // Entering another level replaces the windows instead of stacking them.
-    const size_t roots = UiManager::Instance().roots.size();
+    const size_t roots = Ui().roots.size();
     front.CreateGameScreens();
-    EXPECT_EQ(UiManager::Instance().roots.size(), roots);
+    EXPECT_EQ(Ui().roots.size(), roots);
 }
 
 }  // namespace

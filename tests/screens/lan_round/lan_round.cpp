@@ -126,7 +126,7 @@ FrontEndScreenContext* Ctx() {
     return RoundWorld()->Front()->MenuContext();
 }
 UiHandle In(UiHandle root, int id) {
-    return UiDriver::Find(root, id);
+    return UiDriver::Find(RoundWorld()->Ui(), root, id);
 }
 bool MenuReady() {
     return RoundWorld() != nullptr && RoundWorld()->State() == kStateMenu &&
@@ -146,7 +146,10 @@ bool InPhase(int phase) {
 void ToTheLobby(UiDriver& d, const char* name) {
     d.Then(
         "the main menu is ready",
-        [] { return MenuReady() && RoundWorld()->MenuFrames() > 0 && UiDriver::Shown(W().mainMenuRoot); },
+        [] {
+            return MenuReady() && RoundWorld()->MenuFrames() > 0 &&
+                   UiDriver::Shown(RoundWorld()->Ui(), W().mainMenuRoot);
+        },
         [name] {
             // The character this player brings; the load screen lists it.
             SaveSlotList& slots = RoundWorld()->Front()->SaveList();
@@ -155,12 +158,14 @@ void ToTheLobby(UiDriver& d, const char* name) {
         });
     d.Do("click LAN", [&d] { d.Click([] { return In(W().mainMenuRoot, MainMenuScreen::kLan); }); });
     d.Then(
-        "the load screen is ready", [] { return MenuReady() && UiDriver::Shown(W().loadRoot); },
+        "the load screen is ready",
+        [] { return MenuReady() && UiDriver::Shown(RoundWorld()->Ui(), W().loadRoot); },
         [&d] { d.Click([] { return In(W().loadRoot, LoadGameScreen::kSlot); }); });
     d.Then(
         "the character is chosen", [] { return W().previewShown != 0; },
         [&d] { d.Click([] { return In(W().loadRoot, LoadGameScreen::kStart); }); });
-    d.Then("the lobby is ready", [] { return MenuReady() && UiDriver::Shown(W().lobbyRoot); });
+    d.Then("the lobby is ready",
+           [] { return MenuReady() && UiDriver::Shown(RoundWorld()->Ui(), W().lobbyRoot); });
 }
 
 void SetMoveKeys(bool up, bool down, bool left, bool right) {
@@ -269,7 +274,8 @@ int Join(uint16_t port) {
         "the host's game is listed",
         [&d, lastRefresh] {
             int32_t rows = 0;
-            UiSendMessage(W().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+            RoundWorld()->Ui().SendMessage(W().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows),
+                                           0);
             if (rows > 0) return true;
             if (d.WorldFrames() - *lastRefresh > 60) {
                 *lastRefresh = d.WorldFrames();
@@ -280,7 +286,8 @@ int Join(uint16_t port) {
         [&d] {
             d.Click([] {
                 std::vector<UiHandle> labels;
-                UiSendMessage(W().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+                RoundWorld()->Ui().SendMessage(W().lobbyList, UiMsgListGetRowWidgets,
+                                               reinterpret_cast<UiParam>(&labels), 0);
                 return labels.empty() ? UiHandle{0} : labels[0];
             });
         },
@@ -318,18 +325,23 @@ int Host(const char* self) {
     auto options = [] { return W().gameOptions[GameOptionsScreen::kPanel]; };
     d.Then(
         "the game options are ready",
-        [] { return MenuReady() && UiDriver::Shown(W().gameOptions[GameOptionsScreen::kRoot]); },
+        [] {
+            return MenuReady() &&
+                   UiDriver::Shown(RoundWorld()->Ui(), W().gameOptions[GameOptionsScreen::kRoot]);
+        },
         [&d, options] { d.Click([options] { return In(options(), GameOptionsScreen::kLevelButton); }); });
     d.Then(
-        "the level list is open", [] { return UiDriver::Shown(W().gameOptions[GameOptionsScreen::kList]); },
+        "the level list is open",
+        [] { return UiDriver::Shown(RoundWorld()->Ui(), W().gameOptions[GameOptionsScreen::kList]); },
         [&d] {
             d.Click([] {
                 const UiHandle list = W().gameOptions[GameOptionsScreen::kList];
                 int32_t row = -1;
-                UiSendMessage(list, UiMsgListFindData, static_cast<UiParam>(kArenaLevel),
-                              reinterpret_cast<UiParam>(&row));
+                RoundWorld()->Ui().SendMessage(list, UiMsgListFindData, static_cast<UiParam>(kArenaLevel),
+                                               reinterpret_cast<UiParam>(&row));
                 std::vector<UiHandle> labels;
-                UiSendMessage(list, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+                RoundWorld()->Ui().SendMessage(list, UiMsgListGetRowWidgets,
+                                               reinterpret_cast<UiParam>(&labels), 0);
                 return row >= 0 && row < static_cast<int32_t>(labels.size())
                            ? labels[static_cast<size_t>(row)]
                            : UiHandle{0};
