@@ -61,7 +61,8 @@ bool IsValidModelName(const char* name) {
 
 // ---------------------------------------------------------------- life cycle
 
-Actor::Actor(ActorServices& services) : services_(services) {
+Actor::Actor(ActorServices& services)
+    : sector_(services.Views()), presentation_(services.Views()), services_(services) {
     services_.live_.push_back(this);
     motion_.SetUseTransitionPose(0);
 }

@@ -35,7 +35,7 @@ void ActorPresentation::StepBalloon(ActorBalloons& balloons, float step, const f
 }
 
 TrailSet& ActorPresentation::MakeTrails() {
-    if (!trails_) trails_ = std::make_unique<TrailSet>();
+    if (!trails_) trails_ = std::make_unique<TrailSet>(*views_);
     return *trails_;
 }
 

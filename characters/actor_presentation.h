@@ -16,6 +16,10 @@ class ActorBalloons;
 
 class ActorPresentation {
   public:
+    // `views` (not owned): the handles the plate and trails draw with; they
+    // must outlive the presentation.
+    explicit ActorPresentation(const ViewHandles& views) : plate_(views), views_(&views) {}
+
     int32_t Visible() const { return visible_; }
     int32_t Drawn() const { return drawn_; }
     // Shown is drawn too; a hidden character hides its plate at once.
@@ -69,6 +73,7 @@ class ActorPresentation {
     int32_t balloon_ = -1;
     int32_t balloonRow_ = 0;  // a remote player's: its seat
     BarPlate plate_;
+    const ViewHandles* views_;
     std::unique_ptr<TrailSet> trails_;
     int32_t actionEffect_ = 0;  // the playing action effect's number, 0 none
     int32_t magicEffectOn_ = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "characters/actor_balloons.h"
+#include "characters/view_handles.h"
 #include "gamedata/game_database.h"
 
 class Actor;
@@ -134,9 +135,16 @@ class ActorServices {
     // leaving is forgotten by all the others. Actor keeps the list.
     const std::vector<Actor*>& LiveActors() const { return live_; }
 
+    // The handles the characters' plates, trails and debug meshes draw
+    // with; all 0 until set. The followers keep a reference, so a change
+    // reaches every character at once.
+    const ViewHandles& Views() const { return views_; }
+    void SetViews(const ViewHandles& views) { views_ = views; }
+
   private:
     friend class Actor;
     std::vector<Actor*> live_;
+    ViewHandles views_;
 };
 
 // A character with no subsystem around it: no definitions, no packs (only

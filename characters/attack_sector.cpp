@@ -131,7 +131,7 @@ void AttackSector::ShowStrips(bool on) {
     showStrips_ = on;
     if (on && partMeshes_.empty()) {
         for (const BodySphere& s : parts_) {
-            auto mesh = std::make_unique<SphereMesh>();
+            auto mesh = std::make_unique<SphereMesh>(*views_);
             mesh->Setup(s.radius, 2, false, false);
             partMeshes_.push_back(std::move(mesh));
         }

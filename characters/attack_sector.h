@@ -51,7 +51,9 @@ class CollisionNodes : public SectorOwner {
 
 class AttackSector {
   public:
-    AttackSector() = default;
+    // `views` (not owned): the handles the debug meshes draw with; they must
+    // outlive the sector.
+    explicit AttackSector(const ViewHandles& views) : views_(&views), sectorMesh_(views), bodyMesh_(views) {}
     AttackSector(const AttackSector&) = delete;
     AttackSector& operator=(const AttackSector&) = delete;
 
@@ -81,6 +83,7 @@ class AttackSector {
     const BodyMesh& BodyDebugMesh() const { return bodyMesh_; }
 
   private:
+    const ViewHandles* views_;
     float bodyHeight_ = 0.0f;
     const SectorOwner* owner_ = nullptr;
     ViewCone reach_;

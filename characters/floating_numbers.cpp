@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
 #include "scene/scene_facade.h"
 
@@ -34,7 +33,7 @@ float* FloatingNumber::Vertices() const {
 
 int FloatingNumber::Setup(const char* texture, int cells, float cellWidth, float cellHeight, bool signCell) {
     EngineRootHandle root;
-    materialRoot_ = SharedEngineRoot();
+    materialRoot_ = views_->engineRoot;
     root.Set(materialRoot_);
     root.SetTextureFolder("../Data/Textures/");
     const float c0[3] = {0.2f, 0.2f, 0.2f}, c1[3] = {0.7f, 0.2f, 0.4f}, c2[3] = {0.7f, 0.4f, 0.4f},
@@ -62,7 +61,7 @@ int FloatingNumber::Setup(const char* texture, int cells, float cellWidth, float
         faces[static_cast<size_t>(2 * k)] = MeshFace{material_, 1, {first, first + 1, first + 2}};
         faces[static_cast<size_t>(2 * k + 1)] = MeshFace{material_, 1, {first, first + 2, first + 3}};
     }
-    sceneGraph_ = SharedSceneGraph();
+    sceneGraph_ = views_->sceneGraph;
     SceneGraphHandle graph(sceneGraph_);
     graph.SelectGroup(2);
     node_ = graph.CreateGroupNode(0);
@@ -133,7 +132,7 @@ void FloatingNumber::Update(float dt) {
 }
 
 void FloatingNumber::Face() {
-    const float* m = SceneNodeHandle(SharedSceneCamera()).GetWorldMatrix();
+    const float* m = SceneNodeHandle(views_->sceneCamera).GetWorldMatrix();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (m == nullptr) m = identity;
     // Whole camera rows are scaled, so the strip keeps its shape at any
@@ -160,7 +159,7 @@ void FloatingNumbers::Spawn(const float* position, int value, int kind) {
     for (auto it = numbers_.begin(); it != numbers_.end() && number == nullptr;) {
         if ((*it)->Active()) {
             ++it;
-        } else if ((*it)->SceneGraph() != SharedSceneGraph()) {
+        } else if ((*it)->SceneGraph() != views_.sceneGraph) {
             // Built in a scene that is no longer drawn: it could never be seen.
             it = numbers_.erase(it);
         } else {
@@ -168,7 +167,7 @@ void FloatingNumbers::Spawn(const float* position, int value, int kind) {
         }
     }
     if (number == nullptr) {
-        auto made = std::make_unique<FloatingNumber>();
+        auto made = std::make_unique<FloatingNumber>(views_);
         made->Setup("number", FloatingNumber::kCells, FloatingNumber::kCellWidth, FloatingNumber::kCellHeight,
                     false);
         number = made.get();

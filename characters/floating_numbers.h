@@ -10,18 +10,21 @@
 #include <memory>
 #include <vector>
 
+#include "characters/view_handles.h"
+
 class FloatingNumber {
   public:
     static constexpr int kCells = 4;
     static constexpr float kCellWidth = 3.0f, kCellHeight = 4.0f;
     static constexpr float kLifetime = 70.0f;
 
-    FloatingNumber() = default;
+    // `views` (not owned) must outlive the number.
+    explicit FloatingNumber(const ViewHandles& views) : views_(&views) {}
     ~FloatingNumber();
     FloatingNumber(const FloatingNumber&) = delete;
     FloatingNumber& operator=(const FloatingNumber&) = delete;
 
-    // Builds the hidden mesh node of `cells` digit cells in the shared scene
+    // Builds the hidden mesh node of `cells` digit cells in the handed scene
     // graph; 1 when the node exists.
     int Setup(const char* texture, int cells, float cellWidth, float cellHeight, bool signCell);
     void Show(int value, const float* colour, const float* position);
@@ -40,6 +43,7 @@ class FloatingNumber {
   private:
     float* Vertices() const;
 
+    const ViewHandles* views_;
     uint32_t sceneGraph_ = 0;
     uint32_t node_ = 0;
     int32_t active_ = 0;
@@ -59,7 +63,9 @@ class FloatingNumbers {
     static constexpr int kKinds = 3;
     static const float kColours[kKinds][3];
 
-    FloatingNumbers() { numbers_.reserve(5); }
+    explicit FloatingNumbers(const ViewHandles& views = ViewHandles{}) : views_(views) {
+        numbers_.reserve(5);
+    }
     virtual ~FloatingNumbers() = default;
     FloatingNumbers(const FloatingNumbers&) = delete;
     FloatingNumbers& operator=(const FloatingNumbers&) = delete;
@@ -68,6 +74,11 @@ class FloatingNumbers {
     // characters are cleared and the stage on every region switch: a number
     // stays in the scene graph it was built in.
     void Clear();
+
+    // The handles the numbers are made and turned with; the world sets them
+    // when it opens, closes and changes scene.
+    void SetViews(const ViewHandles& views) { views_ = views; }
+    const ViewHandles& Views() const { return views_; }
 
     // Shows `value` at a world position in the colour of `kind`; an unknown
     // kind shows nothing.
@@ -78,5 +89,6 @@ class FloatingNumbers {
     const FloatingNumber* At(size_t i) const { return i < numbers_.size() ? numbers_[i].get() : nullptr; }
 
   private:
+    ViewHandles views_;
     std::vector<std::unique_ptr<FloatingNumber>> numbers_;
 };

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
 #include "scene/geometry/game_geometry.h"
 #include "scene/scene_facade.h"
@@ -96,9 +95,10 @@ DebugMaterial::~DebugMaterial() {
     }
 }
 
-int DebugMaterial::Get(const float* c0, const float* c1, const float* c2, const float* c3) {
+int DebugMaterial::Get(uint32_t engineRoot, const float* c0, const float* c1, const float* c2,
+                       const float* c3) {
     if (material_ >= 0) return material_;
-    root_ = SharedEngineRoot();
+    root_ = engineRoot;
     EngineRootHandle root;
     root.Set(root_);
     material_ =
@@ -160,7 +160,7 @@ void SphereMesh::Build() {
     for (auto& colour : colours)
         for (float& v : colour) v = static_cast<float>(plat::Rand() & 0x7FFF) / 32767.0f;
     const float black[3] = {0, 0, 0};
-    parts_[0].material = material_.Get(colours[0], colours[1], colours[2], black);
+    parts_[0].material = material_.Get(views_->engineRoot, colours[0], colours[1], colours[2], black);
     parts_[0].faceFlag = 0;
     Rebuild();
 }
@@ -201,7 +201,7 @@ void SectorMesh::Build(const ViewCone& reach) {
     const float c0[3] = {0.2f, 0.2f, 0.2f}, c1[3] = {0.0f, 0.2f, 0.9f}, c2[3] = {0.0f, 0.4f, 0.9f},
                 c3[3] = {0, 0, 0};
     part_ = Part{};
-    part_.material = material_.Get(c0, c1, c2, c3);
+    part_.material = material_.Get(views_->engineRoot, c0, c1, c2, c3);
     part_.faceFlag = 0;
     const int n = static_cast<int>(reach.angle * 0.05f) + 1;
     const double step = reach.angle / n;
@@ -243,7 +243,7 @@ void BodyMesh::Build(const BodyCylinder& body) {
     const float c0[3] = {0.2f, 0.2f, 0.2f}, c1[3] = {0.7f, 0.2f, 0.4f}, c2[3] = {0.7f, 0.4f, 0.4f},
                 c3[3] = {0, 0, 0};
     part_ = Part{};
-    part_.material = material_.Get(c0, c1, c2, c3);
+    part_.material = material_.Get(views_->engineRoot, c0, c1, c2, c3);
     part_.faceFlag = 1;
     const Vec3& b = body.base;
     const Vec3 down{0, 0, -1}, up{0, 0, 1};

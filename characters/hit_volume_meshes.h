@@ -21,9 +21,9 @@ class DebugMaterial {
     ~DebugMaterial();
     DebugMaterial(const DebugMaterial&) = delete;
     DebugMaterial& operator=(const DebugMaterial&) = delete;
-    // The material, made on first use from four colours (ambient, diffuse,
-    // specular, emissive) and power 1.
-    int Get(const float* c0, const float* c1, const float* c2, const float* c3);
+    // The material, made on first use in `engineRoot` from four colours
+    // (ambient, diffuse, specular, emissive) and power 1.
+    int Get(uint32_t engineRoot, const float* c0, const float* c1, const float* c2, const float* c3);
     int Index() const { return material_; }
 
   private:
@@ -38,6 +38,7 @@ class SphereMesh : public ProceduralMesh {
     static constexpr int kIcosahedronVertices = 12, kIcosahedronFaces = 20;
     static constexpr int kDomeVertices = 26, kDomeFaces = 40;
 
+    using ProceduralMesh::ProceduralMesh;
     ~SphereMesh() override = default;
     void Setup(float radius, int depth, bool flip, bool dome);
     void MoveTo(const float* point);
@@ -68,6 +69,7 @@ class SphereMesh : public ProceduralMesh {
 // A debug mesh of one part, rebuilt whole by its owner's `Build`.
 class SinglePartMesh : public ProceduralMesh {
   public:
+    using ProceduralMesh::ProceduralMesh;
     void SetShown(bool on);
     bool Shown() const { return shown_; }
     const Part& LastPart() const { return part_; }
@@ -80,6 +82,7 @@ class SinglePartMesh : public ProceduralMesh {
 
 class SectorMesh : public SinglePartMesh {
   public:
+    using SinglePartMesh::SinglePartMesh;
     ~SectorMesh() override = default;
     // Rebuilds the prism over the reach from scratch.
     void Build(const ViewCone& reach);
@@ -87,6 +90,7 @@ class SectorMesh : public SinglePartMesh {
 
 class BodyMesh : public SinglePartMesh {
   public:
+    using SinglePartMesh::SinglePartMesh;
     ~BodyMesh() override = default;
     void Build(const BodyCylinder& body);
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "characters/actor_stats.h"
-#include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image2d_facade.h"
 #include "gamedata/game_database.h"
@@ -23,7 +22,7 @@ float* QuadVertices(uint32_t node) {
 
 // ---------------------------------------------------------------- the plate
 
-OverheadPlate::OverheadPlate() {
+OverheadPlate::OverheadPlate(const ViewHandles& views) : views_(&views) {
     SetReferenceSize(1024, 768);
 }
 
@@ -39,7 +38,7 @@ OverheadPlate::~OverheadPlate() {
 
 void OverheadPlate::SetReferenceSize(int width, int height) {
     RenderViewHandle view;
-    view.Set(SharedRenderView());
+    view.Set(views_->renderView);
     int x = 0, y = 0, w = 0, h = 0;
     view.GetRect(&x, &y, &w, &h);
     viewWidth_ = w;
@@ -51,7 +50,7 @@ void OverheadPlate::SetReferenceSize(int width, int height) {
 void OverheadPlate::BuildQuad(PlateQuad* quad, const char* texture, float width, float height,
                               const float corners[4][3]) {
     EngineRootHandle root;
-    materialRoot_ = SharedEngineRoot();
+    materialRoot_ = views_->engineRoot;
     root.Set(materialRoot_);
     root.SetTextureFolder("");
     const float c0[3] = {0.2f, 0.2f, 0.2f}, c1[3] = {0.7f, 0.2f, 0.4f}, c2[3] = {0.7f, 0.4f, 0.4f},
@@ -59,7 +58,7 @@ void OverheadPlate::BuildQuad(PlateQuad* quad, const char* texture, float width,
     if (quad->material >= 0) root.ReleaseMaterial(quad->material);
     quad->material =
         root.CreateMaterial(texture, 0, c0, c1, c2, 1.0f, c3, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0);
-    if (sceneGraph_ == 0) sceneGraph_ = SharedSceneGraph();
+    if (sceneGraph_ == 0) sceneGraph_ = views_->sceneGraph;
     SceneGraphHandle graph(sceneGraph_);
     if (quad->node != 0) graph.DestroyNode(quad->node);
     graph.SelectGroup(2);
@@ -188,7 +187,7 @@ void BarPlate::Build() {
     BuildBackground("barbg", 124, 10);
     SetBarMaximum(kBarMaximum);
     EngineRootHandle root;
-    root.Set(SharedEngineRoot());
+    root.Set(views_->engineRoot);
     nameLayer_ = root.GetMainLayer();
     Layer2DHandle layer;
     layer.Set(nameLayer_);
@@ -243,12 +242,12 @@ void BarPlate::Update(float dt) {
         Vec3 anchor{};
         if (owner_->PlateAnchor(&anchor)) {
             RenderViewHandle view;
-            view.Set(SharedRenderView());
+            view.Set(views_->renderView);
             const float point[3] = {anchor.x, anchor.y, anchor.z};
             // Pixels of the view, y downward. A point behind the eye is not
             // written: the far-off start keeps the plate and name off screen.
             float s[4] = {-1e4f, -1e4f, 0, 0};
-            view.ProjectPoint(SharedSceneCamera(), point, s, 2, 0);
+            view.ProjectPoint(views_->sceneCamera, point, s, 2, 0);
             Place(Vec3{s[0], s[1], s[2]});
             const bool onScreen = s[0] >= 0.0f && s[0] <= static_cast<float>(ViewWidth()) && s[1] >= 0.0f &&
                                   s[1] <= static_cast<float>(ViewHeight());

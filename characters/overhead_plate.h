@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "characters/view_handles.h"
 #include "engine/core/engine_math.h"
 
 // What a plate reads of its character.
@@ -32,7 +33,8 @@ class OverheadPlate {
   public:
     static constexpr float kOpacity = 0.9f;
 
-    OverheadPlate();
+    // `views` (not owned) must outlive the plate.
+    explicit OverheadPlate(const ViewHandles& views);
     virtual ~OverheadPlate();
     OverheadPlate(const OverheadPlate&) = delete;
     OverheadPlate& operator=(const OverheadPlate&) = delete;
@@ -68,6 +70,7 @@ class OverheadPlate {
   protected:
     void SetQuadAlpha(float a);
 
+    const ViewHandles* views_;
     uint32_t sceneGraph_ = 0;
     uint32_t materialRoot_ = 0;
     PlateQuad background_, bar_;
@@ -89,7 +92,7 @@ class BarPlate : public OverheadPlate {
     // The bar is full at the character byte's top value.
     static constexpr float kBarMaximum = 255.0f;
 
-    BarPlate() = default;
+    explicit BarPlate(const ViewHandles& views) : OverheadPlate(views) {}
     ~BarPlate() override;
 
     void SetOwner(const PlateOwner* owner) { owner_ = owner; }

@@ -1,6 +1,5 @@
 #include "characters/procedural_mesh.h"
 
-#include "characters/shared_handles.h"
 #include "scene/scene_facade.h"
 
 ProceduralMesh::~ProceduralMesh() {
@@ -23,7 +22,7 @@ int ProceduralMesh::BuildNode(const std::vector<Part>& parts, int vertexLayout, 
         }
     }
     const uint32_t previous = node_;
-    if (sceneGraph_ == 0) sceneGraph_ = SharedSceneGraph();
+    if (sceneGraph_ == 0) sceneGraph_ = views_->sceneGraph;
     SceneGraphHandle graph(sceneGraph_);
     graph.SelectGroup(group);
     node_ = graph.CreateGroupNode(0);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "characters/view_handles.h"
+
 class ProceduralMesh {
   public:
     // Position, a three-float slot the engine reads as the normal (or as the
@@ -26,14 +28,15 @@ class ProceduralMesh {
         int32_t faceFlag = 0;   // handed to the engine with every face of the part
     };
 
-    ProceduralMesh() = default;
+    // `views` (not owned) must outlive the mesh.
+    explicit ProceduralMesh(const ViewHandles& views) : views_(&views) {}
     virtual ~ProceduralMesh();
     ProceduralMesh(const ProceduralMesh&) = delete;
     ProceduralMesh& operator=(const ProceduralMesh&) = delete;
 
     // Builds a new top-level node in node group `group` from all parts and
     // destroys the previous node. The scene graph is the one of the first
-    // build (the shared scene graph then). 1 when a node was made.
+    // build (the handed scene graph then). 1 when a node was made.
     int BuildNode(const std::vector<Part>& parts, int vertexLayout, int group);
 
     uint32_t SceneGraph() const { return sceneGraph_; }
@@ -41,6 +44,7 @@ class ProceduralMesh {
     const void* PartInfo() const { return partInfo_; }
 
   protected:
+    const ViewHandles* views_;
     uint32_t sceneGraph_ = 0;
     uint32_t node_ = 0;
     const void* partInfo_ = nullptr;

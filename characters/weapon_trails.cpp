@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
 #include "scene/scene_facade.h"
 
@@ -49,7 +48,7 @@ TrailStyle ParseTrailStyle(const char* firstEffect, const char* secondEffect) {
 
 // ---------------------------------------------------------------- ribbon
 
-TrailRibbon::TrailRibbon() = default;
+TrailRibbon::TrailRibbon(const ViewHandles& views) : views_(&views) {}
 
 TrailRibbon::~TrailRibbon() {
     mesh_.reset();
@@ -187,11 +186,11 @@ void TrailRibbon::Age(float frameTime) {
 void TrailRibbon::BuildMesh() {
     const size_t n = points_.size();
     if (n < 2) return;
-    auto mesh = std::make_unique<ProceduralMesh>();
+    auto mesh = std::make_unique<ProceduralMesh>(*views_);
     if (material_ < 0) {
         // One material for the ribbon's life, released with it.
         EngineRootHandle root;
-        materialRoot_ = SharedEngineRoot();
+        materialRoot_ = views_->engineRoot;
         root.Set(materialRoot_);
         root.SetTextureFolder("../Data/Textures/");
         const float white[3] = {1, 1, 1};
@@ -250,7 +249,7 @@ AttachedTrailRibbon::~AttachedTrailRibbon() {
 
 void AttachedTrailRibbon::Bind(uint32_t weaponNode, const Vec3& basePoint, const Vec3& tipPoint) {
     if (sceneGraph_ == 0) {
-        sceneGraph_ = SharedSceneGraph();
+        sceneGraph_ = views_->sceneGraph;
         SceneGraphHandle graph(sceneGraph_);
         ownBase_ = graph.CreateGroupNode(weaponNode);
         ownTip_ = graph.CreateGroupNode(weaponNode);
@@ -264,12 +263,12 @@ void AttachedTrailRibbon::Bind(uint32_t weaponNode, const Vec3& basePoint, const
 // ---------------------------------------------------------------- set
 
 void TrailSet::Build(const TrailSource& source, const TrailStyle* styles, int count) {
-    if (SharedSceneGraph() == 0) return;
+    if (views_->sceneGraph == 0) return;
     Clear();
     for (int i = 0; i < count && styles != nullptr; ++i) {
         const TrailStyle& s = styles[i];
         if (!s.enabled) continue;
-        auto ribbon = std::make_unique<AttachedTrailRibbon>();
+        auto ribbon = std::make_unique<AttachedTrailRibbon>(*views_);
         ribbon->Bind(source.GetWeapon(i), source.GetWeaponOffset(i), source.GetWeaponRotation(i));
         ribbon->SetStyle(s.texture, s.red, s.green, s.blue);
         ribbons_.push_back(std::move(ribbon));

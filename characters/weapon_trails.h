@@ -52,7 +52,8 @@ class TrailRibbon {
     static constexpr float kDuration = 10.0f;
     static constexpr double kSampleStep = 0.2;
 
-    TrailRibbon();
+    // `views` (not owned) must outlive the ribbon.
+    explicit TrailRibbon(const ViewHandles& views);
     virtual ~TrailRibbon();
     TrailRibbon(const TrailRibbon&) = delete;
     TrailRibbon& operator=(const TrailRibbon&) = delete;
@@ -78,6 +79,7 @@ class TrailRibbon {
     const std::vector<ProceduralMesh::Part>& LastParts() const { return lastParts_; }
 
   protected:
+    const ViewHandles* views_;
     int32_t state_ = kOff;
     uint32_t baseNode_ = 0, tipNode_ = 0;
     std::vector<TrailPoint> points_;
@@ -97,7 +99,7 @@ class TrailRibbon {
 // A ribbon that makes its own two sample nodes under a weapon node.
 class AttachedTrailRibbon : public TrailRibbon {
   public:
-    AttachedTrailRibbon() = default;
+    explicit AttachedTrailRibbon(const ViewHandles& views) : TrailRibbon(views) {}
     ~AttachedTrailRibbon() override;
     void Bind(uint32_t weaponNode, const Vec3& basePoint, const Vec3& tipPoint);
 
@@ -108,7 +110,8 @@ class AttachedTrailRibbon : public TrailRibbon {
 
 class TrailSet {
   public:
-    TrailSet() { ribbons_.reserve(2); }
+    // `views` (not owned) must outlive the set.
+    explicit TrailSet(const ViewHandles& views) : views_(&views) { ribbons_.reserve(2); }
     ~TrailSet() { Clear(); }
     TrailSet(const TrailSet&) = delete;
     TrailSet& operator=(const TrailSet&) = delete;
@@ -125,5 +128,6 @@ class TrailSet {
     TrailRibbon* At(size_t i) const { return i < ribbons_.size() ? ribbons_[i].get() : nullptr; }
 
   private:
+    const ViewHandles* views_;
     std::vector<std::unique_ptr<TrailRibbon>> ribbons_;
 };

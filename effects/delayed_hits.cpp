@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "characters/actor.h"
-#include "characters/shared_handles.h"
 #include "effects/character_anchor.h"
 #include "effects/effect_player.h"
 #include "scene/scene_facade.h"
 
-CharacterEffect::CharacterEffect(EffectPlayer* player, int action, Actor* c, float d, bool knockAway)
-    : character(c), player_(player) {
+CharacterEffect::CharacterEffect(const ViewHandles& views, EffectPlayer* player, int action, Actor* c,
+                                 float d, bool knockAway)
+    : character(c), views_(&views), player_(player) {
     // A delay that is no number would never run out: it starts at once.
     delay = std::isnan(d) ? 0.0f : d;
     if (EffectPlayer* p = player_) {
@@ -55,7 +55,7 @@ void CharacterEffect::StartFlash() {
     float centre[3];
     CharacterAnchor(character, 0, centre, nullptr);
     float camera[3] = {centre[0], centre[1], centre[2]};
-    SceneNodeHandle(SharedSceneCamera()).GetWorldPose(camera, nullptr, nullptr);
+    SceneNodeHandle(views_->sceneCamera).GetWorldPose(camera, nullptr, nullptr);
     const float d[3] = {camera[0] - centre[0], camera[1] - centre[1], camera[2] - centre[2]};
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (len > 0.0f) {
@@ -83,7 +83,7 @@ bool CharacterEffect::Update(float step) {
 CharacterEffectList::~CharacterEffectList() = default;
 
 void CharacterEffectList::Add(int action, float delay, int knockAway, Actor* character, int index) {
-    auto e = std::make_unique<CharacterEffect>(player_, action, character, delay, knockAway != 0);
+    auto e = std::make_unique<CharacterEffect>(views_, player_, action, character, delay, knockAway != 0);
     e->Bind(character, index);
     effects_.push_back(std::move(e));
 }

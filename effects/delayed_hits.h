@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "characters/view_handles.h"
+
 class Actor;
 class EffectPlayer;
 class GameEffect;
@@ -20,8 +22,10 @@ class CharacterEffect {
     // How far the flash sits in front of the body centre, towards the camera.
     static constexpr float kFlashPull = 20.0f;
 
-    // `player` makes and plays the copies; none: nothing shows.
-    CharacterEffect(EffectPlayer* player, int action, Actor* character, float delay, bool knockAway);
+    // `player` makes and plays the copies; none: nothing shows. The flash
+    // faces the camera of `views` (not owned; it must outlive the entry).
+    CharacterEffect(const ViewHandles& views, EffectPlayer* player, int action, Actor* character, float delay,
+                    bool knockAway);
     virtual ~CharacterEffect();
     CharacterEffect(const CharacterEffect&) = delete;
     CharacterEffect& operator=(const CharacterEffect&) = delete;
@@ -40,13 +44,17 @@ class CharacterEffect {
   private:
     void StartAction();
     void StartFlash();
+    const ViewHandles* views_;
     EffectPlayer* player_;
 };
 
 class CharacterEffectList {
   public:
     // Without a player the entries still run their delays, showing nothing.
-    explicit CharacterEffectList(EffectPlayer* player = nullptr) : player_(player) { effects_.reserve(32); }
+    explicit CharacterEffectList(EffectPlayer* player = nullptr, const ViewHandles& views = ViewHandles{})
+        : views_(views), player_(player) {
+        effects_.reserve(32);
+    }
     ~CharacterEffectList();
     CharacterEffectList(const CharacterEffectList&) = delete;
     CharacterEffectList& operator=(const CharacterEffectList&) = delete;
@@ -60,8 +68,13 @@ class CharacterEffectList {
     // The player the next entries make their copies through (the effect
     // manager's, once its owner made it).
     void SetPlayer(EffectPlayer* player) { player_ = player; }
+    // The camera the flashes face; the world sets it when it opens, closes
+    // and changes scene.
+    void SetViews(const ViewHandles& views) { views_ = views; }
+    const ViewHandles& Views() const { return views_; }
 
   private:
+    ViewHandles views_;
     EffectPlayer* player_;
     std::vector<std::unique_ptr<CharacterEffect>> effects_;
 };

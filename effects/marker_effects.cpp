@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "characters/actor.h"
-#include "characters/shared_handles.h"
 #include "effects/character_anchor.h"
 #include "effects/effect_player.h"
 #include "engine/core/engine_facade.h"
@@ -26,11 +25,12 @@ constexpr float kShownAlpha = 0.9f;
 
 // ---------------------------------------------------------------- ModelEffect
 
-ModelEffect::ModelEffect(float width, float height, const char* texture, int frames) {
+ModelEffect::ModelEffect(const ViewHandles& views, float width, float height, const char* texture, int frames)
+    : views_(&views) {
     EngineRootHandle root;
-    root.Set(SharedEngineRoot());
+    root.Set(views_->engineRoot);
     root.SetTextureFolder(kTextureFolder);
-    scene = SharedSceneGraph();
+    scene = views_->sceneGraph;
     frameCount = frames;
     SceneGraphHandle g(scene);
     g.SelectGroup(2);
@@ -75,7 +75,7 @@ void ModelEffect::SetAlpha(float a) const {
 
 void ModelEffect::PlaceFacingCamera(const float p[3], float pull) {
     float c[3] = {0, 0, 0};
-    SceneNodeHandle(SharedSceneCamera()).GetWorldPose(c, nullptr, nullptr);
+    SceneNodeHandle(views_->sceneCamera).GetWorldPose(c, nullptr, nullptr);
     const float d[3] = {c[0] - p[0], c[1] - p[1], c[2] - p[2]};
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     float at[3] = {p[0], p[1], p[2]};
@@ -133,8 +133,8 @@ bool ModelEffect::Update(float step) {
 
 // ---------------------------------------------------------------- MarkerEffect
 
-MarkerEffect::MarkerEffect(const char* texture, int frames)
-    : sprite(kMarkerSize, kMarkerSize, texture, frames) {
+MarkerEffect::MarkerEffect(const ViewHandles& views, const char* texture, int frames)
+    : sprite(views, kMarkerSize, kMarkerSize, texture, frames) {
     sprite.SetDuration(0.5f, 30.0f);
 }
 
@@ -177,7 +177,8 @@ void MarkerEffect::Update(float step) {
 
 // ---------------------------------------------------------------- TargetRing
 
-TargetRing::TargetRing(int /*kind*/) : sprite(kMarkerSize, kMarkerSize, kRingTexture, kRingFrames) {
+TargetRing::TargetRing(const ViewHandles& views, int /*kind*/)
+    : sprite(views, kMarkerSize, kMarkerSize, kRingTexture, kRingFrames) {
     sprite.SetDuration(0.5f, 30.0f);
 }
 
@@ -236,7 +237,7 @@ bool TargetRing::Update(float step) {
 
 // ---------------------------------------------------------------- AimMarker
 
-AimMarker::AimMarker() : sprite(kAimSize, kAimSize, "target", 7) {
+AimMarker::AimMarker(const ViewHandles& views) : sprite(views, kAimSize, kAimSize, "target", 7) {
     sprite.SetDuration(0.5f, 30.0f);
 }
 
@@ -278,21 +279,21 @@ void AimMarker::Update(float step) {
 
 // ---------------------------------------------------------------- MarkerEffects
 
-MarkerEffects::MarkerEffects() {
+MarkerEffects::MarkerEffects(const ViewHandles& views) : views_(views) {
     for (auto& list : rings_) list.reserve(8);
 }
 
 MarkerEffects::~MarkerEffects() = default;
 
 void MarkerEffects::ShowNpcMarker(const float position[3], float pull) {
-    if (!npc_) npc_ = std::make_unique<MarkerEffect>("fx_npc", 10);
+    if (!npc_) npc_ = std::make_unique<MarkerEffect>(views_, "fx_npc", 10);
     for (int i = 0; i < 3; ++i) npc_->position[i] = position[i];
     npc_->pull = pull;
     npc_->Start();
 }
 
 void MarkerEffects::ShowActionMarker(const float position[3], float pull) {
-    if (!action_) action_ = std::make_unique<MarkerEffect>("fx_act", 10);
+    if (!action_) action_ = std::make_unique<MarkerEffect>(views_, "fx_act", 10);
     for (int i = 0; i < 3; ++i) action_->position[i] = position[i];
     action_->pull = pull;
     action_->Start();
@@ -308,7 +309,7 @@ void MarkerEffects::StopActionMarker() {
 
 void MarkerEffects::FadeRings() {
     if (!spare_) {
-        spare_ = std::make_unique<TargetRing>(0);
+        spare_ = std::make_unique<TargetRing>(views_, 0);
         spare_->sprite.SetVisible(0);
     }
     for (auto& list : rings_)
@@ -332,7 +333,7 @@ void MarkerEffects::Place(int kind, Actor* character, int part) {
         }
     }
     if (ring == nullptr) {
-        list.push_back(std::make_unique<TargetRing>(kind));
+        list.push_back(std::make_unique<TargetRing>(views_, kind));
         ring = list.back().get();
     }
     ring->Bind(character, part);

@@ -3,8 +3,8 @@
 // the local player's attack would hit, and the aiming sprite. MarkerEffects
 // is the program-wide holder of the stage markers and the rings.
 //
-// Sprites are made in the current stage scene and face its camera (the
-// shared handles the game world keeps). Every time step is the stage's, in
+// Sprites are made in the current stage scene and face its camera (the view
+// handles they are made with; MarkerEffects keeps the set the world sets). Every time step is the stage's, in
 // game frames of 1/30 second. Main thread only.
 #pragma once
 
@@ -12,12 +12,15 @@
 #include <memory>
 #include <vector>
 
+#include "characters/view_handles.h"
+
 class Actor;
 
 // A square sprite with a frame-by-frame animation.
 class ModelEffect {
   public:
-    ModelEffect(float width, float height, const char* texture, int frameCount);
+    // `views` (not owned) must outlive the sprite.
+    ModelEffect(const ViewHandles& views, float width, float height, const char* texture, int frameCount);
     virtual ~ModelEffect();
     ModelEffect(const ModelEffect&) = delete;
     ModelEffect& operator=(const ModelEffect&) = delete;
@@ -44,12 +47,14 @@ class ModelEffect {
 
   private:
     void StepMaterial(int step) const;
+
+    const ViewHandles* views_;
 };
 
 class MarkerEffect {
   public:
     enum State : int32_t { kPlaying = 0, kFinishing = 1, kFading = 2, kIdle = 3 };
-    MarkerEffect(const char* texture, int frames);
+    MarkerEffect(const ViewHandles& views, const char* texture, int frames);
     virtual ~MarkerEffect() = default;
     void Start();
     void Finish();
@@ -65,7 +70,7 @@ class MarkerEffect {
 class TargetRing {
   public:
     enum State : int32_t { kPlaying = 0, kFinishing = 1, kFading = 2, kFree = 3 };
-    explicit TargetRing(int kind);
+    TargetRing(const ViewHandles& views, int kind);
     virtual ~TargetRing() = default;
     virtual bool Update(float step);
     virtual void Bind(Actor* character, int part);
@@ -83,7 +88,7 @@ class TargetRing {
 class AimMarker {
   public:
     enum State : int32_t { kOff = 0, kFadingIn = 1, kShown = 2, kPlaying = 3 };
-    AimMarker();
+    explicit AimMarker(const ViewHandles& views);
     void SetActive(int flag);
     void Play();
     void Stop();
@@ -103,7 +108,7 @@ struct TargetEntry {
 class MarkerEffects {
   public:
     static constexpr int kRingKinds = 2;
-    MarkerEffects();
+    explicit MarkerEffects(const ViewHandles& views = ViewHandles{});
     ~MarkerEffects();
     MarkerEffects(const MarkerEffects&) = delete;
     MarkerEffects& operator=(const MarkerEffects&) = delete;
@@ -119,6 +124,10 @@ class MarkerEffects {
     void FadeRings();
     void Update(float step);
     void Clear();
+    // The handles the sprites are made and turned with; the world sets them
+    // when it opens, closes and changes scene.
+    void SetViews(const ViewHandles& views) { views_ = views; }
+    const ViewHandles& Views() const { return views_; }
     // Every ring bound to the character lets go of it and fades; called
     // before a character is removed.
     void ForgetCharacter(const Actor* character);
@@ -129,6 +138,7 @@ class MarkerEffects {
 
   private:
     void Place(int kind, Actor* character, int part);
+    ViewHandles views_;
     std::unique_ptr<TargetRing> spare_;
     std::vector<std::unique_ptr<TargetRing>> rings_[kRingKinds];
     std::unique_ptr<MarkerEffect> npc_, action_;

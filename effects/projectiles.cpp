@@ -5,19 +5,19 @@
 #include <string>
 
 #include "characters/actor.h"
-#include "characters/shared_handles.h"
 #include "effects/character_anchor.h"
 #include "effects/effect_player.h"
 #include "engine/core/engine_facade.h"
 #include "scene/scene_facade.h"
 
-Projectile::Projectile(EffectPlayer* player, const char* model, const char* effect, float s)
+Projectile::Projectile(const ViewHandles& views, EffectPlayer* player, const char* model, const char* effect,
+                       float s)
     : player_(player) {
-    scene = SharedSceneGraph();
+    scene = views.sceneGraph;
     node = SceneGraphHandle(scene).CreateGroupNode(0);
     if (model != nullptr && model[0] != '\0') {
         EngineRootHandle root;
-        root.Set(SharedEngineRoot());
+        root.Set(views.engineRoot);
         // Models are named bare and set no texture folder of their own.
         root.SetTextureFolder("");
         SceneNodeHandle(node).LoadModel(model);
@@ -149,7 +149,8 @@ void ProjectileList::Spawn(int kind, const char* model, const char* effect, cons
                            const float direction[3], const TargetEntry& target, float delay,
                            const Actor* owner) {
     auto p = std::make_unique<Projectile>(
-        player_, model, effect, kind == Projectile::kFastKind ? Projectile::kFastSpeed : Projectile::kSpeed);
+        views_, player_, model, effect,
+        kind == Projectile::kFastKind ? Projectile::kFastSpeed : Projectile::kSpeed);
     p->owner = owner;
     p->Launch(start, direction, target, delay);
     list_.push_back(std::move(p));

@@ -28,7 +28,9 @@ class Projectile {
     static constexpr float kFadeRate = 0.03f;
 
     // `player` makes and plays the effect; none: the projectile flies without.
-    Projectile(EffectPlayer* player, const char* model, const char* effect, float speed);
+    // `views`: the engine root and scene the model is made in.
+    Projectile(const ViewHandles& views, EffectPlayer* player, const char* model, const char* effect,
+               float speed);
     virtual ~Projectile();
     Projectile(const Projectile&) = delete;
     Projectile& operator=(const Projectile&) = delete;
@@ -62,7 +64,10 @@ class Projectile {
 
 class ProjectileList {
   public:
-    explicit ProjectileList(EffectPlayer* player = nullptr) : player_(player) { list_.reserve(20); }
+    explicit ProjectileList(EffectPlayer* player = nullptr, const ViewHandles& views = ViewHandles{})
+        : views_(views), player_(player) {
+        list_.reserve(20);
+    }
     ~ProjectileList();
     ProjectileList(const ProjectileList&) = delete;
     ProjectileList& operator=(const ProjectileList&) = delete;
@@ -79,8 +84,13 @@ class ProjectileList {
     Projectile* At(size_t i) const { return list_[i].get(); }
     // The player the next projectiles make their effects through.
     void SetPlayer(EffectPlayer* player) { player_ = player; }
+    // Where the next projectiles are made; the world sets it when it opens,
+    // closes and changes scene.
+    void SetViews(const ViewHandles& views) { views_ = views; }
+    const ViewHandles& Views() const { return views_; }
 
   private:
+    ViewHandles views_;
     EffectPlayer* player_;
     std::vector<std::unique_ptr<Projectile>> list_;
 };

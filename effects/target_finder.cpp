@@ -20,7 +20,7 @@ void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
     markers_ = markers;
     state = kSector;
     mask = 1;
-    aim_ = std::make_unique<AimMarker>();
+    aim_ = std::make_unique<AimMarker>(markers != nullptr ? markers->Views() : noViews_);
     aim_->SetActive(0);
 }
 

@@ -72,6 +72,8 @@ class TargetFinder {
 
     TargetHost* host_ = nullptr;
     MarkerEffects* markers_ = nullptr;
+    // The aim sprite's handles when there are no markers: none.
+    ViewHandles noViews_;
     std::vector<TargetEntry> targets_;
     std::unique_ptr<AimMarker> aim_;
 };

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "characters/shared_handles.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_handle.h"
 #include "platform/sys.h"
@@ -472,7 +471,8 @@ void Rain::Update(float step) {
 
 // ---------------------------------------------------------------- Snow
 
-Snow::Snow(uint32_t sceneGraph, uint32_t cameraNode, const char* tex) : Weather(sceneGraph, cameraNode, tex) {
+Snow::Snow(uint32_t sceneGraph, uint32_t cameraNode, const char* tex, uint32_t engineRoot)
+    : Weather(sceneGraph, cameraNode, tex), engineRoot_(engineRoot) {
     code = kSnowCode;
     float front[3] = {1, 0, 0};
     SceneNodeHandle(windForce).SetWorldPose(nullptr, front, nullptr);
@@ -487,7 +487,7 @@ void Snow::BuildTemplate() {
     material = -1;
     if (!texture.empty()) {
         EngineRootHandle root;
-        root.Set(SharedEngineRoot());
+        root.Set(engineRoot_);
         const float c[4] = {0.5f, 0.5f, 0.5f, 1.0f};
         material = root.CreateMaterial(texture.c_str(), 0, c, c, c, 20.0f, c, 0, 0, 0, 0, nullptr, nullptr, 0,
                                        nullptr, 0, 0);

@@ -131,7 +131,8 @@ class Rain : public Weather {
 
 class Snow : public Weather {
   public:
-    Snow(uint32_t sceneGraph, uint32_t cameraNode, const char* texture);
+    // `engineRoot`: where the flakes' material is made (0: none).
+    Snow(uint32_t sceneGraph, uint32_t cameraNode, const char* texture, uint32_t engineRoot = 0);
     void Update(float step) override;
 
     struct Drift {
@@ -152,4 +153,6 @@ class Snow : public Weather {
   private:
     void StepWind(float step);
     void StepDrift(float step, int index, float position[3]);
+
+    uint32_t engineRoot_;
 };

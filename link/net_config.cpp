@@ -2,20 +2,19 @@
 
 #include <platform/sys.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 namespace gamelink {
 namespace {
 
-std::atomic<int> g_gameServerPort{kDefaultGameServerPort};
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-void ApplyLine(std::string_view line) {
+}  // namespace
+
+void NetConfig::ApplyLine(std::string_view line) {
     size_t i = 0;
     while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size() || line[i] == ';') return;
@@ -42,23 +41,10 @@ void ApplyLine(std::string_view line) {
     }
     if (!ok || port < 1 || port > 65535) {
         plat::DebugPrintf("Warning: NetConfig::Load(), bad GAMESERVERPORT value \"%.*s\", keeping %d\n",
-                          static_cast<int>(value.size()), value.data(), g_gameServerPort.load());
+                          static_cast<int>(value.size()), value.data(), gameServerPort_);
         return;
     }
-    g_gameServerPort.store(static_cast<int>(port));
-}
-
-}  // namespace
-
-int GetGameServerPort() {
-    return g_gameServerPort.load();
-}
-void SetGameServerPort(int port) {
-    g_gameServerPort.store(port);
-}
-
-NetConfig::NetConfig(const char* fileName) {
-    Load(fileName);
+    gameServerPort_ = static_cast<int>(port);
 }
 
 void NetConfig::Load(const char* fileName) {

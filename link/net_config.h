@@ -1,6 +1,7 @@
 // "netcfg.ini": the UDP port of games hosted for the local network (the port
-// the local-network search queries). Read once at start-up into one
-// program-wide value.
+// the local-network search queries). The client reads it once at start-up
+// into the NetConfig its program context owns and hands the port to the
+// network glue.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +11,24 @@ namespace gamelink {
 
 constexpr int kDefaultGameServerPort = 2222;
 
-// The configured game-server port; 2222 unless the file sets it.
-int GetGameServerPort();
-void SetGameServerPort(int port);
-
 class NetConfig {
   public:
-    // Reads `fileName` ("netcfg.ini" when null).
-    explicit NetConfig(const char* fileName = nullptr);
-    virtual ~NetConfig() = default;
+    // The defaults; nothing is read.
+    NetConfig() = default;
 
-    // Reads the file; a missing file changes nothing.
-    static void Load(const char* fileName);
+    // Reads `fileName` ("netcfg.ini" when null); a missing file changes nothing.
+    void Load(const char* fileName);
     // Applies the file's text (lines of at most 255 characters).
-    static void LoadText(std::string_view text);
+    void LoadText(std::string_view text);
+
+    // The configured game-server port; 2222 unless the file sets it.
+    int GameServerPort() const { return gameServerPort_; }
+    void SetGameServerPort(int port) { gameServerPort_ = port; }
+
+  private:
+    void ApplyLine(std::string_view line);
+
+    int gameServerPort_ = kDefaultGameServerPort;
 };
 
 }  // namespace gamelink

@@ -7,13 +7,8 @@
 #include <cstdio>
 
 #include "engine/image2d/image_pages.h"
-#include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
-
-// The game-server port and the other network settings of "netcfg.ini", read
-// before the entry runs; the game link reads them through gamelink::.
-static const gamelink::NetConfig g_netConfig;
 
 int RunClient(GameApp& app) {
     // Before any thread starts: what the movie's decoder thread frees at the
@@ -28,6 +23,7 @@ int RunClient(GameApp& app) {
     InstallSceneRenderer(hooks);
     app.SetRootHooks(hooks);
     app.Context().ReadDisplay("vhconfig.ini");
+    app.Context().ReadNetConfig("netcfg.ini");
     const DisplaySettings& display = app.Context().Display();
     app.windowed = display.fullScreen == 0 ? 1 : 0;
     if (kForceFullScreen) app.windowed = 0;

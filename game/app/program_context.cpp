@@ -15,6 +15,7 @@ ProgramContext::~ProgramContext() {
 void ProgramContext::Open() {
     managers_ = std::make_unique<ProgramManagers>();
     glue_ = std::make_unique<netglue::NetGlue>();
+    glue_->SetGameServerPort(net_.GameServerPort());
 }
 
 void ProgramContext::StopServer() {

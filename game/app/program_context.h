@@ -1,6 +1,6 @@
 // What the client holds program-wide: the display settings read before the
-// window exists, the program's managers, the UI manager of its screens and
-// the network glue. GameApp owns the one context and hands its parts down
+// window exists, the network settings, the program's managers, the UI
+// manager of its screens and the network glue. GameApp owns the one context and hands its parts down
 // when it makes the world (the managers, the UI manager and both sides of
 // the glue); nothing below finds them through a global. Main thread only.
 #pragma once
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gamedata/settings_file.h"
+#include "link/net_config.h"
 
 class ProgramManagers;
 class UiManager;
@@ -26,6 +27,10 @@ class ProgramContext {
     const DisplaySettings& Display() const { return display_; }
     // Reads them from a settings file, as ReadDisplaySettings does.
     int ReadDisplay(const char* path) { return ReadDisplaySettings(path, &display_); }
+    // The network settings ("netcfg.ini"); the glue is handed their port
+    // when Open makes it. A missing file keeps the defaults.
+    const gamelink::NetConfig& Net() const { return net_; }
+    void ReadNetConfig(const char* path) { net_.Load(path); }
 
     // Makes the managers and the glue, before the world they are handed to.
     void Open();
@@ -45,6 +50,7 @@ class ProgramContext {
 
   private:
     DisplaySettings display_;
+    gamelink::NetConfig net_;
     std::unique_ptr<UiManager> ui_;
     std::unique_ptr<ProgramManagers> managers_;
     std::unique_ptr<netglue::NetGlue> glue_;

@@ -95,12 +95,12 @@ int NetGameClient::ConnectTo(const NetAddress& server, const char* password) {
 }
 
 int NetGameClient::ConnectLocal(const char* password, int lan) {
-    const uint16_t port = lan == 1 ? static_cast<uint16_t>(GetGameServerPort()) : kOnlineGamePort;
+    const uint16_t port = lan == 1 ? static_cast<uint16_t>(gameServerPort_) : kOnlineGamePort;
     return ConnectTo(NetAddress(NetAddress::kLoopback, port), password);
 }
 
 int NetGameClient::SearchLanGames() {
-    BroadcastQuery(static_cast<uint16_t>(GetGameServerPort()), kLanQuery);
+    BroadcastQuery(static_cast<uint16_t>(gameServerPort_), kLanQuery);
     for (int i = 0; i < 50 && GetFoundGameCount() == 0; ++i) {
         SessionClient::Update();
         plat::SleepMs(5);

@@ -20,6 +20,7 @@
 #include "link/game_info.h"
 #include "link/game_messages.h"
 #include "link/named_state_list.h"
+#include "link/net_config.h"
 #include "link/server_list.h"
 #include "link/session_client.h"
 #include "link/snapshot_message.h"
@@ -52,8 +53,12 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
 
     // ---- joining
     void SetGameOptions(uint32_t gameNumber, const GameCreateOptions* options, int levelNumber);
-    // Connects to this machine's server: the configured game port when `lan`
-    // is 1, else the online port. Non-zero when the handshake started.
+    // The port of games hosted for the local network: what ConnectLocal joins
+    // and the local-network search queries (the glue hands its own on).
+    void SetGameServerPort(int port) { gameServerPort_ = port; }
+    int GameServerPort() const { return gameServerPort_; }
+    // Connects to this machine's server: the game-server port when `lan` is
+    // 1, else the online port. Non-zero when the handshake started.
     int ConnectLocal(const char* password, int lan);
     // The same to any address (tests and direct joins).
     int ConnectTo(const NetAddress& server, const char* password);
@@ -241,6 +246,7 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     bool playerTableReceived_ = false;
     int heldObject_ = -1;
     int32_t lobbyIdentity_ = -1;
+    int gameServerPort_ = kDefaultGameServerPort;
     uint8_t localHoldFlag_ = 0;
 
     JoinSettings join_;

@@ -72,6 +72,11 @@ HudHooks* NetGlue::Hud() const {
     return world_ != nullptr ? &world_->Hud() : nullptr;
 }
 
+void NetGlue::SetGameServerPort(int port) {
+    gameServerPort_ = port;
+    if (client_) client_->SetGameServerPort(port);
+}
+
 void NetGlue::SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
     world_ = world;
     root_ = root;
@@ -80,6 +85,7 @@ void NetGlue::SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
 NetGameClient& NetGlue::EnsureClient() {
     if (!client_) {
         client_ = std::make_unique<NetGameClient>(world_, root_);
+        client_->SetGameServerPort(gameServerPort_);
         client_->SetSearchBroadcastAddress(searchAddress_);
         client_->SetLocalBindAddress(bindAddress_);
         client_->SetGameListView(gameList_);
@@ -168,7 +174,7 @@ bool NetGlue::CreateServer(bool lan) {
                           kNavMeshFile);
     }
     server_->SetContent(serverContent_.get(), std::move(navMeshes));
-    const uint16_t port = static_cast<uint16_t>(gamelink::GetGameServerPort());
+    const uint16_t port = static_cast<uint16_t>(gameServerPort_);
     if (!server_->Open(lan, port)) {
         plat::DebugPrintf("NetGlue: cannot open the game server's port %u\n",
                           static_cast<unsigned>(lan ? port : gameserver::LocalGameServer::kOnlinePort));

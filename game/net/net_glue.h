@@ -20,6 +20,7 @@
 #include "link/game_create_options.h"
 #include "link/game_info.h"
 #include "link/game_number.h"
+#include "link/net_config.h"
 
 class ActorStats;
 class ConnectionIndicator;
@@ -144,6 +145,10 @@ class NetGlue {
     // address in the game; tests use 127.0.0.1) and the local address the
     // client binds to (any, in the game).
     void SetSearchAddress(uint32_t address) { searchAddress_ = address; }
+    // The port of games hosted for the local network ("netcfg.ini"): the
+    // local server opens it, the clients join and search it.
+    void SetGameServerPort(int port);
+    int GameServerPort() const { return gameServerPort_; }
     void SetBindAddress(uint32_t address) { bindAddress_ = address; }
     // Who hears the players of a hosted online game: the lobby client unless
     // a test sets its own. Called in UpdateNetwork, on the main thread.
@@ -201,6 +206,7 @@ class NetGlue {
     std::unique_ptr<DataPackEntrySource> serverContent_;
     uint32_t searchAddress_ = 0xFFFFFFFFu;
     uint32_t bindAddress_ = 0;
+    int gameServerPort_ = gamelink::kDefaultGameServerPort;
     uint32_t reportedVersion_ = 0;
     PlayerReportSink reportSink_;
     std::function<void()> busyHook_;

@@ -63,7 +63,7 @@ void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool
         if (isRain)
             weather = std::make_unique<Rain>(graph, scene->cameraHandle);
         else
-            weather = std::make_unique<Snow>(graph, scene->cameraHandle, "snow");
+            weather = std::make_unique<Snow>(graph, scene->cameraHandle, "snow", scene->rootHandle);
         weather->Activate();
     }
     SceneNodeHandle(weather->GetNode()).SetVisible(1);

@@ -5,7 +5,6 @@
 #include "characters/actor.h"
 #include "characters/char_def_store.h"
 #include "characters/floating_numbers.h"
-#include "characters/shared_handles.h"
 #include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_player.h"
@@ -143,18 +142,23 @@ void WorldActorServices::ForgetCharacter(Actor& a) {
         world_.CurrentStage()->Effects()->ForgetCharacter(&a);
 }
 
-void SyncSharedHandles(const GameWorld& world) {
-    SharedHandles& h = Shared();
-    if (!world.IsOpen()) {
-        h = SharedHandles{};
-        return;
+void SyncSharedHandles(GameWorld& world) {
+    ViewHandles h;
+    if (world.IsOpen()) {
+        h.engineRoot = world.ViewState().rootHandle;
+        h.renderView = world.ViewState().mainView;
+        h.layer2D = world.ViewState().mainLayer;
+        const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
+        h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
+        h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
     }
-    h.engineRoot = world.ViewState().rootHandle;
-    h.renderView = world.ViewState().mainView;
-    h.layer2D = world.ViewState().mainLayer;
-    const Scene* scene = world.CurrentStage() ? world.CurrentStage()->CurrentScene() : nullptr;
-    h.sceneGraph = scene != nullptr ? scene->graphHandle : 0;
-    h.sceneCamera = scene != nullptr ? scene->cameraHandle : 0;
+    world.Actors().SetViews(h);
+    const ProgramManagers& programs = world.Programs();
+    if (programs.Markers()) programs.Markers()->SetViews(h);
+    if (programs.Projectiles()) programs.Projectiles()->SetViews(h);
+    if (programs.CharacterEffects()) programs.CharacterEffects()->SetViews(h);
+    if (programs.Numbers()) programs.Numbers()->SetViews(h);
+    if (!world.IsOpen()) return;
     SyncEffectWorld(world);
 }
 

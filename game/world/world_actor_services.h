@@ -100,8 +100,9 @@ class WorldActorServices : public ActorServices {
     std::vector<std::unique_ptr<ActorEffectView>> views_;
 };
 
-// Points the characters' shared handles (engine root, render view, 2-D layer,
-// scene graph and camera of the stage's scene) at the world's; all 0 for a
-// closed world. Cheap: the world calls it on open and every frame, so a
-// changed stage scene is picked up before anything draws in it.
-void SyncSharedHandles(const GameWorld& world);
+// Sets the view handles (engine root, render view, 2-D layer, scene graph
+// and camera of the stage's scene) the world's characters and its effect
+// lists and floating numbers draw with; all 0 for a closed world. Cheap: the
+// world calls it on open and every frame, so a changed stage scene is picked
+// up before anything draws in it.
+void SyncSharedHandles(GameWorld& world);

@@ -38,9 +38,12 @@ FakeOwner::Node Body(float x, float y, float r) {
     return FakeOwner::Node{{-r, r, -r, r, -20, 20}, Vec3{x, y, 20}};
 }
 
+// The sectors tested without a scene draw nothing.
+const ViewHandles kNoViews;
+
 struct Placed {
     FakeOwner owner;
-    AttackSector sector;
+    AttackSector sector{kNoViews};
     Placed(float x, float y, float r, float range = 50, float angle = 30) {
         owner.nodes.push_back(Body(x, y, r));
         sector.Setup(&owner, range, angle, 10, 50);
@@ -49,7 +52,7 @@ struct Placed {
 };
 
 TEST(AttackSector, WithoutAnOwnerNothingHappens) {
-    AttackSector lone;
+    AttackSector lone(kNoViews);
     lone.Update();
     Placed target(20, 0, 5);
     float best = FLT_MAX;
@@ -64,7 +67,7 @@ TEST(AttackSector, MeasuresItsOwnerOnceAndPlacesItsReach) {
     owner.nodes.push_back(FakeOwner::Node{{-6, 6, -4, 4, 0, 40}, Vec3{10, 20, 30}});
     owner.nodes.push_back(
         FakeOwner::Node{{0, 3, 0, 6, 0, 9}, Vec3{10, 20, 60}, Vec3{1, 0, 0}, Vec3{0, 0, 1}});
-    AttackSector s;
+    AttackSector s(kNoViews);
     s.Setup(&owner, 50, 30, 10, 50);
     EXPECT_FLOAT_EQ(s.BodyHeight(), 40.0f);
     EXPECT_FLOAT_EQ(s.Body().radius, 6.0f);
@@ -116,7 +119,7 @@ TEST(AttackSector, NearestPartWinsAndTheBestDistanceIsShared) {
     // A flagged part sphere at x 30 (nearer than the body at 40).
     target.owner.nodes.push_back(FakeOwner::Node{{-2, 2, -2, 2, -2, 2}, Vec3{30, 0, 10}});
     target.owner.nodes[1].target = true;
-    AttackSector fresh;
+    AttackSector fresh(kNoViews);
     fresh.Setup(&target.owner, 50, 30, 10, 50);
     fresh.Update();
     float best = FLT_MAX;
@@ -152,7 +155,7 @@ TEST(AttackSector, RaysHitTheBodyAndFlaggedParts) {
 using HitVolumeMeshes = FollowerFixture;
 
 TEST_F(HitVolumeMeshes, SphereCounts) {
-    SphereMesh ico, dome;
+    SphereMesh ico(views_), dome(views_);
     ico.Setup(3.0f, 2, false, false);
     dome.Setup(3.0f, 2, false, true);
     EXPECT_EQ(FaceCount(ico.Node()), 320);
@@ -176,7 +179,7 @@ TEST_F(HitVolumeMeshes, SectorAndBodyShapes) {
         ViewCone reach;
         reach.Set(50, c.angle, 10, 50);
         reach.Place(Vec3{0, 0, 0}, Vec3{1, 0, 0});
-        SectorMesh m;
+        SectorMesh m(views_);
         m.Build(reach);
         EXPECT_EQ(VertexCount(m.Node()), c.vertices);
         EXPECT_EQ(FaceCount(m.Node()), c.faces);
@@ -188,7 +191,7 @@ TEST_F(HitVolumeMeshes, SectorAndBodyShapes) {
     BodyCylinder body;
     body.radius = 4;
     body.height = 40;
-    BodyMesh b;
+    BodyMesh b(views_);
     b.Build(body);
     EXPECT_EQ(VertexCount(b.Node()), 38);
     EXPECT_EQ(FaceCount(b.Node()), 54);
@@ -198,7 +201,7 @@ TEST_F(HitVolumeMeshes, StripsFollowTheSectorAndReuseTheirSpheres) {
     FakeOwner owner;
     owner.nodes.push_back(Body(0, 0, 5));
     owner.nodes.push_back(FakeOwner::Node{{-2, 2, -2, 2, -2, 2}, Vec3{0, 0, 50}});
-    AttackSector s;
+    AttackSector s(views_);
     s.Setup(&owner, 50, 30, 10, 50);
     s.ShowStrips(true);
     ASSERT_EQ(s.PartMeshes().size(), 1u);
@@ -213,7 +216,7 @@ TEST_F(HitVolumeMeshes, StripsFollowTheSectorAndReuseTheirSpheres) {
 
     FakeOwner single;
     single.nodes.push_back(Body(0, 0, 5));
-    AttackSector one;
+    AttackSector one(views_);
     one.Setup(&single, 50, 30, 10, 50);
     one.ShowStrips(true);
     EXPECT_TRUE(one.PartMeshes().empty());

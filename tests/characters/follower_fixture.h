@@ -1,6 +1,6 @@
 // A headless engine root (null graphics device, null sound) with one scene
-// graph, a camera and the main render view, installed as the shared handles
-// the characters' on-screen followers draw with.
+// graph, a camera and the main render view, gathered as the view handles
+// the characters' on-screen followers are made with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "characters/shared_handles.h"
+#include "characters/view_handles.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image_pages.h"
@@ -34,13 +34,10 @@ class FollowerFixture : public ::testing::Test {
         scene_ = root.CreateScene(3);
         ASSERT_NE(scene_, 0u);
         camera_ = SceneGraphHandle(scene_).CreateCamera(0);
-        Shared() = SharedHandles{root_, scene_, root.GetMainView(), root.GetMainLayer(), camera_};
+        views_ = ViewHandles{root_, scene_, root.GetMainView(), root.GetMainLayer(), camera_};
         plat::SRand(1);
     }
-    void TearDown() override {
-        Shared() = SharedHandles{};
-        nullRoot_.Close();
-    }
+    void TearDown() override { nullRoot_.Close(); }
 
     static const float* Vertices(uint32_t node) {
         return static_cast<const float*>(SceneNodeHandle(node).GetMeshPartInfo(0));
@@ -58,4 +55,6 @@ class FollowerFixture : public ::testing::Test {
     uint32_t root_ = 0;
     uint32_t scene_ = 0;
     uint32_t camera_ = 0;
+    // The handles the followers under test are made with.
+    ViewHandles views_;
 };

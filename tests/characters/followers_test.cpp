@@ -18,6 +18,10 @@ namespace {
 
 class FloatingNumbersTest : public FollowerFixture {
   protected:
+    void SetUp() override {
+        FollowerFixture::SetUp();
+        numbers_->SetViews(views_);
+    }
     void TearDown() override {
         numbers_.reset();
         FollowerFixture::TearDown();
@@ -131,7 +135,8 @@ TEST_F(FloatingNumbersTest, NumbersOfAnotherSceneAreNotReused) {
     EngineRootHandle root;
     root.Set(root_);
     const uint32_t second = root.CreateScene(3);
-    Shared().sceneGraph = second;
+    views_.sceneGraph = second;
+    numbers_->SetViews(views_);
     numbers_->Spawn(pos, 2, 1);
     ASSERT_EQ(numbers_->Count(), 1u);
     EXPECT_EQ(numbers_->At(0)->SceneGraph(), second);
@@ -159,9 +164,9 @@ TEST_F(PlateTest, SizePerDisplaySize) {
         SCOPED_TRACE(c.w);
         EngineRootHandle root;
         root.Set(root_);
-        Shared().renderView = root.CreateView(0, 0, c.w, c.h);
+        views_.renderView = root.CreateView(0, 0, c.w, c.h);
         FakePlateOwner owner;
-        BarPlate plate;
+        BarPlate plate(views_);
         plate.SetOwner(&owner);
         plate.Show(true, true);
         EXPECT_FLOAT_EQ(plate.Bar().width, 120.0f * c.w / 1024);
@@ -179,7 +184,7 @@ TEST_F(PlateTest, SizePerDisplaySize) {
 
 TEST_F(PlateTest, FadeTimingAndBar) {
     FakePlateOwner owner;
-    BarPlate plate;
+    BarPlate plate(views_);
     plate.Show(true, true);
     EXPECT_EQ(plate.Bar().node, 0u) << "nothing without an owner";
     plate.SetOwner(&owner);
@@ -220,7 +225,7 @@ TEST_F(PlateTest, FadeTimingAndBar) {
 
 TEST_F(PlateTest, HiddenWithoutFadeKeepsItsTimer) {
     FakePlateOwner owner;
-    BarPlate plate;
+    BarPlate plate(views_);
     plate.SetOwner(&owner);
     plate.Show(true, false);
     EXPECT_EQ(plate.State(), BarPlate::kShown);
@@ -233,7 +238,7 @@ TEST_F(PlateTest, HiddenWithoutFadeKeepsItsTimer) {
 // it, in pixels of the view; behind the camera they leave the screen.
 TEST_F(PlateTest, FollowsItsOwnerOnScreen) {
     FakePlateOwner owner;  // anchored at (0, 0, 50)
-    BarPlate plate;
+    BarPlate plate(views_);
     plate.SetOwner(&owner);
     plate.Show(true, false);
     SceneNodeHandle camera(camera_);
@@ -309,18 +314,18 @@ class TrailTest : public FollowerFixture {
 TEST_F(TrailTest, OnlyStyledWeaponsGetRibbons) {
     TrailStyle styles[2];
     styles[1] = ParseTrailStyle("$tex_glow", "$color255_255_255");
-    TrailSet set;
-    Shared().sceneGraph = 0;
+    TrailSet set(views_);
+    views_.sceneGraph = 0;
     set.Build(weapon_, styles, 2);
     EXPECT_EQ(set.Count(), 0u) << "no scene graph yet";
-    Shared().sceneGraph = scene_;
+    views_.sceneGraph = scene_;
     set.Build(weapon_, styles, 2);
     EXPECT_EQ(set.Count(), 1u);
 }
 
 TEST_F(TrailTest, SamplesLieOnTheSplineThroughTheWeaponsPath) {
     TrailStyle style = ParseTrailStyle("$tex_glow", "$color255_128_0");
-    TrailSet set;
+    TrailSet set(views_);
     set.Build(weapon_, &style, 1);
     ASSERT_EQ(set.Count(), 1u);
     TrailRibbon& r = *set.At(0);
@@ -358,7 +363,7 @@ TEST_F(TrailTest, SamplesLieOnTheSplineThroughTheWeaponsPath) {
 
 TEST_F(TrailTest, EqualAgesAndZeroFrameTimesDoNotAbort) {
     TrailStyle style = ParseTrailStyle("$tex_glow", "$color255_128_0");
-    TrailSet set;
+    TrailSet set(views_);
     set.Build(weapon_, &style, 1);
     TrailRibbon& r = *set.At(0);
     r.Start();
@@ -373,7 +378,7 @@ TEST_F(TrailTest, EqualAgesAndZeroFrameTimesDoNotAbort) {
 
 TEST_F(TrailTest, FadeAndRestart) {
     TrailStyle style = ParseTrailStyle("$tex_glow", "$color255_128_0");
-    TrailSet set;
+    TrailSet set(views_);
     set.Build(weapon_, &style, 1);
     TrailRibbon& r = *set.At(0);
     r.Fade();

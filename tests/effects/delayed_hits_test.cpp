@@ -17,7 +17,7 @@ class DelayedHitTest : public game_effects::GameEffectFixture {};
 
 TEST_F(DelayedHitTest, NoDelayPlaysBothAtOnceAndGoesNextUpdate) {
     Character c(0, 0);
-    CharacterEffectList list(&player_);
+    CharacterEffectList list(&player_, views_);
     list.Add(29, 0.0f, 0, &c.actor, 3);
     const std::vector<std::string> expected = {"play id37 in world", "play action29 on character"};
     EXPECT_EQ(player_.journal.lines, expected);
@@ -30,7 +30,7 @@ TEST_F(DelayedHitTest, NoDelayPlaysBothAtOnceAndGoesNextUpdate) {
 
 TEST_F(DelayedHitTest, DelayRunsDownThenStartsThenIsDeleted) {
     Character c(0, 0);
-    CharacterEffectList list(&player_);
+    CharacterEffectList list(&player_, views_);
     list.Add(44, 2.0f, 1, &c.actor, 0);
     EXPECT_TRUE(player_.journal.lines.empty());
     list.Update(1.0f);
@@ -47,7 +47,7 @@ TEST_F(DelayedHitTest, FlashSitsInFrontOfTheBodyTowardsTheCamera) {
     float camera[3] = {0, -100, 20};
     SceneNodeHandle(camera_).SetWorldPose(camera, nullptr, nullptr);
     Character c(0, 0);
-    CharacterEffectList list(&player_);
+    CharacterEffectList list(&player_, views_);
     list.Add(29, 0.0f, 0, &c.actor, 0);
     const EffectMatrix& m = player_.Played(0)->matrix;
     EXPECT_NEAR(m.Get(3, 0), 0.0f, 1e-3f);
@@ -57,7 +57,7 @@ TEST_F(DelayedHitTest, FlashSitsInFrontOfTheBodyTowardsTheCamera) {
 
 TEST_F(DelayedHitTest, DelayThatIsNoNumberStartsAtOnce) {
     Character c(0, 0);
-    CharacterEffectList list(&player_);
+    CharacterEffectList list(&player_, views_);
     list.Add(29, std::numeric_limits<float>::quiet_NaN(), 0, &c.actor, 0);
     EXPECT_EQ(player_.journal.lines.size(), 2u);
     list.Update(1.0f);
@@ -67,7 +67,7 @@ TEST_F(DelayedHitTest, DelayThatIsNoNumberStartsAtOnce) {
 TEST_F(DelayedHitTest, RemovedCharacterTakesItsWaitingEffectsAlong) {
     auto a = std::make_unique<Character>(0, 0);
     Character b(10, 0);
-    CharacterEffectList list(&player_);
+    CharacterEffectList list(&player_, views_);
     list.Add(29, 5.0f, 0, &a->actor, 0);
     list.Add(29, 5.0f, 0, &b.actor, 0);
     list.Add(30, 6.0f, 0, &a->actor, 1);
@@ -81,7 +81,7 @@ TEST_F(DelayedHitTest, RemovedCharacterTakesItsWaitingEffectsAlong) {
 
 TEST_F(DelayedHitTest, WithoutAPlayerNothingIsMadeAndTheEntryStillEnds) {
     Character c(0, 0);
-    CharacterEffectList list(nullptr);
+    CharacterEffectList list(nullptr, views_);
     list.Add(29, 1.0f, 0, &c.actor, 0);
     list.Update(1.0f);
     list.Update(1.0f);
@@ -111,6 +111,7 @@ class TargetFinderTest : public game_effects::GameEffectFixture {
         GameEffectFixture::SetUp();
         host_.player = &me_.actor;
         host_.camera = camera_;
+        markers_.SetViews(views_);
         finder_.Bind(&host_, &markers_);
     }
     Character me_{0, 0, 5.0f, 100.0f, 90.0f};

@@ -59,6 +59,8 @@ class EffectPlayerTest : public game_effects::GameEffectFixture {
         manager_->Context().SetFileSource(&packs_);
         hits_.SetPlayer(&manager_->Player());
         projectiles_.SetPlayer(&manager_->Player());
+        hits_.SetViews(views_);
+        projectiles_.SetViews(views_);
         const std::vector<uint8_t> index = MakeSampleEffectIndex();
         manager_->LoadIndexFromMemory(index.data(), index.size(), "effect.idx");
         manager_->LoadStageEffects(rootHandle_, scene_);

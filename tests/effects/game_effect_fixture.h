@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "characters/actor.h"
-#include "characters/shared_handles.h"
+#include "characters/view_handles.h"
 #include "effects/effect_player.h"
 #include "tests/effects/effect_fixture.h"
 
@@ -102,15 +102,13 @@ class GameEffectFixture : public EffectFixture {
     void SetUp() override {
         EffectFixture::SetUp();
         camera_ = SceneGraphHandle(scene_).CreateCamera(0);
-        Shared().engineRoot = rootHandle_;
-        Shared().sceneGraph = scene_;
-        Shared().sceneCamera = camera_;
-    }
-    void TearDown() override {
-        Shared() = SharedHandles{};
-        EffectFixture::TearDown();
+        views_.engineRoot = rootHandle_;
+        views_.sceneGraph = scene_;
+        views_.sceneCamera = camera_;
     }
     uint32_t camera_ = 0;
+    // The handles the lists and sprites under test are made with.
+    ViewHandles views_;
     FakePlayer player_;
 };
 

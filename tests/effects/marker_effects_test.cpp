@@ -13,7 +13,7 @@ using game_effects::Character;
 class MarkerTest : public game_effects::GameEffectFixture {};
 
 TEST_F(MarkerTest, OneShotSpriteStopsOnItsLastFrame) {
-    ModelEffect s(18.0f, 18.0f, "fx_01_", 8);
+    ModelEffect s(views_, 18.0f, 18.0f, "fx_01_", 8);
     s.SetDuration(0.5f, 30.0f);
     s.Play(0);
     // Frame = truncate(time / 15 * 8): the frame count itself at time 15.
@@ -32,7 +32,7 @@ TEST_F(MarkerTest, OneShotSpriteStopsOnItsLastFrame) {
 }
 
 TEST_F(MarkerTest, LoopingSpriteStartsOverAndKeepsCycling) {
-    ModelEffect s(0.5f, 0.5f, "target", 7);
+    ModelEffect s(views_, 0.5f, 0.5f, "target", 7);
     s.SetDuration(0.5f, 30.0f);
     s.Play(1);
     for (int i = 0; i < 14; ++i) s.Update(1.0f);
@@ -48,7 +48,7 @@ TEST_F(MarkerTest, LoopingSpriteStartsOverAndKeepsCycling) {
 
 TEST_F(MarkerTest, ARingShownAgainKeepsPlayingAndAGoneTargetFades) {
     Character target(30, 0);
-    MarkerEffects m;
+    MarkerEffects m(views_);
     m.ShowTargetRing(0, &target.actor, 0);
     m.Update(1.0f);
     m.Update(1.0f);
@@ -79,7 +79,7 @@ TEST_F(MarkerTest, ARingShownAgainKeepsPlayingAndAGoneTargetFades) {
 
 TEST_F(MarkerTest, SeveralRingsReuseFreeOnes) {
     Character a(30, 0), b(40, 0);
-    MarkerEffects m;
+    MarkerEffects m(views_);
     const TargetEntry two[] = {{&a.actor, 0}, {&b.actor, 0}};
     m.ShowTargetRings(1, two, 2);
     EXPECT_EQ(m.Rings(1).size(), 2u);
@@ -93,7 +93,7 @@ TEST_F(MarkerTest, SeveralRingsReuseFreeOnes) {
 // A character removed while its ring plays: the ring lets go and never
 // reads it again (ASan sees any later read of the deleted character).
 TEST_F(MarkerTest, ForgottenCharacterIsNeverReadAgain) {
-    MarkerEffects m;
+    MarkerEffects m(views_);
     auto gone = std::make_unique<Character>(30, 0);
     m.ShowTargetRing(0, &gone->actor, 0);
     m.Update(1.0f);
@@ -107,7 +107,7 @@ TEST_F(MarkerTest, ForgottenCharacterIsNeverReadAgain) {
 }
 
 TEST_F(MarkerTest, StageMarkersFinishAndFadeOnce) {
-    MarkerEffects m;
+    MarkerEffects m(views_);
     const float at[3] = {10, 20, 30};
     m.ShowNpcMarker(at, 5.0f);
     ASSERT_NE(m.NpcMarker(), nullptr);
@@ -124,7 +124,7 @@ TEST_F(MarkerTest, StageMarkersFinishAndFadeOnce) {
 }
 
 TEST_F(MarkerTest, AimSpriteFadesInThenPlays) {
-    AimMarker aim;
+    AimMarker aim(views_);
     aim.Play();
     EXPECT_EQ(aim.state, AimMarker::kOff) << "plays only once shown";
     aim.SetActive(1);

@@ -18,7 +18,7 @@ class ProjectileTest : public game_effects::GameEffectFixture {
 };
 
 TEST_F(ProjectileTest, KindNineIsFastEveryOtherKindSlow) {
-    ProjectileList list(&player_);
+    ProjectileList list(&player_, views_);
     for (int kind : {0, 3, 9, 10}) list.Spawn(kind, nullptr, nullptr, origin_, ahead_, {}, 0.0f);
     const float speeds[] = {20.0f, 20.0f, 500.0f, 20.0f};
     for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(list.At(i)->speed, speeds[i]) << i;
@@ -29,7 +29,7 @@ TEST_F(ProjectileTest, KindNineIsFastEveryOtherKindSlow) {
 }
 
 TEST_F(ProjectileTest, StraightFlightEndsAfterSixtyFramesAndFreesItsEffect) {
-    ProjectileList list(&player_);
+    ProjectileList list(&player_, views_);
     list.Spawn(0, nullptr, "fx_dart", origin_, ahead_, {}, -1.0f);
     EXPECT_EQ(player_.journal.live, 1);
     list.Update(1.0f);
@@ -50,7 +50,7 @@ TEST_F(ProjectileTest, StraightFlightEndsAfterSixtyFramesAndFreesItsEffect) {
 
 TEST_F(ProjectileTest, HomingArrivesThenFollowsAndFades) {
     Character target(100, 0, 10.0f);
-    ProjectileList list(&player_);
+    ProjectileList list(&player_, views_);
     list.Spawn(0, nullptr, "fx_dart", origin_, ahead_, {&target.actor, 0}, 0.0f);
     Projectile* p = list.At(0);
     int frames = 0;
@@ -93,7 +93,7 @@ TEST_F(ProjectileTest, ArrivalCases) {
     for (const Case& c : cases) {
         Character target(c.tx, c.ty, 5.0f);
         target.MoveTo(c.tx, c.ty, c.tz);
-        ProjectileList list(&player_);
+        ProjectileList list(&player_, views_);
         const float start[3] = {c.px, c.py, c.pz};
         list.Spawn(0, nullptr, nullptr, start, ahead_, {&target.actor, 0}, 0.0f);
         list.Update(1.0f);
@@ -107,7 +107,7 @@ TEST_F(ProjectileTest, ArrivalCases) {
 // A target faster than the projectile cannot keep it flying for ever.
 TEST_F(ProjectileTest, HomingFlightHasALimit) {
     Character target(1000, 0);
-    ProjectileList list(&player_);
+    ProjectileList list(&player_, views_);
     list.Spawn(0, nullptr, nullptr, origin_, ahead_, {&target.actor, 0}, 0.0f);
     list.Update(1.0f);
     int frames = 0;
@@ -123,7 +123,7 @@ TEST_F(ProjectileTest, HomingFlightHasALimit) {
 TEST_F(ProjectileTest, RemoveByTargetTakesOnlyThatTargetsProjectiles) {
     auto gone = std::make_unique<Character>(300, 0);
     Character other(0, 300);
-    ProjectileList list(&player_);
+    ProjectileList list(&player_, views_);
     list.Spawn(0, nullptr, "fx_a", origin_, ahead_, {&gone->actor, 0}, 0.0f);
     list.Spawn(0, nullptr, "fx_b", origin_, ahead_, {&other.actor, 0}, 0.0f);
     list.Spawn(0, nullptr, "fx_c", origin_, ahead_, {}, 5.0f);
@@ -144,7 +144,7 @@ TEST_F(ProjectileTest, RemoveByTargetTakesOnlyThatTargetsProjectiles) {
 }
 
 TEST_F(ProjectileTest, UnknownEffectNameGivesNoEffect) {
-    ProjectileList list(&player_);
+    ProjectileList list(&player_, views_);
     list.Spawn(0, nullptr, "missing", origin_, ahead_, {}, 0.0f);
     list.Update(1.0f);
     EXPECT_EQ(list.At(0)->Effect(), nullptr);

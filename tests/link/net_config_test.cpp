@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <string>
 
-using gamelink::GetGameServerPort;
 using gamelink::NetConfig;
-using gamelink::SetGameServerPort;
 
 TEST(NetConfig, ReadsTheGameServerPort) {
     struct Case {
@@ -33,23 +31,23 @@ TEST(NetConfig, ReadsTheGameServerPort) {
         {"GAMESERVERPORT 3000\nGAMESERVERPORT x\n", 3000},
     };
     for (const Case& c : cases) {
-        SetGameServerPort(gamelink::kDefaultGameServerPort);
-        NetConfig::LoadText(c.text);
-        EXPECT_EQ(GetGameServerPort(), c.port) << c.text;
+        NetConfig config;
+        config.LoadText(c.text);
+        EXPECT_EQ(config.GameServerPort(), c.port) << c.text;
     }
-    SetGameServerPort(gamelink::kDefaultGameServerPort);
 }
 
 TEST(NetConfig, MissingFileKeepsTheDefaultAndAFileIsRead) {
-    SetGameServerPort(gamelink::kDefaultGameServerPort);
-    NetConfig missing("/nonexistent/netcfg.ini");
-    EXPECT_EQ(GetGameServerPort(), 2222);
+    NetConfig missing;
+    missing.Load("/nonexistent/netcfg.ini");
+    EXPECT_EQ(missing.GameServerPort(), 2222);
 
     const std::string path = testing::TempDir() + "netcfg_test.ini";
     const std::string text = "LOBBYSERVER \nGAMESERVERPORT 2500\n";
     ASSERT_TRUE(plat::WriteFileAtomic(path, text.data(), text.size()));
-    NetConfig cfg(path.c_str());
-    EXPECT_EQ(GetGameServerPort(), 2500);
+    NetConfig cfg;
+    cfg.Load(path.c_str());
+    EXPECT_EQ(cfg.GameServerPort(), 2500);
+    EXPECT_EQ(missing.GameServerPort(), 2222) << "each configuration keeps its own port";
     plat::RemoveFile(path);
-    SetGameServerPort(gamelink::kDefaultGameServerPort);
 }

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     size_t step = 0;
     int left = kPlan[0].frames;
     player->SetPose(kPlan[0].clip, 0, 1);
-    for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
+    for (int frame = 0; frame < frames && !ViewerCloseRequested(viewer); ++frame) {
         PumpViewerMessages();
         if (--left <= 0) {
             step = (step + 1) % (sizeof kPlan / sizeof kPlan[0]);

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         playing.push_back(std::move(p));
     }
     const float step = 1.0f / 30.0f;
-    for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
+    for (int frame = 0; frame < frames && !ViewerCloseRequested(viewer); ++frame) {
         PumpViewerMessages();
         context.AdvanceClock(step);
         for (Playing& p : playing) {

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     dome.SetAutoDetail(1, 0);
     Place(scene, "dome.qv3", -40, 40, 40, 0);
     Place(scene, "pane.lb3", 10, -120, 0, 10);
-    for (int frame = 0; frame < frames && !ViewerCloseRequested(); ++frame) {
+    for (int frame = 0; frame < frames && !ViewerCloseRequested(viewer); ++frame) {
         PumpViewerMessages();
         box.Rotate(2, 0.5f, 1);
         view->Render(camera.Get(), 0, 0);

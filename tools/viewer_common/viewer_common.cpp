@@ -8,10 +8,6 @@
 #include "engine/image2d/image_encode.h"
 #include "engine/render/render_device.h"
 
-namespace {
-bool g_closeRequested = false;
-}  // namespace
-
 bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, const RootObjectHooks& hooks,
                 ViewerWindow* out) {
     out->name = name;
@@ -28,6 +24,8 @@ bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, 
     out->rootHandle =
         out->window != nullptr ? CreateEngineRoot(out->window, 0, 0, width, height, 32, 0, 1, 3, hooks) : 0;
     out->root = LookupEngineRoot(out->rootHandle);
+    // The close procedure finds the viewer it marks through the window.
+    if (out->window != nullptr && proc == ViewerCloseProc) plat::SetWindowUserData(out->window, out);
     if (out->root == nullptr) {
         std::fprintf(stderr, "%s: no window or render device\n", name);
         return false;
@@ -36,20 +34,21 @@ bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, 
 }
 
 void CloseViewer(const ViewerWindow& v) {
+    if (v.window != nullptr) plat::SetWindowUserData(v.window, nullptr);
     DestroyEngineRoot(v.rootHandle);
     plat::DestroyAppWindow(v.window);
 }
 
 plat::LResult ViewerCloseProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
     if (m == 0x10) {  // close
-        g_closeRequested = true;
+        if (auto* v = static_cast<ViewerWindow*>(plat::GetWindowUserData(w))) v->closeRequested = true;
         return 0;
     }
     return plat::DefWindowProc(w, m, wp, lp);
 }
 
-bool ViewerCloseRequested() {
-    return g_closeRequested;
+bool ViewerCloseRequested(const ViewerWindow& v) {
+    return v.closeRequested;
 }
 
 bool OpenViewerPacks(const ViewerWindow& v, const std::string& game,

@@ -19,16 +19,19 @@ struct ViewerWindow {
     plat::WindowHandle window = nullptr;
     uint32_t rootHandle = 0;
     EngineRoot* root = nullptr;
+    // Set by ViewerCloseProc when the window is asked to close.
+    bool closeRequested = false;
 };
 
 // Opens a visible window titled `name` with its engine root; on failure says
-// so on stderr under `name` and returns false.
+// so on stderr under `name` and returns false. With ViewerCloseProc as `proc`
+// the window marks `out` (which must stay put while the window lives).
 bool OpenViewer(const char* name, int width, int height, plat::WindowProc proc, const RootObjectHooks& hooks,
                 ViewerWindow* out);
 void CloseViewer(const ViewerWindow& v);
 // The window procedure of viewers that only need to notice the window closing.
 plat::LResult ViewerCloseProc(plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp);
-bool ViewerCloseRequested();
+bool ViewerCloseRequested(const ViewerWindow& v);
 // Opens each "<game>/Data/<file>" pack in its slot; on a missing one says so
 // under the viewer's name and returns false.
 struct ViewerPack {

@@ -33,7 +33,6 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
-#include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -81,8 +80,6 @@ class ChapterOneMoves : public ::testing::Test {
         workingDir_ = fs::current_path();
         ASSERT_EQ(::chdir(game_->Bin().c_str()), 0);
         plat::FlushPathCache();
-        // The run's own game port, from its "netcfg.ini", as the program reads it.
-        netConfig_ = std::make_unique<gamelink::NetConfig>();
         ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         ::setenv("ALSOFT_DRIVERS", "null", 0);
@@ -94,6 +91,8 @@ class ChapterOneMoves : public ::testing::Test {
         InstallSceneRenderer(hooks);
         app_ = std::make_unique<GameApp>();
         app_->Context().ReadDisplay("vhconfig.ini");
+        // The run's own game port, from its "netcfg.ini", as the program reads it.
+        app_->Context().ReadNetConfig("netcfg.ini");
         app_->SetRootHooks(hooks);
         app_->windowed = 1;
         app_->width = 640;
@@ -143,7 +142,6 @@ class ChapterOneMoves : public ::testing::Test {
         plat::NullInput().Reset();
         if (app_) app_->ShutdownGame();
         app_.reset();
-        netConfig_.reset();
         if (!workingDir_.empty()) fs::current_path(workingDir_);
         game_.reset();
     }
@@ -213,7 +211,6 @@ class ChapterOneMoves : public ::testing::Test {
     }
 
     std::unique_ptr<GameCopy> game_;
-    std::unique_ptr<gamelink::NetConfig> netConfig_;
     fs::path workingDir_;
     GameWorld* World() const { return app_ ? app_->World() : nullptr; }
     Actor* Player() const {

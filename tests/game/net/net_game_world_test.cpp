@@ -886,8 +886,8 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     ASSERT_TRUE(probe.Open(true, 0));
     const uint16_t port = probe.GetLocalAddress().port;
     probe.Close();
-    gamelink::SetGameServerPort(port);
     netglue::NetGlue host;
+    host.SetGameServerPort(port);
     // As the application does: the world first, so the glue's client drives it.
     host.SetNetClientDefaults(world_.get(), root_.handle);
     host.SetSearchAddress(gamelink::NetAddress::kLoopback);
@@ -942,7 +942,6 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
         EXPECT_EQ(b->row, 1) << "a balloon pushed to the top keeps to its player's seat's row";
     }
     host.ShutdownLocalServer();
-    gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
 }
 
 // This world hosts chapter 1 online: the lobby on 127.0.0.1 lists the game

@@ -26,13 +26,12 @@ namespace {
 
 constexpr uint32_t kLoopback = gamelink::NetAddress::kLoopback;
 
-// A port no one holds right now, made the configured game-server port.
-uint16_t UseFreeGamePort() {
+// A port no one holds right now, for a glue's game server.
+uint16_t FreeGamePort() {
     gameserver::LocalGameServer probe(1);
     EXPECT_TRUE(probe.Open(true, 0));
     const uint16_t port = probe.GetLocalAddress().port;
     probe.Close();
-    gamelink::SetGameServerPort(port);
     return port;
 }
 
@@ -52,9 +51,10 @@ bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& p
     return true;
 }
 
-// A glue searching and joining from its own loopback address.
-std::unique_ptr<NetGlue> Joiner(uint32_t bind = kLoopback) {
+// A glue searching game port `port` and joining from its own loopback address.
+std::unique_ptr<NetGlue> Joiner(uint16_t port, uint32_t bind = kLoopback) {
     auto g = std::make_unique<NetGlue>();
+    g->SetGameServerPort(port);
     g->SetSearchAddress(kLoopback);
     g->SetBindAddress(bind);
     g->SetNetMode(netglue::kModeLocal);
@@ -64,14 +64,12 @@ std::unique_ptr<NetGlue> Joiner(uint32_t bind = kLoopback) {
 class NetGlueLan : public ::testing::Test {
   protected:
     void SetUp() override {
-        UseFreeGamePort();
+        port_ = FreeGamePort();
+        host_.SetGameServerPort(port_);
         host_.SetSearchAddress(kLoopback);
         host_.SetNetMode(netglue::kModeLocal);
     }
-    void TearDown() override {
-        host_.ShutdownLocalServer();
-        gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
-    }
+    void TearDown() override { host_.ShutdownLocalServer(); }
     // Hosts from the options screen and waits for the host's own game start.
     void Host(const GameCreateOptions& options) {
         ASSERT_TRUE(host_.HostGame(options, 1));
@@ -80,6 +78,7 @@ class NetGlueLan : public ::testing::Test {
         ASSERT_TRUE(PumpUntil([&] { return host_.Client()->GameStarted(); }, [&] { host_.UpdateNetwork(); }))
             << "the host joins its own server on 127.0.0.1";
     }
+    uint16_t port_ = 0;
     NetGlue host_;
 };
 
@@ -87,7 +86,7 @@ class NetGlueLan : public ::testing::Test {
 
 TEST_F(NetGlueLan, ASecondGlueFindsTheHostedGameByDiscoveryAndJoinsIt) {
     Host(Options(gamelink::kChoiceMaxPlayers2 + 2));
-    auto guest = Joiner();
+    auto guest = Joiner(port_);
     ASSERT_EQ(guest->RequestGameList(), 1) << "the search on 127.0.0.1 finds the one game";
     std::string address;
     int players = -1;
@@ -115,7 +114,7 @@ TEST_F(NetGlueLan, ChapterHostsOneServerAndANegativeLevelNothing) {
     ASSERT_TRUE(host_.HostLocalGame(2));
     ASSERT_TRUE(PumpUntil([&] { return host_.Client()->GameStarted(); }, [&] { host_.UpdateNetwork(); }));
     EXPECT_EQ(host_.Client()->SessionClient::GetServerAddress().address, kLoopback);
-    EXPECT_EQ(host_.Client()->SessionClient::GetServerAddress().port, gamelink::GetGameServerPort());
+    EXPECT_EQ(host_.Client()->SessionClient::GetServerAddress().port, port_);
     // A second chapter replaces the first server rather than adding one.
     ASSERT_TRUE(host_.HostLocalGame(1));
     ASSERT_TRUE(PumpUntil([&] { return host_.Client()->GameStarted(); }, [&] { host_.UpdateNetwork(); }));
@@ -148,11 +147,11 @@ TEST_F(NetGlueLan, LocalNetworkRefusalsShowTheGeneralText) {
         Host(Options(c.maxPlayersCode, c.hostPassword));
         std::vector<std::unique_ptr<NetGlue>> fillers;
         for (int i = 0; i < c.fillers; ++i) {
-            fillers.push_back(Joiner(kLoopback + 2 + static_cast<uint32_t>(i)));
+            fillers.push_back(Joiner(port_, kLoopback + 2 + static_cast<uint32_t>(i)));
             ASSERT_EQ(fillers.back()->RequestGameList(), 1);
             ASSERT_TRUE(fillers.back()->JoinFoundGame(0, c.hostPassword ? c.hostPassword : ""));
         }
-        auto guest = Joiner(kLoopback + 9);
+        auto guest = Joiner(port_, kLoopback + 9);
         ASSERT_EQ(guest->RequestGameList(), 1);
         EXPECT_EQ(guest->FoundGameHasPassword(0), c.hostPassword != nullptr);
         ASSERT_TRUE(guest->Client()->JoinFoundGame(0, c.guestPassword));
@@ -168,9 +167,9 @@ TEST_F(NetGlueLan, LocalNetworkRefusalsShowTheGeneralText) {
 
 TEST_F(NetGlueLan, AnotherGameVersionIsRefused) {
     gameserver::LocalGameServer other(gamelink::kGameNumber + 1);
-    ASSERT_TRUE(other.Open(true, static_cast<uint16_t>(gamelink::GetGameServerPort())));
+    ASSERT_TRUE(other.Open(true, port_));
     ASSERT_TRUE(other.Start());
-    auto guest = Joiner();
+    auto guest = Joiner(port_);
     ASSERT_EQ(guest->RequestGameList(), 1);
     ASSERT_TRUE(guest->Client()->JoinFoundGame(0, ""));
     EXPECT_TRUE(
@@ -195,7 +194,7 @@ TEST_F(NetGlueLan, PlayerReportsAreDeliveredInThePumpOnTheMainThread) {
     reports.clear();
 
     botrig::BotClient bot(kLoopback + 5);
-    ASSERT_TRUE(bot.ConnectTo(static_cast<uint16_t>(gamelink::GetGameServerPort()), gamelink::kGameNumber));
+    ASSERT_TRUE(bot.ConnectTo(port_, gamelink::kGameNumber));
     ASSERT_TRUE(
         PumpUntil([&] { return bot.GetState() == gamelink::kSessionConnected; }, [&] { bot.Update(); }));
     ASSERT_TRUE(bot.SendJoin(gamelink::JoinSettings{}));
@@ -238,6 +237,27 @@ TEST_F(NetGlueLan, PlayerReportsAreDeliveredInThePumpOnTheMainThread) {
     ASSERT_TRUE(PumpUntil([&] { return reports.size() >= 2 && reports.back().empty(); },
                           [&] { host_.UpdateNetwork(); }))
         << "the departure is reported too";
+}
+
+// Two glues in one process host on their own ports: neither takes the
+// other's.
+TEST(NetGlue, EachGlueHostsOnItsOwnPort) {
+    NetGlue a, b;
+    const uint16_t portA = FreeGamePort();
+    a.SetGameServerPort(portA);
+    a.SetNetMode(netglue::kModeLocal);
+    ASSERT_TRUE(a.HostLocalGame(1));
+    const uint16_t portB = FreeGamePort();
+    ASSERT_NE(portA, portB) << "the first glue's server holds its port";
+    b.SetGameServerPort(portB);
+    b.SetNetMode(netglue::kModeLocal);
+    ASSERT_TRUE(b.HostLocalGame(1));
+    EXPECT_EQ(a.GameServerPort(), portA);
+    EXPECT_EQ(a.Client()->SessionClient::GetServerAddress().port, portA);
+    EXPECT_EQ(b.Client()->SessionClient::GetServerAddress().port, portB);
+    EXPECT_EQ(NetGlue().GameServerPort(), gamelink::kDefaultGameServerPort);
+    a.ShutdownLocalServer();
+    b.ShutdownLocalServer();
 }
 
 TEST(NetGlue, TextsWithoutAWorldOrLobbyReportFailure) {

@@ -98,7 +98,6 @@ class VersusRound : public StageFixture {
         ASSERT_TRUE(probe.Open(true, 0));
         port_ = probe.GetLocalAddress().port;
         probe.Close();
-        gamelink::SetGameServerPort(port_);
 
         world_ = std::make_unique<NetGameWorld>();
         world_->Open(0);
@@ -115,6 +114,7 @@ class VersusRound : public StageFixture {
         glue_ = std::make_unique<NetGlue>();
         world_->SetLink(&glue_->WorldSide());
         NetGlue& glue = *glue_;
+        glue.SetGameServerPort(port_);
         // Before anything makes the glue's protocol client: it takes the world then.
         glue.SetNetClientDefaults(world_.get(), 0);
         glue.SetSearchAddress(kLoopback);
@@ -127,7 +127,6 @@ class VersusRound : public StageFixture {
         // The world is gone: the glue's last shutdown must not reach it.
         glue_->SetNetClientDefaults(nullptr, 0);
         glue_.reset();
-        gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
         dir_.reset();
         StageFixture::TearDown();
     }

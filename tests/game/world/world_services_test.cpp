@@ -12,10 +12,12 @@
 #include "characters/actor.h"
 #include "characters/actor_services.h"
 #include "characters/char_def_store.h"
+#include "characters/floating_numbers.h"
 #include "characters/player_record.h"
-#include "characters/shared_handles.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
+#include "effects/marker_effects.h"
+#include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
@@ -23,6 +25,7 @@
 #include "game/world/program_managers.h"
 #include "gamedata/actor_action.h"
 #include "tests/game/world/scratch_game_dir.h"
+#include "tests/support/null_root.h"
 #include "tests/support/recording_world_link.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +90,7 @@ TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     EXPECT_EQ(s.Combo(), programs.Combo()) << "the combo timer of the managers the world was handed";
     world_->SetProgramManagers(nullptr);
     EXPECT_EQ(s.Combo(), nullptr);
-    EXPECT_EQ(Shared().engineRoot, world_->ViewState().rootHandle);
+    EXPECT_EQ(s.Views().engineRoot, world_->ViewState().rootHandle);
 
     CharDefinition def;
     def.bodyShape[0] = 6.0f;
@@ -104,7 +107,39 @@ TEST_F(ServicesTest, CharactersReachTheOpenWorld) {
     EXPECT_FLOAT_EQ(s.BodyRadius(nullptr), 0.0f);
 
     world_->Close();
-    EXPECT_EQ(Shared().engineRoot, 0u);
+    EXPECT_EQ(s.Views().engineRoot, 0u);
+}
+
+// Each world's characters and effect lists draw with that world's handles:
+// opening and closing another world in the same process leaves them alone.
+TEST_F(ServicesTest, EachWorldKeepsItsOwnViewHandles) {
+    test_support::NullRoot root;
+    ASSERT_NO_FATAL_FAILURE(root.Open());
+    world_ = std::make_unique<GameWorld>();
+    world_->SetLink(&link_);
+    world_->SetProgramManagers(&programs_);
+    world_->Open(root.handle);
+    auto hero = std::make_unique<Actor>(world_->Actors());
+    {
+        GameWorld other;
+        other.SetLink(&link_);
+        other.Open(0);
+        other.Close();
+        EXPECT_EQ(other.Actors().Views().engineRoot, 0u);
+    }
+    const ViewHandles& views = hero->Services().Views();
+    EXPECT_EQ(views.engineRoot, root.handle);
+    EXPECT_EQ(views.renderView, world_->ViewState().mainView);
+    EXPECT_NE(views.renderView, 0u);
+    EXPECT_EQ(programs_.Markers()->Views().engineRoot, root.handle);
+    EXPECT_EQ(programs_.Numbers()->Views().renderView, views.renderView);
+
+    world_->Close();
+    EXPECT_EQ(views.engineRoot, 0u) << "a closed world draws nowhere";
+    EXPECT_EQ(programs_.Projectiles()->Views().engineRoot, 0u);
+    hero.reset();
+    world_.reset();
+    root.Close();
 }
 
 TEST_F(ServicesTest, PackEntriesByIndexOnTheSampleContent) {

@@ -99,7 +99,8 @@ class LobbyOnLoopback : public UiTest {
         ASSERT_TRUE(probe.Open(true, 0));
         const uint16_t port = probe.GetLocalAddress().port;
         probe.Close();
-        gamelink::SetGameServerPort(port);
+        host_.SetGameServerPort(port);
+        guest_.SetGameServerPort(port);
         host_.SetSearchAddress(kLoopback);
         host_.SetNetMode(netglue::kModeLocal);
         guest_.SetSearchAddress(kLoopback);
@@ -118,7 +119,6 @@ class LobbyOnLoopback : public UiTest {
         ui_.DestroyWidget(fe_->Words().lobbyRoot);
         fe_->CloseMenu();
         fe_.reset();
-        gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
         UiTest::TearDown();
     }
     void Click(UiHandle h) {

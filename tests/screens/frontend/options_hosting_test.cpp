@@ -38,7 +38,7 @@ class OptionsHostingTest : public OptionsScreensTest {
         ASSERT_TRUE(probe.Open(true, 0));
         port_ = probe.GetLocalAddress().port;
         probe.Close();
-        gamelink::SetGameServerPort(port_);
+        host_.SetGameServerPort(port_);
         // What the main menu's LAN button does to the glue.
         host_.SetSearchAddress(kLoopback);
         host_.SetNetMode(netglue::kModeLocal);
@@ -50,7 +50,6 @@ class OptionsHostingTest : public OptionsScreensTest {
     }
     void TearDown() override {
         host_.ShutdownLocalServer();
-        gamelink::SetGameServerPort(gamelink::kDefaultGameServerPort);
         OptionsScreensTest::TearDown();
     }
     void HostFromScreen(int level, std::initializer_list<int> clicks, const char* password) {
@@ -78,6 +77,7 @@ TEST_F(OptionsHostingTest, HostedGameRunsWithTheScreensOptionsAndIsFoundByDiscov
     EXPECT_TRUE(fe_->noticeTexts.empty());
 
     NetGlue guest;
+    guest.SetGameServerPort(port_);
     guest.SetSearchAddress(kLoopback);
     guest.SetBindAddress(kLoopback);
     guest.SetNetMode(netglue::kModeLocal);

@@ -34,7 +34,6 @@
 #include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "screens/front_end.h"
@@ -239,10 +238,10 @@ bool RunClient(const char* role, UiDriver& driver) {
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
-    gamelink::NetConfig::Load("netcfg.ini");
     DrivenApp app(driver);
     g_roundApp = &app;
     app.Context().ReadDisplay("vhconfig.ini");
+    app.Context().ReadNetConfig("netcfg.ini");
     app.SetRootHooks(hooks);
     app.windowed = kForceFullScreen ? 0 : 1;
     int w = 0, h = 0;

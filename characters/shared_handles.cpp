@@ -1,6 +1,0 @@
-#include "characters/shared_handles.h"
-
-SharedHandles& Shared() {
-    static SharedHandles handles;
-    return handles;
-}
