@@ -57,7 +57,7 @@ PackEntrySource* WorldActorServices::Packs() {
 }
 
 float WorldActorServices::AccelerationStep() {
-    return world_.SpeedUp();
+    return world_.Tuning().SpeedUp();
 }
 
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
@@ -182,7 +182,7 @@ void WorldActorServices::EndTalk() {
 }
 
 void WorldActorServices::EquipItem(int type, int id, int count, int slot) {
-    world_.EquipItem(type, id, count, slot);
+    world_.Actions().EquipItem(type, id, count, slot);
 }
 
 void WorldActorServices::QueueItemUse(int type, int id) {

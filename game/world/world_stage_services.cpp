@@ -33,11 +33,11 @@ int WorldStageServices::CharacterQuality() {
 }
 
 int WorldStageServices::FarPlane() {
-    return world_.FarPlane();
+    return world_.Tuning().FarPlane();
 }
 
 int WorldStageServices::FogOn() {
-    return world_.FogOn();
+    return world_.Tuning().FogOn();
 }
 
 float WorldStageServices::MovementScale() {
@@ -254,7 +254,7 @@ int WorldStageServices::HeldIcon() {
 }
 
 void WorldStageServices::RequestPickUp(DroppedItem* item) {
-    world_.RequestPickUp(item);
+    world_.Drops().RequestPickUp(item);
 }
 
 int WorldStageServices::ShadowSetting() {
@@ -294,5 +294,5 @@ int WorldStageServices::TeamGame() {
 }
 
 void WorldStageServices::HideNpc(const char* name) {
-    world_.SetNpcVisible(name, 0);
+    world_.Actions().SetNpcVisible(name, 0);
 }

@@ -1724,7 +1724,7 @@ class Driver {
         float p[3] = {}, f[3] = {};
         SceneNodeHandle(w.CurrentStage()->Player()->Node()).GetWorldPose(p, f, nullptr);
         const float at[3] = {p[0] + f[0] * 10.0f, p[1] + f[1] * 10.0f, p[2] + 20.0f};
-        w.SendItemDrop(kMoneyDrop[0], kMoneyDrop[1], at);
+        w.Drops().Send(kMoneyDrop[0], kMoneyDrop[1], at);
         Log("drop at the feet", "a coin dropped in front of the player as it fights");
     }
     void WatchActionOverDrop() {

@@ -316,7 +316,7 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
     }
     // The black screen after a slide show ends the same way.
     world_->Session().SetVersus(false);
-    world_->UpdateNotice(100.0f);
+    world_->Notice().Update(100.0f);
     world_->ShowBlackPicture();
     RunFramesUntil([&] { return world_->ViewState().blackScreenShown == 0; });
     EXPECT_EQ(world_->ViewState().blackScreenShown, 0);
@@ -422,7 +422,7 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prop);
         world_->ChangeRegion(c.region);
-        Actor* prop = world_->FindNpc(c.prop);
+        Actor* prop = world_->Actions().FindNpc(c.prop);
         ASSERT_NE(prop, nullptr);
         EXPECT_EQ(prop->Loaded(), 1) << "its character file was read";
         EXPECT_NE(LookupCharacterModel(prop->Equipment().ModelHandle()), nullptr);
@@ -640,9 +640,9 @@ TEST_F(EnterLevel, RunAutoChoosesSlideShowOrPlay) {
 TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     WorldStageServices services(*world_);
     world_->SetState(kStateTalk);
-    world_->SetFarPlane(7);
+    world_->Tuning().SetFarPlane(7);
     world_->Session().SetSlowMotion(true);
-    world_->SetFogOn(false);
+    world_->Tuning().SetFogOn(false);
     EXPECT_EQ(services.GameState(), kStateTalk);
     EXPECT_EQ(services.FarPlane(), 7) << "raw: the stage clamps it";
     EXPECT_EQ(services.SlowMotion(), 1);
@@ -820,7 +820,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         // with the camera behind: then forward.
         const float start[3] = {at.x - 70.0f, at.y, 0.0f};
         const float front[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
-        world_->SetPlayerPosition(start, front, up, nullptr);
+        world_->Actions().SetPlayerPosition(start, front, up, nullptr);
         ASSERT_EQ(portal->fires, 0);
         const int syncs = link_.syncs;
         plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), true);

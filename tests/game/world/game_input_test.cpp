@@ -366,7 +366,7 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
 TEST_F(InputFixture, EscapeRisesFromDefeat) {
     OpenWorld();
     world_->SetState(kStateDown);
-    world_->ShowNotice("down");
+    world_->Notice().Show("down");
     plat::NullInput().SetKey(plat::kKeyEscape, true);
     DueFrame();
     EXPECT_EQ(world_->State(), kStatePlay);

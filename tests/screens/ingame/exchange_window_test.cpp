@@ -221,7 +221,7 @@ TEST_F(ExchangeWindowTest, ABuyBackThePlayerCannotPayLeavesTheRowAndTheMoney) {
     DropOnGrid();
     ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     stats_.ChangeAttr(stats_id::kMoney, 0, Resale(kStaffPrice) - 1);
-    world_->ShowNoticeText("");
+    world_->Notice().Show("");
     PickRow(0);
     EXPECT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
