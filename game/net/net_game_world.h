@@ -117,7 +117,7 @@ class NetGameWorld : public GameWorld {
     virtual void SetPlayerSeat(int seat) { GameWorld::SetPlayerSeat(seat); }
     virtual void CreateGameMode(int level) { GameWorld::CreateGameMode(level); }
     virtual void ResetNpcsAndEquipmentSet() { GameWorld::ResetNpcsAndEquipmentSet(); }
-    virtual void SetStatusFlag(int index, int on) { GameWorld::SetStatusFlag(index, on); }
+    virtual void SetStatusFlag(int index, int on) { Actions().SetStatusFlag(index, on); }
     // One status icon (0..4) of a head-up panel (0 the local player, 1..3 the
     // party), the others hidden; -1 hides them all.
     virtual void ShowHudStatusIcon(int panel, int icon);

@@ -508,10 +508,10 @@ void CmdStopTimer(const Line& l) {
 
 void CmdShop(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n) && n >= 1) l.world.OpenShop(n);
+    if (Ints(l.w, 1, &n) && n >= 1) l.world.Actions().OpenShop(n);
 }
 void CmdShopOk(const Line& l) {
-    l.world.CancelShop();
+    l.world.Actions().CancelShop();
 }
 void CmdExchange(const Line& l) {
     int n;

@@ -165,10 +165,6 @@ class GameWorld : public PackEntrySource {
     int CheckUnlockWord();
     // Plays the marker effect of `code` (0..5) at the named marker.
     void SpawnMarkerEffect(const char* name, int code);
-    void OpenShop(int shopNumber);
-    void CancelShop();
-    int QueryItemGroup(int group);
-    void SetStatusFlag(int index, int on);
     void OnAttributeChanged(int attributeId, int change);
     void OnLocalPlayerDefeated();
     void Revive();
@@ -177,10 +173,6 @@ class GameWorld : public PackEntrySource {
     void FinishItemWarp();
     void SetPlayerSeat(int seat);
     void ResetNpcsAndEquipmentSet();
-    // The text one pixel left and right in the shadow colour, then in its
-    // colour; the last draw's result.
-    int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
-                         int shadowG, int shadowB, int size);
     // The front end's mission notes read the changed records and globals again.
     void RefreshMissionNotes();
 

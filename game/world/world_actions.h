@@ -66,6 +66,14 @@ class WorldActions {
     // Lets go of the held prop (sent to the server); nothing when none is held.
     void ReleaseHeldProp();
 
+    // The local player's shop: opened with the pointer shown, or given up.
+    void OpenShop(int shopNumber);
+    void CancelShop();
+    // The server's count of item group `group`; 0 without a link.
+    int QueryItemGroup(int group);
+    // One of the local player's five status effects as the game link sets it.
+    void SetStatusFlag(int index, int on);
+
     // Record changes of the local player, sent first with their scope; ids,
     // items and counts the record cannot hold are refused and nothing is sent.
     void ChangeAttribute(int id, int op, int value, int scope);

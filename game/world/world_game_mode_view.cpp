@@ -35,7 +35,7 @@ const GameDatabase* WorldGameModeView::Database() const {
 }
 int WorldGameModeView::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
                                         int shadowR, int shadowG, int shadowB, int size) {
-    return world_.DrawShadowedText(image, text, x, y, r, g, b, shadowR, shadowG, shadowB, size);
+    return world_engine::DrawShadowedText(image, text, x, y, r, g, b, shadowR, shadowG, shadowB, size);
 }
 void WorldGameModeView::ShowPointer() {
     world_.Interface().SetMouseLook(false);

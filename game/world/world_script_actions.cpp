@@ -13,12 +13,14 @@
 #include "characters/actor.h"
 #include "characters/actor_services.h"
 #include "characters/actor_stats.h"
+#include "characters/player_record.h"
 #include "engine/core/engine_handle.h"
 #include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
+#include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "gamedata/game_database.h"
 #include "gamedata/versus_rules.h"
@@ -539,6 +541,25 @@ void WorldActions::ApplyEndRace() {
     if (mode) mode->EnterPhase(GameMode::kGameSet);
 }
 
+void WorldActions::OpenShop(int shopNumber) {
+    world_.Interface().SetMouseLook(false);
+    world_engine::SetImageVisible(world_.ViewState().cursorImage, 1);
+    if (local_.playerRecord) local_.playerRecord->OpenShop(shopNumber - 1);
+}
+
+void WorldActions::CancelShop() {
+    if (local_.playerRecord) local_.playerRecord->FinishShop();
+}
+
+// Without a link no server holds the groups: each reads 0.
+int WorldActions::QueryItemGroup(int group) {
+    return Link() != nullptr ? Link()->QueryItemGroup(group) : 0;
+}
+
+void WorldActions::SetStatusFlag(int index, int on) {
+    if (index >= 0 && index < 5) local_.statusFlags[index] = on;
+}
+
 // ================================================================ plain functions
 
 void RequestTimedItem(WorldLink* link, const char* text) {
@@ -947,7 +968,7 @@ void WorldScriptHandlers::SpawnMarkerEffect(std::string_view marker, int32_t cod
 
 void WorldScriptHandlers::OpenShop(int32_t n) {
     if (!world_.CurrentStage()) return;
-    world_.OpenShop(n);
+    world_.Actions().OpenShop(n);
 }
 
 void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {

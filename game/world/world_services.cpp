@@ -79,31 +79,12 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
 
 // ---------------------------------------------------------------- shops, groups, flags
 
-void GameWorld::OpenShop(int shopNumber) {
-    interface_.SetMouseLook(false);
-    world_engine::SetImageVisible(view_.cursorImage, 1);
-    if (local_.playerRecord) local_.playerRecord->OpenShop(shopNumber - 1);
-}
-
-void GameWorld::CancelShop() {
-    if (local_.playerRecord) local_.playerRecord->FinishShop();
-}
-
 void GameWorld::QueueItemUse(int type, int id) {
     if (link_ != nullptr) link_->PushItemUse(type, id);
 }
 
-// Without a link no server holds the groups: each reads 0.
-int GameWorld::QueryItemGroup(int group) {
-    return link_ != nullptr ? link_->QueryItemGroup(group) : 0;
-}
-
 void GameWorld::RefreshMissionNotes() {
     panels_->RefreshMissionNotes();
-}
-
-void GameWorld::SetStatusFlag(int index, int on) {
-    if (index >= 0 && index < 5) local_.statusFlags[index] = on;
 }
 
 void GameWorld::OnAttributeChanged(int attributeId, int change) {
@@ -111,13 +92,6 @@ void GameWorld::OnAttributeChanged(int attributeId, int change) {
     if (attributeId != stats_id::kHealth) return;
     if (Actor* player = stage_ ? stage_->Player() : nullptr)
         player->Services().ShowFloatingNumber(*player, kNumberHit, change);
-}
-
-int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
-                                int shadowR, int shadowG, int shadowB, int size) {
-    world_engine::DrawImageText(image, x - 1, y, text, shadowR, shadowG, shadowB, size);
-    world_engine::DrawImageText(image, x + 1, y, text, shadowR, shadowG, shadowB, size);
-    return world_engine::DrawImageText(image, x, y, text, r, g, b, size);
 }
 
 // ---------------------------------------------------------------- defeat and revival

@@ -154,14 +154,14 @@ TEST_F(ServicesTest, ANoticeThatReplacesAnotherStaysOnlyForTheRemainder) {
 TEST_F(ServicesTest, ShopsAndItemGroups) {
     OpenWorld(false);
     world_->Interface().SetMouseLook(true);
-    world_->OpenShop(3);
+    world_->Actions().OpenShop(3);
     EXPECT_EQ(world_->Interface().MouseLook(), 0);
     EXPECT_EQ(world_->LocalRecord()->shopIndex, 2);
     EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kShop);
-    world_->CancelShop();
+    world_->Actions().CancelShop();
     EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kNone);
     link_.itemGroups[4] = 9;
-    EXPECT_EQ(world_->QueryItemGroup(4), 9);
+    EXPECT_EQ(world_->Actions().QueryItemGroup(4), 9);
     EXPECT_EQ(link_.sent, (std::vector<std::string>{"queryitemgroup 4"}));
 }
 
