@@ -981,8 +981,7 @@ void GameWorld::EnterLevel(int n) {
         talkSession_ = std::make_unique<TalkSession>(*talk_);
     }
     // The old level's player went with the stage's exit; its record goes too.
-    talkPartner_ = nullptr;
-    currentTrigger_.clear();
+    focus_.Forget();
     local_.localStats = nullptr;
     ownedStats_.reset();
     InstallStageParts();
@@ -1091,8 +1090,7 @@ void GameWorld::LeaveLevel() {
     timers_.HideTimeBar();
     if (stage_ && stage_->Player() && stage_->Player()->Stats() == local_.localStats)
         stage_->Player()->SetStats(nullptr);
-    talkPartner_ = nullptr;
-    currentTrigger_.clear();
+    focus_.Forget();
     local_.localStats = nullptr;
     ownedStats_.reset();
     balloons_->Shutdown();

@@ -22,6 +22,7 @@
 #include "game/world/local_player_side.h"
 #include "game/world/media_levels.h"
 #include "game/world/program_managers.h"
+#include "game/world/talk_focus.h"
 #include "game/world/world_actions.h"
 #include "game/world/world_drops.h"
 #include "game/world/world_input.h"
@@ -340,15 +341,8 @@ class GameWorld : public PackEntrySource {
     TextBalloonManager& Balloons() const { return *balloons_; }
     // Runs `talk` from now on in place of the talk there was (null: none).
     void SetCurrentTalk(std::unique_ptr<TalkSession> talk);
-    // The level's talk file as last started (the developer reload starts it again).
-    const std::string& TalkFile() const { return talkFile_; }
-    // The character the player has just begun to talk with (the talk session
-    // lets go of it once the balloon is placed) and the trigger whose talk
-    // runs (empty when none).
-    Actor* TalkPartner() const { return talkPartner_; }
-    const std::string& CurrentTrigger() const { return currentTrigger_; }
-    // The player begins to talk with `partner`; the talk lets go of it again.
-    void BeginTalkWith(Actor* partner) { talkPartner_ = partner; }
+    // The talk file, the partner and the trigger the player's talk is about.
+    TalkFocus& Focus() { return focus_; }
     // The screen, the engine's handles and the loading and black screens.
     const WorldViewState& ViewState() const { return view_; }
     // The screen size the world lays its pictures out for.
@@ -481,7 +475,6 @@ class GameWorld : public PackEntrySource {
         view_.balloonImages[1] = body;
     }
     void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
-    void SetTalkFile(const std::string& path) { talkFile_ = path; }
     // The talk balloons' text cell, square, in pixels.
     void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
     void ShowRaceResult();
@@ -502,8 +495,6 @@ class GameWorld : public PackEntrySource {
     // ---- reached by the world's frame and adapters
     void DownInput(float steps);
     void FrameInGame();
-    void LetGoOfTalkPartner() { talkPartner_ = nullptr; }
-    void SetCurrentTrigger(const std::string& name) { currentTrigger_ = name; }
     // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
     void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
                      uint8_t released[kCommandCount]);
@@ -519,9 +510,7 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<RegionLoader> regionLoader_;
     std::unique_ptr<TalkSession> talkSession_;
-    std::string talkFile_;
-    Actor* talkPartner_ = nullptr;
-    std::string currentTrigger_;
+    TalkFocus focus_;
     std::unique_ptr<GameMode> gameMode_;
     LocalPlayerSide local_;
     WorldActions actions_{*this, local_};

@@ -178,7 +178,7 @@ int WorldActorServices::TalkEnded() {
 }
 
 void WorldActorServices::EndTalk() {
-    world_.LetGoOfTalkPartner();
+    world_.Focus().LetGoOfPartner();
 }
 
 void WorldActorServices::EquipItem(int type, int id, int count, int slot) {

@@ -977,8 +977,9 @@ class Driver {
                     Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
                          " presses of the action key started no talk (its move mode " +
                          std::to_string(villager->MoveMode()) + ", talk partner " +
-                         (World()->TalkPartner() != nullptr ? World()->TalkPartner()->Name() : "none") +
-                         ", current trigger \"" + World()->CurrentTrigger() + "\")");
+                         (World()->Focus().Partner() != nullptr ? World()->Focus().Partner()->Name()
+                                                                : "none") +
+                         ", current trigger \"" + World()->Focus().Trigger() + "\")");
                     return false;
                 }
                 ++villagerTaps_;

@@ -720,7 +720,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     volume.Fire(host);
     EXPECT_EQ(volume.waiting, 1);
     EXPECT_EQ(world_->State(), kStateTalk);
-    EXPECT_EQ(world_->CurrentTrigger(), "GateGuard");
+    EXPECT_EQ(world_->Focus().Trigger(), "GateGuard");
     EXPECT_EQ(services.TalkBusy(), 1) << "props do not start another talk meanwhile";
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 1);
@@ -728,7 +728,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 0);
     EXPECT_EQ(world_->State(), kStatePlay);
-    EXPECT_TRUE(world_->CurrentTrigger().empty());
+    EXPECT_TRUE(world_->Focus().Trigger().empty());
 
     // A name the talk file does not have starts nothing and holds nothing.
     TriggerObject silent;
@@ -741,7 +741,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     Actor villager(world_->Actors());
     villager.SetName("Villager");
     services.BeginTalkWith(villager);
-    EXPECT_EQ(world_->TalkPartner(), &villager);
+    EXPECT_EQ(world_->Focus().Partner(), &villager);
     WorldActorServices actorServices(*world_);
     actorServices.StartTalk(villager);
     EXPECT_EQ(talk->host->currentTalkName, "Villager");
@@ -751,16 +751,16 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
         << "the update that places the balloon marks the partner";
     EXPECT_EQ(world_->State(), kStateTalk);
     talk->Update(1.0f);
-    EXPECT_EQ(world_->TalkPartner(), nullptr) << "and the next lets go of it";
+    EXPECT_EQ(world_->Focus().Partner(), nullptr) << "and the next lets go of it";
 
     // A region change forgets the partner; leaving the level forgets both.
     services.BeginTalkWith(villager);
     world_->ChangeRegion("C1_02");
-    EXPECT_EQ(world_->TalkPartner(), nullptr);
+    EXPECT_EQ(world_->Focus().Partner(), nullptr);
     ASSERT_EQ(services.RunTriggerTalk("GateGuard"), 1);
-    EXPECT_EQ(world_->CurrentTrigger(), "GateGuard");
+    EXPECT_EQ(world_->Focus().Trigger(), "GateGuard");
     world_->LeaveLevel();
-    EXPECT_TRUE(world_->CurrentTrigger().empty());
+    EXPECT_TRUE(world_->Focus().Trigger().empty());
 }
 
 }  // namespace
