@@ -116,7 +116,7 @@ class NetGameWorld : public GameWorld {
     virtual void EnterLevel(int level) { GameWorld::EnterLevel(level); }
     virtual void SetPlayerSeat(int seat) { GameWorld::SetPlayerSeat(seat); }
     virtual void CreateGameMode(int level) { GameWorld::CreateGameMode(level); }
-    virtual void ResetNpcsAndEquipmentSet() { GameWorld::ResetNpcsAndEquipmentSet(); }
+    virtual void ResetNpcsAndEquipmentSet() { Actions().ResetNpcsAndEquipmentSet(); }
     virtual void SetStatusFlag(int index, int on) { Actions().SetStatusFlag(index, on); }
     // One status icon (0..4) of a head-up panel (0 the local player, 1..3 the
     // party), the others hidden; -1 hides them all.

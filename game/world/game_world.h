@@ -166,14 +166,12 @@ class GameWorld : public PackEntrySource {
     int CheckUnlockWord();
     // Plays the marker effect of `code` (0..5) at the named marker.
     void SpawnMarkerEffect(const char* name, int code);
-    void OnAttributeChanged(int attributeId, int change);
     void OnLocalPlayerDefeated();
     void Revive();
     // The local player's item warp has run its time: one loading frame, the
     // server catches up, and the stage goes back to its start region.
     void FinishItemWarp();
     void SetPlayerSeat(int seat);
-    void ResetNpcsAndEquipmentSet();
     // The front end's mission notes read the changed records and globals again.
     void RefreshMissionNotes();
 

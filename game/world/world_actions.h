@@ -66,6 +66,11 @@ class WorldActions {
     // Lets go of the held prop (sent to the server); nothing when none is held.
     void ReleaseHeldProp();
 
+    // A change of the local player's attribute: only health shows, as a red
+    // number over the player.
+    void OnAttributeChanged(int attributeId, int change);
+    // The hidden props hidden again and the local player's first equipment set.
+    void ResetNpcsAndEquipmentSet();
     // The local player's shop: opened with the pointer shown, or given up.
     void OpenShop(int shopNumber);
     void CancelShop();

@@ -560,6 +560,18 @@ void WorldActions::SetStatusFlag(int index, int on) {
     if (index >= 0 && index < 5) local_.statusFlags[index] = on;
 }
 
+void WorldActions::OnAttributeChanged(int attributeId, int change) {
+    // Only a change of health is shown: a red number over the player.
+    if (attributeId != stats_id::kHealth) return;
+    if (Actor* player = CurrentStage() ? CurrentStage()->Player() : nullptr)
+        player->Services().ShowFloatingNumber(*player, kNumberHit, change);
+}
+
+void WorldActions::ResetNpcsAndEquipmentSet() {
+    if (Stage* stage = CurrentStage()) stage->ReapplyHiddenProps();
+    if (world_.LocalStats()) world_.LocalStats()->SelectEquipmentSet(0);
+}
+
 // ================================================================ plain functions
 
 void RequestTimedItem(WorldLink* link, const char* text) {

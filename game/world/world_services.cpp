@@ -87,13 +87,6 @@ void GameWorld::RefreshMissionNotes() {
     panels_->RefreshMissionNotes();
 }
 
-void GameWorld::OnAttributeChanged(int attributeId, int change) {
-    // Only a change of health is shown: a red number over the player.
-    if (attributeId != stats_id::kHealth) return;
-    if (Actor* player = stage_ ? stage_->Player() : nullptr)
-        player->Services().ShowFloatingNumber(*player, kNumberHit, change);
-}
-
 // ---------------------------------------------------------------- defeat and revival
 
 void GameWorld::OnLocalPlayerDefeated() {
@@ -212,11 +205,6 @@ void GameWorld::SetPlayerSeat(int seat) {
     if (local_.localStats) local_.localStats->Set(kSeatWord, seat);
     panels_->ShowPanelMark(0, seat + 1);
     if (seat == 0 && talkSession_ && talkSession_->host != nullptr) talkSession_->QueueLabel("INIT");
-}
-
-void GameWorld::ResetNpcsAndEquipmentSet() {
-    if (stage_) stage_->ReapplyHiddenProps();
-    if (local_.localStats) local_.localStats->SelectEquipmentSet(0);
 }
 
 void GameWorld::LeaveToMenuNow() {

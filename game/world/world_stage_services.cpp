@@ -55,7 +55,7 @@ void WorldStageServices::ChangeAttribute(int id, int mode, int value) {
 }
 
 void WorldStageServices::OnAttributeChanged(int id, int change) {
-    world_.OnAttributeChanged(id, change);
+    world_.Actions().OnAttributeChanged(id, change);
 }
 
 void WorldStageServices::SetFog(int on, float start, float end, float density, const float* rgb) {

@@ -391,9 +391,9 @@ TEST_F(LocalPlayer, AChangeOfHealthFloatsOverThePlayer) {
     world_->SetProgramManagers(&programs_);
     EnterWithPlayer();
     const FloatingNumbers& numbers = *programs_.Numbers();
-    world_->OnAttributeChanged(stats_id::kMoney, 50);
+    world_->Actions().OnAttributeChanged(stats_id::kMoney, 50);
     EXPECT_EQ(numbers.Count(), 0u) << "only health is shown";
-    world_->OnAttributeChanged(stats_id::kHealth, 15);
+    world_->Actions().OnAttributeChanged(stats_id::kHealth, 15);
     ASSERT_EQ(numbers.Count(), 1u);
     EXPECT_TRUE(numbers.At(0)->Active());
 }
