@@ -160,9 +160,9 @@ void WorldChatCommands::ReloadData(GameWorld& world, int notesAndTalk) {
         world.RefreshMissionNotes();
         front->notes->ShowNote(0);
     }
-    if (world.CurrentTalk() && !world.TalkFile().empty()) {
+    if (world.CurrentTalk() && !world.Focus().File().empty()) {
         world.CurrentTalk()->Stop();
-        world.CurrentTalk()->Start(world.ViewState().rootHandle, world.TalkFile().c_str(),
+        world.CurrentTalk()->Start(world.ViewState().rootHandle, world.Focus().File().c_str(),
                                    world.ViewState().width, world.ViewState().height);
     }
 }

@@ -688,21 +688,21 @@ int NetGameWorld::ItemKind(int type, int id) {
 void NetGameWorld::PickUpDroppedItem(int picker, int groundId) {
     // The handler names the local player -1; the plain world knows it by its id.
     const Actor* me = LocalActor();
-    GameWorld::PickUpDroppedItem(picker < 0 && me != nullptr ? me->NetId() : picker, groundId);
+    Drops().PickUp(picker < 0 && me != nullptr ? me->NetId() : picker, groundId);
 }
 
 void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     if (text == nullptr) return;
     if (position == nullptr) {
-        GameWorld::SetNpcPosition(text);
+        Actions().SetNpcPosition(text);
         return;
     }
     std::string name(text);
     const size_t cut = name.find('_');
     if (cut != std::string::npos) name.resize(cut);
-    Actor* npc = GameWorld::FindNpc(name.c_str());
+    Actor* npc = Actions().FindNpc(name.c_str());
     if (npc == nullptr) return;
-    PlaceActor(npc, position, nullptr, nullptr, nullptr);
+    Actions().PlaceActor(npc, position, nullptr, nullptr, nullptr);
     npc->ResetSmoothing();
 }
 

@@ -116,19 +116,19 @@ class NetGameWorld : public GameWorld {
     virtual void EnterLevel(int level) { GameWorld::EnterLevel(level); }
     virtual void SetPlayerSeat(int seat) { GameWorld::SetPlayerSeat(seat); }
     virtual void CreateGameMode(int level) { GameWorld::CreateGameMode(level); }
-    virtual void ResetNpcsAndEquipmentSet() { GameWorld::ResetNpcsAndEquipmentSet(); }
-    virtual void SetStatusFlag(int index, int on) { GameWorld::SetStatusFlag(index, on); }
+    virtual void ResetNpcsAndEquipmentSet() { Actions().ResetNpcsAndEquipmentSet(); }
+    virtual void SetStatusFlag(int index, int on) { Actions().SetStatusFlag(index, on); }
     // One status icon (0..4) of a head-up panel (0 the local player, 1..3 the
     // party), the others hidden; -1 hides them all.
     virtual void ShowHudStatusIcon(int panel, int icon);
     // A number of `style` rising over the character (nothing without one).
     virtual void ShowFloatingNumber(Actor* actor, int value, int style);
     virtual void ApplyStartTimer(int n, float seconds, const char* label, int value) {
-        GameWorld::ApplyStartTimer(n, seconds, label, value);
+        Timers().ApplyStart(n, seconds, label, value);
     }
-    virtual void ApplyStopTimer(int n) { GameWorld::ApplyStopTimer(n); }
-    virtual void ApplyStartRace(float time) { GameWorld::ApplyStartRace(time); }
-    virtual void ApplyEndRace(int /*result*/) { GameWorld::ApplyEndRace(); }
+    virtual void ApplyStopTimer(int n) { Timers().ApplyStop(n); }
+    virtual void ApplyStartRace(float time) { Actions().ApplyStartRace(time); }
+    virtual void ApplyEndRace(int /*result*/) { Actions().ApplyEndRace(); }
     virtual void RunAuto(int n) { GameWorld::RunAuto(n); }
     virtual void SpawnMarkerEffect(const char* name, int code) { GameWorld::SpawnMarkerEffect(name, code); }
     virtual void QueueTalkLabel(const char* label) { GameWorld::QueueTalkLabel(label); }
@@ -145,20 +145,20 @@ class NetGameWorld : public GameWorld {
     // Dropped items: `picker` -1 is the local player.
     virtual void PickUpDroppedItem(int picker, int groundId);
     virtual void AddDroppedItem(int type, int id, const float* pos3, int groundId, int amount) {
-        GameWorld::AddDroppedItem(type, id, pos3, groundId, amount);
+        Drops().Add(type, id, pos3, groundId, amount);
     }
-    virtual void RemoveDroppedItem(int groundId) { GameWorld::RemoveDroppedItem(groundId); }
-    virtual void SetNpcVisible(const char* name, int shown) { GameWorld::SetNpcVisible(name, shown); }
+    virtual void RemoveDroppedItem(int groundId) { Drops().Remove(groundId); }
+    virtual void SetNpcVisible(const char* name, int shown) { Actions().SetNpcVisible(name, shown); }
     virtual void SetNpcWeaponVisible(const char* name, int shown) {
-        GameWorld::SetNpcWeaponVisible(name, shown);
+        Actions().SetNpcWeaponVisible(name, shown);
     }
-    virtual void ApplyObjectState(const char* name, int state) { GameWorld::ApplyObjectState(name, state); }
-    virtual void ApplyObjectPose(const char* name, int pose) { GameWorld::ApplyObjectPose(name, pose); }
-    virtual void ApplyTrap(const char* name) { GameWorld::ApplyTrap(name); }
-    virtual void SetBlock(const char* name, int blocked) { GameWorld::SetBlock(name, blocked); }
+    virtual void ApplyObjectState(const char* name, int state) { Actions().ApplyObjectState(name, state); }
+    virtual void ApplyObjectPose(const char* name, int pose) { Actions().ApplyObjectPose(name, pose); }
+    virtual void ApplyTrap(const char* name) { Actions().ApplyTrap(name); }
+    virtual void SetBlock(const char* name, int blocked) { Actions().SetBlock(name, blocked); }
     // Every player to the named marker (or the position when there is none).
     virtual void TeleportAllPlayers(const float* pos3, const char* markerName) {
-        GameWorld::TeleportAllPlayers(pos3, markerName);
+        Actions().TeleportAllPlayers(pos3, markerName);
     }
     // "NPC_MARKER" to the marker, or to the position when one is given.
     virtual void SetNpcPosition(const char* text, const float* pos3OrNull);

@@ -250,7 +250,7 @@ RenderViewHandle MainView(GameWorld& world) {
 void CmdFog(const Line& l) {
     int v[2];
     if (!Ints(l.w, 2, v)) return;
-    l.world.SetFogOn(true);
+    l.world.Tuning().SetFogOn(true);
     RenderViewHandle view = MainView(l.world);
     view.SetFogEnable(1);
     view.SetFogRange(static_cast<float>(v[0]), static_cast<float>(v[1]));
@@ -265,7 +265,7 @@ void CmdVision(const Line& l) {
     int v;
     if (!Ints(l.w, 1, &v) || !l.world.CurrentStage()) return;
     // The vision level picks the region's far plane, fog and weather.
-    l.world.SetVisionLevel(v);
+    l.world.Tuning().SetVisionLevel(v);
     l.world.CurrentStage()->ApplyRegionLook();
 }
 
@@ -351,7 +351,7 @@ void CmdShadow(const Line& l) {
 
 void CmdTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v)) l.world.SetTurnRate(v);
+    if (Reals(l.w, 1, &v)) l.world.Tuning().SetTurnRate(v);
 }
 void CmdStopTurnRate(const Line& l) {
     float v;
@@ -359,7 +359,7 @@ void CmdStopTurnRate(const Line& l) {
 }
 void CmdSpeedUp(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v)) l.world.SetSpeedUp(v);
+    if (Reals(l.w, 1, &v)) l.world.Tuning().SetSpeedUp(v);
 }
 void CmdWalkSpeed(const Line& l) {
     float v;
@@ -406,18 +406,18 @@ void CmdGoTo(const Line& l) {
     Actor* p = Player(l.world);
     if (p == nullptr || !Reals(l.w, 3, v)) return;
     if (How == 0)
-        l.world.ActorFaceTo(p, v, nullptr);
+        l.world.Actions().ActorFaceTo(p, v, nullptr);
     else if (How == 1)
-        l.world.ActorWalkTo(p, v, nullptr);
+        l.world.Actions().ActorWalkTo(p, v, nullptr);
     else if (How == 2)
-        l.world.ActorRunTo(p, v, nullptr);
+        l.world.Actions().ActorRunTo(p, v, nullptr);
     else
-        l.world.SetPlayerPosition(v, nullptr, nullptr, nullptr);
+        l.world.Actions().SetPlayerPosition(v, nullptr, nullptr, nullptr);
 }
 
 void CmdPose(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n)) l.world.ActorPlayAct(Player(l.world), n);
+    if (Ints(l.w, 1, &n)) l.world.Actions().ActorPlayAct(Player(l.world), n);
 }
 
 void CmdTeam(const Line& l) {
@@ -431,7 +431,7 @@ void CmdTeam(const Line& l) {
 
 void CmdExp(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n)) l.world.ChangeAttribute(stats_id::kExperience, kScriptAdd, n, 0);
+    if (Ints(l.w, 1, &n)) l.world.Actions().ChangeAttribute(stats_id::kExperience, kScriptAdd, n, 0);
 }
 
 bool ItemWords(const Line& l, int v[2]) {
@@ -503,15 +503,15 @@ void CmdStartTimer(const Line& l) {
 }
 void CmdStopTimer(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n)) l.world.StopTimer(n);
+    if (Ints(l.w, 1, &n)) l.world.Timers().Stop(n);
 }
 
 void CmdShop(const Line& l) {
     int n;
-    if (Ints(l.w, 1, &n) && n >= 1) l.world.OpenShop(n);
+    if (Ints(l.w, 1, &n) && n >= 1) l.world.Actions().OpenShop(n);
 }
 void CmdShopOk(const Line& l) {
-    l.world.CancelShop();
+    l.world.Actions().CancelShop();
 }
 void CmdExchange(const Line& l) {
     int n;

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "game/world/game_world.h"
+#include "game/world/world_engine.h"
+#include "game/world/world_link.h"
+#include "game/world/world_view_state.h"
+#include "talk/talk_session.h"
 
 GameTimer::GameTimer() : GameTimer(nullptr) {}
 
@@ -76,4 +80,107 @@ bool TimeBarLayoutFor(int resolutionCode, TimeBarLayout* out) {
         default:
             return false;
     }
+}
+
+// ---------------------------------------------------------------- the world's timers
+
+WorldTimers::WorldTimers(GameWorld& world, WorldViewState& view) : world_(world), view_(view) {}
+
+WorldTimers::~WorldTimers() = default;
+
+void WorldTimers::Create() {
+    for (auto& t : timers_) {
+        t = std::make_unique<GameTimer>(&world_);
+        t->Stop();
+    }
+}
+
+void WorldTimers::Release() {
+    for (auto& t : timers_) {
+        if (t) t->Stop();
+        t.reset();
+    }
+    HideTimeBar();
+}
+
+void WorldTimers::Start(int n, float seconds, const char* label, int value, int localOnly) {
+    if (n < 0 || n >= kCount || !timers_[n]) return;
+    timers_[n]->Start(1.0f, seconds, label);
+    if (localOnly == 0) {
+        if (WorldLink* link = world_.Link()) link->SendSetTimer(n, seconds, label, value);
+        timers_[n]->localOnly = 0;
+    } else {
+        timers_[n]->localOnly = 1;
+    }
+    if (n == 0) ShowTimeBar();
+}
+
+void WorldTimers::ApplyStart(int n, float seconds, const char* label, int /*value*/) {
+    if (n < 0 || n >= kCount || !timers_[n]) return;
+    timers_[n]->Start(1.0f, seconds, label);
+    timers_[n]->localOnly = 0;
+    if (n == 0) ShowTimeBar();
+}
+
+void WorldTimers::Stop(int n) {
+    if (n < 0 || n >= kCount || !timers_[n]) return;
+    timers_[n]->Stop();
+    if (timers_[n]->localOnly == 0)
+        if (WorldLink* link = world_.Link()) link->SendStopTimer(n);
+    if (n == 0) HideTimeBar();
+}
+
+void WorldTimers::ApplyStop(int n) {
+    if (n < 0 || n >= kCount || !timers_[n]) return;
+    timers_[n]->Stop();
+    if (n == 0) HideTimeBar();
+}
+
+void WorldTimers::StartTalkDelay(float seconds) {
+    if (TalkSession* talk = world_.CurrentTalk()) talk->StartDelay(seconds);
+}
+
+void WorldTimers::Advance(float steps) {
+    for (auto& t : timers_) {
+        if (t) t->Update(steps);
+    }
+}
+
+void WorldTimers::FollowTimeBar() {
+    if (!view_.timeBarShown) return;
+    if (!timers_[0] || !timers_[0]->running)
+        HideTimeBar();
+    else
+        UpdateTimeBar();
+}
+
+void WorldTimers::ShowTimeBar() {
+    TimeBarLayout at{};
+    const bool placed = TimeBarLayoutFor(world_.ResolutionCode(), &at);
+    if (view_.timeBarImages[0] == 0) {
+        view_.timeBarImages[0] =
+            world_engine::CreateImage(view_.mainLayer, "timebar0.bmp", 1, 194, 20, true, 1, 1, 0,
+                                      placed ? at.frameX : 0, placed ? at.frameY : 0);
+    }
+    if (view_.timeBarImages[1] == 0) {
+        view_.timeBarImages[1] =
+            world_engine::CreateImage(view_.mainLayer, "timebar1.bmp", 1, 188, 12, false, 1, 1, 20,
+                                      placed ? at.fillX : 0, placed ? at.fillY : 0);
+    }
+    view_.timeBarShown = 1;
+}
+
+void WorldTimers::HideTimeBar() {
+    view_.timeBarShown = 0;
+    for (uint32_t& image : view_.timeBarImages) {
+        if (image != 0) world_engine::DestroyImage(view_.mainLayer, image);
+        image = 0;
+    }
+}
+
+void WorldTimers::UpdateTimeBar() {
+    const GameTimer* t = timers_[0].get();
+    if (t == nullptr) return;
+    timeBarWidth_ = TimeBarFillWidth(t->duration, t->Elapsed());
+    world_engine::SetImageSourceRect(view_.timeBarImages[1], 0, 0, timeBarWidth_, 12);
 }

@@ -4,9 +4,12 @@
 // also drives the on-screen time bar.
 #pragma once
 
+#include <memory>
+
 #include "engine/app/interval_timer.h"
 
 class GameWorld;
+struct WorldViewState;
 
 class GameTimer {
   public:
@@ -56,3 +59,49 @@ struct TimeBarLayout {
     int fillX, fillY;
 };
 bool TimeBarLayoutFor(int resolutionCode, TimeBarLayout* out);
+
+// The world's forty timers and the time bar timer 0 drives. Owned by the
+// world and reached through GameWorld::Timers; it tells the game link and the
+// talk through the world's accessors and draws the bar on the world's view.
+class WorldTimers {
+  public:
+    static constexpr int kCount = 40;
+
+    // `view` is the owner's view: the bar's pictures are kept there.
+    WorldTimers(GameWorld& world, WorldViewState& view);
+    ~WorldTimers();
+    WorldTimers(const WorldTimers&) = delete;
+    WorldTimers& operator=(const WorldTimers&) = delete;
+
+    // The timers are made stopped when the world opens and go when it closes.
+    void Create();
+    void Release();
+
+    // Timer n started here; unless `localOnly`, the game link hears of it.
+    void Start(int n, float seconds, const char* label, int value, int localOnly);
+    // Timer n as another player started it (nothing is sent).
+    void ApplyStart(int n, float seconds, const char* label, int value);
+    void Stop(int n);
+    void ApplyStop(int n);
+    // The running talk waits `seconds` before its next line.
+    void StartTalkDelay(float seconds);
+    // Timer n as it stands; null outside 0..39 and while the world is closed.
+    const GameTimer* Timer(int n) const { return n >= 0 && n < kCount ? timers_[n].get() : nullptr; }
+
+    // Runs every timer `steps` on.
+    void Advance(float steps);
+    // The shown bar follows timer 0, and goes once timer 0 has stopped.
+    void FollowTimeBar();
+    void UpdateTimeBar();
+    void HideTimeBar();
+    // The fill's source width set by the last UpdateTimeBar.
+    int TimeBarWidth() const { return timeBarWidth_; }
+
+  private:
+    void ShowTimeBar();
+
+    GameWorld& world_;
+    WorldViewState& view_;
+    std::unique_ptr<GameTimer> timers_[kCount];
+    int timeBarWidth_ = 0;
+};

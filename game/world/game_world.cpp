@@ -176,7 +176,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     // rewritten, so the next start opens at the same size.
     const int32_t started = ResolutionSettingForCode(resolutionCode_);
     if (started >= 0) settings_.resolution = started;
-    farPlane_ = settings_.farPlane;
+    tuning_.SetFarPlane(settings_.farPlane);
     levels_.gamma = settings_.gamma;
     levels_.music = settings_.bgm;
     levels_.sound = settings_.sound;
@@ -207,10 +207,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     frameTimer_.enabled = 1;
     frameTimer_.Restart(0);
 
-    for (auto& t : timers_) {
-        t = std::make_unique<GameTimer>(this);
-        t->Stop();
-    }
+    timers_.Create();
 
     LoadDatabase();
     // The characters reach the world (database, packs) from here on; their
@@ -254,7 +251,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     local_.appearance[2][5] = 0;
 
     interface_.ResetTyping();
-    fogOn_ = 1;
+    tuning_.SetFogOn(true);
     world_engine::SetFogEnable(view_.mainView, 1);
     if (root != 0) session_.ClearQuit();
 
@@ -347,11 +344,7 @@ void GameWorld::Close() {
         pack.reset();
     }
     frameTimer_.enabled = 0;
-    for (auto& t : timers_) {
-        if (t) t->Stop();
-        t.reset();
-    }
-    HideTimeBar();
+    timers_.Release();
     if (slideShow_) slideShow_->ReleaseImages();
     slideShow_.reset();
     if (loadingBar_) loadingBar_->Release();
@@ -485,75 +478,6 @@ void GameWorld::SetMusicVolume(float volume) {
     if (mediaPlayer_) mediaPlayer_->SetMusicVolume(volume);
 }
 
-// ---------------------------------------------------------------- timers
-
-void GameWorld::StartTimer(int n, float seconds, const char* label, int value, int localOnly) {
-    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
-    timers_[n]->Start(1.0f, seconds, label);
-    if (localOnly == 0) {
-        if (link_ != nullptr) link_->SendSetTimer(n, seconds, label, value);
-        timers_[n]->localOnly = 0;
-    } else {
-        timers_[n]->localOnly = 1;
-    }
-    if (n == 0) ShowTimeBar();
-}
-
-void GameWorld::ApplyStartTimer(int n, float seconds, const char* label, int /*value*/) {
-    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
-    timers_[n]->Start(1.0f, seconds, label);
-    timers_[n]->localOnly = 0;
-    if (n == 0) ShowTimeBar();
-}
-
-void GameWorld::StopTimer(int n) {
-    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
-    timers_[n]->Stop();
-    if (timers_[n]->localOnly == 0 && link_ != nullptr) link_->SendStopTimer(n);
-    if (n == 0) HideTimeBar();
-}
-
-void GameWorld::ApplyStopTimer(int n) {
-    if (n < 0 || n >= kTimerCount || !timers_[n]) return;
-    timers_[n]->Stop();
-    if (n == 0) HideTimeBar();
-}
-
-void GameWorld::StartTalkDelay(float seconds) {
-    if (talkSession_) talkSession_->StartDelay(seconds);
-}
-
-void GameWorld::ShowTimeBar() {
-    TimeBarLayout at{};
-    const bool placed = TimeBarLayoutFor(resolutionCode_, &at);
-    if (view_.timeBarImages[0] == 0) {
-        view_.timeBarImages[0] =
-            world_engine::CreateImage(view_.mainLayer, "timebar0.bmp", 1, 194, 20, true, 1, 1, 0,
-                                      placed ? at.frameX : 0, placed ? at.frameY : 0);
-    }
-    if (view_.timeBarImages[1] == 0) {
-        view_.timeBarImages[1] =
-            world_engine::CreateImage(view_.mainLayer, "timebar1.bmp", 1, 188, 12, false, 1, 1, 20,
-                                      placed ? at.fillX : 0, placed ? at.fillY : 0);
-    }
-    view_.timeBarShown = 1;
-}
-
-void GameWorld::HideTimeBar() {
-    view_.timeBarShown = 0;
-    for (uint32_t& image : view_.timeBarImages) {
-        if (image != 0) world_engine::DestroyImage(view_.mainLayer, image);
-        image = 0;
-    }
-}
-
-void GameWorld::UpdateTimeBar() {
-    const GameTimer* t = timers_[0].get();
-    if (t == nullptr) return;
-    timeBarWidth_ = TimeBarFillWidth(t->duration, t->Elapsed());
-    world_engine::SetImageSourceRect(view_.timeBarImages[1], 0, 0, timeBarWidth_, 12);
-}
-
 // ---------------------------------------------------------------- talk
 
 void GameWorld::QueueTalkLabel(const char* label) {
@@ -562,11 +486,6 @@ void GameWorld::QueueTalkLabel(const char* label) {
 }
 
 // ---------------------------------------------------------------- saved games
-
-void GameWorld::ShowNoticeString(int stringIndex) {
-    const char* text = database_ ? database_->GetString(stringIndex) : nullptr;
-    ShowNotice(text != nullptr ? text : "");
-}
 
 namespace {
 // "存檔失敗" (the game was not saved) in Big5, as the notice shows it.
@@ -594,20 +513,20 @@ void GameWorld::HoldSaveFolder() {
 
 void GameWorld::SaveProgress(int showNotice) {
     if (session_.Versus()) {
-        ShowNoticeString(103);
+        notice_.ShowString(103);
         return;
     }
     const bool trading = local_.playerRecord && local_.playerRecord->exchangeState != PlayerRecord::kNone;
     if (session_.LevelNumber() == 0 || limits_[0] == 0 || trading) {
         if (session_.LevelNumber() == 0) {
-            ShowNoticeString(130);
+            notice_.ShowString(130);
         } else if (trading) {
-            ShowNoticeString(129);
+            notice_.ShowString(129);
         } else {
             // Saving is not allowed here (an online account granted no
             // slot): the game's "nothing is saved" text, not a dialog that
             // closes as if it had saved.
-            ShowNoticeString(103);
+            notice_.ShowString(103);
         }
         return;
     }
@@ -630,7 +549,7 @@ void GameWorld::SaveProgress(int showNotice) {
         // Without a link there is no lobby to keep the online save.
         stored = link_ != nullptr ? link_->SaveGameToLobby(copy) : 0;
     } else if (savesReadOnly_) {
-        ShowNoticeText(kSavesInUseNotice);
+        notice_.Show(kSavesInUseNotice);
         return;
     } else {
         stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
@@ -639,10 +558,10 @@ void GameWorld::SaveProgress(int showNotice) {
         // The old save is still there; saying "saved" would be a lie, and
         // saying nothing would let the player walk away from lost progress.
         plat::DebugPrintf("Error: GameWorld::SaveProgress(): the game was not saved\n");
-        ShowNoticeText(kSaveFailedNotice);
+        notice_.Show(kSaveFailedNotice);
         return;
     }
-    if (showNotice) ShowNoticeString(67);
+    if (showNotice) notice_.ShowString(67);
 }
 
 void GameWorld::UpdateChapterProgress() {
@@ -659,7 +578,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() != WorldSession::kOnline && savesReadOnly_) {
         plat::DebugPrintf(
             "Warning: GameWorld::UpdateChapterProgress(): the save folder is in use; not saved\n");
-        ShowNoticeText(kSavesInUseNotice);
+        notice_.Show(kSavesInUseNotice);
         return;
     }
     int stored = 0;
@@ -670,7 +589,7 @@ void GameWorld::UpdateChapterProgress() {
     }
     if (!stored) {
         plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
-        ShowNoticeText(kSaveFailedNotice);
+        notice_.Show(kSaveFailedNotice);
     }
 }
 
@@ -821,10 +740,10 @@ void GameWorld::FrameMenu() {
     if (!menuNotice_.empty()) {
         // Held until the menu shows: the movie and the loading frame before
         // it would hide or clear it.
-        ShowNotice(menuNotice_.c_str());
+        notice_.Show(menuNotice_.c_str());
         menuNotice_.clear();
     }
-    UpdateNotice(steps_);
+    notice_.Update(steps_);
     // The menu scene is drawn anew each frame (it clears the view), so the
     // pointer and the sliding screens leave no copies behind.
     if (frontEnd_) frontEnd_->RenderMenu(view_.mainView);
@@ -889,26 +808,18 @@ void GameWorld::FrameInGame() {
     HandleGameInput(steps_);
     if (state_ == kStateMenu || state_ == kStateSlideShow) return;
     if (frontEnd_) frontEnd_->Update(steps_);
-    for (auto& t : timers_) {
-        if (t) t->Update(steps_);
-    }
+    timers_.Advance(steps_);
     UpdateTalk(steps_);
     ApplyRecordChanges(steps_);
     if (gameMode_ && gameMode_->Running() && gameMode_->Step(steps_)) return;
-    UpdateNotice(steps_);
+    notice_.Update(steps_);
     SyncSharedHandles(*this);
     stage_->Update(steps_);
     SyncSharedHandles(*this);
     UpdateBalloons(steps_);
     if (local_.playerRecord) local_.playerRecord->Update(steps_);
     if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps_);
-    if (view_.timeBarShown) {
-        if (!timers_[0] || !timers_[0]->running) {
-            HideTimeBar();
-        } else {
-            UpdateTimeBar();
-        }
-    }
+    timers_.FollowTimeBar();
     RenderInGame(true);
 }
 
@@ -968,9 +879,7 @@ void GameWorld::FrameNoLocalControl() {
     DownInput(steps_);
     if (frontEnd_) frontEnd_->Update(steps_);
     if (state_ == kStatePlay) return;
-    for (auto& t : timers_) {
-        if (t) t->Update(steps_);
-    }
+    timers_.Advance(steps_);
     UpdateTalk(steps_);
     ApplyRecordChanges(steps_);
     SyncSharedHandles(*this);
@@ -979,13 +888,7 @@ void GameWorld::FrameNoLocalControl() {
     UpdateBalloons(steps_);
     if (local_.playerRecord) local_.playerRecord->Update(steps_);
     if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps_);
-    if (view_.timeBarShown) {
-        if (!timers_[0] || !timers_[0]->running) {
-            HideTimeBar();
-        } else {
-            UpdateTimeBar();
-        }
-    }
+    timers_.FollowTimeBar();
     if (local_.localStats && local_.localStats->GetAttr(stats_id::kHealth) > 0) {
         state_ = kStatePlay;
         StandUp();
@@ -1020,7 +923,7 @@ void GameWorld::FadeBlackScreen() {
 
 void GameWorld::ShowLevelTitle() {
     if (state_ != kStatePlay || !stage_ || session_.Versus()) return;
-    ShowNotice(LevelTitle());
+    notice_.Show(LevelTitle());
 }
 
 const char* GameWorld::LevelTitle() const {
@@ -1078,8 +981,7 @@ void GameWorld::EnterLevel(int n) {
         talkSession_ = std::make_unique<TalkSession>(*talk_);
     }
     // The old level's player went with the stage's exit; its record goes too.
-    talkPartner_ = nullptr;
-    currentTrigger_.clear();
+    focus_.Forget();
     local_.localStats = nullptr;
     ownedStats_.reset();
     InstallStageParts();
@@ -1185,11 +1087,10 @@ void GameWorld::LeaveLevel() {
     if (gameMode_ && session_.Versus()) gameMode_->DestroyResultBoard();
     interface_.SetMouseLook(false);
     world_engine::SetImageVisible(view_.cursorImage, 1);
-    HideTimeBar();
+    timers_.HideTimeBar();
     if (stage_ && stage_->Player() && stage_->Player()->Stats() == local_.localStats)
         stage_->Player()->SetStats(nullptr);
-    talkPartner_ = nullptr;
-    currentTrigger_.clear();
+    focus_.Forget();
     local_.localStats = nullptr;
     ownedStats_.reset();
     balloons_->Shutdown();

@@ -22,9 +22,13 @@
 #include "game/world/local_player_side.h"
 #include "game/world/media_levels.h"
 #include "game/world/program_managers.h"
+#include "game/world/talk_focus.h"
+#include "game/world/world_actions.h"
+#include "game/world/world_drops.h"
 #include "game/world/world_input.h"
 #include "game/world/world_notice.h"
 #include "game/world/world_session.h"
+#include "game/world/world_tuning.h"
 #include "game/world/world_view_state.h"
 #include "gamedata/settings_file.h"
 #include "ui/ui_input.h"
@@ -85,7 +89,7 @@ enum GameState : int32_t {
 
 class GameWorld : public PackEntrySource {
   public:
-    static constexpr int kTimerCount = 40;
+    static constexpr int kTimerCount = WorldTimers::kCount;
     static constexpr float kFramePeriod = 1.0f / 30.0f;
 
     GameWorld();
@@ -131,19 +135,7 @@ class GameWorld : public PackEntrySource {
     void SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode);
 
     // ---- the region's look and the movement tuning the chat line changes
-    bool FogOn() const { return fogOn_ != 0; }
-    void SetFogOn(bool on) { fogOn_ = on ? 1 : 0; }
-    // The far-plane setting the stage applies to each region (1 to 5).
-    int32_t FarPlane() const { return farPlane_; }
-    void SetFarPlane(int32_t level) { farPlane_ = level; }
-    // A vision level also becomes the far-plane setting.
-    void SetVisionLevel(int32_t level) {
-        visionLevel_ = level;
-        farPlane_ = level;
-    }
-    float TurnRate() const { return turnRate_; }
-    void SetTurnRate(float rate) { turnRate_ = rate; }
-    void SetSpeedUp(float factor) { speedUp_ = factor; }
+    WorldTuning& Tuning() { return tuning_; }
 
     // ---- settings
     void LoadSettings(const char* fileName);
@@ -152,17 +144,10 @@ class GameWorld : public PackEntrySource {
     void SetMusicVolume(float volume);
     const GameSettings& Settings() const { return settings_; }
 
-    // ---- timers
-    void StartTimer(int n, float seconds, const char* label, int value, int localOnly);
-    void ApplyStartTimer(int n, float seconds, const char* label, int value);
-    void StopTimer(int n);
-    void ApplyStopTimer(int n);
-    void StartTalkDelay(float seconds);
-    // Timer n as it stands; the frame runs the timers, the operations above start and stop them.
-    const GameTimer* Timer(int n) const { return n >= 0 && n < kTimerCount ? timers_[n].get() : nullptr; }
-    void UpdateTimeBar();
-    // The fill's source width set by the last UpdateTimeBar.
-    int TimeBarWidth() const { return timeBarWidth_; }
+    // ---- the forty timers and the time bar timer 0 drives
+    WorldTimers& Timers() { return timers_; }
+    // The display resolution code SetDisplay was given (1 1024x768, 2 800x600, 3 640x480).
+    int ResolutionCode() const { return resolutionCode_; }
 
     // ---- talk
     void QueueTalkLabel(const char* label);
@@ -171,89 +156,29 @@ class GameWorld : public PackEntrySource {
     void SaveProgress(int showNotice);
     void UpdateChapterProgress();
 
-    // ---- notices (the on-screen notice box, in front of the screens)
-    void ShowNoticeString(int stringIndex);
-    // A notice of the world's own, for what the database has no string for.
-    void ShowNoticeText(const char* text) { ShowNotice(text); }
-    // Replaces the notice; it stays 75 steps (2.5 seconds) from now.
-    void ShowNotice(const char* text);
-    // Ages the notice by `steps` and removes it once it has been up 75 steps.
-    void UpdateNotice(float steps);
-    // The notice showing now: its text, its clock and its box.
-    const WorldNotice& Notice() const { return notice_; }
+    // ---- the on-screen notice box, in front of the screens: the notice
+    // showing now, shown and aged through it.
+    WorldNotice& Notice() { return notice_; }
 
     // ---- world services (world_services.cpp)
     // 1 when the first word of the typed line is the unlock word (any case);
     // it then enables the two locked appearance entries.
     int CheckUnlockWord();
-    void StartRace();
-    void EndRace(int value);
-    void ApplyStartRace(float time);
-    void ApplyEndRace();
-    int GetMarkerBlock(const char* name) const;
-    void SetMarkerEnable(const char* name, int value);
-    int IsPlayerInMarker(const char* name) const;
     // Plays the marker effect of `code` (0..5) at the named marker.
     void SpawnMarkerEffect(const char* name, int code);
-    void OpenShop(int shopNumber);
-    void CancelShop();
-    int QueryItemGroup(int group);
-    void SetStatusFlag(int index, int on);
-    void OnAttributeChanged(int attributeId, int change);
     void OnLocalPlayerDefeated();
     void Revive();
     // The local player's item warp has run its time: one loading frame, the
     // server catches up, and the stage goes back to its start region.
     void FinishItemWarp();
     void SetPlayerSeat(int seat);
-    void ResetNpcsAndEquipmentSet();
-    // The text one pixel left and right in the shadow colour, then in its
-    // colour; the last draw's result.
-    int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
-                         int shadowG, int shadowB, int size);
     // The front end's mission notes read the changed records and globals again.
     void RefreshMissionNotes();
 
-    // ---- script actions (world_script_actions.cpp): what the script keywords
-    // do to the world; the game link applies the other players' copies through
-    // the same operations. Names compare without regard to case.
-    // A named marker: a trigger object of the current region, then of each
-    // region in turn, then one of the stage's named markers.
-    struct MarkerRef {
-        uint32_t node = 0;
-        int32_t* block = nullptr;
-        int32_t* enable = nullptr;
-        explicit operator bool() const { return block != nullptr; }
-    };
-    MarkerRef FindMarker(const char* name);
-    // An NPC among the stage's prop slots, or null.
-    Actor* FindNpc(const char* name);
-    void ActorFaceTo(Actor* actor, const float* position, const char* marker);
-    void ActorWalkTo(Actor* actor, const float* position, const char* marker);
-    void ActorRunTo(Actor* actor, const float* position, const char* marker);
-    void ActorPlayAct(Actor* actor, int act);
-    void SetPlayerPosition(const float* position, const float* front, const float* up, const char* marker);
-    void TeleportAllPlayers(const float* position, const char* marker);
-    void SetNpcVisible(const char* name, int show);
-    void SetNpcWeaponVisible(const char* name, int show);
-    // "npc_marker".
-    void SetNpcPosition(const char* text);
-    void SetBlock(const char* name, int block);
-    // "region_object"; states 0..4.
-    void ApplyObjectState(const char* text, int state);
-    // "region_object_pose_sound".
-    void ApplyObjectPose(const char* text, int looping);
-    // "name", "name_sound" or "name sound": a character object of the current scene.
-    void ApplyTrap(const char* text);
-    // Record changes of the local player, sent first with their scope; ids,
-    // items and counts the record cannot hold are refused and nothing is sent.
-    void ChangeAttribute(int id, int op, int value, int scope);
-    // `text` is "type_id".
-    void ChangeItem(const char* text, int op, int value, int scope);
-    void ChangeMoney(int op, int value, int scope);
-    void EquipItem(int type, int id, int count, int slot);
-    // Race variables 0..kRaceVarCount-1, only while a game mode exists.
-    void ChangeRaceVar(int op, int n, int value);
+    // ---- script actions: what the script keywords do to the stage and the
+    // local player; the game link applies the other players' copies through
+    // the same part.
+    WorldActions& Actions() { return actions_; }
 
     // ---- input and local control (game_input.cpp)
     static constexpr int kCommandCount = WorldInput::kCommandCount;
@@ -343,20 +268,10 @@ class GameWorld : public PackEntrySource {
     // Queues an item use for the server's next update; nothing without a link.
     void QueueItemUse(int type, int id);
 
-    // ---- dropped items (world_local_player.cpp)
-    // A drop the server announced: placed in the first free of the stage's
-    // 300 slots; a type outside 1..30 or a full table adds nothing. 1 added.
-    int AddDroppedItem(int itemType, int itemId, const float* position, int dropId, int amount);
-    void RemoveDroppedItem(int dropId);
-    // The action key on a dropped item: asks the server for it.
-    void RequestPickUp(DroppedItem* item);
-    // The server gave drop `dropId` to player `playerId`.
-    void PickUpDroppedItem(int playerId, int dropId);
-    // The held icon let go outside the inventory.
-    void DropSelectedItem();
-    // One item dropped at the local player's feet; nothing without a player.
-    void DropItemAtPlayer(int type, int id);
-    void SendItemDrop(int itemType, int itemId, const float* position);
+    // ---- the items lying on the stage's ground
+    WorldDrops& Drops() { return drops_; }
+    // The held-icon answers: those handed to SetHeldItems, else the front end's icons.
+    HeldItemSource& HeldItems();
     // The local record's change, reported to the game link.
     void ChangeLocalAttribute(int id, int op, int value);
     // Deletes the notice, shows the loading screen and presents one frame.
@@ -424,15 +339,8 @@ class GameWorld : public PackEntrySource {
     TextBalloonManager& Balloons() const { return *balloons_; }
     // Runs `talk` from now on in place of the talk there was (null: none).
     void SetCurrentTalk(std::unique_ptr<TalkSession> talk);
-    // The level's talk file as last started (the developer reload starts it again).
-    const std::string& TalkFile() const { return talkFile_; }
-    // The character the player has just begun to talk with (the talk session
-    // lets go of it once the balloon is placed) and the trigger whose talk
-    // runs (empty when none).
-    Actor* TalkPartner() const { return talkPartner_; }
-    const std::string& CurrentTrigger() const { return currentTrigger_; }
-    // The player begins to talk with `partner`; the talk lets go of it again.
-    void BeginTalkWith(Actor* partner) { talkPartner_ = partner; }
+    // The talk file, the partner and the trigger the player's talk is about.
+    TalkFocus& Focus() { return focus_; }
     // The screen, the engine's handles and the loading and black screens.
     const WorldViewState& ViewState() const { return view_; }
     // The screen size the world lays its pictures out for.
@@ -486,11 +394,9 @@ class GameWorld : public PackEntrySource {
     // panels over its front end, or the ones handed in by UsePanels. The
     // world hands them to each stage it makes; others ask the world's verbs.
     WorldPanels& Panels() { return *panels_; }
-    // The networked world places the characters the server moves and ends
-    // the black screen when the link is lost, as the world's own steps do.
+    // The networked world ends the black screen when the link is lost, as
+    // the world's own steps do.
     void HideBlackPicture();
-    void PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
-                    const char* marker);
 
   private:
     // The world's adapters in game/world answer the layers below from the
@@ -533,13 +439,10 @@ class GameWorld : public PackEntrySource {
     void ApplyGammaRamp(float brightness, float contrast, float gammaFactor);
     // Fills the command keys and the mouse and controller maps from the settings.
     void BuildKeyBindings();
-    void ChangeLocalItem(int itemType, int itemId, int op, int count);
     // The local player of the current region, made from its character file
     // "m0%d%d.cha" and model name, with its record filled from the saved game
     // (world_level.cpp). Nothing without a stage scene.
     void CreateLocalPlayer(const char* modelFile, const char* modelName);
-    // The current region's number; 0 without a stage or region.
-    int CurrentRegionNumber() const;
     void DrawDebugLine(int row, const char* text);
     void DropMoney(int amount);
     void FadeBlackScreen();
@@ -549,8 +452,6 @@ class GameWorld : public PackEntrySource {
     void FrameNoLocalControl();
     void FrameSlideShow();
     FrontEndLinkHooks* FrontEndLink() const { return frontEndLink_; }
-    int GetRaceVar(int n) const;
-    void HideTimeBar();
     // Takes the hold on the save folder, or goes read-only and says so.
     void HoldSaveFolder();
     void LeaveToMenuNow();
@@ -561,11 +462,6 @@ class GameWorld : public PackEntrySource {
     const char* LevelTitle() const;
     // The current region's music, when there is a stage with a region.
     void PlayRegionMusic();
-    // The stage slot of `actor` among the props, -1 when it is none.
-    int PropSlotOf(const Actor* actor) const;
-    // Lets go of the held prop (sent to the server); nothing when none is held.
-    void ReleaseHeldProp();
-    int ResolutionCode() const { return resolutionCode_; }
     // Money held on the cursor goes back into the record and the icon back
     // to the inventory (leaving a level or the game).
     void ReturnHeldItem();
@@ -577,15 +473,11 @@ class GameWorld : public PackEntrySource {
         view_.balloonImages[1] = body;
     }
     void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
-    void SetTalkFile(const std::string& path) { talkFile_ = path; }
     // The talk balloons' text cell, square, in pixels.
     void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
     void ShowRaceResult();
-    void ShowTimeBar();
     void SlideShowInput(float steps);
-    float SpeedUp() const { return speedUp_; }
     void StandUp();
-    void TeleportTeamPlayers(const float* position, const char* marker);
     // The players' chat balloons follow them and close after their time.
     void UpdateBalloons(float frameSteps);
     // The talk session's step and its balloon's opening or closing.
@@ -601,10 +493,6 @@ class GameWorld : public PackEntrySource {
     // ---- reached by the world's frame and adapters
     void DownInput(float steps);
     void FrameInGame();
-    // The held-icon answers: those handed to SetHeldItems, else the front end's icons.
-    HeldItemSource& HeldItems();
-    void LetGoOfTalkPartner() { talkPartner_ = nullptr; }
-    void SetCurrentTrigger(const std::string& name) { currentTrigger_ = name; }
     // One sampling pass of keyboard, mouse and controller 0 into the 27 commands.
     void SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kCommandCount],
                      uint8_t released[kCommandCount]);
@@ -620,11 +508,11 @@ class GameWorld : public PackEntrySource {
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<RegionLoader> regionLoader_;
     std::unique_ptr<TalkSession> talkSession_;
-    std::string talkFile_;
-    Actor* talkPartner_ = nullptr;
-    std::string currentTrigger_;
+    TalkFocus focus_;
     std::unique_ptr<GameMode> gameMode_;
     LocalPlayerSide local_;
+    WorldActions actions_{*this, local_};
+    WorldDrops drops_{*this};
     WorldViewState view_;
     int32_t limits_[7] = {};
     MediaLevels levels_;
@@ -635,10 +523,7 @@ class GameWorld : public PackEntrySource {
     int32_t state_ = kStateMenu;
     void* moduleInstance_ = nullptr;
     int resolutionCode_ = 2;
-    int32_t farPlane_ = 1;
-    int32_t fogOn_ = 0;
-    int32_t visionLevel_ = 0;
-    float turnRate_ = 1.0f, speedUp_ = 1.2f;
+    WorldTuning tuning_;
     WorldInput controls_;
     InterfaceState interface_;
     WorldSession session_;
@@ -647,7 +532,7 @@ class GameWorld : public PackEntrySource {
     std::vector<std::string> openErrors_;
     GameSettings settings_{};
     IntervalTimer frameTimer_{kFramePeriod};
-    std::unique_ptr<GameTimer> timers_[kTimerCount];
+    WorldTimers timers_{*this, view_};
     std::unique_ptr<DataPack> packs_[kWorldPackCount];
     std::unique_ptr<GameDatabase> database_;
     // Declared before everything that makes panels over them.
@@ -683,14 +568,13 @@ class GameWorld : public PackEntrySource {
     WorldPanels* panels_ = nullptr;  // never null once constructed
     std::unique_ptr<WorldTalk> talk_;
     std::unique_ptr<ActorStats> ownedStats_;
-    WorldNotice notice_;
+    WorldNotice notice_{*this};
     // Shown on the next menu frame (why a level was left, a damaged settings file).
     std::string menuNotice_;
     // The hold on the save folder; without it (another client in this game
     // folder has it) the saves are read, never written.
     plat::FolderLock saveLock_;
     bool savesReadOnly_ = false;
-    int timeBarWidth_ = 0;
     // The menu music could not be started: the menu does not try again every frame.
     int menuMusicRefused_ = 0;
     std::FILE* trace_ = nullptr;

@@ -56,7 +56,7 @@ PackEntrySource* WorldActorServices::Packs() {
 }
 
 float WorldActorServices::AccelerationStep() {
-    return world_.SpeedUp();
+    return world_.Tuning().SpeedUp();
 }
 
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
@@ -182,11 +182,11 @@ int WorldActorServices::TalkEnded() {
 }
 
 void WorldActorServices::EndTalk() {
-    world_.LetGoOfTalkPartner();
+    world_.Focus().LetGoOfPartner();
 }
 
 void WorldActorServices::EquipItem(int type, int id, int count, int slot) {
-    world_.EquipItem(type, id, count, slot);
+    world_.Actions().EquipItem(type, id, count, slot);
 }
 
 void WorldActorServices::QueueItemUse(int type, int id) {

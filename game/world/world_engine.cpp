@@ -131,4 +131,11 @@ int DrawImageText(uint32_t image, int x, int y, const char* text, int r, int g, 
                                  static_cast<uint8_t>(b), nullptr, size, size);
 }
 
+int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                     int shadowG, int shadowB, int size) {
+    DrawImageText(image, x - 1, y, text, shadowR, shadowG, shadowB, size);
+    DrawImageText(image, x + 1, y, text, shadowR, shadowG, shadowB, size);
+    return DrawImageText(image, x, y, text, r, g, b, size);
+}
+
 }  // namespace world_engine

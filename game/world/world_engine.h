@@ -42,5 +42,9 @@ bool ImageIsOpaque(uint32_t image);
 uint32_t HitTest(uint32_t layer, int x, int y);
 // Text into frame 0 of the image in the layer's font, cells size x size; 1 drawn.
 int DrawImageText(uint32_t image, int x, int y, const char* text, int r, int g, int b, int size);
+// The text one pixel left and right in the shadow colour, then in its
+// colour; the last draw's result.
+int DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b, int shadowR,
+                     int shadowG, int shadowB, int size);
 
 }  // namespace world_engine

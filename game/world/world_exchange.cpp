@@ -45,7 +45,7 @@ void WorldExchangeServices::ChangeLocalAttribute(int id, int op, int value) {
 }
 
 void WorldExchangeServices::ShowNotice(int stringIndex) {
-    world_.ShowNoticeString(stringIndex);
+    world_.Notice().ShowString(stringIndex);
 }
 
 void WorldExchangeServices::SetShopOpenFlag(int on) {

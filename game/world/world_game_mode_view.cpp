@@ -35,7 +35,7 @@ const GameDatabase* WorldGameModeView::Database() const {
 }
 int WorldGameModeView::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
                                         int shadowR, int shadowG, int shadowB, int size) {
-    return world_.DrawShadowedText(image, text, x, y, r, g, b, shadowR, shadowG, shadowB, size);
+    return world_engine::DrawShadowedText(image, text, x, y, r, g, b, shadowR, shadowG, shadowB, size);
 }
 void WorldGameModeView::ShowPointer() {
     world_.Interface().SetMouseLook(false);
@@ -49,7 +49,7 @@ bool WorldGameModeView::HasNotice() const {
     return world_.Notice().Shown();
 }
 void WorldGameModeView::ShowNoticeString(int stringIndex) {
-    world_.ShowNoticeString(stringIndex);
+    world_.Notice().ShowString(stringIndex);
 }
 
 // ---------------------------------------------------------------- players
@@ -92,16 +92,16 @@ void WorldGameModeView::SetScriptGlobal(int n, int value) {
     ::SetScriptGlobal(world_.Link(), n, value);
 }
 void WorldGameModeView::EndRace(int value) {
-    world_.EndRace(value);
+    world_.Actions().EndRace(value);
 }
 void WorldGameModeView::ReturnToMenu() {
     world_.ReturnToMenu();
 }
 void WorldGameModeView::ChangeAttribute(int id, int op, int value, int scope) {
-    world_.ChangeAttribute(id, op, value, scope);
+    world_.Actions().ChangeAttribute(id, op, value, scope);
 }
 void WorldGameModeView::ChangeItem(const char* text, int op, int value, int scope) {
-    world_.ChangeItem(text, op, value, scope);
+    world_.Actions().ChangeItem(text, op, value, scope);
 }
 ScriptHandlers& WorldGameModeView::Script() {
     return world_.Script();
@@ -113,23 +113,24 @@ void WorldGameModeView::SendModeChoice(int choice) {
 // ---------------------------------------------------------------- markers and stage objects
 
 bool WorldGameModeView::FindMarker(const char* name, uint32_t* node) {
-    const GameWorld::MarkerRef m = world_.FindMarker(name);
+    const WorldActions::MarkerRef m = world_.Actions().FindMarker(name);
     if (m && node != nullptr) *node = m.node;
     return static_cast<bool>(m);
 }
 int WorldGameModeView::GetMarkerBlock(const char* name) const {
-    return world_.GetMarkerBlock(name);
+    return world_.Actions().GetMarkerBlock(name);
 }
 void WorldGameModeView::SetBlock(const char* name, int block) {
-    world_.SetBlock(name, block);
+    world_.Actions().SetBlock(name, block);
 }
 void WorldGameModeView::SetMarkerEnable(const char* name, int value) {
-    world_.SetMarkerEnable(name, value);
+    world_.Actions().SetMarkerEnable(name, value);
 }
 
 void WorldGameModeView::PlacePlayerAt(const char* marker) {
-    if (!world_.CurrentStage() || !world_.CurrentStage()->Player() || !world_.FindMarker(marker)) return;
-    world_.SetPlayerPosition(nullptr, nullptr, nullptr, marker);
+    if (!world_.CurrentStage() || !world_.CurrentStage()->Player() || !world_.Actions().FindMarker(marker))
+        return;
+    world_.Actions().SetPlayerPosition(nullptr, nullptr, nullptr, marker);
     // Lifted first, so the drop to the ground starts above it.
     SceneNodeHandle node(world_.CurrentStage()->Player()->Node());
     float p[3], f[3], u[3];

@@ -15,6 +15,7 @@
 #include "game/world/game_world.h"
 #include "game/world/held_item.h"
 #include "game/world/media_player.h"
+#include "game/world/world_drops.h"
 #include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
 #include "scene/character_model.h"
@@ -43,11 +44,11 @@ bool PlayerPosition(const Stage* stage, float* out) {
 // ------------------------------------------------------------ record events
 
 void WorldStatsEvents::ShowNotice(const char* text) {
-    if (text != nullptr) world_.ShowNotice(text);
+    if (text != nullptr) world_.Notice().Show(text);
 }
 
 void WorldStatsEvents::DropItemAtPlayer(int type, int id) {
-    world_.DropItemAtPlayer(type, id);
+    world_.Drops().DropAtPlayer(type, id);
 }
 
 // ------------------------------------------------------------ local player
@@ -137,115 +138,8 @@ void GameWorld::ChangeLocalAttribute(int id, int op, int value) {
         link_->SendSetAttr(0, id, op, value);
 }
 
-void GameWorld::ChangeLocalItem(int type, int id, int op, int count) {
-    if (local_.localStats == nullptr) return;
-    local_.localStats->ChangeItemCountQuiet(type, id, op, count);
-    if (link_ != nullptr) link_->SendSetItem(0, type, id, op, count);
-}
-
 HeldItemSource& GameWorld::HeldItems() {
     return local_.heldItems != nullptr ? *local_.heldItems : frontEndHeldItems_;
-}
-
-// ------------------------------------------------------------ dropped items
-
-int GameWorld::AddDroppedItem(int type, int id, const float* position, int dropId, int amount) {
-    if (!stage_) return 0;
-    // Any client's drop reaches us: a type without a prototype model is not placed.
-    if (!DroppedItem::ValidType(type)) {
-        plat::DebugPrintf("Warning: GameWorld::AddDroppedItem(): drop %d of item type %d refused\n", dropId,
-                          type);
-        return 0;
-    }
-    for (int i = 0; i < Stage::kMaxItems; ++i) {
-        if (stage_->DroppedItems()[i]) continue;
-        auto item = std::make_unique<DroppedItem>();
-        if (!item->Place(stage_.get(), type, id, position, amount)) return 0;
-        item->dropId = dropId;
-        item->amount = amount;
-        stage_->SetDroppedItem(i, std::move(item));
-        return 1;
-    }
-    return 0;
-}
-
-void GameWorld::RemoveDroppedItem(int dropId) {
-    if (!stage_) return;
-    const uint32_t graph = stage_->CurrentScene() != nullptr ? stage_->CurrentScene()->graphHandle : 0;
-    for (int i = 0; i < Stage::kMaxItems; ++i) {
-        const DroppedItem* slot = stage_->DroppedItems()[i].get();
-        if (slot == nullptr || slot->dropId != dropId) continue;
-        std::unique_ptr<DroppedItem> gone = stage_->TakeDroppedItem(i);
-        gone->Release(graph);
-        return;
-    }
-}
-
-void GameWorld::RequestPickUp(DroppedItem* item) {
-    if (item == nullptr || HeldItems().HeldIcon() != 0) return;
-    if (gameMode_ && gameMode_->Running() && gameMode_->Phase() == GameMode::kGoalScored) return;
-    if (item->itemType != kMoneyType && !HeldItems().HasRoomForItem(item->itemType, item->itemId)) {
-        ShowNoticeString(kNoRoomNotice);
-        return;
-    }
-    if (link_ != nullptr) link_->SendPickUpItem(item->dropId);
-}
-
-void GameWorld::PickUpDroppedItem(int playerId, int dropId) {
-    if (!stage_) return;
-    const bool local =
-        stage_->Player() && stage_->Player()->NetId() == playerId && local_.localStats != nullptr;
-    bool known = local;
-    for (const auto& rec : stage_->PartyRecords()) {
-        if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
-    }
-    DroppedItem* item = nullptr;
-    for (auto& slot : stage_->DroppedItems()) {
-        if (slot && slot->dropId == dropId) item = slot.get();
-    }
-    if (known && item != nullptr) {
-        item->Hide();
-        if (local) {
-            if (item->itemType == kMoneyType)
-                ChangeLocalAttribute(kMoneyAttribute, kOpAdd, item->amount);
-            else
-                local_.localStats->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
-            if (SoundPlayer* sounds = Sounds()) sounds->Play(kPickUpSound, 1);
-        }
-    }
-    RemoveDroppedItem(dropId);
-}
-
-void GameWorld::DropItemAtPlayer(int type, int id) {
-    if (!stage_ || !stage_->Player()) return;
-    float p[3] = {0, 0, 0};
-    SceneNodeHandle(stage_->Player()->Node()).GetWorldPose(p, nullptr, nullptr);
-    p[2] += kDropHeight;
-    SendItemDrop(type, id, p);
-}
-
-void GameWorld::DropSelectedItem() {
-    HeldItemSource& held = HeldItems();
-    const int money = held.HeldMoney();
-    int type = 0, id = 0;
-    if (!held.PollHeldItem(&type, &id)) return;
-    float p[3] = {0, 0, 0};
-    PlayerPosition(stage_.get(), p);
-    p[2] += kDropHeight;
-    if (gameMode_ && gameMode_->Running() && session_.Versus()) {
-        // A flag leaves the player that drops it.
-        if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
-    }
-    if (type == kMoneyType) {
-        // The drag took the money out of the record already; the server
-        // hears the record's value, and the drop carries what was taken.
-        if (local_.localStats != nullptr)
-            if (link_ != nullptr)
-                link_->SendSetAttr(0, kMoneyAttribute, kOpSet, local_.localStats->Word(kMoneyAttribute));
-        if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, money);
-        return;
-    }
-    if (link_ != nullptr) link_->SendDropItem(type, id, p, 1);
 }
 
 void GameWorld::DropMoney(int amount) {
@@ -255,8 +149,123 @@ void GameWorld::DropMoney(int amount) {
     if (link_ != nullptr) link_->SendDropItem(kMoneyType, kMoneyId, p, amount);
 }
 
-void GameWorld::SendItemDrop(int type, int id, const float* position) {
-    if (link_ != nullptr) link_->SendDropItem(type, id, position, 1);
+// ------------------------------------------------------------ dropped items
+
+int WorldDrops::Add(int type, int id, const float* position, int dropId, int amount) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return 0;
+    // Any client's drop reaches us: a type without a prototype model is not placed.
+    if (!DroppedItem::ValidType(type)) {
+        plat::DebugPrintf("Warning: WorldDrops::Add(): drop %d of item type %d refused\n", dropId, type);
+        return 0;
+    }
+    for (int i = 0; i < Stage::kMaxItems; ++i) {
+        if (stage->DroppedItems()[i]) continue;
+        auto item = std::make_unique<DroppedItem>();
+        if (!item->Place(stage, type, id, position, amount)) return 0;
+        item->dropId = dropId;
+        item->amount = amount;
+        stage->SetDroppedItem(i, std::move(item));
+        return 1;
+    }
+    return 0;
+}
+
+void WorldDrops::Remove(int dropId) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return;
+    const uint32_t graph = stage->CurrentScene() != nullptr ? stage->CurrentScene()->graphHandle : 0;
+    for (int i = 0; i < Stage::kMaxItems; ++i) {
+        const DroppedItem* slot = stage->DroppedItems()[i].get();
+        if (slot == nullptr || slot->dropId != dropId) continue;
+        std::unique_ptr<DroppedItem> gone = stage->TakeDroppedItem(i);
+        gone->Release(graph);
+        return;
+    }
+}
+
+void WorldDrops::RequestPickUp(DroppedItem* item) {
+    const GameMode* mode = world_.CurrentGameMode();
+    WorldLink* link = world_.Link();
+    if (item == nullptr || world_.HeldItems().HeldIcon() != 0) return;
+    if (mode && mode->Running() && mode->Phase() == GameMode::kGoalScored) return;
+    if (item->itemType != kMoneyType && !world_.HeldItems().HasRoomForItem(item->itemType, item->itemId)) {
+        world_.Notice().ShowString(kNoRoomNotice);
+        return;
+    }
+    if (link != nullptr) link->SendPickUpItem(item->dropId);
+}
+
+void WorldDrops::PickUp(int playerId, int dropId) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return;
+    const bool local =
+        stage->Player() && stage->Player()->NetId() == playerId && world_.LocalStats() != nullptr;
+    bool known = local;
+    for (const auto& rec : stage->PartyRecords()) {
+        if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
+    }
+    DroppedItem* item = nullptr;
+    for (auto& slot : stage->DroppedItems()) {
+        if (slot && slot->dropId == dropId) item = slot.get();
+    }
+    if (known && item != nullptr) {
+        item->Hide();
+        if (local) {
+            if (item->itemType == kMoneyType)
+                world_.ChangeLocalAttribute(kMoneyAttribute, kOpAdd, item->amount);
+            else
+                world_.LocalStats()->ChangeItemCountQuiet(item->itemType, item->itemId, kOpAdd, 1);
+            if (SoundPlayer* sounds = world_.Sounds()) sounds->Play(kPickUpSound, 1);
+        }
+    }
+    Remove(dropId);
+}
+
+void WorldDrops::DropAtPlayer(int type, int id) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage || !stage->Player()) return;
+    float p[3] = {0, 0, 0};
+    SceneNodeHandle(stage->Player()->Node()).GetWorldPose(p, nullptr, nullptr);
+    p[2] += kDropHeight;
+    Send(type, id, p);
+}
+
+void WorldDrops::DropHeld() {
+    const GameMode* mode = world_.CurrentGameMode();
+    WorldLink* link = world_.Link();
+    HeldItemSource& held = world_.HeldItems();
+    const int money = held.HeldMoney();
+    int type = 0, id = 0;
+    if (!held.PollHeldItem(&type, &id)) return;
+    float p[3] = {0, 0, 0};
+    PlayerPosition(world_.CurrentStage(), p);
+    p[2] += kDropHeight;
+    if (mode && mode->Running() && world_.Session().Versus()) {
+        // A flag leaves the player that drops it.
+        if (type >= 23 && type <= 25) ChangeLocalItem(type, 2, kOpSet, 0);
+    }
+    if (type == kMoneyType) {
+        // The drag took the money out of the record already; the server
+        // hears the record's value, and the drop carries what was taken.
+        if (world_.LocalStats() != nullptr)
+            if (link != nullptr)
+                link->SendSetAttr(0, kMoneyAttribute, kOpSet, world_.LocalStats()->Word(kMoneyAttribute));
+        if (link != nullptr) link->SendDropItem(kMoneyType, kMoneyId, p, money);
+        return;
+    }
+    if (link != nullptr) link->SendDropItem(type, id, p, 1);
+}
+
+void WorldDrops::Send(int type, int id, const float* position) {
+    WorldLink* link = world_.Link();
+    if (link != nullptr) link->SendDropItem(type, id, position, 1);
+}
+
+void WorldDrops::ChangeLocalItem(int type, int id, int op, int count) {
+    if (world_.LocalStats() == nullptr) return;
+    world_.LocalStats()->ChangeItemCountQuiet(type, id, op, count);
+    if (WorldLink* link = world_.Link()) link->SendSetItem(0, type, id, op, count);
 }
 
 // ------------------------------------------------------------ leaving

@@ -1,16 +1,18 @@
 // The notice box in front of the screens: its text, how long it has been up
-// and the box drawn on the main layer. The world shows and ages it; the
-// others read it.
+// and the box drawn on the main layer. Owned by the world and reached
+// through GameWorld::Notice; it draws on the world's view through the
+// world's accessors.
 #pragma once
 
 #include <memory>
 #include <string>
 
+class GameWorld;
 class MessagePopup;
 
 class WorldNotice {
   public:
-    WorldNotice();
+    explicit WorldNotice(GameWorld& world);
     ~WorldNotice();
     WorldNotice(const WorldNotice&) = delete;
     WorldNotice& operator=(const WorldNotice&) = delete;
@@ -23,16 +25,18 @@ class WorldNotice {
     // draws nothing (no engine root).
     const MessagePopup* Popup() const { return popup_.get(); }
 
-    // Replaces the text and takes the old box away; the clock runs on.
+    // Replaces the notice; it stays 75 steps (2.5 seconds) from the first of
+    // a burst of notices.
     void Show(const char* text);
-    // The box drawn for the shown text.
-    void SetPopup(std::unique_ptr<MessagePopup> popup);
-    // Ages the shown notice by `steps`; past `lifetime` steps it is gone.
-    void Age(float steps, float lifetime);
+    // Database string `stringIndex` (empty when there is none).
+    void ShowString(int stringIndex);
+    // Ages the notice by `steps` and removes it once it has been up 75 steps.
+    void Update(float steps);
     // Takes the notice, its box and its clock away.
     void Clear();
 
   private:
+    GameWorld& world_;
     std::string text_;
     bool shown_ = false;
     float clock_ = 0.0f;

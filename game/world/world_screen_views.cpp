@@ -45,10 +45,10 @@ float WorldScreenViews::SoundVolume() const {
     return world_.Levels().soundVolume;
 }
 void WorldScreenViews::ShowNotice(int stringId) {
-    world_.ShowNoticeString(stringId);
+    world_.Notice().ShowString(stringId);
 }
 void WorldScreenViews::ShowNoticeText(const char* text) {
-    world_.ShowNoticeText(text);
+    world_.Notice().Show(text);
 }
 void WorldScreenViews::SetMenuChatLine(int on) {
     world_.Interface().SetMenuTyping(on);
@@ -77,19 +77,19 @@ const ActorStats* WorldScreenViews::PartyRecord(int index) const {
     return world_.CurrentStage()->PartyRecords()[index].get();
 }
 void WorldScreenViews::ChangeAttribute(int id, int op, int value, int scope) {
-    world_.ChangeAttribute(id, op, value, scope);
+    world_.Actions().ChangeAttribute(id, op, value, scope);
 }
 void WorldScreenViews::ChangeLocalAttribute(int id, int op, int value) {
     world_.ChangeLocalAttribute(id, op, value);
 }
 void WorldScreenViews::EquipItem(int type, int id, int count, int slot) {
-    world_.EquipItem(type, id, count, slot);
+    world_.Actions().EquipItem(type, id, count, slot);
 }
 void WorldScreenViews::DropSelectedItem() {
-    world_.DropSelectedItem();
+    world_.Drops().DropHeld();
 }
 void WorldScreenViews::DropItemAtPlayer(int type, int id) {
-    world_.DropItemAtPlayer(type, id);
+    world_.Drops().DropAtPlayer(type, id);
 }
 void WorldScreenViews::QueueItemUse(int type, int id) {
     world_.QueueItemUse(type, id);

@@ -13,12 +13,14 @@
 #include "characters/actor.h"
 #include "characters/actor_services.h"
 #include "characters/actor_stats.h"
+#include "characters/player_record.h"
 #include "engine/core/engine_handle.h"
 #include "game/script/game_mode.h"
 #include "game/script/script_executor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/media_player.h"
+#include "game/world/world_engine.h"
 #include "game/world/world_link.h"
 #include "gamedata/game_database.h"
 #include "gamedata/versus_rules.h"
@@ -95,7 +97,7 @@ Actor* LocalPlayer(GameWorld& w) {
 // Where a face/walk/run goes: the marker's position or the given one.
 bool TargetPoint(GameWorld& w, const float* position, const char* marker, float out[3]) {
     if (marker != nullptr) {
-        const GameWorld::MarkerRef m = w.FindMarker(marker);
+        const WorldActions::MarkerRef m = w.Actions().FindMarker(marker);
         return m && NodePosition(m.node, out);
     }
     if (position == nullptr) return false;
@@ -140,21 +142,29 @@ void PoseCharacter(SceneObject& o, int pose, int looping, int sound, GameWorld& 
 
 // ================================================================ world operations
 
-GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
+Stage* WorldActions::CurrentStage() const {
+    return world_.CurrentStage();
+}
+
+WorldLink* WorldActions::Link() const {
+    return world_.Link();
+}
+
+WorldActions::MarkerRef WorldActions::FindMarker(const char* name) const {
     MarkerRef ref;
-    if (!stage_ || name == nullptr) return ref;
+    if (!CurrentStage() || name == nullptr) return ref;
     auto fromTrigger = [&](StageTrigger* t) {
         ref.node = t->node;
         ref.block = &t->blocks;
         ref.enable = &t->enabled;
     };
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : CurrentStage()->TriggerObjects()) {
         if (t && strcasecmp(t->name.c_str(), name) == 0) {
             fromTrigger(t.get());
             return ref;
         }
     }
-    for (auto& region : stage_->Regions()) {
+    for (auto& region : CurrentStage()->Regions()) {
         if (!region) continue;
         for (auto& t : region->triggerObjects) {
             if (t && strcasecmp(t->name.c_str(), name) == 0) {
@@ -163,7 +173,7 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
             }
         }
     }
-    if (StageMarker* m = stage_->FindMarker(name)) {
+    if (StageMarker* m = CurrentStage()->FindMarker(name)) {
         ref.node = m->node;
         ref.block = &m->block;
         ref.enable = &m->enable;
@@ -171,37 +181,53 @@ GameWorld::MarkerRef GameWorld::FindMarker(const char* name) {
     return ref;
 }
 
-Actor* GameWorld::FindNpc(const char* name) {
-    if (!stage_ || name == nullptr) return nullptr;
+int WorldActions::GetMarkerBlock(const char* name) const {
+    const MarkerRef m = FindMarker(name);
+    return m ? *m.block : 0;
+}
+
+void WorldActions::SetMarkerEnable(const char* name, int value) {
+    if (const MarkerRef m = FindMarker(name)) *m.enable = value;
+}
+
+int WorldActions::IsPlayerInMarker(const char* name) const {
+    const MarkerRef m = FindMarker(name);
+    // Asked of the collision parts each time: a ladder, a block, a chest or a
+    // switched-off volume is touched as much as a volume that fires.
+    return m && CurrentStage() ? CurrentStage()->IsPlayerTouching(m.node, *m.block) : 0;
+}
+
+Actor* WorldActions::FindNpc(const char* name) const {
+    if (!CurrentStage() || name == nullptr) return nullptr;
     // The stage's slots hold the current region's props; the search reaches
     // as far as the largest region's count.
-    int count = stage_->PropCount();
-    for (const auto& region : stage_->Regions()) {
+    int count = CurrentStage()->PropCount();
+    for (const auto& region : CurrentStage()->Regions()) {
         if (region) count = std::max(count, region->propCount);
     }
     count = std::min(count, Stage::kMaxProps);
     for (int i = 0; i < count; ++i) {
-        Actor* a = stage_->Props()[i].get();
+        Actor* a = CurrentStage()->Props()[i].get();
         if (a != nullptr && strcasecmp(a->Name().c_str(), name) == 0) return a;
     }
     return nullptr;
 }
 
-int GameWorld::PropSlotOf(const Actor* actor) const {
-    if (!stage_ || actor == nullptr) return -1;
+int WorldActions::PropSlotOf(const Actor* actor) const {
+    if (!CurrentStage() || actor == nullptr) return -1;
     for (int i = 0; i < Stage::kMaxProps; ++i) {
-        if (stage_->Props()[i].get() == actor) return i;
+        if (CurrentStage()->Props()[i].get() == actor) return i;
     }
     return -1;
 }
 
-int GameWorld::CurrentRegionNumber() const {
-    if (!stage_ || stage_->CurrentRegion() == nullptr) return 0;
-    return stage_->CurrentRegion()->regionNumber;
+int WorldActions::CurrentRegionNumber() const {
+    if (!CurrentStage() || CurrentStage()->CurrentRegion() == nullptr) return 0;
+    return CurrentStage()->CurrentRegion()->regionNumber;
 }
 
-void GameWorld::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
-                           const char* marker) {
+void WorldActions::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
+                              const char* marker) {
     if (actor == nullptr || actor->Node() == 0) return;
     SceneNodeHandle node(actor->Node());
     const MarkerRef m = marker != nullptr ? FindMarker(marker) : MarkerRef{};
@@ -224,12 +250,12 @@ void GameWorld::PlaceActor(Actor* actor, const float* position, const float* fro
     } else {
         return;
     }
-    if (stage_) stage_->PlaceOnGround(actor->Node());
+    if (CurrentStage()) CurrentStage()->PlaceOnGround(actor->Node());
 }
 
-void GameWorld::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
+void WorldActions::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
     float target[3];
-    if (actor == nullptr || !TargetPoint(*this, position, marker, target)) return;
+    if (actor == nullptr || !TargetPoint(world_, position, marker, target)) return;
     actor->FaceTo(target);
     actor->SetAction(kActFaceTo, 0);
 }
@@ -253,57 +279,57 @@ void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker,
 }
 }  // namespace
 
-void GameWorld::ActorWalkTo(Actor* actor, const float* position, const char* marker) {
-    GoTo(*this, actor, position, marker, false);
+void WorldActions::ActorWalkTo(Actor* actor, const float* position, const char* marker) {
+    GoTo(world_, actor, position, marker, false);
 }
 
-void GameWorld::ActorRunTo(Actor* actor, const float* position, const char* marker) {
-    GoTo(*this, actor, position, marker, true);
+void WorldActions::ActorRunTo(Actor* actor, const float* position, const char* marker) {
+    GoTo(world_, actor, position, marker, true);
 }
 
-void GameWorld::ActorPlayAct(Actor* actor, int act) {
+void WorldActions::ActorPlayAct(Actor* actor, int act) {
     if (actor == nullptr) return;
     actor->SetEmoteClip(act);
     actor->SetAction(kActEmote, 0);
 }
 
-void GameWorld::ReleaseHeldProp() {
+void WorldActions::ReleaseHeldProp() {
     if (local_.heldProp < 0) return;
-    if (link_ != nullptr) link_->SendReleaseObject(local_.heldProp);
+    if (Link() != nullptr) Link()->SendReleaseObject(local_.heldProp);
     local_.heldProp = -1;
 }
 
-void GameWorld::SetPlayerPosition(const float* position, const float* front, const float* up,
-                                  const char* marker) {
-    if (!stage_) return;
-    PlaceActor(stage_->Player(), position, front, up, marker);
-    if (stage_->Camera()) stage_->Camera()->SnapBehind();
+void WorldActions::SetPlayerPosition(const float* position, const float* front, const float* up,
+                                     const char* marker) {
+    if (!CurrentStage()) return;
+    PlaceActor(CurrentStage()->Player(), position, front, up, marker);
+    if (CurrentStage()->Camera()) CurrentStage()->Camera()->SnapBehind();
     ReleaseHeldProp();
 }
 
-void GameWorld::TeleportAllPlayers(const float* position, const char* marker) {
-    if (!stage_) return;
-    for (auto& r : stage_->RemotePlayers()) {
+void WorldActions::TeleportAllPlayers(const float* position, const char* marker) {
+    if (!CurrentStage()) return;
+    for (auto& r : CurrentStage()->RemotePlayers()) {
         if (r) PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
 
-void GameWorld::TeleportTeamPlayers(const float* position, const char* marker) {
-    if (!stage_ || local_.localStats == nullptr) return;
-    for (auto& r : stage_->RemotePlayers()) {
-        if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *local_.localStats))
+void WorldActions::TeleportTeamPlayers(const float* position, const char* marker) {
+    if (!CurrentStage() || world_.LocalStats() == nullptr) return;
+    for (auto& r : CurrentStage()->RemotePlayers()) {
+        if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *world_.LocalStats()))
             PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
 
-void GameWorld::SetNpcVisible(const char* name, int show) {
+void WorldActions::SetNpcVisible(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
     if (!show && local_.heldProp >= 0 && PropSlotOf(npc) == local_.heldProp) ReleaseHeldProp();
     npc->SetVisible(show);
 }
 
-void GameWorld::SetNpcWeaponVisible(const char* name, int show) {
+void WorldActions::SetNpcWeaponVisible(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
     for (uint32_t weapon : {npc->Equipment().WeaponNode(0), npc->Equipment().WeaponNode(1)}) {
@@ -311,7 +337,7 @@ void GameWorld::SetNpcWeaponVisible(const char* name, int show) {
     }
 }
 
-void GameWorld::SetNpcPosition(const char* text) {
+void WorldActions::SetNpcPosition(const char* text) {
     std::string npcName, marker;
     if (!CutPair(text, &npcName, &marker)) return;
     Actor* npc = FindNpc(npcName.c_str());
@@ -320,11 +346,11 @@ void GameWorld::SetNpcPosition(const char* text) {
     npc->ResetSmoothing();
 }
 
-void GameWorld::SetBlock(const char* name, int block) {
+void WorldActions::SetBlock(const char* name, int block) {
     const MarkerRef m = FindMarker(name);
     if (!m) return;
     *m.block = block;
-    Actor* player = LocalPlayer(*this);
+    Actor* player = LocalPlayer(world_);
     if (block == 1) {
         if (player != nullptr && m.node != 0) player->BlockAgainst(m.node, 0, 0);
         plat::DebugPrintf("\nBLOCK:%s", plat::EscapeLogText(name).c_str());
@@ -334,10 +360,10 @@ void GameWorld::SetBlock(const char* name, int block) {
     }
 }
 
-void GameWorld::ApplyObjectState(const char* text, int state) {
+void WorldActions::ApplyObjectState(const char* text, int state) {
     std::string regionName, objectName;
     if (state < 0 || state > 4 || !CutPair(text, &regionName, &objectName)) return;
-    Region* region = FindRegion(*this, regionName);
+    Region* region = FindRegion(world_, regionName);
     SceneObject* o = region != nullptr ? region->scene.FindObject(objectName.c_str()) : nullptr;
     if (o == nullptr) return;
     SceneNodeHandle node(o->node);
@@ -376,7 +402,7 @@ void GameWorld::ApplyObjectState(const char* text, int state) {
     }
 }
 
-void GameWorld::ApplyObjectPose(const char* text, int looping) {
+void WorldActions::ApplyObjectPose(const char* text, int looping) {
     // region_object_pose_sound: the object's own name may hold underscores.
     std::string regionName, rest;
     if (!CutPair(text, &regionName, &rest)) return;
@@ -388,13 +414,13 @@ void GameWorld::ApplyObjectPose(const char* text, int looping) {
     if (!ReadInt(rest.substr(poseCut + 1, soundCut - poseCut - 1), &pose) ||
         !ReadInt(rest.substr(soundCut + 1), &sound))
         return;
-    Region* region = FindRegion(*this, regionName);
+    Region* region = FindRegion(world_, regionName);
     SceneObject* o = region != nullptr ? region->scene.FindObject(rest.substr(0, poseCut).c_str()) : nullptr;
-    if (o != nullptr) PoseCharacter(*o, pose, looping, sound, *this);
+    if (o != nullptr) PoseCharacter(*o, pose, looping, sound, world_);
 }
 
-void GameWorld::ApplyTrap(const char* text) {
-    if (text == nullptr || !stage_ || stage_->CurrentScene() == nullptr) return;
+void WorldActions::ApplyTrap(const char* text) {
+    if (text == nullptr || !CurrentStage() || CurrentStage()->CurrentScene() == nullptr) return;
     std::string name(text);
     int sound = 0;
     const size_t cut = name.find_first_of("_ ");
@@ -402,22 +428,22 @@ void GameWorld::ApplyTrap(const char* text) {
         if (!ReadInt(name.substr(cut + 1), &sound)) sound = 0;
         name.resize(cut);
     }
-    SceneObject* o = stage_->CurrentScene()->FindObject(name.c_str());
-    if (o != nullptr) PoseCharacter(*o, 1, 0, sound, *this);
+    SceneObject* o = CurrentStage()->CurrentScene()->FindObject(name.c_str());
+    if (o != nullptr) PoseCharacter(*o, 1, 0, sound, world_);
 }
 
-void GameWorld::ChangeAttribute(int id, int op, int value, int scope) {
-    if (!stage_ || local_.localStats == nullptr) return;
+void WorldActions::ChangeAttribute(int id, int op, int value, int scope) {
+    if (!CurrentStage() || world_.LocalStats() == nullptr) return;
     if (!ActorStats::IsPlainAttrId(id) || op < 0 || op > 2) {
         Refuse("attribute", std::to_string(id));
         return;
     }
-    if (link_ != nullptr) link_->SendSetAttr(scope, id, op, value);
-    local_.localStats->ChangeAttr(id, op, value);
+    if (Link() != nullptr) Link()->SendSetAttr(scope, id, op, value);
+    world_.LocalStats()->ChangeAttr(id, op, value);
 }
 
-void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
-    if (!stage_ || local_.localStats == nullptr || text == nullptr) return;
+void WorldActions::ChangeItem(const char* text, int op, int value, int scope) {
+    if (!CurrentStage() || world_.LocalStats() == nullptr || text == nullptr) return;
     std::string typeText, idText;
     int type = 0, id = 0;
     if (!CutPair(text, &typeText, &idText) || !ReadInt(typeText, &type) || !ReadInt(idText, &id) ||
@@ -425,51 +451,125 @@ void GameWorld::ChangeItem(const char* text, int op, int value, int scope) {
         Refuse("item", text);
         return;
     }
-    if (link_ != nullptr) link_->SendSetItem(scope, type, id, op, value);
-    local_.localStats->ChangeItemCountQuiet(type, id, op, value);
+    if (Link() != nullptr) Link()->SendSetItem(scope, type, id, op, value);
+    world_.LocalStats()->ChangeItemCountQuiet(type, id, op, value);
 }
 
-void GameWorld::ChangeMoney(int op, int value, int scope) {
-    if (!stage_ || local_.localStats == nullptr) return;
+void WorldActions::ChangeMoney(int op, int value, int scope) {
+    if (!CurrentStage() || world_.LocalStats() == nullptr) return;
     if (op < 0 || op > 2) return;
-    if (link_ != nullptr) link_->SendSetMoney(scope, op, value);
-    local_.localStats->ChangeMoney(op, value);
+    if (Link() != nullptr) Link()->SendSetMoney(scope, op, value);
+    world_.LocalStats()->ChangeMoney(op, value);
 }
 
-void GameWorld::EquipItem(int type, int id, int count, int slot) {
-    if (local_.localStats == nullptr) return;
+void WorldActions::EquipItem(int type, int id, int count, int slot) {
+    if (world_.LocalStats() == nullptr) return;
     if (slot < 0 || slot >= ActorStats::kEquipmentSlots || type < 0 || type > kMaxItemType || id < 0 ||
         id > kMaxItemId) {
         Refuse("equipment",
                std::to_string(type) + "_" + std::to_string(id) + " slot " + std::to_string(slot));
         return;
     }
-    local_.localStats->EquipItem(type, id, count, slot);
-    if (link_ != nullptr) link_->SendSetEquip(0, slot, type, id, count < 0 ? 0 : count);
+    world_.LocalStats()->EquipItem(type, id, count, slot);
+    if (Link() != nullptr) Link()->SendSetEquip(0, slot, type, id, count < 0 ? 0 : count);
 }
 
-void GameWorld::ChangeRaceVar(int op, int n, int value) {
-    if (!gameMode_) return;
-    if (n < 0 || n >= kRaceVarCount) {
+void WorldActions::ChangeRaceVar(int op, int n, int value) {
+    if (!world_.CurrentGameMode()) return;
+    if (n < 0 || n >= GameWorld::kRaceVarCount) {
         Refuse("race variable", std::to_string(n));
         return;
     }
-    int64_t v = session_.RaceVar(n);
+    int64_t v = world_.Session().RaceVar(n);
     if (op == kScriptSet)
         v = value;
     else if (op == kScriptAdd)
         v += value;
     else if (op == kScriptSubtract)
         v -= value;
-    session_.SetRaceVar(n, static_cast<int32_t>(v));
-    const int points = session_.RaceVar(8);
-    if (local_.localStats != nullptr) local_.localStats->SetPoints(points);
-    if (link_ != nullptr) link_->SendSetRaceVar(points);
+    world_.Session().SetRaceVar(n, static_cast<int32_t>(v));
+    const int points = world_.Session().RaceVar(8);
+    if (world_.LocalStats() != nullptr) world_.LocalStats()->SetPoints(points);
+    if (Link() != nullptr) Link()->SendSetRaceVar(points);
 }
 
-int GameWorld::GetRaceVar(int n) const {
-    if (!gameMode_ || n < 0 || n >= kRaceVarCount) return 0;
-    return session_.RaceVar(n);
+int WorldActions::RaceVar(int n) const {
+    if (!world_.CurrentGameMode() || n < 0 || n >= GameWorld::kRaceVarCount) return 0;
+    return world_.Session().RaceVar(n);
+}
+
+void WorldActions::StartRace() {
+    GameMode* mode = world_.CurrentGameMode();
+    // Without a link the race global reads 0: the race may start, alone.
+    WorldLink* link = Link();
+    if (world_.Session().RaceRunning() || (link != nullptr && link->QueryGlobal(0) != 0)) return;
+    world_.Session().SetRaceTime(-3.0f);  // a three-second count-in
+    if (link != nullptr) link->SendStartRace(-3.0f);
+    if (mode) mode->StartCountIn(-3.0f);
+    world_.Session().SetRaceRunning(true);
+    if (link != nullptr) link->SendSetGlobal(0, 1);
+    if (mode) mode->PlaceFlags();
+}
+
+void WorldActions::EndRace(int value) {
+    GameMode* mode = world_.CurrentGameMode();
+    // Without a link the race global reads 0: no race runs to be ended.
+    WorldLink* link = Link();
+    if (!world_.Session().RaceRunning() || link == nullptr || link->QueryGlobal(0) != 1) return;
+    if (link != nullptr) link->SendEndRace(value);
+    if (link != nullptr) link->SendSetGlobal(0, 0);
+    world_.Session().SetRaceRunning(false);
+    // The server passes the end only to the other players, so the one who
+    // ends the race enters the game-set phase here, as a start counts in
+    // here. The game mode's own game-set entry calls this too: not again.
+    if (mode && mode->Phase() != GameMode::kGameSet) mode->EnterPhase(GameMode::kGameSet);
+}
+
+void WorldActions::ApplyStartRace(float time) {
+    GameMode* mode = world_.CurrentGameMode();
+    if (world_.Session().RaceRunning()) return;
+    world_.Session().SetRaceTime(time);
+    world_.Session().SetRaceRunning(true);
+    if (mode) mode->StartCountIn(time);
+}
+
+void WorldActions::ApplyEndRace() {
+    GameMode* mode = world_.CurrentGameMode();
+    if (!world_.Session().RaceRunning()) return;
+    world_.Session().SetRaceTime(0.0f);
+    world_.Session().SetRaceRunning(false);
+    if (mode) mode->EnterPhase(GameMode::kGameSet);
+}
+
+void WorldActions::OpenShop(int shopNumber) {
+    world_.Interface().SetMouseLook(false);
+    world_engine::SetImageVisible(world_.ViewState().cursorImage, 1);
+    if (local_.playerRecord) local_.playerRecord->OpenShop(shopNumber - 1);
+}
+
+void WorldActions::CancelShop() {
+    if (local_.playerRecord) local_.playerRecord->FinishShop();
+}
+
+// Without a link no server holds the groups: each reads 0.
+int WorldActions::QueryItemGroup(int group) {
+    return Link() != nullptr ? Link()->QueryItemGroup(group) : 0;
+}
+
+void WorldActions::SetStatusFlag(int index, int on) {
+    if (index >= 0 && index < 5) local_.statusFlags[index] = on;
+}
+
+void WorldActions::OnAttributeChanged(int attributeId, int change) {
+    // Only a change of health is shown: a red number over the player.
+    if (attributeId != stats_id::kHealth) return;
+    if (Actor* player = CurrentStage() ? CurrentStage()->Player() : nullptr)
+        player->Services().ShowFloatingNumber(*player, kNumberHit, change);
+}
+
+void WorldActions::ResetNpcsAndEquipmentSet() {
+    if (Stage* stage = CurrentStage()) stage->ReapplyHiddenProps();
+    if (world_.LocalStats()) world_.LocalStats()->SelectEquipmentSet(0);
 }
 
 // ================================================================ plain functions
@@ -576,21 +676,21 @@ int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
 }
 
 int32_t WorldScriptHandlers::NpcState(std::string_view npc) {
-    const Actor* a = world_.FindNpc(Str(npc).c_str());
+    const Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
     return a != nullptr ? a->MoveMode() : 0;
 }
 
 int32_t WorldScriptHandlers::TimerSeconds(int32_t n) {
-    const GameTimer* t = world_.Timer(n);
+    const GameTimer* t = world_.Timers().Timer(n);
     return t != nullptr ? static_cast<int32_t>(t->Elapsed()) : 0;
 }
 
 int32_t WorldScriptHandlers::RaceVar(int32_t n) {
-    return world_.GetRaceVar(n);
+    return world_.Actions().RaceVar(n);
 }
 
 int32_t WorldScriptHandlers::BlockWord(std::string_view marker) {
-    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    const WorldActions::MarkerRef m = world_.Actions().FindMarker(Str(marker).c_str());
     return m ? *m.block : 0;
 }
 
@@ -600,7 +700,7 @@ int32_t WorldScriptHandlers::ScriptGlobal(int32_t n) {
 }
 
 int32_t WorldScriptHandlers::TouchesMarker(std::string_view marker) {
-    return world_.IsPlayerInMarker(Str(marker).c_str());
+    return world_.Actions().IsPlayerInMarker(Str(marker).c_str());
 }
 
 int32_t WorldScriptHandlers::QueryItemGroup(std::string_view group) {
@@ -617,23 +717,23 @@ int32_t WorldScriptHandlers::QueryItemGroup(std::string_view group) {
 }
 
 int32_t WorldScriptHandlers::SceneId() {
-    return world_.CurrentRegionNumber();
+    return world_.Actions().CurrentRegionNumber();
 }
 
 int32_t WorldScriptHandlers::EnableWord(std::string_view marker) {
-    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    const WorldActions::MarkerRef m = world_.Actions().FindMarker(Str(marker).c_str());
     return m ? *m.enable : 0;
 }
 
 // ================================================================ assignments
 
 void WorldScriptHandlers::ChangeAttribute(int32_t scope, int32_t id, int32_t op, int32_t value) {
-    world_.ChangeAttribute(id, op, value, scope);
+    world_.Actions().ChangeAttribute(id, op, value, scope);
 }
 
 void WorldScriptHandlers::ChangeItem(int32_t scope, int32_t type, int32_t id, int32_t op, int32_t value) {
     const std::string text = std::to_string(type) + "_" + std::to_string(id);
-    world_.ChangeItem(text.c_str(), op, value, scope);
+    world_.Actions().ChangeItem(text.c_str(), op, value, scope);
 }
 
 void WorldScriptHandlers::SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c, int32_t value) {
@@ -644,7 +744,7 @@ void WorldScriptHandlers::SetFlag(int32_t scope, int32_t a, int32_t b, int32_t c
 }
 
 void WorldScriptHandlers::ChangeMoney(int32_t scope, int32_t op, int32_t value) {
-    world_.ChangeMoney(op, value, scope);
+    world_.Actions().ChangeMoney(op, value, scope);
 }
 
 void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
@@ -653,11 +753,11 @@ void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
 }
 
 void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
-    if (Actor* a = world_.FindNpc(Str(npc).c_str())) a->SetMoveMode(value);
+    if (Actor* a = world_.Actions().FindNpc(Str(npc).c_str())) a->SetMoveMode(value);
 }
 
 void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) {
-    Actor* a = world_.FindNpc(Str(npc).c_str());
+    Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
     if (a == nullptr) return;
     int64_t v = a->Health();
     if (op == kScriptSet)
@@ -670,15 +770,15 @@ void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t 
 }
 
 void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {
-    world_.ChangeRaceVar(op, n, value);
+    world_.Actions().ChangeRaceVar(op, n, value);
 }
 
 void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
     if (!world_.CurrentStage()) return;
     const std::string name = Str(marker);
     if (WorldLink* link = world_.Link())
-        link->SendSetBlock(name.c_str(), value, world_.CurrentRegionNumber());
-    world_.SetBlock(name.c_str(), value);
+        link->SendSetBlock(name.c_str(), value, world_.Actions().CurrentRegionNumber());
+    world_.Actions().SetBlock(name.c_str(), value);
 }
 
 void WorldScriptHandlers::SetScriptGlobal(int32_t n, int32_t value) {
@@ -692,7 +792,7 @@ void WorldScriptHandlers::SetItemGroup(std::string_view group, int32_t value) {
 }
 
 void WorldScriptHandlers::SetEnable(std::string_view marker, int32_t value) {
-    const GameWorld::MarkerRef m = world_.FindMarker(Str(marker).c_str());
+    const WorldActions::MarkerRef m = world_.Actions().FindMarker(Str(marker).c_str());
     if (m) *m.enable = value;
 }
 
@@ -704,80 +804,81 @@ void WorldScriptHandlers::ChangeRegion(std::string_view region) {
 }
 
 void WorldScriptHandlers::SetPlayerPosition(std::string_view marker) {
-    world_.SetPlayerPosition(nullptr, nullptr, nullptr, Str(marker).c_str());
+    world_.Actions().SetPlayerPosition(nullptr, nullptr, nullptr, Str(marker).c_str());
 }
 
 void WorldScriptHandlers::TeleportAllPlayers(std::string_view marker) {
     const std::string name = Str(marker);
-    const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
+    const WorldActions::MarkerRef m = world_.Actions().FindMarker(name.c_str());
     float at[3] = {};
     if (!m || !NodePosition(m.node, at)) return;
     if (WorldLink* link = world_.Link()) link->SendTeleportAll(name.c_str(), at);
-    world_.TeleportAllPlayers(nullptr, name.c_str());
+    world_.Actions().TeleportAllPlayers(nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::TeleportTeamPlayers(std::string_view marker) {
     // Sent like TELEALLPLAYER: moved only here, the next snapshot would undo it.
     const std::string name = Str(marker);
-    const GameWorld::MarkerRef m = world_.FindMarker(name.c_str());
+    const WorldActions::MarkerRef m = world_.Actions().FindMarker(name.c_str());
     float at[3] = {};
     if (!m || !NodePosition(m.node, at) || world_.LocalStats() == nullptr) return;
     if (WorldLink* link = world_.Link())
         link->SendTeleportTeam(name.c_str(), at, world_.LocalStats()->Word(versus::kTeamWord));
-    world_.TeleportTeamPlayers(nullptr, name.c_str());
+    world_.Actions().TeleportTeamPlayers(nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::PlayerGoTo(ScriptMove how, std::string_view marker) {
     Actor* player = LocalPlayer(world_);
     const std::string name = Str(marker);
     if (how == ScriptMove::kFace)
-        world_.ActorFaceTo(player, nullptr, name.c_str());
+        world_.Actions().ActorFaceTo(player, nullptr, name.c_str());
     else if (how == ScriptMove::kWalk)
-        world_.ActorWalkTo(player, nullptr, name.c_str());
+        world_.Actions().ActorWalkTo(player, nullptr, name.c_str());
     else
-        world_.ActorRunTo(player, nullptr, name.c_str());
+        world_.Actions().ActorRunTo(player, nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::PlayerAct(int32_t act) {
-    world_.ActorPlayAct(LocalPlayer(world_), act);
+    world_.Actions().ActorPlayAct(LocalPlayer(world_), act);
 }
 
 void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
     if (!world_.CurrentStage()) return;
     const std::string name = Str(npc);
     if (WorldLink* link = world_.Link())
-        link->SendShowNpcWeapon(name.c_str(), show, world_.CurrentRegionNumber());
-    world_.SetNpcWeaponVisible(name.c_str(), show);
+        link->SendShowNpcWeapon(name.c_str(), show, world_.Actions().CurrentRegionNumber());
+    world_.Actions().SetNpcWeaponVisible(name.c_str(), show);
 }
 
 void WorldScriptHandlers::ShowNpc(std::string_view npc, int32_t show) {
     if (!world_.CurrentStage()) return;
     const std::string name = Str(npc);
-    if (WorldLink* link = world_.Link()) link->SendShowNpc(name.c_str(), show, world_.CurrentRegionNumber());
-    world_.SetNpcVisible(name.c_str(), show);
+    if (WorldLink* link = world_.Link())
+        link->SendShowNpc(name.c_str(), show, world_.Actions().CurrentRegionNumber());
+    world_.Actions().SetNpcVisible(name.c_str(), show);
 }
 
 void WorldScriptHandlers::SetNpcPosition(std::string_view text) {
     if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link()) link->SendSetNpcPosition(t.c_str());
-    world_.SetNpcPosition(t.c_str());
+    world_.Actions().SetNpcPosition(t.c_str());
 }
 
 void WorldScriptHandlers::NpcGoTo(ScriptMove how, std::string_view npc, std::string_view marker) {
-    Actor* a = world_.FindNpc(Str(npc).c_str());
+    Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
     const std::string name = Str(marker);
     if (a == nullptr) return;
     if (how == ScriptMove::kFace)
-        world_.ActorFaceTo(a, nullptr, name.c_str());
+        world_.Actions().ActorFaceTo(a, nullptr, name.c_str());
     else if (how == ScriptMove::kWalk)
-        world_.ActorWalkTo(a, nullptr, name.c_str());
+        world_.Actions().ActorWalkTo(a, nullptr, name.c_str());
     else
-        world_.ActorRunTo(a, nullptr, name.c_str());
+        world_.Actions().ActorRunTo(a, nullptr, name.c_str());
 }
 
 void WorldScriptHandlers::NpcAct(std::string_view npc, int32_t act) {
-    world_.ActorPlayAct(world_.FindNpc(Str(npc).c_str()), act);
+    world_.Actions().ActorPlayAct(world_.Actions().FindNpc(Str(npc).c_str()), act);
 }
 
 void WorldScriptHandlers::PlayMusic(int32_t sound, int32_t loop) {
@@ -816,19 +917,19 @@ void WorldScriptHandlers::PauseSound(int32_t sound) {
 void WorldScriptHandlers::StartTimer(int32_t n, int32_t seconds, std::string_view label, int32_t value,
                                      int32_t localOnly) {
     if (!world_.CurrentStage()) return;
-    world_.StartTimer(n, static_cast<float>(seconds), Str(label).c_str(), value, localOnly);
+    world_.Timers().Start(n, static_cast<float>(seconds), Str(label).c_str(), value, localOnly);
 }
 
 void WorldScriptHandlers::StopTimer(int32_t n) {
     if (!world_.CurrentStage()) return;
-    world_.StopTimer(n);
+    world_.Timers().Stop(n);
 }
 
 void WorldScriptHandlers::SpringTrap(std::string_view text) {
     if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
-    if (WorldLink* link = world_.Link()) link->SendTrap(t.c_str(), world_.CurrentRegionNumber());
-    world_.ApplyTrap(t.c_str());
+    if (WorldLink* link = world_.Link()) link->SendTrap(t.c_str(), world_.Actions().CurrentRegionNumber());
+    world_.Actions().ApplyTrap(t.c_str());
 }
 
 void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
@@ -836,7 +937,7 @@ void WorldScriptHandlers::SetObjectState(std::string_view text, int32_t show) {
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link())
         link->SendShowObject(t.c_str(), show, Region::RegionNumberOf(t.c_str()));
-    world_.ApplyObjectState(t.c_str(), show);
+    world_.Actions().ApplyObjectState(t.c_str(), show);
 }
 
 void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
@@ -844,7 +945,7 @@ void WorldScriptHandlers::PoseObject(std::string_view text, int32_t looping) {
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link())
         link->SendObjectPose(t.c_str(), looping, Region::RegionNumberOf(t.c_str()));
-    world_.ApplyObjectPose(t.c_str(), looping);
+    world_.Actions().ApplyObjectPose(t.c_str(), looping);
 }
 
 void WorldScriptHandlers::RunAuto(int32_t n) {
@@ -865,12 +966,12 @@ void WorldScriptHandlers::SnapCameraBehind() {
 
 void WorldScriptHandlers::StartRace() {
     if (!world_.CurrentStage()) return;
-    world_.StartRace();
+    world_.Actions().StartRace();
 }
 
 void WorldScriptHandlers::EndRace() {
     if (!world_.CurrentStage()) return;
-    world_.EndRace(0);
+    world_.Actions().EndRace(0);
 }
 
 void WorldScriptHandlers::SpawnMarkerEffect(std::string_view marker, int32_t code) {
@@ -879,7 +980,7 @@ void WorldScriptHandlers::SpawnMarkerEffect(std::string_view marker, int32_t cod
 
 void WorldScriptHandlers::OpenShop(int32_t n) {
     if (!world_.CurrentStage()) return;
-    world_.OpenShop(n);
+    world_.Actions().OpenShop(n);
 }
 
 void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
@@ -889,7 +990,7 @@ void WorldScriptHandlers::ShowFloatingNumber(int32_t value) {
 
 void WorldScriptHandlers::StartTalkDelay(int32_t seconds) {
     if (!world_.CurrentStage()) return;
-    world_.StartTalkDelay(static_cast<float>(seconds));
+    world_.Timers().StartTalkDelay(static_cast<float>(seconds));
 }
 
 void WorldScriptHandlers::ShowNotice(int32_t stringIndex) {
@@ -899,5 +1000,5 @@ void WorldScriptHandlers::ShowNotice(int32_t stringIndex) {
         Refuse("string", std::to_string(stringIndex));
         return;
     }
-    world_.ShowNoticeString(stringIndex);
+    world_.Notice().ShowString(stringIndex);
 }

@@ -31,10 +31,6 @@ constexpr char kUnlockWord[] = "MOONLANTERNS";
 
 constexpr int kSeatWord = 109;
 constexpr int kDropOnDefeatColumn = 10;
-constexpr float kNoticeSteps = 75.0f;
-// Above every widget (a root's key is its place in the root list << 24) and
-// just below the front end's own pop-up.
-constexpr int kNoticeDepth = 0x7FFFFFFF - 14;
 
 bool ActorPosition(const Actor* actor, float out[3]) {
     if (actor == nullptr) return false;
@@ -42,27 +38,6 @@ bool ActorPosition(const Actor* actor, float out[3]) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- notices
-
-void GameWorld::ShowNotice(const char* text) {
-    // One clock serves all notices: a notice that replaces another before
-    // its time ran out stays only for the remainder, so a burst of notices
-    // never keeps the screen covered.
-    notice_.Show(text);
-    // Without an engine root (a headless world) nothing is drawn; the text
-    // and the clock still run.
-    if (view_.rootHandle == 0 || view_.mainLayer == 0) return;
-    std::unique_ptr<MessagePopup> box = kHudPanels.messagePopup({hud_.get()}, notice_.Text().c_str());
-    // In front of the screens and windows: a notice about the shop or the
-    // creation screen must not hide behind them.
-    box->Raise(kNoticeDepth);
-    notice_.SetPopup(std::move(box));
-}
-
-void GameWorld::UpdateNotice(float s) {
-    notice_.Age(s, kNoticeSteps);
-}
 
 // ---------------------------------------------------------------- stage objects
 
@@ -84,72 +59,17 @@ int GameWorld::CheckUnlockWord() {
 
 // ---------------------------------------------------------------- race
 
-void GameWorld::StartRace() {
-    // Without a link the race global reads 0: the race may start, alone.
-    WorldLink* link = link_;
-    if (session_.RaceRunning() || (link != nullptr && link->QueryGlobal(0) != 0)) return;
-    session_.SetRaceTime(-3.0f);  // a three-second count-in
-    if (link != nullptr) link->SendStartRace(-3.0f);
-    if (gameMode_) gameMode_->StartCountIn(-3.0f);
-    session_.SetRaceRunning(true);
-    if (link != nullptr) link->SendSetGlobal(0, 1);
-    if (gameMode_) gameMode_->PlaceFlags();
-}
-
-void GameWorld::EndRace(int value) {
-    // Without a link the race global reads 0: no race runs to be ended.
-    WorldLink* link = link_;
-    if (!session_.RaceRunning() || link == nullptr || link->QueryGlobal(0) != 1) return;
-    if (link != nullptr) link->SendEndRace(value);
-    if (link != nullptr) link->SendSetGlobal(0, 0);
-    session_.SetRaceRunning(false);
-    // The server passes the end only to the other players, so the one who
-    // ends the race enters the game-set phase here, as a start counts in
-    // here. The game mode's own game-set entry calls this too: not again.
-    if (gameMode_ && gameMode_->Phase() != GameMode::kGameSet) gameMode_->EnterPhase(GameMode::kGameSet);
-}
-
 void GameWorld::ShowRaceResult() {
-    if (gameMode_) gameMode_->EnterPhase(GameMode::kGameSet);
-}
-
-void GameWorld::ApplyStartRace(float time) {
-    if (session_.RaceRunning()) return;
-    session_.SetRaceTime(time);
-    session_.SetRaceRunning(true);
-    if (gameMode_) gameMode_->StartCountIn(time);
-}
-
-void GameWorld::ApplyEndRace() {
-    if (!session_.RaceRunning()) return;
-    session_.SetRaceTime(0.0f);
-    session_.SetRaceRunning(false);
     if (gameMode_) gameMode_->EnterPhase(GameMode::kGameSet);
 }
 
 // ---------------------------------------------------------------- markers
 
-// Markers are found the one way the scripts find them (world_script_actions.cpp).
-int GameWorld::GetMarkerBlock(const char* name) const {
-    const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
-    return m ? *m.block : 0;
-}
-
-void GameWorld::SetMarkerEnable(const char* name, int value) {
-    if (const MarkerRef m = FindMarker(name)) *m.enable = value;
-}
-
-int GameWorld::IsPlayerInMarker(const char* name) const {
-    const MarkerRef m = const_cast<GameWorld*>(this)->FindMarker(name);
-    // Asked of the collision parts each time: a ladder, a block, a chest or a
-    // switched-off volume is touched as much as a volume that fires.
-    return m && stage_ ? stage_->IsPlayerTouching(m.node, *m.block) : 0;
-}
-
+// Markers are found the one way the scripts find them (WorldActions).
 void GameWorld::SpawnMarkerEffect(const char* name, int code) {
     static constexpr int kEffects[6] = {31, 31, 32, 33, 31, 32};
     if (code < 0 || code > 5) return;
-    const MarkerRef m = FindMarker(name);
+    const WorldActions::MarkerRef m = actions_.FindMarker(name);
     if (!m) return;
     float position[3] = {};
     SceneNodeHandle(m.node).GetWorldPose(position, nullptr, nullptr);
@@ -159,45 +79,12 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
 
 // ---------------------------------------------------------------- shops, groups, flags
 
-void GameWorld::OpenShop(int shopNumber) {
-    interface_.SetMouseLook(false);
-    world_engine::SetImageVisible(view_.cursorImage, 1);
-    if (local_.playerRecord) local_.playerRecord->OpenShop(shopNumber - 1);
-}
-
-void GameWorld::CancelShop() {
-    if (local_.playerRecord) local_.playerRecord->FinishShop();
-}
-
 void GameWorld::QueueItemUse(int type, int id) {
     if (link_ != nullptr) link_->PushItemUse(type, id);
 }
 
-// Without a link no server holds the groups: each reads 0.
-int GameWorld::QueryItemGroup(int group) {
-    return link_ != nullptr ? link_->QueryItemGroup(group) : 0;
-}
-
 void GameWorld::RefreshMissionNotes() {
     panels_->RefreshMissionNotes();
-}
-
-void GameWorld::SetStatusFlag(int index, int on) {
-    if (index >= 0 && index < 5) local_.statusFlags[index] = on;
-}
-
-void GameWorld::OnAttributeChanged(int attributeId, int change) {
-    // Only a change of health is shown: a red number over the player.
-    if (attributeId != stats_id::kHealth) return;
-    if (Actor* player = stage_ ? stage_->Player() : nullptr)
-        player->Services().ShowFloatingNumber(*player, kNumberHit, change);
-}
-
-int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, int r, int g, int b,
-                                int shadowR, int shadowG, int shadowB, int size) {
-    world_engine::DrawImageText(image, x - 1, y, text, shadowR, shadowG, shadowB, size);
-    world_engine::DrawImageText(image, x + 1, y, text, shadowR, shadowG, shadowB, size);
-    return world_engine::DrawImageText(image, x, y, text, r, g, b, size);
 }
 
 // ---------------------------------------------------------------- defeat and revival
@@ -205,7 +92,7 @@ int GameWorld::DrawShadowedText(uint32_t image, const char* text, int x, int y, 
 void GameWorld::OnLocalPlayerDefeated() {
     Actor* actor = stage_ ? stage_->Player() : nullptr;
     if (!session_.Versus() || !gameMode_) {
-        ShowNoticeString(131);
+        notice_.ShowString(131);
         state_ = kStateDown;
         return;
     }
@@ -227,7 +114,7 @@ void GameWorld::OnLocalPlayerDefeated() {
         } kTeamFlags[] = {{versus::kRedFlagItem, "red"}, {versus::kBlueFlagItem, "blue"}};
         for (const auto& flag : kTeamFlags) {
             if (s->CountItem(flag.type, 2) <= 0) continue;
-            if (const MarkerRef m = FindMarker(flag.marker)) {
+            if (const WorldActions::MarkerRef m = actions_.FindMarker(flag.marker)) {
                 float at[3] = {};
                 SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr);
                 if (link != nullptr) link->SendDropItem(flag.type, 2, at, 1);
@@ -266,7 +153,7 @@ void GameWorld::FinishItemWarp() {
 }
 
 void GameWorld::Revive() {
-    UpdateNotice(100.0f);
+    notice_.Update(100.0f);
     Actor* actor = stage_ ? stage_->Player() : nullptr;
     WorldLink* link = link_;
     if (actor != nullptr) {
@@ -310,7 +197,7 @@ void GameWorld::Revive() {
 }
 
 void GameWorld::StandUp() {
-    UpdateNotice(100.0f);
+    notice_.Update(100.0f);
     if (Actor* actor = stage_ ? stage_->Player() : nullptr) actor->SetAction(kActRevive, 0);
 }
 
@@ -318,11 +205,6 @@ void GameWorld::SetPlayerSeat(int seat) {
     if (local_.localStats) local_.localStats->Set(kSeatWord, seat);
     panels_->ShowPanelMark(0, seat + 1);
     if (seat == 0 && talkSession_ && talkSession_->host != nullptr) talkSession_->QueueLabel("INIT");
-}
-
-void GameWorld::ResetNpcsAndEquipmentSet() {
-    if (stage_) stage_->ReapplyHiddenProps();
-    if (local_.localStats) local_.localStats->SelectEquipmentSet(0);
 }
 
 void GameWorld::LeaveToMenuNow() {

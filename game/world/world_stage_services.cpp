@@ -33,11 +33,11 @@ int WorldStageServices::CharacterQuality() {
 }
 
 int WorldStageServices::FarPlane() {
-    return world_.FarPlane();
+    return world_.Tuning().FarPlane();
 }
 
 int WorldStageServices::FogOn() {
-    return world_.FogOn();
+    return world_.Tuning().FogOn();
 }
 
 float WorldStageServices::MovementScale() {
@@ -55,7 +55,7 @@ void WorldStageServices::ChangeAttribute(int id, int mode, int value) {
 }
 
 void WorldStageServices::OnAttributeChanged(int id, int change) {
-    world_.OnAttributeChanged(id, change);
+    world_.Actions().OnAttributeChanged(id, change);
 }
 
 void WorldStageServices::SetFog(int on, float start, float end, float density, const float* rgb) {
@@ -113,7 +113,7 @@ void WorldStageServices::StartTalk(const char* talkFile) {
         return;
     }
     world_.CurrentTalk()->Stop();
-    world_.SetTalkFile(path);
+    world_.Focus().SetFile(path);
     world_.CurrentTalk()->Start(world_.ViewState().rootHandle, path.c_str(), world_.ViewState().width,
                                 world_.ViewState().height);
 }
@@ -123,10 +123,10 @@ int WorldStageServices::RunTriggerTalk(const char* name) {
     if (talk == nullptr || !talk->host || name == nullptr) return 0;
     talk->RunAutoCheck();
     const bool started = talk->host->RunTalk(name) != nullptr;
-    if (world_.TalkPartner() == nullptr) world_.SetCurrentTrigger(name);
+    if (world_.Focus().Partner() == nullptr) world_.Focus().SetTrigger(name);
     if (!started) {
         // Nothing to say: the trigger does not hold the talk.
-        world_.SetCurrentTrigger("");
+        world_.Focus().SetTrigger("");
         return 0;
     }
     world_.SetState(kStateTalk);
@@ -143,11 +143,11 @@ int WorldStageServices::AdvanceTalkBalloon(int /*steps*/) {
 
 void WorldStageServices::EndTriggerTalk(bool clearTrigger) {
     if (world_.State() == kStateTalk) world_.SetState(kStatePlay);
-    if (clearTrigger) world_.SetCurrentTrigger("");
+    if (clearTrigger) world_.Focus().SetTrigger("");
 }
 
 int WorldStageServices::TalkBusy() {
-    return world_.TalkPartner() != nullptr || !world_.CurrentTrigger().empty() ? 1 : 0;
+    return world_.Focus().Partner() != nullptr || !world_.Focus().Trigger().empty() ? 1 : 0;
 }
 
 int WorldStageServices::QueryStageObject(int slot) {
@@ -160,12 +160,12 @@ int WorldStageServices::QueryStageObject(int slot) {
 }
 
 void WorldStageServices::BeginTalkWith(Actor& partner) {
-    world_.BeginTalkWith(&partner);
+    world_.Focus().BeginWith(&partner);
     world_.SetState(kStateTalk);
 }
 
 void WorldStageServices::ClearTalkPartner() {
-    world_.LetGoOfTalkPartner();
+    world_.Focus().LetGoOfPartner();
 }
 
 void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
@@ -254,7 +254,7 @@ int WorldStageServices::HeldIcon() {
 }
 
 void WorldStageServices::RequestPickUp(DroppedItem* item) {
-    world_.RequestPickUp(item);
+    world_.Drops().RequestPickUp(item);
 }
 
 int WorldStageServices::ShadowSetting() {
@@ -294,5 +294,5 @@ int WorldStageServices::TeamGame() {
 }
 
 void WorldStageServices::HideNpc(const char* name) {
-    world_.SetNpcVisible(name, 0);
+    world_.Actions().SetNpcVisible(name, 0);
 }

@@ -36,15 +36,15 @@ void WorldTalk::SetGameState(int state) {
 }
 
 bool WorldTalk::HasTalkPartner() {
-    return world_.TalkPartner() != nullptr;
+    return world_.Focus().Partner() != nullptr;
 }
 
 void WorldTalk::ClearTalkPartner() {
-    world_.LetGoOfTalkPartner();
+    world_.Focus().LetGoOfPartner();
 }
 
 void WorldTalk::MarkPartnerTalking() {
-    if (world_.TalkPartner() != nullptr) world_.TalkPartner()->SetTalkFlag(1);
+    if (world_.Focus().Partner() != nullptr) world_.Focus().Partner()->SetTalkFlag(1);
 }
 
 void WorldTalk::SetLocalPlayerStanding() {

@@ -962,8 +962,9 @@ class Driver {
                     Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
                          " presses of the action key started no talk (its move mode " +
                          std::to_string(villager->MoveMode()) + ", talk partner " +
-                         (World()->TalkPartner() != nullptr ? World()->TalkPartner()->Name() : "none") +
-                         ", current trigger \"" + World()->CurrentTrigger() + "\")");
+                         (World()->Focus().Partner() != nullptr ? World()->Focus().Partner()->Name()
+                                                                : "none") +
+                         ", current trigger \"" + World()->Focus().Trigger() + "\")");
                     return false;
                 }
                 ++villagerTaps_;
@@ -1709,7 +1710,7 @@ class Driver {
         float p[3] = {}, f[3] = {};
         SceneNodeHandle(w.CurrentStage()->Player()->Node()).GetWorldPose(p, f, nullptr);
         const float at[3] = {p[0] + f[0] * 10.0f, p[1] + f[1] * 10.0f, p[2] + 20.0f};
-        w.SendItemDrop(kMoneyDrop[0], kMoneyDrop[1], at);
+        w.Drops().Send(kMoneyDrop[0], kMoneyDrop[1], at);
         Log("drop at the feet", "a coin dropped in front of the player as it fights");
     }
     void WatchActionOverDrop() {

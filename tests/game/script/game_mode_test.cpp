@@ -56,7 +56,7 @@ class GameModeTest : public ScriptWorldFixture {
         return frames;
     }
     void StartRound() {
-        world->ApplyStartRace(-3.0f);
+        world->Actions().ApplyStartRace(-3.0f);
         ASSERT_EQ(Mode().Phase(), GameMode::kReady);
         StepTo(GameMode::kPlaying);
         ASSERT_EQ(Mode().Phase(), GameMode::kPlaying);
@@ -166,7 +166,7 @@ TEST_F(GameModeTest, AFreeForAllRunsThroughEveryPhaseToTheMenu) {
     m.Update(1.0f);
     EXPECT_EQ(m.Phase(), GameMode::kWaiting);  // only a race start leaves phase 0
 
-    world->StartRace();  // the host starts the race
+    world->Actions().StartRace();  // the host starts the race
     EXPECT_EQ(m.Phase(), GameMode::kReady);
     const int ready = StepTo(GameMode::kGo);
     EXPECT_NEAR(ready, 91, 1);  // three seconds of count-in
@@ -460,7 +460,7 @@ TEST_F(GameModeTest, AGoalShowsForThreeSecondsThenThePlayerRespawns) {
 TEST_F(GameModeTest, TheMoneyModeClearsMoneyOnceNotEveryFrame) {
     GameMode& m = Start(19);
     stats.Set(stats_id::kMoney, 40);
-    world->ApplyStartRace(-3.0f);
+    world->Actions().ApplyStartRace(-3.0f);
     link.sent.clear();
     for (int i = 0; i < 30; ++i) m.Update(1.0f);
     EXPECT_EQ(stats.GetMoney(), 0);
@@ -472,7 +472,7 @@ TEST_F(GameModeTest, TheMoneyModeClearsMoneyOnceNotEveryFrame) {
 TEST_F(GameModeTest, TheRaceStartPlacesTheFlagsOnce) {
     GameMode& m = Start(13);
     link.sent.clear();
-    world->StartRace();
+    world->Actions().StartRace();
     EXPECT_EQ(m.Phase(), GameMode::kReady);
     const std::string sent = Sent();
     EXPECT_NE(sent.find("startrace -3"), std::string::npos) << sent;
@@ -481,7 +481,7 @@ TEST_F(GameModeTest, TheRaceStartPlacesTheFlagsOnce) {
     // A second start while the race runs places nothing again.
     link.sent.clear();
     world->Session().SetRaceRunning(false);
-    world->StartRace();
+    world->Actions().StartRace();
     EXPECT_EQ(Sent().find("timeitem"), std::string::npos) << Sent();
 }
 

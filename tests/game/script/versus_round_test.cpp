@@ -141,9 +141,9 @@ class VersusRound : public StageFixture {
         const float front[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
         const float off[3] = {samplegen::kArenaStartPadAt[0] - 80.0f, samplegen::kArenaStartPadAt[1], 0.0f};
         const float on[3] = {samplegen::kArenaStartPadAt[0], samplegen::kArenaStartPadAt[1], 0.0f};
-        world_->SetPlayerPosition(off, front, up, nullptr);
+        world_->Actions().SetPlayerPosition(off, front, up, nullptr);
         stage.UpdateTriggerVolumes();
-        world_->SetPlayerPosition(on, front, up, nullptr);
+        world_->Actions().SetPlayerPosition(on, front, up, nullptr);
         stage.UpdateTriggerVolumes();
         for (int i = 0; i < 5; ++i) {
             world_->CurrentTalk()->Update(1.0f);
@@ -198,9 +198,9 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     EXPECT_EQ(mode.Rules().roundsLimit, 1);
     EXPECT_EQ(mode.Rules().teamGame, 0);
     // The arena's markers came with its trigger file.
-    EXPECT_TRUE(world_->FindMarker("start01"));
-    EXPECT_TRUE(world_->FindMarker("reborn04"));
-    EXPECT_TRUE(world_->FindMarker("nostartblock"));
+    EXPECT_TRUE(world_->Actions().FindMarker("start01"));
+    EXPECT_TRUE(world_->Actions().FindMarker("reborn04"));
+    EXPECT_TRUE(world_->Actions().FindMarker("nostartblock"));
 
     botrig::BotClient bot(kLoopback + 5);
     ASSERT_TRUE(bot.ConnectTo(port_, gamelink::kGameNumber));
@@ -213,7 +213,7 @@ TEST_F(VersusRound, AHostedArenaRoundEndsOnItsResultBoardAndGoesBackToTheMenu) {
     ASSERT_TRUE(bot.SendEnter(samplegen::kArenaSceneNumber, "Bot"));
 
     // The host starts the race: the bot hears of it, the host counts in.
-    world_->StartRace();
+    world_->Actions().StartRace();
     EXPECT_EQ(mode.Phase(), GameMode::kReady);
     ASSERT_TRUE(PumpUntil([&] { return bot.Count(gamelink::kMsgRaceStarted) > 0; },
                           [&] {
@@ -268,7 +268,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     ASSERT_EQ(talk->running, 1) << "the arena's level file names its talk file";
     ASSERT_TRUE(talk->host);
     ASSERT_NE(talk->host->FindNamedNode(samplegen::kArenaStartPad), nullptr);
-    const GameWorld::MarkerRef pad = world_->FindMarker(samplegen::kArenaStartPad);
+    const WorldActions::MarkerRef pad = world_->Actions().FindMarker(samplegen::kArenaStartPad);
     ASSERT_TRUE(pad);
     const StageTrigger* padVolume = nullptr;
     for (const auto& t : world_->CurrentStage()->TriggerObjects()) {
@@ -278,7 +278,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
 
     // Alone: the mode holds the block, and the pad's talk runs but starts nothing.
     mode.Update(1.0f);
-    ASSERT_EQ(world_->GetMarkerBlock("nostartblock"), 1);
+    ASSERT_EQ(world_->Actions().GetMarkerBlock("nostartblock"), 1);
     EXPECT_EQ(world_->Notice().Text(), "Waiting for more players");
     WalkOntoStartPad();
     EXPECT_EQ(padVolume->fires, 1);
@@ -291,7 +291,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             mode.Update(1.0f);
-            return world_->GetMarkerBlock("nostartblock") == 0;
+            return world_->Actions().GetMarkerBlock("nostartblock") == 0;
         },
         [&] {
             bot.Update();
@@ -345,7 +345,7 @@ void VersusRound::ExpectPlacedAtRaceStart(int level,
                           }));
     EXPECT_TRUE(bot.itemsSeen.empty()) << "nothing lies in the arena before the race";
 
-    world_->StartRace();
+    world_->Actions().StartRace();
     ASSERT_TRUE(PumpUntil([&] { return bot.itemsSeen.size() >= items.size(); },
                           [&] {
                               bot.Update();
@@ -360,7 +360,7 @@ void VersusRound::ExpectPlacedAtRaceStart(int level,
     }
     // Starting again while the race runs puts down no second set.
     const size_t seen = bot.itemsSeen.size();
-    world_->StartRace();
+    world_->Actions().StartRace();
     PumpUntil([] { return false; },
               [&] {
                   bot.Update();
@@ -389,11 +389,11 @@ TEST_F(VersusRound, TheHostsOwnEndOfTheRaceShowsItsResult) {
     GameMode& mode = *world_->CurrentGameMode();
     botrig::BotClient bot(kLoopback + 7);
     ASSERT_TRUE(JoinBot(bot));
-    world_->StartRace();
+    world_->Actions().StartRace();
     for (int i = 0; i < 200 && mode.Phase() != GameMode::kPlaying; ++i) mode.Update(1.0f);
     ASSERT_EQ(mode.Phase(), GameMode::kPlaying);
 
-    world_->EndRace(0);
+    world_->Actions().EndRace(0);
     EXPECT_EQ(mode.Phase(), GameMode::kGameSet);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_FALSE(mode.Message().empty());

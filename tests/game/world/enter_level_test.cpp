@@ -316,7 +316,7 @@ TEST_F(EnterLevel, TheTitleNoticeFollowsTheFadeInPlayOutsideVersusGames) {
     }
     // The black screen after a slide show ends the same way.
     world_->Session().SetVersus(false);
-    world_->UpdateNotice(100.0f);
+    world_->Notice().Update(100.0f);
     world_->ShowBlackPicture();
     RunFramesUntil([&] { return world_->ViewState().blackScreenShown == 0; });
     EXPECT_EQ(world_->ViewState().blackScreenShown, 0);
@@ -422,7 +422,7 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prop);
         world_->ChangeRegion(c.region);
-        Actor* prop = world_->FindNpc(c.prop);
+        Actor* prop = world_->Actions().FindNpc(c.prop);
         ASSERT_NE(prop, nullptr);
         EXPECT_EQ(prop->Loaded(), 1) << "its character file was read";
         EXPECT_NE(LookupCharacterModel(prop->Equipment().ModelHandle()), nullptr);
@@ -640,9 +640,9 @@ TEST_F(EnterLevel, RunAutoChoosesSlideShowOrPlay) {
 TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     WorldStageServices services(*world_);
     world_->SetState(kStateTalk);
-    world_->SetFarPlane(7);
+    world_->Tuning().SetFarPlane(7);
     world_->Session().SetSlowMotion(true);
-    world_->SetFogOn(false);
+    world_->Tuning().SetFogOn(false);
     EXPECT_EQ(services.GameState(), kStateTalk);
     EXPECT_EQ(services.FarPlane(), 7) << "raw: the stage clamps it";
     EXPECT_EQ(services.SlowMotion(), 1);
@@ -720,7 +720,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     volume.Fire(host);
     EXPECT_EQ(volume.waiting, 1);
     EXPECT_EQ(world_->State(), kStateTalk);
-    EXPECT_EQ(world_->CurrentTrigger(), "GateGuard");
+    EXPECT_EQ(world_->Focus().Trigger(), "GateGuard");
     EXPECT_EQ(services.TalkBusy(), 1) << "props do not start another talk meanwhile";
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 1);
@@ -728,7 +728,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     volume.Update(1.0f, host);
     EXPECT_EQ(volume.waiting, 0);
     EXPECT_EQ(world_->State(), kStatePlay);
-    EXPECT_TRUE(world_->CurrentTrigger().empty());
+    EXPECT_TRUE(world_->Focus().Trigger().empty());
 
     // A name the talk file does not have starts nothing and holds nothing.
     TriggerObject silent;
@@ -741,7 +741,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     Actor villager(world_->Actors());
     villager.SetName("Villager");
     services.BeginTalkWith(villager);
-    EXPECT_EQ(world_->TalkPartner(), &villager);
+    EXPECT_EQ(world_->Focus().Partner(), &villager);
     WorldActorServices actorServices(*world_);
     actorServices.StartTalk(villager);
     EXPECT_EQ(talk->host->currentTalkName, "Villager");
@@ -751,16 +751,16 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
         << "the update that places the balloon marks the partner";
     EXPECT_EQ(world_->State(), kStateTalk);
     talk->Update(1.0f);
-    EXPECT_EQ(world_->TalkPartner(), nullptr) << "and the next lets go of it";
+    EXPECT_EQ(world_->Focus().Partner(), nullptr) << "and the next lets go of it";
 
     // A region change forgets the partner; leaving the level forgets both.
     services.BeginTalkWith(villager);
     world_->ChangeRegion("C1_02");
-    EXPECT_EQ(world_->TalkPartner(), nullptr);
+    EXPECT_EQ(world_->Focus().Partner(), nullptr);
     ASSERT_EQ(services.RunTriggerTalk("GateGuard"), 1);
-    EXPECT_EQ(world_->CurrentTrigger(), "GateGuard");
+    EXPECT_EQ(world_->Focus().Trigger(), "GateGuard");
     world_->LeaveLevel();
-    EXPECT_TRUE(world_->CurrentTrigger().empty());
+    EXPECT_TRUE(world_->Focus().Trigger().empty());
 }
 
 }  // namespace
@@ -820,7 +820,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         // with the camera behind: then forward.
         const float start[3] = {at.x - 70.0f, at.y, 0.0f};
         const float front[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
-        world_->SetPlayerPosition(start, front, up, nullptr);
+        world_->Actions().SetPlayerPosition(start, front, up, nullptr);
         ASSERT_EQ(portal->fires, 0);
         const int syncs = link_.syncs;
         plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), true);

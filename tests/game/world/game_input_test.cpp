@@ -366,7 +366,7 @@ TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
 TEST_F(InputFixture, EscapeRisesFromDefeat) {
     OpenWorld();
     world_->SetState(kStateDown);
-    world_->ShowNotice("down");
+    world_->Notice().Show("down");
     plat::NullInput().SetKey(plat::kKeyEscape, true);
     DueFrame();
     EXPECT_EQ(world_->State(), kStatePlay);
@@ -435,14 +435,14 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     world_->CurrentStage()->SetNearestTriggerObject(nullptr);
 
     // Status effect 1 from the game link forbids attacking until it goes.
-    world_->SetStatusFlag(1, 1);
+    world_->Actions().SetStatusFlag(1, 1);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "no attack under status effect 1";
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
-    world_->SetStatusFlag(1, 0);
+    world_->Actions().SetStatusFlag(1, 0);
     combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();

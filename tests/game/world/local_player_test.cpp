@@ -249,46 +249,46 @@ TEST_F(LocalPlayer, TheOnlineRecordIsDecodedFieldByFieldAndABrokenOneIsRefused) 
 TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
     EnterWithPlayer();
     const float at[3] = {30, 0, 0};
-    EXPECT_EQ(world_->AddDroppedItem(0, 1, at, 40, 1), 0);
-    EXPECT_EQ(world_->AddDroppedItem(31, 1, at, 40, 1), 0) << "no prototype: refused";
-    ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 41, 1), 1);
+    EXPECT_EQ(world_->Drops().Add(0, 1, at, 40, 1), 0);
+    EXPECT_EQ(world_->Drops().Add(31, 1, at, 40, 1), 0) << "no prototype: refused";
+    ASSERT_EQ(world_->Drops().Add(3, 3, at, 41, 1), 1);
     EXPECT_EQ(UsedSlots(), 1);
     DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->dropId, 41);
 
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 41"});
-    world_->PickUpDroppedItem(4, 41);
+    world_->Drops().PickUp(4, 41);
     EXPECT_EQ(world_->LocalStats()->CountItem(3, 3), 1);
     EXPECT_EQ(UsedSlots(), 0);
-    world_->PickUpDroppedItem(4, 41);  // the answer twice: nothing more
+    world_->Drops().PickUp(4, 41);  // the answer twice: nothing more
     EXPECT_EQ(world_->LocalStats()->CountItem(3, 3), 1);
 }
 
 TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory) {
     EnterWithPlayer();
     const float at[3] = {30, 0, 0};
-    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 50, 1), 1);
-    ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 51, 300), 1);
+    ASSERT_EQ(world_->Drops().Add(3, 4, at, 50, 1), 1);
+    ASSERT_EQ(world_->Drops().Add(26, 2, at, 51, 300), 1);
     DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
     DroppedItem* money = world_->CurrentStage()->DroppedItems()[1].get();
 
     held_.icon = 7;
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     held_.icon = 0;
     world_->CreateGameMode(13);
     link_.sent.clear();  // the match's own start (flags cleared, no team yet)
     world_->CurrentGameMode()->EnterPhase(GameMode::kGoalScored);
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     world_->CurrentGameMode()->EnterPhase(GameMode::kPlaying);
     EXPECT_TRUE(Sent().empty());
 
     held_.room = false;
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(world_->Notice().Shown()) << "string 202";
-    world_->RequestPickUp(money);
+    world_->Drops().RequestPickUp(money);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 51"}) << "money never asks for room";
 }
 
@@ -296,9 +296,9 @@ TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
     EnterWithPlayer();
     world_->LocalStats()->Set(stats_id::kMoney, 500);
     const float at[3] = {30, 0, 0};
-    ASSERT_EQ(world_->AddDroppedItem(26, 2, at, 60, 250), 1);
-    world_->PickUpDroppedItem(4, 60);
-    world_->PickUpDroppedItem(4, 60);
+    ASSERT_EQ(world_->Drops().Add(26, 2, at, 60, 250), 1);
+    world_->Drops().PickUp(4, 60);
+    world_->Drops().PickUp(4, 60);
     EXPECT_EQ(world_->LocalStats()->GetMoney(), 750);
     EXPECT_EQ(Sent(), std::vector<std::string>{"setattr 0 327 1 250"});
     link_.sent.clear();
@@ -310,14 +310,14 @@ TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
     held_.type = 26;
     held_.id = 2;
     held_.money = 100;
-    world_->DropSelectedItem();
+    world_->Drops().DropHeld();
     EXPECT_EQ(world_->LocalStats()->GetMoney(), 650);
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[0], "setattr 0 327 0 650");
     EXPECT_EQ(Sent()[1].rfind("drop 26 2 ", 0), 0u);
     EXPECT_EQ(Sent()[1].substr(Sent()[1].rfind(' ')), " 100");
     link_.sent.clear();
-    world_->DropSelectedItem();  // nothing held any more
+    world_->Drops().DropHeld();  // nothing held any more
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -325,10 +325,10 @@ TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
     EnterWithPlayer();
     world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 9);
     const float at[3] = {30, 0, 0};
-    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 70, 1), 1);
-    ASSERT_EQ(world_->AddDroppedItem(3, 4, at, 71, 1), 1);
-    world_->PickUpDroppedItem(9, 70);
-    world_->PickUpDroppedItem(123, 71);  // nobody we know: the drop goes all the same
+    ASSERT_EQ(world_->Drops().Add(3, 4, at, 70, 1), 1);
+    ASSERT_EQ(world_->Drops().Add(3, 4, at, 71, 1), 1);
+    world_->Drops().PickUp(9, 70);
+    world_->Drops().PickUp(123, 71);  // nobody we know: the drop goes all the same
     EXPECT_EQ(UsedSlots(), 0);
     EXPECT_EQ(world_->LocalStats()->CountItem(3, 4), 0);
     EXPECT_TRUE(Sent().empty());
@@ -344,7 +344,7 @@ TEST_F(LocalPlayer, DroppingTheRedFlagInAVersusGameTakesItFirst) {
     held_.icon = 12;
     held_.type = 24;
     held_.id = 2;
-    world_->DropSelectedItem();
+    world_->Drops().DropHeld();
     ASSERT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent()[0], "setitem 0 24 2 0 0");
     EXPECT_EQ(Sent()[1].rfind("drop 24 2 ", 0), 0u);
@@ -391,9 +391,9 @@ TEST_F(LocalPlayer, AChangeOfHealthFloatsOverThePlayer) {
     world_->SetProgramManagers(&programs_);
     EnterWithPlayer();
     const FloatingNumbers& numbers = *programs_.Numbers();
-    world_->OnAttributeChanged(stats_id::kMoney, 50);
+    world_->Actions().OnAttributeChanged(stats_id::kMoney, 50);
     EXPECT_EQ(numbers.Count(), 0u) << "only health is shown";
-    world_->OnAttributeChanged(stats_id::kHealth, 15);
+    world_->Actions().OnAttributeChanged(stats_id::kHealth, 15);
     ASSERT_EQ(numbers.Count(), 1u);
     EXPECT_TRUE(numbers.At(0)->Active());
 }
@@ -431,24 +431,24 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
     ItemIconTable& icons = *world_->Front()->icons;
     icons.SetScreens(&screens);
     const float at[3] = {30, 0, 0};
-    ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 80, 1), 1);
+    ASSERT_EQ(world_->Drops().Add(3, 3, at, 80, 1), 1);
     DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
 
     screens.held = icons.CreateItemIcon(3, 3, true, nullptr, nullptr, false, false);
     ASSERT_GT(screens.held, 0);
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     EXPECT_TRUE(Sent().empty()) << "an icon is on the pointer";
-    world_->DropSelectedItem();
+    world_->Drops().DropHeld();
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(Sent()[0].rfind("drop 3 3 ", 0), 0u);
     EXPECT_EQ(screens.held, 0);
     link_.sent.clear();
 
     screens.room = false;
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     EXPECT_TRUE(Sent().empty()) << "the grid is full";
     screens.room = true;
-    world_->RequestPickUp(item);
+    world_->Drops().RequestPickUp(item);
     EXPECT_EQ(Sent(), std::vector<std::string>{"pickup 80"});
     link_.sent.clear();
 
@@ -503,8 +503,8 @@ TEST_F(LocalPlayer, RecordsReachTheirCharactersTheInventoryAndOtherPlayersWeapon
     // A picked-up item gets its icon in the inventory.
     const int before = world_->Front()->icons->CountUsed();
     const float at[3] = {30, 0, 0};
-    ASSERT_EQ(world_->AddDroppedItem(3, 3, at, 90, 1), 1);
-    world_->PickUpDroppedItem(4, 90);
+    ASSERT_EQ(world_->Drops().Add(3, 3, at, 90, 1), 1);
+    world_->Drops().PickUp(4, 90);
     EXPECT_EQ(world_->LocalStats()->CountItem(3, 3), 1);
     EXPECT_EQ(world_->Front()->icons->CountUsed(), before + 1);
 

@@ -136,7 +136,7 @@ void ShowBoxPictures(const MessagePopup& box, int on) {
 
 TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
     for (int i = 0; i < 3; ++i) RunFrame();
-    world_->ShowNotice("Not enough money");
+    world_->Notice().Show("Not enough money");
     const MessagePopup* box = world_->Notice().Popup();
     ASSERT_NE(box, nullptr);
     // At 800 x 600 the "breakline" box is 274 x 48, centred with its bottom
@@ -180,7 +180,7 @@ TEST_F(NoticeFrameTest, ANoticeShowsInTheMiddleOfTheFrameAndGoesAfterItsTime) {
 // goes from the main layer too, not only its text.
 TEST_F(NoticeFrameTest, TheLoadingFrameTakesTheNoticeBoxAway) {
     RunFrame();
-    world_->ShowNotice("Not enough money");
+    world_->Notice().Show("Not enough money");
     ASSERT_NE(world_->Notice().Popup(), nullptr);
     const uint32_t frame = world_->Notice().Popup()->IconImage();
     world_->ShowLoadingFrame();

@@ -118,7 +118,7 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
          [&] { return door->playing == 0; }},  // not a character: not posed
         // timers, timed items, the level's step
         {X, "SETTIMER_3_60_GoalReached", 0, 0, "settimer 3 60 GoalReached 0",
-         [&] { return world->Timer(3)->label == std::string("GoalReached"); }},
+         [&] { return world->Timers().Timer(3)->label == std::string("GoalReached"); }},
         {X, "SETTIMER_4_60_Quiet", 1, 0, "", nullptr},
         {X, "TIME_5_item_3_15_GATE_WEST", 0, 0, "timeitem 5 3 15 GATE_WEST 1", nullptr},
         {X, "AUTO_50", 0, 0, "setauto 50", [&] { return world->State() == kStatePlay; }},
@@ -222,10 +222,10 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
         if (c.blocks) Player()->BlockAgainst(slot->node, 0, 0);
         Node(slot->node)->Translate(p.x, p.y, p.z, 0);
         EXPECT_EQ(Run(C, "INTGR_SPOT"), 1);
-        EXPECT_EQ(world->IsPlayerInMarker("spot"), 1);
+        EXPECT_EQ(world->Actions().IsPlayerInMarker("spot"), 1);
         Node(slot->node)->Translate(400, 0, 0, 0);
         EXPECT_EQ(Run(C, "INTGR_SPOT"), 0);
-        EXPECT_EQ(world->IsPlayerInMarker("spot"), 0);
+        EXPECT_EQ(world->Actions().IsPlayerInMarker("spot"), 0);
         if (c.blocks) Player()->ReleaseBlock(slot->node);
         scene_->DestroyNode(slot->node);
         s.SetTriggerObject(1, nullptr);

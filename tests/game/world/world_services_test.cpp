@@ -166,60 +166,60 @@ TEST_F(ServicesTest, PackEntriesByIndexOnTheSampleContent) {
 // clock running and stays only for what is left of the 75 steps.
 TEST_F(ServicesTest, ANoticeThatReplacesAnotherStaysOnlyForTheRemainder) {
     OpenWorld(false);
-    world_->ShowNotice("first");
-    world_->UpdateNotice(70.0f);
+    world_->Notice().Show("first");
+    world_->Notice().Update(70.0f);
     EXPECT_TRUE(world_->Notice().Shown());
-    world_->ShowNotice("second");
+    world_->Notice().Show("second");
     EXPECT_EQ(world_->Notice().Clock(), 70.0f) << "the clock is not reset";
-    world_->UpdateNotice(5.0f);
+    world_->Notice().Update(5.0f);
     EXPECT_TRUE(world_->Notice().Shown()) << "75 steps exactly is not yet over";
     EXPECT_EQ(world_->Notice().Text(), "second");
-    world_->UpdateNotice(1.0f);
+    world_->Notice().Update(1.0f);
     EXPECT_FALSE(world_->Notice().Shown()) << "gone about 6 steps after it came";
     EXPECT_EQ(world_->Notice().Clock(), 0.0f);
-    world_->UpdateNotice(100.0f);  // nothing to age
+    world_->Notice().Update(100.0f);  // nothing to age
     EXPECT_EQ(world_->Notice().Clock(), 0.0f);
 
     // After the clock ran out, the next notice has all 75 steps.
-    world_->ShowNotice("third");
-    world_->UpdateNotice(75.0f);
+    world_->Notice().Show("third");
+    world_->Notice().Update(75.0f);
     EXPECT_TRUE(world_->Notice().Shown());
 }
 
 TEST_F(ServicesTest, ShopsAndItemGroups) {
     OpenWorld(false);
     world_->Interface().SetMouseLook(true);
-    world_->OpenShop(3);
+    world_->Actions().OpenShop(3);
     EXPECT_EQ(world_->Interface().MouseLook(), 0);
     EXPECT_EQ(world_->LocalRecord()->shopIndex, 2);
     EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kShop);
-    world_->CancelShop();
+    world_->Actions().CancelShop();
     EXPECT_EQ(world_->LocalRecord()->exchangeState, PlayerRecord::kNone);
     link_.itemGroups[4] = 9;
-    EXPECT_EQ(world_->QueryItemGroup(4), 9);
+    EXPECT_EQ(world_->Actions().QueryItemGroup(4), 9);
     EXPECT_EQ(link_.sent, (std::vector<std::string>{"queryitemgroup 4"}));
 }
 
 TEST_F(ServicesTest, RacesStartAndEndOnce) {
     OpenWorld(false);
-    world_->EndRace(1);
+    world_->Actions().EndRace(1);
     EXPECT_TRUE(link_.sent.empty()) << "no race runs";
-    world_->StartRace();
+    world_->Actions().StartRace();
     EXPECT_EQ(world_->Session().RaceRunning(), 1);
     EXPECT_FLOAT_EQ(world_->Session().RaceTime(), -3.0f);
-    world_->StartRace();
-    world_->EndRace(5);
-    world_->EndRace(5);
+    world_->Actions().StartRace();
+    world_->Actions().EndRace(5);
+    world_->Actions().EndRace(5);
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_EQ(link_.sent,
               (std::vector<std::string>{"startrace -3", "setglobal 0 1", "endrace 5", "setglobal 0 0"}));
 
     // From the link: applied, nothing sent back.
     link_.sent.clear();
-    world_->ApplyStartRace(12.5f);
-    world_->ApplyStartRace(1.0f);
+    world_->Actions().ApplyStartRace(12.5f);
+    world_->Actions().ApplyStartRace(1.0f);
     EXPECT_FLOAT_EQ(world_->Session().RaceTime(), 12.5f);
-    world_->ApplyEndRace();
+    world_->Actions().ApplyEndRace();
     EXPECT_EQ(world_->Session().RaceRunning(), 0);
     EXPECT_TRUE(link_.sent.empty());
 }
@@ -231,14 +231,14 @@ TEST_F(ServicesTest, MarkersAndMarkerEffects) {
     gate.name = "Gate";
     gate.block = 2;
     stage.AddMarker(gate);
-    EXPECT_EQ(world_->GetMarkerBlock("GATE"), 2);
-    EXPECT_EQ(world_->GetMarkerBlock("nowhere"), 0);
-    world_->SetMarkerEnable("gate", 5);
-    ASSERT_TRUE(world_->FindMarker("Gate"));
-    EXPECT_EQ(*world_->FindMarker("Gate").enable, 5);
+    EXPECT_EQ(world_->Actions().GetMarkerBlock("GATE"), 2);
+    EXPECT_EQ(world_->Actions().GetMarkerBlock("nowhere"), 0);
+    world_->Actions().SetMarkerEnable("gate", 5);
+    ASSERT_TRUE(world_->Actions().FindMarker("Gate"));
+    EXPECT_EQ(*world_->Actions().FindMarker("Gate").enable, 5);
     // Without a node to touch the player is in no marker.
-    EXPECT_EQ(world_->IsPlayerInMarker("gate"), 0);
-    EXPECT_EQ(world_->IsPlayerInMarker(nullptr), 0);
+    EXPECT_EQ(world_->Actions().IsPlayerInMarker("gate"), 0);
+    EXPECT_EQ(world_->Actions().IsPlayerInMarker(nullptr), 0);
 
     // The marker effects are the stage table's per-instance ones.
     world_->SetProgramManagers(&programs_);
@@ -309,7 +309,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     OpenWorld(false);
     ActorServices& s = world_->Actors();
     EXPECT_FLOAT_EQ(s.AccelerationStep(), 1.2f);
-    world_->SetSpeedUp(3.0f);
+    world_->Tuning().SetSpeedUp(3.0f);
     EXPECT_FLOAT_EQ(s.AccelerationStep(), 3.0f);
 
     const struct {

@@ -113,33 +113,33 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
 
     // The world's own start runs its slot from now for the duration asked.
-    world_->StartTimer(3, 10.0f, "WAKE", 0, 1);
-    EXPECT_EQ(world_->Timer(3)->running, 1);
-    EXPECT_FLOAT_EQ(world_->Timer(3)->duration, 10.0f);
-    EXPECT_STREQ(world_->Timer(3)->label, "WAKE");
+    world_->Timers().Start(3, 10.0f, "WAKE", 0, 1);
+    EXPECT_EQ(world_->Timers().Timer(3)->running, 1);
+    EXPECT_FLOAT_EQ(world_->Timers().Timer(3)->duration, 10.0f);
+    EXPECT_STREQ(world_->Timers().Timer(3)->label, "WAKE");
 }
 
 TEST_F(WorldFixture, NetworkedAndLocalStartsAndStops) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->StartTimer(2, 30.0f, "GO", 7, 0);  // script start, networked
-    world_->StopTimer(2);                      // its stop goes out too
-    world_->StartTimer(5, 30.0f, "X", 0, 1);   // local only
-    world_->StopTimer(5);
-    world_->ApplyStartTimer(6, 12.0f, "NET", 9);  // from the link: nothing goes back
-    EXPECT_EQ(world_->Timer(6)->running, 1);
-    world_->ApplyStartTimer(7, 12.0f, "NET", 9);
-    world_->ApplyStopTimer(7);
-    EXPECT_EQ(world_->Timer(7)->running, 0);
+    world_->Timers().Start(2, 30.0f, "GO", 7, 0);  // script start, networked
+    world_->Timers().Stop(2);                      // its stop goes out too
+    world_->Timers().Start(5, 30.0f, "X", 0, 1);   // local only
+    world_->Timers().Stop(5);
+    world_->Timers().ApplyStart(6, 12.0f, "NET", 9);  // from the link: nothing goes back
+    EXPECT_EQ(world_->Timers().Timer(6)->running, 1);
+    world_->Timers().ApplyStart(7, 12.0f, "NET", 9);
+    world_->Timers().ApplyStop(7);
+    EXPECT_EQ(world_->Timers().Timer(7)->running, 0);
     EXPECT_EQ(link_.sent, (std::vector<std::string>{"set 2 30 GO 7", "stop 2"}));
 
     // Slots outside 0..39 are ignored by all four operations.
     link_.sent.clear();
     for (int n : {-1, 40}) {
-        world_->StartTimer(n, 5.0f, "A", 0, 0);
-        world_->ApplyStartTimer(n, 5.0f, "A", 0);
-        world_->StopTimer(n);
-        world_->ApplyStopTimer(n);
+        world_->Timers().Start(n, 5.0f, "A", 0, 0);
+        world_->Timers().ApplyStart(n, 5.0f, "A", 0);
+        world_->Timers().Stop(n);
+        world_->Timers().ApplyStop(n);
     }
     EXPECT_TRUE(link_.sent.empty());
 }
@@ -148,18 +148,18 @@ TEST_F(WorldFixture, TimerZeroDrivesTheTimeBar) {
     ScratchGameDir dir;
     OpenWorld();
     world_->SetDisplay(nullptr, world_->ViewState().width, world_->ViewState().height, 1);
-    world_->StartTimer(0, 20.0f, nullptr, 0, 1);
+    world_->Timers().Start(0, 20.0f, nullptr, 0, 1);
     EXPECT_EQ(world_->ViewState().timeBarShown, 1);
     clock_.AdvanceSeconds(15.0);
-    world_->UpdateTimeBar();
-    EXPECT_EQ(world_->TimeBarWidth(), 47);  // 5 s left of 20 s
-    world_->StopTimer(0);
+    world_->Timers().UpdateTimeBar();
+    EXPECT_EQ(world_->Timers().TimeBarWidth(), 47);  // 5 s left of 20 s
+    world_->Timers().Stop(0);
     EXPECT_EQ(world_->ViewState().timeBarShown, 0);
 
     // A zero-second timer drawn in the frame it starts has no width.
-    world_->StartTimer(0, 0.0f, nullptr, 0, 1);
-    world_->UpdateTimeBar();
-    EXPECT_EQ(world_->TimeBarWidth(), 0);
+    world_->Timers().Start(0, 0.0f, nullptr, 0, 1);
+    world_->Timers().UpdateTimeBar();
+    EXPECT_EQ(world_->Timers().TimeBarWidth(), 0);
 }
 
 TEST(TimeBar, FillWidthAndLayout) {
@@ -691,7 +691,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
 
     // Online the record goes to the lobby; a refusal there is no "saved" either.
     world_->Session().SetMode(2);
-    world_->ShowNoticeString(-1);
+    world_->Notice().ShowString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(link_.lobbyStores, 1);
     EXPECT_EQ(world_->Notice().Text(), "\xA6\x73\xC0\xC9\xA5\xA2\xB1\xD1");
@@ -702,7 +702,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     // Not allowed (an online account with no slot): told, nothing stored.
     const auto allowed = world_->Limits()[0];
     world_->SetLimit(0, 0);
-    world_->ShowNoticeString(-1);
+    world_->Notice().ShowString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(world_->Notice().Text(), "versus");
     EXPECT_EQ(link_.lobbyStores, 2);

@@ -169,7 +169,7 @@ class ExchangeWindowTest : public ::testing::Test {
 };
 
 TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
-    world_->OpenShop(1);
+    world_->Actions().OpenShop(1);
     ASSERT_EQ(Record().exchangeState, PlayerRecord::kShop);
     EXPECT_TRUE(Shown(H().exchangeBackground));
     EXPECT_EQ(H().exchangeOpen, 1);
@@ -216,12 +216,12 @@ TEST_F(ExchangeWindowTest, SellBuyBackAndBuyLeaveMoneyAndItemsAsComputed) {
 }
 
 TEST_F(ExchangeWindowTest, ABuyBackThePlayerCannotPayLeavesTheRowAndTheMoney) {
-    world_->OpenShop(1);
+    world_->Actions().OpenShop(1);
     HoldBagItem(kStaffType, kStaffId);
     DropOnGrid();
     ASSERT_EQ(ShopScreen::ListCount(Screens()), 1);
     stats_.ChangeAttr(stats_id::kMoney, 0, Resale(kStaffPrice) - 1);
-    world_->ShowNoticeText("");
+    world_->Notice().Show("");
     PickRow(0);
     EXPECT_EQ(ShopScreen::ListCount(Screens()), 1);
     EXPECT_EQ(H().heldIcon, 0);
@@ -231,7 +231,7 @@ TEST_F(ExchangeWindowTest, ABuyBackThePlayerCannotPayLeavesTheRowAndTheMoney) {
 }
 
 TEST_F(ExchangeWindowTest, EscapeEndsTheShopRestoringTheVisitsMoney) {
-    world_->OpenShop(1);
+    world_->Actions().OpenShop(1);
     HoldBagItem(kStaffType, kStaffId);
     DropOnGrid();
     ASSERT_EQ(Money(stats_), 1000 + Resale(kStaffPrice));

@@ -148,7 +148,7 @@ TEST_F(SystemMenuTest, MouseOpensTheMenuSavesAndAFailedSaveKeepsTheOldFileAndSay
     // A save that cannot be written leaves the old one and tells the player.
     fs::permissions(dir_.Path("Save/Hero.sav"), fs::perms::owner_read | fs::perms::group_read);
     world_->LocalStats()->Set(327, world_->LocalStats()->GetMoney() + 250);
-    world_->ShowNoticeText("");
+    world_->Notice().Show("");
     Click(MenuButton(50001));
     Click(Ui().FindChild(h.quizPanel, 40004));
     EXPECT_EQ(SaveBytes(), second);

@@ -182,7 +182,7 @@ void SetMoveKeys(bool up, bool down, bool left, bool right) {
 // the player stands within `reach` of it on the ground.
 bool SteerOnto(const char* marker, float reach) {
     if (RoundWorld() == nullptr || !RoundWorld()->CurrentStage()) return false;
-    const GameWorld::MarkerRef m = RoundWorld()->FindMarker(marker);
+    const WorldActions::MarkerRef m = RoundWorld()->Actions().FindMarker(marker);
     float at[3] = {};
     if (!m || SceneNodeHandle(m.node).GetWorldPose(at, nullptr, nullptr) != 1) return false;
     MoveKeys keys;
@@ -209,8 +209,8 @@ void PlayTheRound(UiDriver& d, bool host) {
             "the guest is in and the start is free",
             [] {
                 return Mode() != nullptr && Mode()->FilledSlots() >= 2 &&
-                       RoundWorld()->FindMarker("nostartblock") &&
-                       RoundWorld()->GetMarkerBlock("nostartblock") == 0;
+                       RoundWorld()->Actions().FindMarker("nostartblock") &&
+                       RoundWorld()->Actions().GetMarkerBlock("nostartblock") == 0;
             },
             {}, 60000);
         // The pad's talk holds the game state while it runs: then no mode shows.
