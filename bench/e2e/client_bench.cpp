@@ -27,14 +27,18 @@
 // Profiling the load alone: with VH_PERF_CTL naming the control fifo of a
 // `perf record -D -1 --control fifo:CTL`, the chapter runs switch the
 // recording on at the level's start and off at its first frame of play
-// (VH_PERF_SIDE=arena records the arena runs instead). With VH_LOAD_TRACE
+// (VH_PERF_SIDE=arena records the arena runs instead). VH_PERF_FRAMES records
+// frames of play in place of the load: "fade" the frames that begin with the
+// loading or black picture over the scene, "play" the others, "N-M" the
+// frames N to M as the play trace numbers them (from 1). With VH_LOAD_TRACE
 // naming a file, the same runs append each frame of their load to it (its
 // start and length in ms, the world's state, whether the stage exists).
 // With VH_PLAY_TRACE naming a file, the chapter runs append each frame after
 // the load: "P" (play) or "L" (region load), its length in ms, the world's
 // state, the loading screen's shown flag and fade, the black screen's flag,
-// the region's name and the processor time of all the process's threads in
-// the frame: the trace that names the spikes of play.
+// the region's name, the processor time of all the process's threads in
+// the frame and the triangles the device drew since the scene began: the
+// trace that names the spikes of play.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +57,7 @@
 #include "game/app/game_app.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "game/world/world_engine.h"
 #include "tests/support/game_copy.h"
 #include "tests/support/level_visit.h"
 
@@ -83,6 +88,9 @@ class PerfControl {
         if (wanted && path != nullptr) fifo_ = std::fopen(path, "w");
     }
     ~PerfControl() {
+        // A run that ends inside a recorded frame must not leave the
+        // recording on for the next run.
+        if (on_) Send("disable\n");
         if (fifo_ != nullptr) std::fclose(fifo_);
     }
     PerfControl(const PerfControl&) = delete;
@@ -91,10 +99,12 @@ class PerfControl {
         if (fifo_ == nullptr) return;
         std::fputs(command, fifo_);
         std::fflush(fifo_);
+        on_ = std::strcmp(command, "enable\n") == 0;
     }
 
   private:
     std::FILE* fifo_ = nullptr;
+    bool on_ = false;
 };
 
 double Ms(Clock::duration d) {
@@ -117,10 +127,47 @@ double Percentile(std::vector<double> v, double q) {
     return v[i];
 }
 
+// Which frames of play VH_PERF_FRAMES records (none when unset: the load).
+struct PerfFrames {
+    enum class Kind { kLoad, kFade, kPlay, kRange } kind = Kind::kLoad;
+    int first = 0, last = 0;
+    static PerfFrames FromEnvironment() {
+        PerfFrames f;
+        const char* v = std::getenv("VH_PERF_FRAMES");
+        if (v == nullptr || v[0] == '\0') return f;
+        if (std::strcmp(v, "fade") == 0) {
+            f.kind = Kind::kFade;
+        } else if (std::strcmp(v, "play") == 0) {
+            f.kind = Kind::kPlay;
+        } else if (std::sscanf(v, "%d-%d", &f.first, &f.last) == 2) {
+            f.kind = Kind::kRange;
+        } else {
+            std::fprintf(stderr, "client_bench: VH_PERF_FRAMES is fade, play or N-M, not \"%s\"\n", v);
+        }
+        return f;
+    }
+    // `number` counts the frames of play from 1; `fading` says the frame
+    // begins with a picture over the scene.
+    bool Wants(int number, bool fading) const {
+        switch (kind) {
+            case Kind::kFade:
+                return fading;
+            case Kind::kPlay:
+                return !fading;
+            case Kind::kRange:
+                return number >= first && number <= last;
+            case Kind::kLoad:
+                break;
+        }
+        return false;
+    }
+};
+
 // The client's application, timing its frames.
 class TimedApp : public GameApp {
   public:
-    TimedApp(Clock::time_point born, bool profiled) : born_(born), perf_(profiled) {
+    TimedApp(Clock::time_point born, bool profiled)
+        : born_(born), perf_(profiled), perfFrames_(PerfFrames::FromEnvironment()) {
         const char* trace = std::getenv("VH_LOAD_TRACE");
         if (profiled && trace != nullptr) trace_ = std::fopen(trace, "a");
         const char* playTrace = std::getenv("VH_PLAY_TRACE");
@@ -134,10 +181,18 @@ class TimedApp : public GameApp {
         const void* regionBefore = World() != nullptr && World()->CurrentStage() != nullptr
                                        ? World()->CurrentStage()->CurrentRegion()
                                        : nullptr;
+        // A frame of play is recorded whole, the frames that only look at
+        // the clock too (they cost next to nothing).
+        const bool recorded = load_ >= 0 && World() != nullptr && World()->State() == kStatePlay &&
+                              perfFrames_.Wants(static_cast<int>(frames_.size() + regionLoads_.size()) + 1,
+                                                World()->ViewState().loadingScreenShown != 0 ||
+                                                    World()->ViewState().blackScreenShown != 0);
+        if (recorded) perf_.Send("enable\n");
         const double cpuBefore = playTrace_ != nullptr ? ProcessCpuMs() : 0.0;
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
+        if (recorded) perf_.Send("disable\n");
         const double cpuMs = playTrace_ != nullptr ? ProcessCpuMs() - cpuBefore : 0.0;
         if (World() == nullptr) return r;
         // The level visit starts the level on the first menu frame.
@@ -163,7 +218,7 @@ class TimedApp : public GameApp {
                              World()->CurrentStage()->CurrentRegion();
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
-            perf_.Send("disable\n");
+            if (perfFrames_.kind == PerfFrames::Kind::kLoad) perf_.Send("disable\n");
         }
         // A frame that was due renders; the others only look at the clock.
         if (playing && World()->Steps() >= 1.0f) {
@@ -172,11 +227,12 @@ class TimedApp : public GameApp {
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_,
-                             "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f\n",
+                             "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f prims %u\n",
                              regionLoad ? "L" : "P", Ms(after - before), World()->State(),
                              World()->ViewState().loadingScreenShown, World()->ViewState().loadingFade,
                              World()->ViewState().blackScreenShown,
-                             World()->CurrentStage()->CurrentRegionName(), cpuMs);
+                             World()->CurrentStage()->CurrentRegionName(), cpuMs,
+                             world_engine::GetPrimitiveCount(World()->ViewState().rootHandle));
         }
         return r;
     }
@@ -204,7 +260,8 @@ class TimedApp : public GameApp {
       public:
         Observer(TimedApp& app, LevelVisit& visit) : app_(app), visit_(visit) {}
         void AfterWorldFrame(GameApp& app, GameWorld& world) override {
-            if (!app_.perfOn_ && world.State() == kStateMenu && world.MenuFrames() >= 1) {
+            if (!app_.perfOn_ && app_.perfFrames_.kind == PerfFrames::Kind::kLoad &&
+                world.State() == kStateMenu && world.MenuFrames() >= 1) {
                 app_.perf_.Send("enable\n");
                 app_.perfOn_ = true;
             }
@@ -219,6 +276,7 @@ class TimedApp : public GameApp {
   private:
     Clock::time_point born_, menuAt_{};
     PerfControl perf_;
+    PerfFrames perfFrames_;
     std::FILE* trace_ = nullptr;
     std::FILE* playTrace_ = nullptr;
     bool perfOn_ = false;
