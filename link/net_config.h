@@ -10,6 +10,9 @@
 namespace gamelink {
 
 constexpr int kDefaultGameServerPort = 2222;
+// The game's link time-out, for its client and the server it hosts: long,
+// so a player paused in a menu or a loading screen keeps the game.
+constexpr uint32_t kGameLinkTimeoutMs = 1200000;
 
 class NetConfig {
   public:
@@ -24,11 +27,16 @@ class NetConfig {
     // The configured game-server port; 2222 unless the file sets it.
     int GameServerPort() const { return gameServerPort_; }
     void SetGameServerPort(int port) { gameServerPort_ = port; }
+    // The link time-out the program's client and hosted server get; the
+    // file does not set it.
+    uint32_t LinkTimeoutMs() const { return linkTimeoutMs_; }
+    void SetLinkTimeoutMs(uint32_t milliseconds) { linkTimeoutMs_ = milliseconds; }
 
   private:
     void ApplyLine(std::string_view line);
 
     int gameServerPort_ = kDefaultGameServerPort;
+    uint32_t linkTimeoutMs_ = kGameLinkTimeoutMs;
 };
 
 }  // namespace gamelink

@@ -1,5 +1,5 @@
-// The link's addresses and sockets are the platform's own; the link's
-// process-wide time-out lives here because both ends of the link read it.
+// The link's addresses and sockets are the platform's own; the default
+// time-out lives here because both ends of the link start from it.
 #pragma once
 
 #include <platform/net.h>
@@ -11,10 +11,9 @@ namespace gamelink {
 using plat::NetAddress;
 using plat::NetSocket;
 
-// Milliseconds of silence after which a link ends: 10000 at start. Written at
-// start-up, read by both ends (the client's and the server's thread).
-void SetLinkTimeout(uint32_t milliseconds);
-uint32_t GetLinkTimeout();
+// Milliseconds of silence after which a link ends, unless its owner gives
+// each end another.
+inline constexpr uint32_t kDefaultLinkTimeoutMs = 10000;
 
 // True when at least `ms` milliseconds lie between `since` and `now` on the
 // wrapping millisecond clock.

@@ -2,23 +2,10 @@
 
 #include <platform/sys.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 namespace gamelink {
-namespace {
-
-std::atomic<uint32_t> g_linkTimeout{10000};
-
-}  // namespace
-
-void SetLinkTimeout(uint32_t milliseconds) {
-    g_linkTimeout.store(milliseconds, std::memory_order_relaxed);
-}
-uint32_t GetLinkTimeout() {
-    return g_linkTimeout.load(std::memory_order_relaxed);
-}
 
 uint16_t ReliableChannel::NextSequence(uint16_t counter) {
     return counter >= kMaxSequence ? 1 : static_cast<uint16_t>(counter + 1);

@@ -172,7 +172,7 @@ int SessionClient::Update() {
     switch (state_) {
         case kSessionConnecting:
             if (now - lastSendTime_ > kHelloIntervalMs) SendHello();
-            if (now - connectStart_ > 2 * GetLinkTimeout()) EndLink(kReasonSilence);
+            if (now - connectStart_ > 2 * linkTimeout_) EndLink(kReasonSilence);
             if (ended_) {
                 const int reason = reason_;
                 state_ = kSessionIdle;
@@ -184,7 +184,7 @@ int SessionClient::Update() {
         case kSessionConnected:
             channel_.ResendPass(300);
             if (now - lastPingTime_ > 4000 || now - lastSendTime_ >= 1001) {
-                if (lastReceiveTime_ != 0 && now - lastReceiveTime_ > GetLinkTimeout()) {
+                if (lastReceiveTime_ != 0 && now - lastReceiveTime_ > linkTimeout_) {
                     EndLink(kReasonSilence);
                 } else {
                     outgoing_.Reset();

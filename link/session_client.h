@@ -68,6 +68,10 @@ class SessionClient {
     // One pump step; returns the result of the last receive.
     int Update();
     uint32_t GetPing() const { return averageRoundTrip_; }
+    // Silence after which this end gives the link up (twice this for an
+    // unanswered connect).
+    void SetLinkTimeout(uint32_t milliseconds) { linkTimeout_ = milliseconds; }
+    uint32_t LinkTimeout() const { return linkTimeout_; }
 
     int GetState() const { return state_; }
     int GetClientId() const { return clientId_; }
@@ -123,6 +127,7 @@ class SessionClient {
     bool ended_ = true;
     bool serverLeft_ = false;  // the link ended by the server's own leave
     int reason_ = 0;
+    uint32_t linkTimeout_ = kDefaultLinkTimeoutMs;
     NetSocket socket_;
     ReliableChannel channel_;
     uint32_t challengeKey_ = 0;

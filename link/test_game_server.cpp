@@ -251,9 +251,10 @@ void TestGameServer::Update() {
     const uint32_t now = plat::Milliseconds();
     if (now - lastCheckTime_ > 200) {
         lastCheckTime_ = now;
+        const uint32_t timeout = LinkTimeout();
         ForEachClient([&](ServerClientRecord& rec) {
             rec.channel.ResendPass(300);
-            if (!rec.dead && now - rec.lastReceiveTime > GetLinkTimeout()) {
+            if (!rec.dead && now - rec.lastReceiveTime > timeout) {
                 rec.dead = true;
                 rec.reason = kReasonSilence;
             }

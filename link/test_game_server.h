@@ -71,6 +71,12 @@ class TestGameServer {
     // Clients one IP address may hold at once (so one host cannot take every
     // seat of a game); 0 lifts the limit.
     void SetMaxClientsPerAddress(int count) { maxPerAddress_ = count; }
+    // Silence after which a client is removed. Safe from any thread: a
+    // running server reads it on its own.
+    void SetLinkTimeout(uint32_t milliseconds) {
+        linkTimeout_.store(milliseconds, std::memory_order_relaxed);
+    }
+    uint32_t LinkTimeout() const { return linkTimeout_.load(std::memory_order_relaxed); }
     void Kick(const NetAddress& address, uint32_t reason);
     bool SendTo(int clientId, const void* data, size_t length, uint32_t sendOptions);
     void Broadcast(const void* data, size_t length, uint32_t sendOptions);
@@ -145,6 +151,7 @@ class TestGameServer {
     // Guards changes of the map and of the pings against main-thread reads.
     mutable std::mutex clientsMutex_;
     std::atomic<int> clientCount_{0};
+    std::atomic<uint32_t> linkTimeout_{kDefaultLinkTimeoutMs};
     bool running_ = false;
     NetSocket socket_;
     NetAddress localAddress_;

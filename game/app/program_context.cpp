@@ -16,6 +16,7 @@ void ProgramContext::Open() {
     managers_ = std::make_unique<ProgramManagers>();
     glue_ = std::make_unique<netglue::NetGlue>();
     glue_->SetGameServerPort(net_.GameServerPort());
+    glue_->SetLinkTimeout(net_.LinkTimeoutMs());
 }
 
 void ProgramContext::StopServer() {

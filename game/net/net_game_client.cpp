@@ -31,6 +31,7 @@ constexpr uint16_t kOnlineGamePort = 1500;
 NetGameClient::NetGameClient(NetGameWorld* world, uint32_t rootHandle)
     : world_(world), rootHandle_(rootHandle) {
     SetUpdateRate(15.0f);
+    SetLinkTimeout(kGameLinkTimeoutMs);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 

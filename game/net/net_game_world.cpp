@@ -81,7 +81,6 @@ bool IsNewerSerial(uint8_t a, uint8_t b) {
 }
 
 NetGameWorld::NetGameWorld() {
-    gamelink::SetLinkTimeout(kLinkTimeoutMs);
     ownPlayerId = -1;
 }
 

@@ -29,8 +29,6 @@ class NetGameWorld : public GameWorld {
   public:
     // Entity ids with this bit name server characters; 0xFFFF names nobody.
     static constexpr uint32_t kNpcBit = 0x8000, kNobody = 0xFFFF;
-    // The link's silence time-out while this world runs.
-    static constexpr uint32_t kLinkTimeoutMs = 1200000;
     // New characters appear this far above their reported position.
     static constexpr float kAppearHeight = 100.0f;
 

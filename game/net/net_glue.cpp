@@ -77,6 +77,12 @@ void NetGlue::SetGameServerPort(int port) {
     if (client_) client_->SetGameServerPort(port);
 }
 
+void NetGlue::SetLinkTimeout(uint32_t milliseconds) {
+    linkTimeout_ = milliseconds;
+    if (client_) client_->SetLinkTimeout(milliseconds);
+    if (server_) server_->SetLinkTimeout(milliseconds);
+}
+
 void NetGlue::SetNetClientDefaults(NetGameWorld* world, uint32_t root) {
     world_ = world;
     root_ = root;
@@ -86,6 +92,7 @@ NetGameClient& NetGlue::EnsureClient() {
     if (!client_) {
         client_ = std::make_unique<NetGameClient>(world_, root_);
         client_->SetGameServerPort(gameServerPort_);
+        client_->SetLinkTimeout(linkTimeout_);
         client_->SetSearchBroadcastAddress(searchAddress_);
         client_->SetLocalBindAddress(bindAddress_);
         client_->SetGameListView(gameList_);
@@ -155,6 +162,7 @@ bool NetGlue::CreateServer(bool lan) {
     StopServer();
     server_ = std::make_unique<gameserver::LocalGameServer>(kGameNumber, Database());
     server_->SetCharDefStore(world_ != nullptr ? world_->Programs().CharDefs() : nullptr);
+    server_->SetLinkTimeout(linkTimeout_);
     // The server reads its own copies of the level packs: the world's packs
     // keep a current entry each and are read on the main thread meanwhile.
     serverContent_ = std::make_unique<DataPackEntrySource>();

@@ -149,6 +149,9 @@ class NetGlue {
     // local server opens it, the clients join and search it.
     void SetGameServerPort(int port);
     int GameServerPort() const { return gameServerPort_; }
+    // The link time-out of the client and of the hosted server, from now on.
+    void SetLinkTimeout(uint32_t milliseconds);
+    uint32_t LinkTimeout() const { return linkTimeout_; }
     void SetBindAddress(uint32_t address) { bindAddress_ = address; }
     // Who hears the players of a hosted online game: the lobby client unless
     // a test sets its own. Called in UpdateNetwork, on the main thread.
@@ -207,6 +210,7 @@ class NetGlue {
     uint32_t searchAddress_ = 0xFFFFFFFFu;
     uint32_t bindAddress_ = 0;
     int gameServerPort_ = gamelink::kDefaultGameServerPort;
+    uint32_t linkTimeout_ = gamelink::kGameLinkTimeoutMs;
     uint32_t reportedVersion_ = 0;
     PlayerReportSink reportSink_;
     std::function<void()> busyHook_;

@@ -130,7 +130,6 @@ int Join(uint16_t port) {
 }
 
 int Host(const char* self) {
-    SetLinkTimeout(10000);
     gameserver::LocalGameServer server(kGameNumber);
     if (!server.Open(true, 0) || !server.Start()) {
         std::fprintf(stderr, "lan_pair host: cannot open the game server\n");

@@ -134,16 +134,12 @@ class RigServer : public TestGameServer {
 class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetLinkTimeout(10000);
         ASSERT_TRUE(server.Open(0));
         serverAddress = NetAddress(NetAddress::kLoopback, server.GetLocalAddress().port);
         thread = std::make_unique<linkrig::ServerThread>(server);
         thread->Start();
     }
-    void TearDown() override {
-        thread->Stop();
-        SetLinkTimeout(10000);
-    }
+    void TearDown() override { thread->Stop(); }
 
     // Moves time in 10 ms steps, pumping the clients, until `done` or the
     // virtual time limit.
@@ -326,17 +322,26 @@ TEST_F(SessionTest, IdsAreReusedLowestFirst) {
 }
 
 TEST_F(SessionTest, SilenceEndsTheLinkOnBothEnds) {
-    SetLinkTimeout(2000);
-    RecordingClient c;
+    // Each end keeps the time-out it was given: one client is short, the
+    // other keeps the default, in the same process.
+    RecordingClient c, patient;
+    c.SetLinkTimeout(2000);
     ASSERT_TRUE(ConnectClient(c));
-    // The server stops answering (its thread halts): the client times out.
+    ASSERT_TRUE(ConnectClient(patient));
+    // The server stops answering (its thread halts): the short client times
+    // out, the patient one is still connected then.
     thread->Stop();
     ASSERT_TRUE(PumpUntil(
-        {&c}, [&] { return c.disconnected >= 0; }, 4000));
+        {&c, &patient}, [&] { return c.disconnected >= 0; }, 4000));
     EXPECT_EQ(c.disconnected, kReasonSilence);
+    EXPECT_EQ(patient.disconnected, -1);
+    EXPECT_EQ(patient.GetState(), kSessionConnected);
+    EXPECT_EQ(patient.LinkTimeout(), kDefaultLinkTimeoutMs);
 
-    // A client that goes quiet is removed with reason 3.
+    // A client that goes quiet is removed with reason 3, on the server's own
+    // time-out, set while it runs.
     thread->Start();
+    server.SetLinkTimeout(2000);
     RecordingClient quiet;
     ASSERT_TRUE(ConnectClient(quiet));
     ASSERT_TRUE(PumpUntil(
@@ -475,7 +480,6 @@ TEST_F(SessionTest, ANewcomerOnALeftClientsPortKeepsItsTrafficWhenTheOldRecordIs
 // Client-only behaviour against a bare socket standing in for a server.
 TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     linkrig::VirtualClock clock;
-    SetLinkTimeout(1000);
     NetSocket fake;
     NetAddress fakeAt;
     ASSERT_TRUE(fake.Create(NetSocket::kUdp));
@@ -483,6 +487,7 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     ASSERT_TRUE(fake.Bind(NetAddress(NetAddress::kLoopback, 0)));
     ASSERT_TRUE(fake.GetLocalAddress(&fakeAt));
     RecordingClient c;
+    c.SetLinkTimeout(1000);
     ASSERT_TRUE(c.Connect(fakeAt, "0105", "pw"));
 
     auto readHellos = [&](LinkPacket* last, NetAddress* from) {
@@ -539,7 +544,6 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     EXPECT_EQ(c.linkState, kReasonSilence);
     EXPECT_GT(sinceConnect, 2000u);
     EXPECT_LE(sinceConnect, 2010u);
-    SetLinkTimeout(10000);
 }
 
 TEST(SessionClient, PingRepliesAverageAndSlowOnesAreIgnored) {
@@ -917,9 +921,10 @@ TEST_F(HostilePeer, LeavesForgedUnderTheServersAddressEndNoSession) {
 }
 
 TEST_F(HostilePeer, AClientThatGivesUpTellsTheServer) {
-    SetLinkTimeout(2000);
+    server.SetLinkTimeout(2000);
     linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
     RecordingClient c;
+    c.SetLinkTimeout(2000);
     ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
     ASSERT_TRUE(PumpUntil(
         {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));

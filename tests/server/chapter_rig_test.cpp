@@ -46,8 +46,8 @@ class ChapterRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(sample.ok);
-        SetLinkTimeout(20000);
         server = std::make_unique<LocalGameServer>(kGameNumber, &sample.db);
+        server->SetLinkTimeout(20000);
         server->SetContent(&sample.packs, sample.gsn);
         server->SetCharDefStore(&sample.defs);
         ASSERT_TRUE(server->Open(true, 0));

@@ -32,7 +32,6 @@ uint32_t Loopback(int n) {
 class ServerRig : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetLinkTimeout(10000);
         server = std::make_unique<LocalGameServer>(kGameNumber);
         ASSERT_TRUE(server->Open(true, 0));
         port = server->GetLocalAddress().port;
@@ -900,7 +899,6 @@ TEST(LocalGameServerCrowd, ASnapshotListsTheNearestPlayersOfACrowd) {
       protected:
         int AdmissionLimit() const override { return 17; }
     };
-    SetLinkTimeout(10000);
     CrowdServer server(kGameNumber);
     ASSERT_TRUE(server.Open(true, 0));
     ASSERT_TRUE(server.Start());

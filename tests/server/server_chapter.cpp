@@ -102,7 +102,6 @@ void Think(Bot& bot, uint32_t now) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
     const uint32_t deadlineMs = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 240000u;
-    SetLinkTimeout(20000);
     SampleWorld sample("chapter");
     if (!sample.ok) {
         std::fprintf(stderr, "server_chapter: no sample content\n");
@@ -113,6 +112,7 @@ int main(int argc, char** argv) {
     server.SetContent(&sample.packs, sample.gsn);
     server.SetCharDefStore(&sample.defs);
     server.SetMaxClientsPerAddress(0);
+    server.SetLinkTimeout(20000);
     if (!server.Open(true, 0) || !server.Start()) {
         std::fprintf(stderr, "server_chapter: cannot start the server\n");
         return 1;

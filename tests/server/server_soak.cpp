@@ -26,7 +26,6 @@ GameMessage Partner(uint8_t code, uint32_t partner) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 3;
-    SetLinkTimeout(10000);
     gameserver::LocalGameServer server(105);
     // Every bot reaches the server through the relay's loopback sockets.
     server.SetMaxClientsPerAddress(0);

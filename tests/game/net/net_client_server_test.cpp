@@ -126,7 +126,7 @@ struct SampleServer {
     // Opens the port and starts the server thread. Call through
     // ASSERT_NO_FATAL_FAILURE.
     void Start() {
-        SetLinkTimeout(20000);
+        server.SetLinkTimeout(20000);
         ASSERT_TRUE(sample.ok);
         server.SetContent(&sample.packs, sample.gsn);
         server.SetCharDefStore(&sample.defs);

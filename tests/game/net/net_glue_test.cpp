@@ -239,12 +239,13 @@ TEST_F(NetGlueLan, PlayerReportsAreDeliveredInThePumpOnTheMainThread) {
         << "the departure is reported too";
 }
 
-// Two glues in one process host on their own ports: neither takes the
-// other's.
-TEST(NetGlue, EachGlueHostsOnItsOwnPort) {
+// Two glues in one process host on their own ports and time-outs: neither
+// takes the other's.
+TEST(NetGlue, EachGlueHostsOnItsOwnPortAndTimeout) {
     NetGlue a, b;
     const uint16_t portA = FreeGamePort();
     a.SetGameServerPort(portA);
+    a.SetLinkTimeout(30000);
     a.SetNetMode(netglue::kModeLocal);
     ASSERT_TRUE(a.HostLocalGame(1));
     const uint16_t portB = FreeGamePort();
@@ -256,6 +257,10 @@ TEST(NetGlue, EachGlueHostsOnItsOwnPort) {
     EXPECT_EQ(a.Client()->SessionClient::GetServerAddress().port, portA);
     EXPECT_EQ(b.Client()->SessionClient::GetServerAddress().port, portB);
     EXPECT_EQ(NetGlue().GameServerPort(), gamelink::kDefaultGameServerPort);
+    EXPECT_EQ(a.Client()->LinkTimeout(), 30000u);
+    EXPECT_EQ(a.Server()->LinkTimeout(), 30000u);
+    EXPECT_EQ(b.Client()->LinkTimeout(), gamelink::kGameLinkTimeoutMs);
+    EXPECT_EQ(b.Server()->LinkTimeout(), gamelink::kGameLinkTimeoutMs);
     a.ShutdownLocalServer();
     b.ShutdownLocalServer();
 }

@@ -268,8 +268,8 @@ class WorldTradeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetRulesDatabase(fixture::Shared());
-        SetLinkTimeout(20000);
         server_ = std::make_unique<gameserver::LocalGameServer>(kGame);
+        server_->SetLinkTimeout(20000);
         ASSERT_TRUE(server_->Open(true, 0));
         ASSERT_TRUE(server_->Start());
         const uint16_t port = server_->GetLocalAddress().port;
