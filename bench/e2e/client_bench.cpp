@@ -37,8 +37,9 @@
 // the load: "P" (play) or "L" (region load), its length in ms, the world's
 // state, the loading screen's shown flag and fade, the black screen's flag,
 // the region's name, the processor time of all the process's threads in
-// the frame and the triangles the device drew since the scene began: the
-// trace that names the spikes of play.
+// the frame, the triangles the device drew since the scene began and the
+// current scene's particle emitters and live particles: the trace that
+// names the spikes of play.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,11 +54,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_handle.h"
 #include "game/app/client_main.h"
 #include "game/app/game_app.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
+#include "scene/particle_nodes.h"
+#include "scene/scene_graph.h"
 #include "tests/support/game_copy.h"
 #include "tests/support/level_visit.h"
 
@@ -227,14 +231,33 @@ class TimedApp : public GameApp {
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_,
-                             "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f prims %u\n",
+                             "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f prims %u "
+                             "emitters %d particles %d\n",
                              regionLoad ? "L" : "P", Ms(after - before), World()->State(),
                              World()->ViewState().loadingScreenShown, World()->ViewState().loadingFade,
                              World()->ViewState().blackScreenShown,
                              World()->CurrentStage()->CurrentRegionName(), cpuMs,
-                             world_engine::GetPrimitiveCount(World()->ViewState().rootHandle));
+                             world_engine::GetPrimitiveCount(World()->ViewState().rootHandle),
+                             LiveParticles().emitters, LiveParticles().particles);
         }
         return r;
+    }
+    struct Particles {
+        int emitters = 0, particles = 0;
+    };
+    // What the current scene's emitters hold after the frame (those with
+    // live particles, and the particles).
+    Particles LiveParticles() const {
+        Particles p;
+        const Scene* scene = World()->CurrentStage()->CurrentScene();
+        SceneGraph* graph = scene != nullptr ? LookupSceneGraph(scene->graphHandle) : nullptr;
+        if (graph == nullptr) return p;
+        for (ObjectListEntry* e = graph->Emitters().first; e != nullptr; e = e->next) {
+            const int live = static_cast<const ParticleEmitterNode*>(e->object)->LiveCount();
+            if (live > 0) ++p.emitters;
+            p.particles += live;
+        }
+        return p;
     }
     Figures Result() const {
         Figures f;

@@ -888,6 +888,10 @@ void Stage::WarmUpScene(uint32_t view) {
     if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
     // The shadow pass too: its first draw made its states in the first frame of play.
     if (shadowsOn_ && shadows_ != nullptr) shadows_->WarmUp();
+    // The region's weather too: made by the first update, its first draw
+    // made the rasterizer's program in the first frame that showed the scene.
+    if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
+    effects_->ReadyWeather();
     RenderViewHandle v;
     v.Set(view);
     v.WarmUp(scene_->cameraHandle);

@@ -50,14 +50,14 @@ bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
     return a.Stats()->Word(versus::kTeamWord) == b.Stats()->Word(versus::kTeamWord);
 }
 
-void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
+Weather* StageEffects::ReadyWeather(std::unique_ptr<Weather>& weather, int on, bool isRain) {
     const Scene* scene = stage_.CurrentScene();
     const uint32_t graph = scene != nullptr ? scene->graphHandle : 0;
     // Weather nodes live in one region's scene: another scene makes its own.
     if (weather && weather->scene != graph) weather.reset();
     if (!on || graph == 0) {
         if (weather) SceneNodeHandle(weather->GetNode()).SetVisible(0);
-        return;
+        return nullptr;
     }
     if (!weather) {
         if (isRain)
@@ -67,7 +67,16 @@ void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool
         weather->Activate();
     }
     SceneNodeHandle(weather->GetNode()).SetVisible(1);
-    weather->Update(dt);
+    return weather.get();
+}
+
+void StageEffects::ReadyWeather() {
+    ReadyWeather(rain, stage_.RainOn(), true);
+    ReadyWeather(snow, stage_.SnowOn(), false);
+}
+
+void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
+    if (Weather* w = ReadyWeather(weather, on, isRain)) w->Update(dt);
 }
 
 void StageEffects::Bind(StageServices& services) {

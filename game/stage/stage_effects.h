@@ -24,6 +24,9 @@ class StageEffects : public TargetHost {
     void SetAiming(bool on, StageServices& services);
     // The character is about to go: nothing of the stage's keeps it.
     void ForgetCharacter(const Actor* character);
+    // The current region's rain and snow made and shown as the first update
+    // would make them, without moving them: a load draws their node once.
+    void ReadyWeather();
 
     // ---- TargetHost
     Actor* LocalPlayer() override;
@@ -40,6 +43,8 @@ class StageEffects : public TargetHost {
 
   private:
     void Bind(StageServices& services);
+    // The weather made for the current scene when it is on (null when off).
+    Weather* ReadyWeather(std::unique_ptr<Weather>& weather, int on, bool isRain);
     void UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt);
     Stage& stage_;
     StageServices* services_ = nullptr;  // the stage's world, from the first update

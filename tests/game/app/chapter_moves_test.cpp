@@ -24,6 +24,7 @@
 #include "characters/save_game.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
+#include "effects/weather.h"
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/image2d/image_pages.h"
@@ -31,8 +32,10 @@
 #include "engine/render/render_tables.h"
 #include "game/app/game_app.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_effects.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
+#include "scene/particle_nodes.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_facade.h"
 #include "scene/scene_graph.h"
@@ -229,13 +232,26 @@ class ChapterOneMoves : public ::testing::Test {
 
 // The gate is readied behind the loading picture while it loads: before its
 // first frame of play every texture of its scene is on the device, seen from
-// the start or not, and the picture still covers it then, fading.
-TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesBeforeItsFirstFrameOfPlay) {
+// the start or not, its weather is made and drawn, and the picture still
+// covers it then, fading.
+TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesAndWeatherBeforeItsFirstFrameOfPlay) {
     World()->ChangeRegion("c1_02");
     Stage& stage = *World()->CurrentStage();
     ASSERT_NE(stage.CurrentRegion(), nullptr);
     EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
     ASSERT_EQ(World()->ViewState().loadingScreenShown, 1);
+    // The weather's node exists before the first update and has something to
+    // draw, so the load's draw below counts it; its particles wait for play.
+    ASSERT_NE(stage.RainOn() + stage.SnowOn(), 0) << "the gate has weather";
+    ASSERT_NE(stage.Effects(), nullptr);
+    const Weather* weather = stage.RainOn() ? stage.Effects()->rain.get() : stage.Effects()->snow.get();
+    ASSERT_NE(weather, nullptr);
+    SceneNode* weatherNode = LookupSceneNode(weather->GetNode());
+    ASSERT_NE(weatherNode, nullptr);
+    EXPECT_TRUE(weatherNode->PartCount() > 0 && weatherNode->UpdateRenderGeometry() != 0);
+    const auto* emitter = static_cast<const ParticleEmitterNode*>(LookupSceneNode(weather->emitter));
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->LiveCount(), 0) << "the load moves no weather";
     // Under the picture the load drew every node of the region once, hidden
     // and out of view ones too, so no render state is first made in play.
     SceneGraph* graph = LookupSceneGraph(stage.CurrentScene()->graphHandle);
