@@ -194,10 +194,10 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
         "..\\Data\\Database\\", "..\\Data\\Image\\",    "..\\Data\\Model\\",
         "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
-    for (int i = 0; i < 9; ++i) std::snprintf(folders_[i], sizeof folders_[i], "%s", kFolders[i]);
+    for (int i = 0; i < 9; ++i) limits_.SetFolder(i, kFolders[i]);
     HoldSaveFolder();
     // A game killed while saving leaves its unfinished file behind.
-    RemoveStaleSaveTemporaries(folders_[8]);
+    RemoveStaleSaveTemporaries(limits_.Folder(8));
     RemoveStaleSettingsTemporaries("vhconfig.ini");
 
     OpenEnginePacks();
@@ -213,7 +213,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     // definitions' source was set when the managers were handed over.
     SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
-    std::memcpy(limits_, kLimits, sizeof limits_);
+    for (int i = 0; i < 7; ++i) limits_.Set(i, kLimits[i]);
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
     frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views(), *ui_);
@@ -293,7 +293,7 @@ void GameWorld::OpenGamePacks() {
 }
 
 void GameWorld::OpenEnginePacks() {
-    world_engine::SetTextureFolder(view_.rootHandle, folders_[0]);
+    world_engine::SetTextureFolder(view_.rootHandle, limits_.Folder(0));
     if (view_.rootHandle == 0) return;  // already reported; a zero root opens nothing
     const char* textures = settings_.Values().textureQ != 0 ? "..\\Data\\teh001.dfo" : "..\\Data\\tel001.dfo";
     if (!world_engine::OpenPack(view_.rootHandle, textures, 2))
@@ -442,12 +442,12 @@ constexpr const char* kLevelMissingNotice =
 }  // namespace
 
 void GameWorld::HoldSaveFolder() {
-    savesReadOnly_ = !saveLock_.Acquire(folders_[8], kSaveLockName);
+    savesReadOnly_ = !saveLock_.Acquire(limits_.Folder(8), kSaveLockName);
     if (frontEnd_) frontEnd_->SaveList().SetReadOnly(savesReadOnly_);
     if (!savesReadOnly_) return;
     // Two clients writing one save folder would overwrite each other's saves.
     plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",
-                      plat::EscapeLogText(folders_[8]).c_str());
+                      plat::EscapeLogText(limits_.Folder(8)).c_str());
     menuNotice_ = menuNotice_.empty() ? kSavesInUseNotice : menuNotice_ + "  " + kSavesInUseNotice;
 }
 
@@ -457,7 +457,7 @@ void GameWorld::SaveProgress(int showNotice) {
         return;
     }
     const bool trading = local_.playerRecord && local_.playerRecord->exchangeState != PlayerRecord::kNone;
-    if (session_.LevelNumber() == 0 || limits_[0] == 0 || trading) {
+    if (session_.LevelNumber() == 0 || limits_.Values()[0] == 0 || trading) {
         if (session_.LevelNumber() == 0) {
             notice_.ShowString(130);
         } else if (trading) {
@@ -492,7 +492,7 @@ void GameWorld::SaveProgress(int showNotice) {
         notice_.Show(kSavesInUseNotice);
         return;
     } else {
-        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
+        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", limits_.Folder(8));
     }
     if (!stored) {
         // The old save is still there; saying "saved" would be a lie, and
@@ -510,7 +510,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() == WorldSession::kOnline) {
         read = link_ != nullptr ? link_->LoadSaveGameFromSlot(&record) : 0;
     } else {
-        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
+        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", limits_.Folder(8));
     }
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
@@ -525,7 +525,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() == WorldSession::kOnline) {
         stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;
     } else {
-        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
+        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", limits_.Folder(8));
     }
     if (!stored) {
         plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
@@ -895,7 +895,7 @@ bool GameWorld::HasLevelFile(int n) {
     const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
     if (entry == nullptr || entry->file[0] == '\0') return false;
     std::string text;
-    return MakePackRegionLoader(this, *actorServices_, view_.rootHandle, folders_[kLevelFolderIndex])
+    return MakePackRegionLoader(this, *actorServices_, view_.rootHandle, limits_.Folder(kLevelFolderIndex))
         ->ReadLevelFile(entry->file, &text);
 }
 
@@ -995,7 +995,7 @@ std::unique_ptr<Stage> GameWorld::MakeStage() {
 void GameWorld::InstallStageParts() {
     if (!regionLoader_)
         regionLoader_ =
-            MakePackRegionLoader(this, *actorServices_, view_.rootHandle, folders_[kLevelFolderIndex]);
+            MakePackRegionLoader(this, *actorServices_, view_.rootHandle, limits_.Folder(kLevelFolderIndex));
     stage_->SetPartyPanels(panels_);
     stage_->SetLoader(regionLoader_.get());
 }

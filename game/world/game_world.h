@@ -26,6 +26,7 @@
 #include "game/world/world_actions.h"
 #include "game/world/world_drops.h"
 #include "game/world/world_input.h"
+#include "game/world/world_limits.h"
 #include "game/world/world_notice.h"
 #include "game/world/world_session.h"
 #include "game/world/world_settings.h"
@@ -368,14 +369,8 @@ class GameWorld : public PackEntrySource {
     // Answers the held-icon questions from `items` (not owned) instead of
     // the front end's icons; null goes back to those.
     void SetHeldItems(HeldItemSource* items) { local_.heldItems = items; }
-    // Game limits: saving allowed; three main-menu entries; three saved-character limits.
-    const int32_t* Limits() const { return limits_; }
-    // Limit n (0..6) as the front end's settings give it; another n is ignored.
-    void SetLimit(int n, int32_t value) {
-        if (n >= 0 && n < 7) limits_[n] = value;
-    }
-    // The world's nine folders (see kLevelFolderIndex).
-    const char* Folder(int n) const { return n >= 0 && n < 9 ? folders_[n] : ""; }
+    // The game limits the front end's settings give, and the world's nine folders.
+    WorldLimits& Limits() { return limits_; }
     // The steps of the frame being run (30 a second).
     float Steps() const { return steps_; }
     // How many frames the menu handler ran (read by tests and the start-up check).
@@ -506,10 +501,9 @@ class GameWorld : public PackEntrySource {
     WorldActions actions_{*this, local_};
     WorldDrops drops_{*this};
     WorldViewState view_;
-    int32_t limits_[7] = {};
+    WorldLimits limits_;
     MediaLevels levels_;
     float steps_ = 0.0f;
-    char folders_[9][128] = {};
     int menuFrames_ = 0;
     int32_t opened_ = 0;
     int32_t state_ = kStateMenu;

@@ -117,10 +117,10 @@ void WorldScreenViews::SetPlayMode(int mode) {
     world_.Session().SetMode(mode);
 }
 int WorldScreenViews::Limit(int n) const {
-    return n >= 0 && n < kLimitCount ? world_.Limits()[n] : 0;
+    return n >= 0 && n < kLimitCount ? world_.Limits().Values()[n] : 0;
 }
 void WorldScreenViews::SetLimit(int n, int value) {
-    if (n >= 0 && n < kLimitCount) world_.SetLimit(n, value);
+    if (n >= 0 && n < kLimitCount) world_.Limits().Set(n, value);
 }
 void WorldScreenViews::SetRaceVariable(int n, int value) {
     world_.Session().SetRaceVar(n, value);

@@ -45,7 +45,7 @@ float WorldStageServices::MovementScale() {
 }
 
 const char* WorldStageServices::LevelFolder() {
-    return world_.Folder(kLevelFolderIndex);
+    return world_.Limits().Folder(kLevelFolderIndex);
 }
 
 void WorldStageServices::ChangeAttribute(int id, int mode, int value) {

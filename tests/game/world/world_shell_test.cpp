@@ -700,13 +700,13 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_EQ(world_->Notice().Text(), "saved");
 
     // Not allowed (an online account with no slot): told, nothing stored.
-    const auto allowed = world_->Limits()[0];
-    world_->SetLimit(0, 0);
+    const auto allowed = world_->Limits().Values()[0];
+    world_->Limits().Set(0, 0);
     world_->Notice().ShowString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(world_->Notice().Text(), "versus");
     EXPECT_EQ(link_.lobbyStores, 2);
-    world_->SetLimit(0, allowed);
+    world_->Limits().Set(0, allowed);
 
     world_->Session().SetVersus(true);
     world_->SaveProgress(1);

@@ -98,7 +98,7 @@ class ShopChapterTest : public ::testing::Test {
         ASSERT_NE(world_->Database(), nullptr);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         world_->Session().SetLevelNumber(1);
-        world_->SetLimit(0, 1);
+        world_->Limits().Set(0, 1);
         world_->SetState(kStatePlay);
         world_->SetStage(world_->MakeStage());
         stats_.SetName("Hero");
