@@ -187,8 +187,8 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
         case plat::kMsgLButtonDown:
             if (state != kStateMovie && state != kStateDown) {
                 ui.PressLeft(world_engine::HitTest(w.ViewState().mainLayer, ui.MouseX(), ui.MouseY()));
-                if (w.CurrentTalk() && w.CurrentTalk()->host != nullptr)
-                    w.CurrentTalk()->host->Advance(ui.MouseX(), ui.MouseY());
+                if (w.Focus().Talk() && w.Focus().Talk()->host != nullptr)
+                    w.Focus().Talk()->host->Advance(ui.MouseX(), ui.MouseY());
             }
             break;
         case plat::kMsgLButtonUp:

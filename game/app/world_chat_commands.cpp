@@ -132,7 +132,7 @@ void WorldChatCommands::ShowPanelMark(GameWorld& world, int panel, int mark) {
 }
 
 void WorldChatCommands::CloseTalkBalloon(GameWorld& world) {
-    TalkSession* talk = world.CurrentTalk();
+    TalkSession* talk = world.Focus().Talk();
     if (talk == nullptr || !talk->running || !talk->host || talk->host->balloon < 0) return;
     world.Balloons().Close(talk->host->balloon);
 }
@@ -160,9 +160,9 @@ void WorldChatCommands::ReloadData(GameWorld& world, int notesAndTalk) {
         world.RefreshMissionNotes();
         front->notes->ShowNote(0);
     }
-    if (world.CurrentTalk() && !world.Focus().File().empty()) {
-        world.CurrentTalk()->Stop();
-        world.CurrentTalk()->Start(world.ViewState().rootHandle, world.Focus().File().c_str(),
-                                   world.ViewState().width, world.ViewState().height);
+    if (world.Focus().Talk() && !world.Focus().File().empty()) {
+        world.Focus().Talk()->Stop();
+        world.Focus().Talk()->Start(world.ViewState().rootHandle, world.Focus().File().c_str(),
+                                    world.ViewState().width, world.ViewState().height);
     }
 }

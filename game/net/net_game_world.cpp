@@ -662,7 +662,7 @@ void NetGameWorld::ShowFloatingNumber(Actor* actor, int value, int style) {
 }
 
 void NetGameWorld::RunAutoCheck() {
-    if (CurrentTalk()) CurrentTalk()->RunAutoCheck();
+    if (Focus().Talk()) Focus().Talk()->RunAutoCheck();
 }
 
 bool NetGameWorld::FindMonsterGroupLabel(const char* group, std::string* label) {

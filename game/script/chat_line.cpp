@@ -472,7 +472,7 @@ void CmdStopMusic(const Line& l) {
 }
 void CmdSetMusicVolume(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v)) l.world.SetMusicVolume(v);
+    if (Reals(l.w, 1, &v)) l.world.Settings().SetMusicVolume(v);
 }
 void CmdPlaySound(const Line& l) {
     int v[2];

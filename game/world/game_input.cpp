@@ -50,7 +50,7 @@ int KeyCodeToScanCode(int code) {
 // ---------------------------------------------------------------- bindings
 
 void GameWorld::BuildKeyBindings() {
-    controls_.Bind(settings_);
+    controls_.Bind(settings_.Values());
 }
 
 // ---------------------------------------------------------------- sampling
@@ -91,8 +91,8 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
 void GameWorld::InjectPointer(bool hoverTalk) {
     if (!controls_.MouseMoved()) return;
     uiInput_->MouseMove(interface_.MouseX(), interface_.MouseY());
-    if (!hoverTalk || !talkSession_ || !talkSession_->host) return;
-    talkSession_->host->HoverChoice(interface_.MouseX(), interface_.MouseY());
+    if (!hoverTalk || !focus_.Talk() || !focus_.Talk()->host) return;
+    focus_.Talk()->host->HoverChoice(interface_.MouseX(), interface_.MouseY());
 }
 
 // ---------------------------------------------------------------- menu, movie, slides, down
@@ -177,7 +177,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     PlayerCommands commands;
     Actor* actor = stage_ ? stage_->Player() : nullptr;
     FollowCamera* camera = stage_ ? stage_->Camera() : nullptr;
-    DialogueHost* host = talkSession_ ? talkSession_->host.get() : nullptr;
+    DialogueHost* host = focus_.Talk() ? focus_.Talk()->host.get() : nullptr;
 
     // Typing, or the character is not the player's to steer.
     if (interface_.ChatTyping() || (actor != nullptr && !actor->Controllable())) {

@@ -137,7 +137,7 @@ void WorldTimers::ApplyStop(int n) {
 }
 
 void WorldTimers::StartTalkDelay(float seconds) {
-    if (TalkSession* talk = world_.CurrentTalk()) talk->StartDelay(seconds);
+    if (TalkSession* talk = world_.Focus().Talk()) talk->StartDelay(seconds);
 }
 
 void WorldTimers::Advance(float steps) {

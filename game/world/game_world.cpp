@@ -104,7 +104,6 @@ GameWorld::GameWorld()
     mediaHost_ = std::make_unique<WorldMediaHost>(*this);
     stageServices_ = std::make_unique<WorldStageServices>(*this);
     actorServices_ = std::make_unique<WorldActorServices>(*this);
-    SetDefaultSettings(&settings_);
     // The frame trace grows every in-game frame, so it is written only on request.
     if (TraceWanted()) trace_ = std::fopen("test.txt", "w");
 }
@@ -119,7 +118,7 @@ GameWorld::~GameWorld() {
     // reach the services below, which must outlive them.
     stage_.reset();
     // A talk handed in by hand closes its balloon through the world's talk side, which goes below.
-    talkSession_.reset();
+    focus_.SetTalk(nullptr);
     // The mode draws through its view, which goes with the members below it.
     gameMode_.reset();
     if (trace_ != nullptr) std::fclose(trace_);
@@ -170,16 +169,16 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
         RequestQuit();
     }
 
-    LoadSettings("vhconfig.ini");
+    settings_.Load("vhconfig.ini");
     // The window was made at the resolution the display settings chose (their
     // default when the file is missing); keep that one when the file is
     // rewritten, so the next start opens at the same size.
     const int32_t started = ResolutionSettingForCode(resolutionCode_);
-    if (started >= 0) settings_.resolution = started;
-    tuning_.SetFarPlane(settings_.farPlane);
-    levels_.gamma = settings_.gamma;
-    levels_.music = settings_.bgm;
-    levels_.sound = settings_.sound;
+    if (started >= 0) settings_.Values().resolution = started;
+    tuning_.SetFarPlane(settings_.Values().farPlane);
+    levels_.gamma = settings_.Values().gamma;
+    levels_.music = settings_.Values().bgm;
+    levels_.sound = settings_.Values().sound;
 
     OpenGamePacks();
     BuildKeyBindings();
@@ -195,10 +194,10 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
         "..\\Data\\Database\\", "..\\Data\\Image\\",    "..\\Data\\Model\\",
         "..\\Data\\Media\\",    "..\\Data\\Media\\",    "..\\Save\\",
     };
-    for (int i = 0; i < 9; ++i) std::snprintf(folders_[i], sizeof folders_[i], "%s", kFolders[i]);
+    for (int i = 0; i < 9; ++i) limits_.SetFolder(i, kFolders[i]);
     HoldSaveFolder();
     // A game killed while saving leaves its unfinished file behind.
-    RemoveStaleSaveTemporaries(folders_[8]);
+    RemoveStaleSaveTemporaries(limits_.Folder(8));
     RemoveStaleSettingsTemporaries("vhconfig.ini");
 
     OpenEnginePacks();
@@ -214,7 +213,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     // definitions' source was set when the managers were handed over.
     SyncSharedHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
-    std::memcpy(limits_, kLimits, sizeof limits_);
+    for (int i = 0; i < 7; ++i) limits_.Set(i, kLimits[i]);
 
     screenViews_ = std::make_unique<WorldScreenViews>(*this);
     frontEnd_ = std::make_unique<FrontEnd>(screenViews_->Views(), *ui_);
@@ -294,9 +293,9 @@ void GameWorld::OpenGamePacks() {
 }
 
 void GameWorld::OpenEnginePacks() {
-    world_engine::SetTextureFolder(view_.rootHandle, folders_[0]);
+    world_engine::SetTextureFolder(view_.rootHandle, limits_.Folder(0));
     if (view_.rootHandle == 0) return;  // already reported; a zero root opens nothing
-    const char* textures = settings_.textureQ != 0 ? "..\\Data\\teh001.dfo" : "..\\Data\\tel001.dfo";
+    const char* textures = settings_.Values().textureQ != 0 ? "..\\Data\\teh001.dfo" : "..\\Data\\tel001.dfo";
     if (!world_engine::OpenPack(view_.rootHandle, textures, 2))
         ReportOpenFailure("Texture omni-file load failed!", true);
     if (!world_engine::OpenPack(view_.rootHandle, "..\\Data\\mdl001.dfo", 1)) {
@@ -361,8 +360,8 @@ void GameWorld::Close() {
     SyncSharedHandles(*this);
     local_.localStats = nullptr;
     ownedStats_.reset();
-    if (talkSession_) talkSession_->Stop();
-    talkSession_.reset();
+    if (focus_.Talk()) focus_.Talk()->Stop();
+    focus_.SetTalk(nullptr);
     if (gameMode_) gameMode_->End();
     gameMode_.reset();
     if (soundPlayer_) soundPlayer_->Release();
@@ -412,40 +411,6 @@ int GameWorld::ClosePackEntry(int packIndex) {
 
 // ---------------------------------------------------------------- settings
 
-namespace {
-// "設定檔損壞，已保存為 <file>，改用預設值": the settings file was damaged, kept
-// under another name, and defaults stand in for what did not read.
-constexpr const char* kSettingsDamagedNotice =
-    "\xB3\x5D\xA9\x77\xC0\xC9\xB7\x6C\xC3\x61\xA1\x41\xA4\x77\xAB\x4F\xA6\x73\xAC\xB0\x20";
-constexpr const char* kSettingsDefaultsNotice = "\xA1\x41\xA7\xEF\xA5\xCE\xB9\x77\xB3\x5D\xAD\xC8";
-}  // namespace
-
-void GameWorld::LoadSettings(const char* fileName) {
-    SettingsReadReport report;
-    LoadSettingsFile(fileName, &settings_, &report);
-    if (report.badLines == 0) return;
-    // A file that does not read is kept beside the new one, so what the
-    // player set is not lost without a word; the notice waits for the menu.
-    std::vector<uint8_t> bytes;
-    const std::string kept = DamagedSettingsName(fileName);
-    if (!plat::ReadWholeFile(fileName, &bytes) || !plat::WriteFileAtomic(kept, bytes.data(), bytes.size())) {
-        plat::DebugPrintf("Error: GameWorld::LoadSettings(): %s is damaged and cannot be kept as %s\n",
-                          plat::EscapeLogText(fileName).c_str(), plat::EscapeLogText(kept).c_str());
-        return;  // not rewritten: the damaged file is the only copy
-    }
-    plat::DebugPrintf("Warning: GameWorld::LoadSettings(): %s is damaged; kept as %s, defaults used\n",
-                      plat::EscapeLogText(fileName).c_str(), plat::EscapeLogText(kept).c_str());
-    SaveSettings(fileName);
-    menuNotice_ = std::string(kSettingsDamagedNotice) + kept + kSettingsDefaultsNotice;
-}
-
-void GameWorld::SaveSettings(const char* fileName) {
-    if (!SaveSettingsFile(fileName, settings_)) {
-        plat::DebugPrintf("Error: GameWorld::SaveSettings(): cannot write %s; the old file is kept\n",
-                          plat::EscapeLogText(fileName).c_str());
-    }
-}
-
 void GameWorld::SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode) {
     moduleInstance_ = instance;
     view_.width = screenWidth;
@@ -453,36 +418,11 @@ void GameWorld::SetDisplay(void* instance, int screenWidth, int screenHeight, in
     resolutionCode_ = resolutionCode;
 }
 
-void GameWorld::SetGammaAndVolumes(int g, int m, int s) {
-    levels_.gamma = g;
-    levels_.music = m;
-    levels_.sound = s;
-    ApplyGammaRamp(1.0f, 1.0f, static_cast<float>(g) * 0.01f);
-    levels_.musicVolume = MusicVolumeForSetting(m);
-    SetMusicVolume(levels_.musicVolume);
-    levels_.soundVolume = static_cast<float>(s) * 0.01f;
-    if (soundPlayer_) soundPlayer_->SetVolume(levels_.soundVolume);
-    settings_.gamma = g;
-    settings_.bgm = m;
-    settings_.sound = s;
-    SaveSettings("vhconfig.ini");
-}
-
-void GameWorld::ApplyGammaRamp(float brightness, float contrast, float gammaFactor) {
-    uint16_t ramp[256];
-    BuildGammaRamp(brightness, contrast, gammaFactor, ramp);
-    world_engine::SetGammaRamp(view_.rootHandle, ramp);
-}
-
-void GameWorld::SetMusicVolume(float volume) {
-    if (mediaPlayer_) mediaPlayer_->SetMusicVolume(volume);
-}
-
 // ---------------------------------------------------------------- talk
 
 void GameWorld::QueueTalkLabel(const char* label) {
-    if (talkSession_ && talkSession_->running && talkSession_->host != nullptr)
-        talkSession_->QueueLabel(label);
+    if (focus_.Talk() && focus_.Talk()->running && focus_.Talk()->host != nullptr)
+        focus_.Talk()->QueueLabel(label);
 }
 
 // ---------------------------------------------------------------- saved games
@@ -502,12 +442,12 @@ constexpr const char* kLevelMissingNotice =
 }  // namespace
 
 void GameWorld::HoldSaveFolder() {
-    savesReadOnly_ = !saveLock_.Acquire(folders_[8], kSaveLockName);
+    savesReadOnly_ = !saveLock_.Acquire(limits_.Folder(8), kSaveLockName);
     if (frontEnd_) frontEnd_->SaveList().SetReadOnly(savesReadOnly_);
     if (!savesReadOnly_) return;
     // Two clients writing one save folder would overwrite each other's saves.
     plat::DebugPrintf("Warning: GameWorld::Open(): %s is in use by another client; saves are not written\n",
-                      plat::EscapeLogText(folders_[8]).c_str());
+                      plat::EscapeLogText(limits_.Folder(8)).c_str());
     menuNotice_ = menuNotice_.empty() ? kSavesInUseNotice : menuNotice_ + "  " + kSavesInUseNotice;
 }
 
@@ -517,7 +457,7 @@ void GameWorld::SaveProgress(int showNotice) {
         return;
     }
     const bool trading = local_.playerRecord && local_.playerRecord->exchangeState != PlayerRecord::kNone;
-    if (session_.LevelNumber() == 0 || limits_[0] == 0 || trading) {
+    if (session_.LevelNumber() == 0 || limits_.Values()[0] == 0 || trading) {
         if (session_.LevelNumber() == 0) {
             notice_.ShowString(130);
         } else if (trading) {
@@ -552,7 +492,7 @@ void GameWorld::SaveProgress(int showNotice) {
         notice_.Show(kSavesInUseNotice);
         return;
     } else {
-        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
+        stored = WriteSaveFile(copy, frontEnd_ ? frontEnd_->profileName : "", limits_.Folder(8));
     }
     if (!stored) {
         // The old save is still there; saying "saved" would be a lie, and
@@ -570,7 +510,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() == WorldSession::kOnline) {
         read = link_ != nullptr ? link_->LoadSaveGameFromSlot(&record) : 0;
     } else {
-        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
+        read = ReadSaveFile(&record, frontEnd_ ? frontEnd_->profileName : "", limits_.Folder(8));
     }
     // Writing back a record that was never read would replace the save with an empty one.
     if (!read) return;
@@ -585,7 +525,7 @@ void GameWorld::UpdateChapterProgress() {
     if (session_.Mode() == WorldSession::kOnline) {
         stored = link_ != nullptr ? link_->SaveGameToLobby(record) : 0;
     } else {
-        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", folders_[8]);
+        stored = WriteSaveFile(record, frontEnd_ ? frontEnd_->profileName : "", limits_.Folder(8));
     }
     if (!stored) {
         plat::DebugPrintf("Error: GameWorld::UpdateChapterProgress(): the chapter progress was not saved\n");
@@ -667,7 +607,7 @@ void GameWorld::DrawOverlays() {
         DrawDebugLine(0, line);
     }
     // The overlay shows the local player's record, which exists only in a level.
-    if (interface_.DebugOverlay() && talkSession_ && stage_ && local_.localStats) {
+    if (interface_.DebugOverlay() && focus_.Talk() && stage_ && local_.localStats) {
         int y = 14;
         for (const DebugLine& l : BuildDebugOverlayLines(*local_.localStats)) {
             world_engine::DrawTextLine(view_.rootHandle, 2, y, l.text.c_str(), l.r, l.g, l.b);
@@ -838,10 +778,10 @@ void GameWorld::FrameMovie() {
 }
 
 void GameWorld::UpdateTalk(float frameSteps) {
-    if (!talkSession_) return;
-    talkSession_->Update(frameSteps);
+    if (!focus_.Talk()) return;
+    focus_.Talk()->Update(frameSteps);
     // The dialogue balloon grows and shrinks on the world's frames.
-    if (talkSession_->host) Balloons().SetMode(talkSession_->host->balloon, static_cast<int>(frameSteps));
+    if (focus_.Talk()->host) Balloons().SetMode(focus_.Talk()->host->balloon, static_cast<int>(frameSteps));
 }
 
 void GameWorld::StartSlideShow(int n, int opening) {
@@ -955,7 +895,7 @@ bool GameWorld::HasLevelFile(int n) {
     const GameDatabase::LevelEntry* entry = database_ ? database_->Level(n) : nullptr;
     if (entry == nullptr || entry->file[0] == '\0') return false;
     std::string text;
-    return MakePackRegionLoader(this, *actorServices_, view_.rootHandle, folders_[kLevelFolderIndex])
+    return MakePackRegionLoader(this, *actorServices_, view_.rootHandle, limits_.Folder(kLevelFolderIndex))
         ->ReadLevelFile(entry->file, &text);
 }
 
@@ -975,10 +915,10 @@ void GameWorld::EnterLevel(int n) {
     } else {
         stage_ = MakeStage();
     }
-    if (talkSession_) {
-        talkSession_->Stop();
+    if (focus_.Talk()) {
+        focus_.Talk()->Stop();
     } else {
-        talkSession_ = std::make_unique<TalkSession>(*talk_);
+        focus_.SetTalk(std::make_unique<TalkSession>(*talk_));
     }
     // The old level's player went with the stage's exit; its record goes too.
     focus_.Forget();
@@ -1055,7 +995,7 @@ std::unique_ptr<Stage> GameWorld::MakeStage() {
 void GameWorld::InstallStageParts() {
     if (!regionLoader_)
         regionLoader_ =
-            MakePackRegionLoader(this, *actorServices_, view_.rootHandle, folders_[kLevelFolderIndex]);
+            MakePackRegionLoader(this, *actorServices_, view_.rootHandle, limits_.Folder(kLevelFolderIndex));
     stage_->SetPartyPanels(panels_);
     stage_->SetLoader(regionLoader_.get());
 }
@@ -1102,8 +1042,8 @@ void GameWorld::LeaveLevel() {
     stage_.reset();
     regionLoader_.reset();
     local_.playerRecord.reset();
-    if (talkSession_) talkSession_->Stop();
-    talkSession_.reset();
+    if (focus_.Talk()) focus_.Talk()->Stop();
+    focus_.SetTalk(nullptr);
 }
 
 void GameWorld::CreateGameMode(int mode) {
@@ -1125,10 +1065,6 @@ void GameWorld::SetStage(std::unique_ptr<Stage> stage) {
 
 void GameWorld::SetGameMode(std::unique_ptr<GameMode> mode) {
     gameMode_ = std::move(mode);
-}
-
-void GameWorld::SetCurrentTalk(std::unique_ptr<TalkSession> talk) {
-    talkSession_ = std::move(talk);
 }
 
 void GameWorld::SetRegionFiles(std::unique_ptr<RegionLoader> loader) {

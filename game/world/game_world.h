@@ -26,8 +26,10 @@
 #include "game/world/world_actions.h"
 #include "game/world/world_drops.h"
 #include "game/world/world_input.h"
+#include "game/world/world_limits.h"
 #include "game/world/world_notice.h"
 #include "game/world/world_session.h"
+#include "game/world/world_settings.h"
 #include "game/world/world_tuning.h"
 #include "game/world/world_view_state.h"
 #include "gamedata/settings_file.h"
@@ -137,12 +139,8 @@ class GameWorld : public PackEntrySource {
     // ---- the region's look and the movement tuning the chat line changes
     WorldTuning& Tuning() { return tuning_; }
 
-    // ---- settings
-    void LoadSettings(const char* fileName);
-    void SaveSettings(const char* fileName);
-    void SetGammaAndVolumes(int gamma, int music, int sound);
-    void SetMusicVolume(float volume);
-    const GameSettings& Settings() const { return settings_; }
+    // ---- the settings file and the picture and sound levels
+    WorldSettings& Settings() { return settings_; }
 
     // ---- the forty timers and the time bar timer 0 drives
     WorldTimers& Timers() { return timers_; }
@@ -333,13 +331,9 @@ class GameWorld : public PackEntrySource {
     void SetRegionFiles(std::unique_ptr<RegionLoader> loader);
     // The versus mode of the level; null in a story chapter.
     GameMode* CurrentGameMode() const { return gameMode_.get(); }
-    // The talk running now, or null.
-    TalkSession* CurrentTalk() const { return talkSession_.get(); }
     // The world's text balloons, living as long as the world.
     TextBalloonManager& Balloons() const { return *balloons_; }
-    // Runs `talk` from now on in place of the talk there was (null: none).
-    void SetCurrentTalk(std::unique_ptr<TalkSession> talk);
-    // The talk file, the partner and the trigger the player's talk is about.
+    // The talk running now, its file, the partner and the trigger.
     TalkFocus& Focus() { return focus_; }
     // The screen, the engine's handles and the loading and black screens.
     const WorldViewState& ViewState() const { return view_; }
@@ -375,14 +369,8 @@ class GameWorld : public PackEntrySource {
     // Answers the held-icon questions from `items` (not owned) instead of
     // the front end's icons; null goes back to those.
     void SetHeldItems(HeldItemSource* items) { local_.heldItems = items; }
-    // Game limits: saving allowed; three main-menu entries; three saved-character limits.
-    const int32_t* Limits() const { return limits_; }
-    // Limit n (0..6) as the front end's settings give it; another n is ignored.
-    void SetLimit(int n, int32_t value) {
-        if (n >= 0 && n < 7) limits_[n] = value;
-    }
-    // The world's nine folders (see kLevelFolderIndex).
-    const char* Folder(int n) const { return n >= 0 && n < 9 ? folders_[n] : ""; }
+    // The game limits the front end's settings give, and the world's nine folders.
+    WorldLimits& Limits() { return limits_; }
     // The steps of the frame being run (30 a second).
     float Steps() const { return steps_; }
     // How many frames the menu handler ran (read by tests and the start-up check).
@@ -436,7 +424,6 @@ class GameWorld : public PackEntrySource {
     void ShowLocalPlayerPanel();
 
     // ---- the world's own steps, called from its frame and its parts
-    void ApplyGammaRamp(float brightness, float contrast, float gammaFactor);
     // Fills the command keys and the mouse and controller maps from the settings.
     void BuildKeyBindings();
     // The local player of the current region, made from its character file
@@ -507,17 +494,16 @@ class GameWorld : public PackEntrySource {
     // Declared first, as they were, so that they go after everything below.
     std::unique_ptr<Stage> stage_;
     std::unique_ptr<RegionLoader> regionLoader_;
-    std::unique_ptr<TalkSession> talkSession_;
+    // Goes after the versus mode below, and the talk session with it.
     TalkFocus focus_;
     std::unique_ptr<GameMode> gameMode_;
     LocalPlayerSide local_;
     WorldActions actions_{*this, local_};
     WorldDrops drops_{*this};
     WorldViewState view_;
-    int32_t limits_[7] = {};
+    WorldLimits limits_;
     MediaLevels levels_;
     float steps_ = 0.0f;
-    char folders_[9][128] = {};
     int menuFrames_ = 0;
     int32_t opened_ = 0;
     int32_t state_ = kStateMenu;
@@ -530,7 +516,7 @@ class GameWorld : public PackEntrySource {
     ProgramManagers* programs_ = nullptr;
     ProgramManagers noPrograms_{ProgramManagers::kNone};
     std::vector<std::string> openErrors_;
-    GameSettings settings_{};
+    WorldSettings settings_{*this, levels_, menuNotice_};
     IntervalTimer frameTimer_{kFramePeriod};
     WorldTimers timers_{*this, view_};
     std::unique_ptr<DataPack> packs_[kWorldPackCount];

@@ -151,7 +151,7 @@ int SoundPlayer::Play(int n, int mode) {
     const GameDatabase* db = world_->Database();
     const char* name = db != nullptr ? db->SoundName(n) : nullptr;
     char path[512];
-    std::snprintf(path, sizeof path, "%s%s", world_->Folder(6), name != nullptr ? name : "");
+    std::snprintf(path, sizeof path, "%s%s", world_->Limits().Folder(6), name != nullptr ? name : "");
     auto& slot = slots_[static_cast<size_t>(next_)];
     if (!slot) {
         slot = std::make_unique<Slot>();

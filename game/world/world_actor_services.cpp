@@ -169,7 +169,7 @@ void WorldActorServices::StartTalk(Actor& a) {
         if (SceneNodeHandle(world_.CurrentStage()->Player()->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
             a.FaceTo(at);
     }
-    TalkSession* talk = world_.CurrentTalk();
+    TalkSession* talk = world_.Focus().Talk();
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();
     talk->host->RunTalk(a.Name().c_str());
@@ -177,7 +177,7 @@ void WorldActorServices::StartTalk(Actor& a) {
 }
 
 int WorldActorServices::TalkEnded() {
-    const TalkSession* talk = world_.CurrentTalk();
+    const TalkSession* talk = world_.Focus().Talk();
     return talk == nullptr || !talk->host || talk->host->state == kTalkFinished ? 1 : 0;
 }
 

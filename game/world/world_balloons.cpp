@@ -48,7 +48,7 @@ void WorldBalloons::SetRow(int balloon, int row) {
 }
 
 void WorldBalloons::ShowTalkText(const char* text) {
-    const TalkSession* talk = world_.CurrentTalk();
+    const TalkSession* talk = world_.Focus().Talk();
     if (talk == nullptr || !talk->host) return;
     TextBalloonManager& m = world_.Balloons();
     m.SetText(talk->host->balloon, text);

@@ -154,11 +154,11 @@ void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
 // ---------------------------------------------------------------- media host
 
 const char* WorldMediaHost::MusicFolder() const {
-    return world_.Folder(6);
+    return world_.Limits().Folder(6);
 }
 
 const char* WorldMediaHost::MovieFolder() const {
-    return world_.Folder(7);
+    return world_.Limits().Folder(7);
 }
 
 int WorldMediaHost::ScreenWidth() const {

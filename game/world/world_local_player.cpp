@@ -101,7 +101,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
                 "Error: GameWorld::CreateLocalPlayer(): the online record (%zu bytes) is refused\n",
                 bytes.size());
     } else if (frontEnd_ && frontEnd_->profileName[0] != '\0') {
-        ReadSaveFile(stats.get(), frontEnd_->profileName, folders_[8]);
+        ReadSaveFile(stats.get(), frontEnd_->profileName, limits_.Folder(8));
     }
 
     stats->SetIdentity(nullptr, nullptr, head, body);

@@ -25,7 +25,7 @@ int WorldScreenViews::ScreenHeight() const {
     return world_.ViewState().height;
 }
 int WorldScreenViews::Resolution() const {
-    return world_.Settings().resolution;
+    return world_.Settings().Values().resolution;
 }
 uint32_t WorldScreenViews::RootHandle() const {
     return world_.ViewState().rootHandle;
@@ -39,7 +39,7 @@ void WorldScreenViews::GammaAndVolumes(int* gamma, int* music, int* sound) const
     if (sound != nullptr) *sound = world_.Levels().sound;
 }
 void WorldScreenViews::SetGammaAndVolumes(int gamma, int music, int sound) {
-    world_.SetGammaAndVolumes(gamma, music, sound);
+    world_.Settings().SetGammaAndVolumes(gamma, music, sound);
 }
 float WorldScreenViews::SoundVolume() const {
     return world_.Levels().soundVolume;
@@ -117,10 +117,10 @@ void WorldScreenViews::SetPlayMode(int mode) {
     world_.Session().SetMode(mode);
 }
 int WorldScreenViews::Limit(int n) const {
-    return n >= 0 && n < kLimitCount ? world_.Limits()[n] : 0;
+    return n >= 0 && n < kLimitCount ? world_.Limits().Values()[n] : 0;
 }
 void WorldScreenViews::SetLimit(int n, int value) {
-    if (n >= 0 && n < kLimitCount) world_.SetLimit(n, value);
+    if (n >= 0 && n < kLimitCount) world_.Limits().Set(n, value);
 }
 void WorldScreenViews::SetRaceVariable(int n, int value) {
     world_.Session().SetRaceVar(n, value);

@@ -204,7 +204,7 @@ void GameWorld::StandUp() {
 void GameWorld::SetPlayerSeat(int seat) {
     if (local_.localStats) local_.localStats->Set(kSeatWord, seat);
     panels_->ShowPanelMark(0, seat + 1);
-    if (seat == 0 && talkSession_ && talkSession_->host != nullptr) talkSession_->QueueLabel("INIT");
+    if (seat == 0 && focus_.Talk() && focus_.Talk()->host != nullptr) focus_.Talk()->QueueLabel("INIT");
 }
 
 void GameWorld::LeaveToMenuNow() {

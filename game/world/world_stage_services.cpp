@@ -29,7 +29,7 @@ int WorldStageServices::SlowMotion() {
 }
 
 int WorldStageServices::CharacterQuality() {
-    return world_.Settings().characterQuality;
+    return world_.Settings().Values().characterQuality;
 }
 
 int WorldStageServices::FarPlane() {
@@ -45,7 +45,7 @@ float WorldStageServices::MovementScale() {
 }
 
 const char* WorldStageServices::LevelFolder() {
-    return world_.Folder(kLevelFolderIndex);
+    return world_.Limits().Folder(kLevelFolderIndex);
 }
 
 void WorldStageServices::ChangeAttribute(int id, int mode, int value) {
@@ -104,7 +104,7 @@ void WorldStageServices::CloseLoadingBar() {
 // ---------------------------------------------------------------- talk
 
 void WorldStageServices::StartTalk(const char* talkFile) {
-    if (!world_.CurrentTalk() || talkFile == nullptr) return;
+    if (!world_.Focus().Talk() || talkFile == nullptr) return;
     // The name comes from a level file: it must stay inside the data folder.
     std::string path;
     if (!ResolveTalkFilePath("..\\Data", talkFile, &path)) {
@@ -112,14 +112,14 @@ void WorldStageServices::StartTalk(const char* talkFile) {
                           plat::EscapeLogText(talkFile).c_str());
         return;
     }
-    world_.CurrentTalk()->Stop();
+    world_.Focus().Talk()->Stop();
     world_.Focus().SetFile(path);
-    world_.CurrentTalk()->Start(world_.ViewState().rootHandle, path.c_str(), world_.ViewState().width,
-                                world_.ViewState().height);
+    world_.Focus().Talk()->Start(world_.ViewState().rootHandle, path.c_str(), world_.ViewState().width,
+                                 world_.ViewState().height);
 }
 
 int WorldStageServices::RunTriggerTalk(const char* name) {
-    TalkSession* talk = world_.CurrentTalk();
+    TalkSession* talk = world_.Focus().Talk();
     if (talk == nullptr || !talk->host || name == nullptr) return 0;
     talk->RunAutoCheck();
     const bool started = talk->host->RunTalk(name) != nullptr;
@@ -136,7 +136,7 @@ int WorldStageServices::RunTriggerTalk(const char* name) {
 int WorldStageServices::AdvanceTalkBalloon(int /*steps*/) {
     // The world steps the balloon with the talk every frame; the trigger
     // waits for the talk it started to end.
-    const TalkSession* talk = world_.CurrentTalk();
+    const TalkSession* talk = world_.Focus().Talk();
     if (talk == nullptr || !talk->host) return -1;
     return talk->host->ShowsText() ? 1 : 0;
 }
@@ -197,11 +197,11 @@ void WorldStageServices::InitBalloons(uint32_t sceneGraph, uint32_t camera) {
     world_.Balloons().Init(sceneGraph, view.mainView, camera, view.balloonImages[0], view.balloonImages[1],
                            view.balloonTailMaterial);
     // A talk that runs on into the region shows its text in a new balloon.
-    if (world_.CurrentTalk() && world_.CurrentTalk()->host) world_.CurrentTalk()->host->CreateBalloon();
+    if (world_.Focus().Talk() && world_.Focus().Talk()->host) world_.Focus().Talk()->host->CreateBalloon();
 }
 
 void WorldStageServices::ShutdownBalloons() {
-    if (world_.CurrentTalk() && world_.CurrentTalk()->host) world_.CurrentTalk()->host->DestroyBalloon();
+    if (world_.Focus().Talk() && world_.Focus().Talk()->host) world_.Focus().Talk()->host->DestroyBalloon();
     world_.Balloons().Shutdown();
     ReleaseBalloonTail();
 }
@@ -258,7 +258,7 @@ void WorldStageServices::RequestPickUp(DroppedItem* item) {
 }
 
 int WorldStageServices::ShadowSetting() {
-    return world_.Settings().shadow;
+    return world_.Settings().Values().shadow;
 }
 
 uint32_t WorldStageServices::MainLayer() {

@@ -491,8 +491,8 @@ class Driver {
         ReleaseMoveKeys();
         if (!talkLogged_) Log("talk volume", "a talk started on the way; confirming it through");
         talkLogged_ = true;
-        const DialogueHost* host = World()->CurrentTalk() && World()->CurrentTalk()->host
-                                       ? World()->CurrentTalk()->host.get()
+        const DialogueHost* host = World()->Focus().Talk() && World()->Focus().Talk()->host
+                                       ? World()->Focus().Talk()->host.get()
                                        : nullptr;
         if (!talkShot_ && host != nullptr) {
             // The first balloon met: let it reveal its text, then the picture.
@@ -500,7 +500,7 @@ class Driver {
             Settle(1500);
             Then(0, [this] {
                 const DialogueHost* h =
-                    World() && World()->CurrentTalk() ? World()->CurrentTalk()->host.get() : nullptr;
+                    World() && World()->Focus().Talk() ? World()->Focus().Talk()->host.get() : nullptr;
                 std::fprintf(stderr, "E2E talk: balloon %d\n", h ? h->balloon : -9);
                 // Kept for a look, not compared: which talk volume the walk
                 // meets first, and so what the head-up display shows under
@@ -974,8 +974,8 @@ class Driver {
                 return false;
             });
             add("villager's talk balloon", 10, [this] {
-                const DialogueHost* host = World()->CurrentTalk() && World()->CurrentTalk()->host
-                                               ? World()->CurrentTalk()->host.get()
+                const DialogueHost* host = World()->Focus().Talk() && World()->Focus().Talk()->host
+                                               ? World()->Focus().Talk()->host.get()
                                                : nullptr;
                 if (host == nullptr || host->balloon < 0) {
                     Fail("the talk shows no balloon");
@@ -1020,7 +1020,7 @@ class Driver {
                 // option, "I will help you", which gives a potion.
                 if (World()->State() == kStateTalk) {
                     const DialogueHost* h =
-                        World()->CurrentTalk() ? World()->CurrentTalk()->host.get() : nullptr;
+                        World()->Focus().Talk() ? World()->Focus().Talk()->host.get() : nullptr;
                     if (h != nullptr && h->state == kTalkChoosing && h->highlightedChoice != 0) {
                         // An option is taken as a player takes it: the pointer
                         // on its line (the first is the middle third of the

@@ -690,18 +690,18 @@ TEST_F(FrontEndTest, FailedLoginLeavesNoOnlineModeAndAGrantlessAccountPlaysWitho
 
     link.calls.clear();
     link.loginWorks = true;
-    world_->SetLimit(0, 1);
+    world_->Limits().Set(0, 1);
     EXPECT_TRUE(StartOnlineLogin(world_->Front()->Context(), "hero", "pw"));
     EXPECT_EQ(world_->Session().Mode(), 2);
-    EXPECT_EQ(world_->Limits()[6], 1);
-    EXPECT_EQ(world_->Limits()[0], 0);
+    EXPECT_EQ(world_->Limits().Values()[6], 1);
+    EXPECT_EQ(world_->Limits().Values()[0], 0);
     EXPECT_EQ(link.calls, (std::vector<std::string>{"mode 0", "login hero", "join 0", "list"}));
 
     link.slots = 4;
-    world_->SetLimit(0, 1);
+    world_->Limits().Set(0, 1);
     EXPECT_TRUE(StartOnlineLogin(world_->Front()->Context(), "hero", "pw"));
-    EXPECT_EQ(world_->Limits()[6], 4);
-    EXPECT_EQ(world_->Limits()[0], 1);
+    EXPECT_EQ(world_->Limits().Values()[6], 4);
+    EXPECT_EQ(world_->Limits().Values()[0], 1);
 
     link.calls.clear();
     EXPECT_TRUE(StartLanLobby(world_->Front()->Context()));

@@ -403,8 +403,8 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     stage->Player()->CharDef() != nullptr ? stage->Player()->CharDef()->Clip(22).frameCount
                                                           : -1,
                     world.LocalSide().statusFlags[1],
-                    world.CurrentTalk() && world.CurrentTalk()->host ? world.CurrentTalk()->host->balloon
-                                                                     : -9);
+                    world.Focus().Talk() && world.Focus().Talk()->host ? world.Focus().Talk()->host->balloon
+                                                                       : -9);
             if (targets == 0) {
                 // Out of reach: walk on towards it, the action key up.
                 PressKey(actionKey, false);

@@ -114,12 +114,12 @@ class ChapterOneMoves : public ::testing::Test {
         ASSERT_GE(slot, 0);
         const char* save = slots.Slot(slot).fileName;
         ActorStats record;
-        ASSERT_NE(ReadSaveFile(&record, save, World()->Folder(8)), 0);
+        ASSERT_NE(ReadSaveFile(&record, save, World()->Limits().Folder(8)), 0);
         ItemSlot staff;
         staff.type = 3;
         staff.id = 3;
         record.SetEquipment(1, 0, staff);
-        ASSERT_NE(WriteSaveFile(record, save, World()->Folder(8)), 0);
+        ASSERT_NE(WriteSaveFile(record, save, World()->Limits().Folder(8)), 0);
         slots.ShowSaveSlot(slot, app_->width);
         ASSERT_TRUE(HostChapterGame(World()->Front()->Context(), 1));
 

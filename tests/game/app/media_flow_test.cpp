@@ -151,10 +151,10 @@ TEST_F(MediaFlow, TheSoundSettingReachesEverySoundPlayedAfterIt) {
         return e && device->GetSlot(e->slot) ? device->GetSlot(e->slot)->volume : 1;
     };
     // Set before any slot exists: the first sound's new emitter must still take it.
-    World()->SetGammaAndVolumes(World()->Levels().gamma, World()->Levels().music, 25);
+    World()->Settings().SetGammaAndVolumes(World()->Levels().gamma, World()->Levels().music, 25);
     ASSERT_EQ(sounds->Play(10, 1), 0);
     EXPECT_EQ(level(0), -7200);
-    World()->SetGammaAndVolumes(World()->Levels().gamma, World()->Levels().music, 50);
+    World()->Settings().SetGammaAndVolumes(World()->Levels().gamma, World()->Levels().music, 50);
     EXPECT_EQ(level(0), -4800);
     // Every play loads its file into a fresh device slot; the emitter's level goes with it.
     for (int i = 1; i < SoundPlayer::kSlotCount; ++i) sounds->Play(20, 1);

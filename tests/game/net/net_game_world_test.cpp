@@ -811,7 +811,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
 }
 
 TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
-    TalkSession* talk = world_->CurrentTalk();
+    TalkSession* talk = world_->Focus().Talk();
     ASSERT_TRUE(talk != nullptr && talk->host);
     TextBalloon* b = world_->Balloons().Get(talk->host->balloon);
     ASSERT_NE(b, nullptr) << "the level's talk has its balloon";
@@ -1142,7 +1142,7 @@ TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
 // beginning with '0' runs the AUTOCHECK talk at once (the chapter's sets a
 // flag); a group without a row changes nothing.
 TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
-    ASSERT_TRUE(world_->CurrentTalk() && world_->CurrentTalk()->host);
+    ASSERT_TRUE(world_->Focus().Talk() && world_->Focus().Talk()->host);
     auto& spawns = const_cast<DatabaseTable&>(world_->Database()->Spawns());
     auto setText = [&](int row, int cell, const char* text) {
         DatabaseCell* c = spawns.MutableCell(row, cell);
@@ -1160,16 +1160,16 @@ TEST_F(NetWorldClient, AClearedMonsterGroupRunsItsLabelsTalk) {
         Receive(Sent(p));
     };
     world_->LocalStats()->SetTableEntry(0, 0, 1, 0);
-    world_->CurrentTalk()->queued.clear();
+    world_->Focus().Talk()->queued.clear();
 
     cleared("GATE");
-    EXPECT_EQ(world_->CurrentTalk()->queued, std::deque<std::string>{"GATETALK"});
+    EXPECT_EQ(world_->Focus().Talk()->queued, std::deque<std::string>{"GATETALK"});
     EXPECT_EQ(world_->LocalStats()->GetTableEntry(0, 0, 1), 0);
     cleared("COURTYARD");
     EXPECT_EQ(world_->LocalStats()->GetTableEntry(0, 0, 1), 1) << "AUTOCHECK ran";
-    EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
+    EXPECT_EQ(world_->Focus().Talk()->queued.size(), 1u);
     cleared("NOSUCHGROUP");
-    EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
+    EXPECT_EQ(world_->Focus().Talk()->queued.size(), 1u);
     int32_t state = 0;
     EXPECT_TRUE(client_->MonsterGroups().GetState("GATE", &state));
     EXPECT_EQ(state, 2);

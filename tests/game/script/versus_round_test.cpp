@@ -146,7 +146,7 @@ class VersusRound : public StageFixture {
         world_->Actions().SetPlayerPosition(on, front, up, nullptr);
         stage.UpdateTriggerVolumes();
         for (int i = 0; i < 5; ++i) {
-            world_->CurrentTalk()->Update(1.0f);
+            world_->Focus().Talk()->Update(1.0f);
             stage.UpdateTriggerObjects(1.0f);
             Pump();
         }
@@ -263,7 +263,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     GameMode& mode = *world_->CurrentGameMode();
     ASSERT_TRUE(world_->CurrentStage());
     ASSERT_TRUE(world_->CurrentStage()->Player());
-    TalkSession* talk = world_->CurrentTalk();
+    TalkSession* talk = world_->Focus().Talk();
     ASSERT_NE(talk, nullptr);
     ASSERT_EQ(talk->running, 1) << "the arena's level file names its talk file";
     ASSERT_TRUE(talk->host);

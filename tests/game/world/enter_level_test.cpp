@@ -254,12 +254,12 @@ TEST_F(EnterLevel, AnotherLevelReusesTheStageAndTalkAndChaptersTwoAndThreeTurnTh
     world_->EnterLevel(1);
     ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
     Stage* stage = world_->CurrentStage();
-    TalkSession* talk = world_->CurrentTalk();
+    TalkSession* talk = world_->Focus().Talk();
     const Vec3 f1 = Front(stage->Player()->Node());
 
     world_->EnterLevel(2);
     EXPECT_EQ(world_->CurrentStage(), stage);
-    EXPECT_EQ(world_->CurrentTalk(), talk);
+    EXPECT_EQ(world_->Focus().Talk(), talk);
     EXPECT_EQ(loader_->levelReads.back(), "chapter2.lvl");
     ASSERT_TRUE(stage->Player());
     EXPECT_EQ(stage->Player()->Stats(), world_->LocalStats()) << "a new record for the new player";
@@ -612,7 +612,7 @@ TEST_F(EnterLevel, LeavingClearsTheLevelAndItsPointers) {
     world_->LeaveLevel();
     EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_FALSE(world_->CurrentStage());
-    EXPECT_FALSE(world_->CurrentTalk());
+    EXPECT_FALSE(world_->Focus().Talk());
     EXPECT_FALSE(world_->LocalRecord());
     EXPECT_FALSE(world_->RegionFiles());
     EXPECT_EQ(world_->LocalStats(), nullptr);
@@ -647,7 +647,7 @@ TEST_F(EnterLevel, StageServicesAnswerFromTheWorld) {
     EXPECT_EQ(services.FarPlane(), 7) << "raw: the stage clamps it";
     EXPECT_EQ(services.SlowMotion(), 1);
     EXPECT_EQ(services.FogOn(), 0);
-    EXPECT_EQ(services.CharacterQuality(), world_->Settings().characterQuality);
+    EXPECT_EQ(services.CharacterQuality(), world_->Settings().Values().characterQuality);
     EXPECT_FLOAT_EQ(services.MovementScale(), 100.0f);
     EXPECT_STREQ(services.LevelFolder(), "..\\Data\\Database\\");
 
@@ -702,7 +702,7 @@ void TalkToTheEnd(TalkSession& talk) {
 
 TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
     world_->EnterLevel(1);
-    TalkSession* talk = world_->CurrentTalk();
+    TalkSession* talk = world_->Focus().Talk();
     ASSERT_NE(talk, nullptr);
     ASSERT_EQ(talk->running, 1) << "the level file's SCRIPT line starts the talk";
     ASSERT_TRUE(talk->host);

@@ -102,7 +102,7 @@ class InputFixture : public SceneFixture {
     void Sample(uint8_t* held, uint8_t* pressed, uint8_t* released) {
         if (!sampler_) {
             sampler_.emplace();
-            sampler_->Bind(world_->Settings());
+            sampler_->Bind(world_->Settings().Values());
         }
         sampler_->Poll(devicesHandle_);
         sampler_->Sample(devicesHandle_, true, held, pressed, released);

@@ -172,7 +172,7 @@ class LocalPlayer : public StageFixture {
 TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
     ActorStats saved;
     FillSaved(&saved);
-    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->Folder(8)), 1);
+    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->Limits().Folder(8)), 1);
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     EnterWithPlayer();
     const ActorStats& r = *world_->LocalStats();
@@ -196,7 +196,7 @@ TEST_F(LocalPlayer, ALoadedGamesItemsGetTheirIconsInTheBagAndTheEquipmentSlots) 
     sword.type = 1;
     sword.id = 2;
     saved.SetEquipment(1, 0, sword);
-    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->Folder(8)), 1);
+    ASSERT_EQ(WriteSaveFile(saved, "Hero", world_->Limits().Folder(8)), 1);
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     const int before = world_->Front()->icons->CountUsed();
     EnterWithPlayer();

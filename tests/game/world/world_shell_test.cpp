@@ -86,9 +86,9 @@ class WorldFixture : public ::testing::Test {
 TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->SetCurrentTalk(std::make_unique<TalkSession>(world_->Talk()));
-    world_->CurrentTalk()->running = 1;
-    world_->CurrentTalk()->host = std::make_unique<DialogueHost>(0, world_->Talk());
+    world_->Focus().SetTalk(std::make_unique<TalkSession>(world_->Talk()));
+    world_->Focus().Talk()->running = 1;
+    world_->Focus().Talk()->host = std::make_unique<DialogueHost>(0, world_->Talk());
 
     // A timer of the world, as the world keeps forty: its frame updates them.
     GameTimer t(world_.get());
@@ -100,17 +100,17 @@ TEST_F(WorldFixture, TimerExpiresStrictlyAfterItsDurationAndQueuesItsLabelOnce) 
     t.Update(1.0f);
     t.Update(1.0f);
     EXPECT_EQ(t.running, 0);
-    EXPECT_EQ(world_->CurrentTalk()->queued, std::deque<std::string>{"WAKE"});
+    EXPECT_EQ(world_->Focus().Talk()->queued, std::deque<std::string>{"WAKE"});
 
     // A zero duration expires on the first update after any time has passed;
     // without a dialogue host the expiry is silent.
-    world_->CurrentTalk()->host.reset();
+    world_->Focus().Talk()->host.reset();
     GameTimer late(world_.get());
     late.Start(1.0f, 0.0f, "LATE");
     clock_.AdvanceTicks(1);
     late.Update(1.0f);
     EXPECT_EQ(late.running, 0);
-    EXPECT_EQ(world_->CurrentTalk()->queued.size(), 1u);
+    EXPECT_EQ(world_->Focus().Talk()->queued.size(), 1u);
 
     // The world's own start runs its slot from now for the duration asked.
     world_->Timers().Start(3, 10.0f, "WAKE", 0, 1);
@@ -210,13 +210,13 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     world_->EnterLevel(1);
     ASSERT_TRUE(world_->CurrentStage());
     Stage* stage = world_->CurrentStage();
-    TalkSession* talk = world_->CurrentTalk();
+    TalkSession* talk = world_->Focus().Talk();
     EXPECT_EQ(stage->LevelFile(), "chapter1.lvl");
     EXPECT_EQ(world_->Front()->gameScreensCreated, 1);
 
     world_->EnterLevel(2);
     EXPECT_EQ(world_->CurrentStage(), stage) << "the stage object is reused";
-    EXPECT_EQ(world_->CurrentTalk(), talk) << "the talk session object is reused";
+    EXPECT_EQ(world_->Focus().Talk(), talk) << "the talk session object is reused";
     EXPECT_EQ(world_->Session().LevelNumber(), 2);
     EXPECT_EQ(stage->LevelFile(), "chapter2.lvl");
 
@@ -228,7 +228,7 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     world_->Frame();
     EXPECT_EQ(world_->State(), kStateMenu);
     EXPECT_FALSE(world_->CurrentStage());
-    EXPECT_FALSE(world_->CurrentTalk());
+    EXPECT_FALSE(world_->Focus().Talk());
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 0);
 }
 
@@ -414,7 +414,7 @@ TEST_F(WorldFixture, RewrittenSettingsKeepTheResolutionTheClientStartedWith) {
     DisplaySettings next;
     EXPECT_EQ(ReadDisplaySettings("vhconfig.ini", &next), 1);
     EXPECT_EQ(next.resolutionCode, 2);
-    EXPECT_EQ(world_->Settings().resolution, 1);
+    EXPECT_EQ(world_->Settings().Values().resolution, 1);
 }
 
 // A settings file that does not read is kept beside the new one, the first
@@ -454,7 +454,7 @@ TEST_F(WorldFixture, CleanSettingsFileMakesNoBackup) {
 TEST_F(WorldFixture, SlidersApplyTheVolumesAndRewriteTheSettings) {
     ScratchGameDir dir;
     OpenWorld();
-    world_->SetGammaAndVolumes(80, 30, 20);
+    world_->Settings().SetGammaAndVolumes(80, 30, 20);
     EXPECT_FLOAT_EQ(world_->Levels().musicVolume, 1.0f) << "music 30 already plays at full volume";
     EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.2f);
     GameSettings read{};
@@ -462,7 +462,7 @@ TEST_F(WorldFixture, SlidersApplyTheVolumesAndRewriteTheSettings) {
     EXPECT_EQ(read.gamma, 80);
     EXPECT_EQ(read.bgm, 30);
     EXPECT_EQ(read.sound, 20);
-    world_->SetGammaAndVolumes(50, 0, 50);
+    world_->Settings().SetGammaAndVolumes(50, 0, 50);
     EXPECT_FLOAT_EQ(world_->Levels().musicVolume, 0.7f) << "music 0 still plays at 70 %";
 }
 
@@ -700,13 +700,13 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     EXPECT_EQ(world_->Notice().Text(), "saved");
 
     // Not allowed (an online account with no slot): told, nothing stored.
-    const auto allowed = world_->Limits()[0];
-    world_->SetLimit(0, 0);
+    const auto allowed = world_->Limits().Values()[0];
+    world_->Limits().Set(0, 0);
     world_->Notice().ShowString(-1);
     world_->SaveProgress(1);
     EXPECT_EQ(world_->Notice().Text(), "versus");
     EXPECT_EQ(link_.lobbyStores, 2);
-    world_->SetLimit(0, allowed);
+    world_->Limits().Set(0, allowed);
 
     world_->Session().SetVersus(true);
     world_->SaveProgress(1);

@@ -27,7 +27,7 @@ class WorldSettingsContext : public ingame_test::FakeInGameContext {
     explicit WorldSettingsContext(GameWorld& world) : FakeInGameContext(world.Ui()), world_(world) {}
     void SetGammaAndVolumes(int g, int m, int s) override {
         FakeInGameContext::SetGammaAndVolumes(g, m, s);
-        world_.SetGammaAndVolumes(g, m, s);
+        world_.Settings().SetGammaAndVolumes(g, m, s);
     }
     float SoundVolume() override { return world_.Levels().soundVolume; }
 
@@ -102,7 +102,7 @@ TEST_F(InGameSettingsWorldTest, AppliedSliderChangesTheWorldAndTheSettingsFile) 
     EXPECT_EQ(world_->Levels().sound, 59);
     EXPECT_FLOAT_EQ(world_->Levels().musicVolume, 0.8f) << "music 10 plays at 0.1 + 0.7";
     EXPECT_FLOAT_EQ(world_->Levels().soundVolume, 0.59f);
-    EXPECT_EQ(world_->Settings().gamma, 43);
+    EXPECT_EQ(world_->Settings().Values().gamma, 43);
     const GameSettings stored = StoredSettings();
     EXPECT_EQ(stored.gamma, 43);
     EXPECT_EQ(stored.bgm, 10);

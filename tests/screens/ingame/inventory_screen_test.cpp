@@ -103,7 +103,7 @@ class InventoryTest : public ::testing::Test {
         stats_.Set(stats_id::kKind, 1);
         world_->SetLocalStats(&stats_);
         world_->Session().SetLevelNumber(1);
-        world_->SetLimit(0, 1);
+        world_->Limits().Set(0, 1);
     }
     void TearDown() override {
         world_->SetLocalStats(nullptr);

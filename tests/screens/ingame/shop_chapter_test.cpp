@@ -98,7 +98,7 @@ class ShopChapterTest : public ::testing::Test {
         ASSERT_NE(world_->Database(), nullptr);
         std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
         world_->Session().SetLevelNumber(1);
-        world_->SetLimit(0, 1);
+        world_->Limits().Set(0, 1);
         world_->SetState(kStatePlay);
         world_->SetStage(world_->MakeStage());
         stats_.SetName("Hero");
@@ -165,16 +165,16 @@ class ShopChapterTest : public ::testing::Test {
     // The villager's talk, taking option `choice` (-1 the last) at its
     // question, until it ends or opens the shop.
     void TalkWithTheVillager(int choice) {
-        world_->SetCurrentTalk(std::make_unique<TalkSession>(world_->Talk()));
+        world_->Focus().SetTalk(std::make_unique<TalkSession>(world_->Talk()));
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
-        ASSERT_TRUE(world_->CurrentTalk()->host);
+        ASSERT_TRUE(world_->Focus().Talk()->host);
         Actor villager(world_->Actors());
         villager.SetName("Villager");
         WorldActorServices(*world_).StartTalk(villager);
-        DialogueHost& host = *world_->CurrentTalk()->host;
+        DialogueHost& host = *world_->Focus().Talk()->host;
         for (int i = 0;
              i < 3000 && Record().exchangeState == PlayerRecord::kNone && host.state != kTalkFinished; ++i) {
-            world_->CurrentTalk()->Update(1.0f);
+            world_->Focus().Talk()->Update(1.0f);
             if (host.state == kTalkChoosing) {
                 const int last = host.currentNode != nullptr ? host.currentNode->enabledCount - 1 : 0;
                 if (host.highlightedChoice != (choice < 0 ? last : choice)) {
@@ -320,7 +320,7 @@ TEST_F(ShopChapterTest, BuyEquipSellAndBuyBackAtTheVillagersShopKeepTheMoneyExac
 TEST_F(ShopChapterTest, TheVillagersThanksGiveTheStaffWhichTheEquipmentWindowPutsIntoTheSecondSet) {
     stats_.SetClientSide(&world_->StatsEvents());  // gifts come with their bag icons
     TalkWithTheVillager(0);
-    ASSERT_EQ(world_->CurrentTalk()->host->state, kTalkFinished);
+    ASSERT_EQ(world_->Focus().Talk()->host->state, kTalkFinished);
     EXPECT_EQ(InventoryCount(kPotionType, kPotionId), 1);
     ASSERT_EQ(InventoryCount(kStaffType, kStaffId), 1);
     int staff = 0;

@@ -77,7 +77,7 @@ class SystemMenuTest : public ::testing::Test {
         stats_.Set(stats_id::kLevel, 3);
         world_->SetLocalStats(&stats_);
         world_->Session().SetLevelNumber(1);
-        world_->SetLimit(0, 1);
+        world_->Limits().Set(0, 1);
     }
     void TearDown() override {
         world_->SetLocalStats(nullptr);
@@ -384,7 +384,7 @@ TEST_F(SystemMenuTest, TheSettingsFromTheMenuApplyToTheWorldAndComeBackToTheMenu
     Click(Ui().FindChild(h.settingsPanel, 60006));
     EXPECT_EQ(world_->Levels().gamma, position - 2);
     EXPECT_NE(world_->Levels().gamma, gamma);
-    EXPECT_EQ(world_->Settings().gamma, position - 2) << "kept for the settings file";
+    EXPECT_EQ(world_->Settings().Values().gamma, position - 2) << "kept for the settings file";
     // Escape brings the menu back.
     Pad(27);
     EXPECT_EQ(h.settingsOpen, 0);
