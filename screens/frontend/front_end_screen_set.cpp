@@ -28,19 +28,6 @@ void FrontEndScreenSet::CreateAll(int displayMode) {
     CreateGameOptions(displayMode);
 }
 
-int FeScale(FrontEndScreenContext* fe, int value) {
-    FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(fe, none);
-    return UiScale(value, words.displayMode);
-}
-
-double FeScaleFactor(FrontEndScreenContext* fe) {
-    FrontEndHandles none;
-    FrontEndHandles& words = FrontEndWordsOr(fe, none);
-    const int m = words.displayMode;
-    return DisplayScale[m >= 1 && m <= 3 ? m : 1];
-}
-
 // ---------------------------------------------------------------- slides
 
 namespace {

@@ -24,11 +24,6 @@ constexpr int kSlideOffset = 1000;      // parked controls lie this far outside,
 constexpr int kSlideStep = 100;         // pixels per tick, in every mode
 }  // namespace fe
 
-// A 1024-based coordinate for the screens' display mode, truncated toward zero.
-int FeScale(FrontEndScreenContext* fe, int value);
-// The scale of the screens' display mode: 1.0, 0.781 or 0.625.
-double FeScaleFactor(FrontEndScreenContext* fe);
-
 // The one screen-set object. The screen creators are its operations; each
 // builds one screen for display mode 1..3, hidden except the main menu.
 class FrontEndScreenSet : public ImageWidget {

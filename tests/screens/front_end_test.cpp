@@ -127,9 +127,9 @@ TEST_F(FrontEndTest, ParkedControlSlidesInAndMarksTheMenuReadyAtCall22) {
     MenuWords(world_->Front()).displayMode = 2;
     const UiHandle root = Root();
     // At 800 x 600 a control placed at (526 + 1000, 67) lies at (1410, 52).
-    const UiHandle c = Ui().CreateWidget(
-        UiTypeImage, nullptr, FeScale(world_->Front()->MenuContext(), 526) + fe::kSlideOffset,
-        FeScale(world_->Front()->MenuContext(), 67), 40, 40, 0, 7, root, nullptr, &kFrontEndStyle);
+    const int mode = MenuWords(world_->Front()).displayMode;
+    const UiHandle c = Ui().CreateWidget(UiTypeImage, nullptr, UiScale(526, mode) + fe::kSlideOffset,
+                                         UiScale(67, mode), 40, 40, 0, 7, root, nullptr, &kFrontEndStyle);
     EXPECT_EQ(Position(c).x, 1410);
     EXPECT_EQ(Position(c).y, 52);
     FeBeginTransition(world_->Front()->MenuContext());
