@@ -773,11 +773,16 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
     g->SetTransform(gfx::TransformKind::Projection, ToGfx(camera->projection));
     const int depthTest = d->states.depthTest;
     const int blend = d->states.alphaBlend;
+    // Fog belongs to the view's camera, not this one: left on by the scene's
+    // last node it tinted the nodes drawn here (and made the rasterizer a
+    // program of its own for them in a frame of play).
+    const bool fog = g->GetRenderState(RS::FogEnable) != 0;
     if (g->BeginScene() == gfx::Result::Ok) {
         if (d->depthBuffer) SetDepthTest(d, 0);
-        // Blending off for the device only; the cache keeps its value and
-        // the device is set back from it afterwards.
+        // Blending and fog off for the device only; the cache keeps their
+        // values and the device is set back afterwards.
         if (blend) g->SetRenderState(RS::AlphaBlendEnable, 0);
+        if (fog) g->SetRenderState(RS::FogEnable, 0);
         SetLighting(d, 0);
         SetClipping(d, 0);
         for (int i = 0; i < count && nodes != nullptr; ++i) {
@@ -801,6 +806,7 @@ int RenderNodesToTexture(RenderView* view, CameraNode* camera, int material, con
     // Back through the cache, so cache and device agree.
     SetDepthTest(d, depthTest);
     if (blend) g->SetRenderState(RS::AlphaBlendEnable, 1);
+    if (fog) g->SetRenderState(RS::FogEnable, 1);
     return 1;
 }
 

@@ -207,3 +207,28 @@ TEST_F(ShadowRender, AWarmUpShowsWhatTheFirstUpdateWouldAndWithoutAGroundFaceNot
     shadows_->Update(1.0f);
     EXPECT_EQ(Colours(Frame()), Colours(warmed)) << "the first update draws the same shadow";
 }
+
+// The shadow pass draws under whatever the scene's last node left on the
+// device; fog is the view's, not the shadow camera's: left on (black, so a
+// fogged caster would vanish into the cleared texture) it changes nothing.
+TEST_F(ShadowRender, FogLeftOnByTheSceneDoesNotReachTheShadowPass) {
+    ASSERT_NO_FATAL_FAILURE(SetUpShadows(2));
+    shadows_->Add(caster_);
+    shadows_->Update(1.0f);
+    const std::vector<uint32_t> clear = Colours(Frame());
+
+    plat::gfx::Device* g = offscreen_.device->device.get();
+    const float start = 0.0f, end = 1.0f;
+    uint32_t startBits = 0, endBits = 0;
+    std::memcpy(&startBits, &start, 4);
+    std::memcpy(&endBits, &end, 4);
+    g->SetRenderState(plat::gfx::RenderState::FogColor, 0xFF000000u);
+    g->SetRenderState(plat::gfx::RenderState::FogTableMode, plat::gfx::kFogLinear);
+    g->SetRenderState(plat::gfx::RenderState::FogStart, startBits);
+    g->SetRenderState(plat::gfx::RenderState::FogEnd, endBits);
+    g->SetRenderState(plat::gfx::RenderState::FogEnable, 1);
+    shadows_->Update(1.0f);
+    EXPECT_EQ(g->GetRenderState(plat::gfx::RenderState::FogEnable), 1u) << "the device keeps its fog";
+    g->SetRenderState(plat::gfx::RenderState::FogEnable, 0);
+    EXPECT_EQ(Colours(Frame()), clear);
+}
