@@ -313,8 +313,8 @@ const char* Actor::ModelName() const {
 
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
-    presentation_.BindPlate(this);
     const GameDatabase* db = s.Database();
+    presentation_.BindPlate(this, db);
     if (kind_ == 0 || kind_ == 1) {
         const char* modelName = ModelName();
         if (modelName != nullptr) {

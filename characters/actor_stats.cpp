@@ -3,7 +3,6 @@
 #include <platform/sys.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +13,6 @@
 static_assert(std::endian::native == std::endian::little, "the record's texts are stored little-endian");
 
 namespace {
-
-std::atomic<const GameDatabase*> g_rulesDatabase{nullptr};
 
 constexpr int kSlotMarkerWord = 5;
 
@@ -43,13 +40,6 @@ bool ParseUnderscored(const char* text, int count, int* out) {
 }
 
 }  // namespace
-
-void SetRulesDatabase(const GameDatabase* db) {
-    g_rulesDatabase.store(db);
-}
-const GameDatabase* RulesDatabase() {
-    return g_rulesDatabase.load();
-}
 
 ActorStats::ActorStats() = default;
 
@@ -247,9 +237,8 @@ void ActorStats::SetIdentity(const char* name, const char* filename, int head, i
 }
 
 void ActorStats::FindLevelRow() {
-    const GameDatabase* db = RulesDatabase();
-    if (db != nullptr) {
-        const DatabaseTable& t = db->PlayerLevels();
+    if (rules_ != nullptr) {
+        const DatabaseTable& t = rules_->PlayerLevels();
         int rows = std::min(t.Rows(), GameDatabase::kPlayerLevelRows);
         for (int r = 0; r < rows; ++r) {
             if (t.Num(r, 3) == Word(stats_id::kKind) && t.Num(r, 8) == Word(stats_id::kLevel)) {
@@ -266,8 +255,7 @@ void ActorStats::ApplyLevel(int kind, int level) {
     Set(kKind, kind);
     Set(kLevel, level);
     FindLevelRow();
-    const GameDatabase* db = RulesDatabase();
-    DbRecord row = db ? db->PlayerLevels().Row(Word(kLevelRow)) : DbRecord();
+    DbRecord row = rules_ ? rules_->PlayerLevels().Row(Word(kLevelRow)) : DbRecord();
     if (row) {
         for (int c = 1; c <= 82; ++c) Set(300 + c, row.NumOrZero(c));
         SetNickname(row.Text(4));
@@ -282,7 +270,7 @@ int ActorStats::AddExperience(int amount) {
     if (Word(kLevel) >= kMaxLevel) return 0;
     Add(kExperience, amount);
     int gained = 0;
-    const GameDatabase* db = RulesDatabase();
+    const GameDatabase* db = rules_;
     while (db != nullptr && Word(kExperience) >= Word(kNextExperience) && Word(kLevel) < kMaxLevel) {
         DbRecord current = db->PlayerLevels().Row(Word(kLevelRow));
         DbRecord next = db->PlayerLevels().Row(Word(kLevelRow) + 1);
@@ -454,7 +442,7 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
         MarkDirty();
         return delta < 0 ? -delta : delta;
     }
-    if (delta > 0 && withUi && RulesDatabase() != nullptr && !GetItemRecord(RulesDatabase(), type, id)) {
+    if (delta > 0 && withUi && rules_ != nullptr && !GetItemRecord(rules_, type, id)) {
         // Content naming an item the database lacks: it could not be shown,
         // used or sold, and each slot's failed icon would end in a false
         // "bag full" and a drop the server refuses.
@@ -482,8 +470,7 @@ int ActorStats::GiveItems(int type, int id, int delta, bool withUi) {
             --delta;
         }
         if (delta > 0 && withUi) {
-            const GameDatabase* db = RulesDatabase();
-            const char* notice = db ? db->GetString(74) : nullptr;
+            const char* notice = rules_ ? rules_->GetString(74) : nullptr;
             events->ShowNotice(notice ? notice : "");
             for (; delta > 0; --delta) events->DropItemAtPlayer(type, id);
         }
@@ -553,9 +540,10 @@ void ActorStats::CopyVitals(const ActorStats& other) {
 
 // ---------------------------------------------------------------- equipment
 
-void GetItemWeaponCosts(int type, int id, bool scaled, int* manaCost, int* energyCost) {
+void GetItemWeaponCosts(const GameDatabase* db, int type, int id, bool scaled, int* manaCost,
+                        int* energyCost) {
     if (type == 0 || id < 2) return;
-    ItemRecord item = GetItemRecord(RulesDatabase(), type, id);
+    ItemRecord item = GetItemRecord(db, type, id);
     int mana = 0;
     for (int k = 0; k < 8; ++k) {
         int base = kItemRowBase + kRowStride * k;
@@ -580,7 +568,7 @@ void ActorStats::EquipItem(int type, int id, int count, int slot) {
         Set(w, type);
         Set(w + 1, id);
         int mana = 0, energy = 0;
-        if (GetItemRecord(RulesDatabase(), type, id)) GetItemWeaponCosts(type, id, false, &mana, &energy);
+        if (GetItemRecord(rules_, type, id)) GetItemWeaponCosts(rules_, type, id, false, &mana, &energy);
         Set(w + 6, mana);
         Set(w + 7, energy);
     } else {
@@ -600,7 +588,7 @@ void ActorStats::EquipItem(int type, int id, int count, int slot) {
 }
 
 void ActorStats::ApplyEquipmentSet(int from, int to) {
-    const GameDatabase* db = RulesDatabase();
+    const GameDatabase* db = rules_;
     auto apply = [&](int set, int sign) {
         if (set < 0 || set >= kEquipmentSets || db == nullptr) return;
         for (int slot = 0; slot <= 8; ++slot) {

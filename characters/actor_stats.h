@@ -16,11 +16,6 @@ class ActorStatsEvents;
 class StatsOwner;
 class NpcStats;
 
-// The database the rules read. The world installs it when it loads the
-// tables; both the main and the server thread read it.
-void SetRulesDatabase(const GameDatabase* db);
-const GameDatabase* RulesDatabase();
-
 struct TimedModifier {
     int32_t duration = 0;
     int32_t interval = 0;
@@ -216,6 +211,12 @@ class ActorStats {
     void AssignWords(const int32_t* words, size_t count);
 
     // ---- links outside the record
+    // The database the record's rules read (levels, items, skills, notices),
+    // given by whoever makes the record: the world, the stage, the game
+    // server from its own. Copies carry it; without one the rules find no
+    // rows.
+    const GameDatabase* Rules() const { return rules_; }
+    void SetRules(const GameDatabase* db) { rules_ = db; }
     StatsOwner* Owner() const { return owner_; }
     void SetOwner(StatsOwner* owner) { owner_ = owner; }
     // A client-side record tells `events` (the world's) of its changes, which
@@ -243,13 +244,15 @@ class ActorStats {
     bool ModifierActiveOnAttr(int attr) const;
 
     std::array<int32_t, kWordCount> words_{};
+    const GameDatabase* rules_ = nullptr;  // not owned
     StatsOwner* owner_ = nullptr;
     ActorStatsEvents* events_ = nullptr;  // not owned
 };
 
-// The mana and energy cost of wearing an item as a weapon; nothing is written
-// for type 0 or an id below 2.
-void GetItemWeaponCosts(int type, int id, bool scaled, int* manaCost, int* energyCost);
+// The mana and energy cost of wearing an item of `db` as a weapon; nothing is
+// written for type 0 or an id below 2.
+void GetItemWeaponCosts(const GameDatabase* db, int type, int id, bool scaled, int* manaCost,
+                        int* energyCost);
 // A value drawn from an effect row: items draw upward from the minimum,
 // attacks and skills downward (their damage rows are negative).
 int DrawItemRowValue(int minimum, int maximum);

@@ -30,7 +30,8 @@ class NpcStats {
     int ExperienceReward(int attackers, float share) const;
     int MoneyReward(int attackers, float share) const;
     void UpdateTimedModifiers(float dt);
-    void ApplyItem(int type, int id);
+    // Item `type`/`id` of `db` used on the character.
+    void ApplyItem(const GameDatabase* db, int type, int id);
     void AddTimedModifier(const TimedModifier& m);
     void RemoveModifiersOfKind(int kind);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "characters/actor_stats.h"
 #include "engine/core/engine_facade.h"
 #include "engine/image2d/image2d_facade.h"
 #include "gamedata/game_database.h"
@@ -201,12 +200,11 @@ void BarPlate::Build() {
     image.Load("", 1, width, height, 0);
     image.SetColorKey(0, 0, 0, 1);
     if (owner_ == nullptr) return;
-    const GameDatabase* db = RulesDatabase();
-    NpcRecord row = FindNpcRecord(db, owner_->PlateCharacterNumber());
+    NpcRecord row = FindNpcRecord(db_, owner_->PlateCharacterNumber());
     if (!row) return;
     const char* name = row.Text(4);
     if (name[0] == '\0' || (name[0] == '0' && name[1] == '\0')) return;
-    const char* face = db->GetString(8);
+    const char* face = db_->GetString(8);
     if (face == nullptr) face = "";
     const int size_x = static_cast<int>(ScaleX() * 16.0f), size_y = static_cast<int>(ScaleY() * 16.0f);
     const int y0 = static_cast<int>(ScaleY() * 18.0f);

@@ -10,6 +10,8 @@
 #include "characters/view_handles.h"
 #include "engine/core/engine_math.h"
 
+class GameDatabase;
+
 // What a plate reads of its character.
 class PlateOwner {
   public:
@@ -95,7 +97,12 @@ class BarPlate : public OverheadPlate {
     explicit BarPlate(const ViewHandles& views) : OverheadPlate(views) {}
     ~BarPlate() override;
 
-    void SetOwner(const PlateOwner* owner) { owner_ = owner; }
+    // `db` (not owned, may be null) holds the enemy row the name is read
+    // from and the face it is drawn in; without it the plate shows no name.
+    void SetOwner(const PlateOwner* owner, const GameDatabase* db) {
+        owner_ = owner;
+        db_ = db;
+    }
     void Build();
     void Update(float dt) override;
     virtual void Show(bool show, bool fade);
@@ -112,6 +119,7 @@ class BarPlate : public OverheadPlate {
     uint32_t nameImage_ = 0;
     uint32_t nameLayer_ = 0;
     const PlateOwner* owner_ = nullptr;
+    const GameDatabase* db_ = nullptr;
     int32_t state_ = kHidden;
     float opacity_ = 0.0f;
     float showTimer_ = 0.0f;

@@ -23,8 +23,8 @@ int PlayerRecord::LocalMoney() const {
     return local ? local->GetMoney() : 0;
 }
 
-bool PlayerRecord::ItemPrice(int type, int id, int* price) {
-    ItemRecord item = GetItemRecord(RulesDatabase(), type, id);
+bool PlayerRecord::ItemPrice(int type, int id, int* price) const {
+    ItemRecord item = GetItemRecord(Rules(), type, id);
     if (!item) return false;
     *price = item.Num(6);
     return true;
@@ -63,7 +63,7 @@ int PlayerRecord::OpenShop(int n) {
     S().OpenExchangeWindow();
     S().SetShopOpenFlag(1);
     savedMoney = LocalMoney();
-    if (const GameDatabase* db = RulesDatabase()) {
+    if (const GameDatabase* db = Rules()) {
         DbRecord row = db->Shops().Row(n);
         for (int k = 0; k < kShopPairs; ++k) {
             const int type = row.Num(1 + 2 * k), id = row.Num(2 + 2 * k);

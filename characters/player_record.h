@@ -102,9 +102,9 @@ class PlayerRecord : public ActorStats {
   private:
     ExchangeServices& S() const { return services_ != nullptr ? *services_ : none_; }
     int LocalMoney() const;
-    // Price (item cell 6) of an item of the database; false when the
-    // database does not hold the item.
-    static bool ItemPrice(int type, int id, int* price);
+    // Price (item cell 6) of an item of the record's database; false when
+    // the database does not hold the item.
+    bool ItemPrice(int type, int id, int* price) const;
     // Appends to a list; false when the list is full.
     static bool Append(std::array<ItemPair, kListSize>& list, int32_t& count, ItemPair p);
     // Removes the first equal entry (the last takes its place); false when none.

@@ -72,7 +72,7 @@ AttackResult ResolvePlayerAttack(ActorStats& attacker, const AttackTarget& targe
     if (comboCount != 0 && damage >= 2) {
         dmg = (comboCount * 0.1 + 1.0) * damage;
     } else {
-        ItemRecord item = GetItemRecord(RulesDatabase(), itemType, itemId);
+        ItemRecord item = GetItemRecord(attacker.Rules(), itemType, itemId);
         if (!item || itemType == 0 || itemId == 0) {
             dmg = AtLeastOneWhenNegative(static_cast<double>(attack - target.defence));
         } else {
@@ -263,8 +263,7 @@ AttackResult ActorStats::ResolveAttackOnNpc(NpcStats& target, int /*ignored*/, i
 
 AttackResult ActorStats::ResolveSkill(NpcStats& attacker, int kongFuRow) {
     AttackResult result;
-    const GameDatabase* db = RulesDatabase();
-    KongFuRecord skill = db ? db->KongFu().Row(kongFuRow) : KongFuRecord();
+    KongFuRecord skill = rules_ ? rules_->KongFu().Row(kongFuRow) : KongFuRecord();
     if (!skill) return result;
     const int64_t attack = attacker.Word(npc_word::kAttack);
     const int64_t defence = Word(stats_id::kDefence);
@@ -311,7 +310,7 @@ AttackResult ActorStats::ResolveSkill(NpcStats& attacker, int kongFuRow) {
 // ---------------------------------------------------------------- items
 
 int ActorStats::ApplyItemEffects(int itemType, int itemId) {
-    ItemRecord item = GetItemRecord(RulesDatabase(), itemType, itemId);
+    ItemRecord item = GetItemRecord(rules_, itemType, itemId);
     for (int k = 0; item && k < 8; ++k) {
         EffectRow row = ReadRow(item, kItemRowBase + kRowStride * k);
         if (row.kind == 200) continue;
@@ -533,8 +532,8 @@ void NpcStats::UpdateTimedModifiers(float dt) {
     }
 }
 
-void NpcStats::ApplyItem(int type, int id) {
-    ItemRecord item = GetItemRecord(RulesDatabase(), type, id);
+void NpcStats::ApplyItem(const GameDatabase* db, int type, int id) {
+    ItemRecord item = GetItemRecord(db, type, id);
     for (int k = 0; item && k < 8; ++k) {
         EffectRow row = ReadRow(item, kItemRowBase + kRowStride * k);
         if (IsCureKind(row.kind)) {

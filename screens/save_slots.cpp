@@ -243,6 +243,7 @@ bool SaveSlotList::BuildNewCharacter(int slot, ActorStats* record) const {
     if (record == nullptr || slot < 0 || slot >= kSaveSlotCount) return false;
     const SaveSlot& s = slots_[static_cast<size_t>(slot)];
     if (!s.Used() || !IsValidCharacterLook(s.job, s.bodyType, s.face, s.body)) return false;
+    record->SetRules(db_);
     record->Init(nullptr);
     record->SetName(s.name);
     char model[16];
@@ -371,6 +372,7 @@ void SaveSlotList::ShowSaveSlot(int slot, int screenWidth) {
     }
     const SaveSlot& s = slots_[static_cast<size_t>(slot)];
     if (!shown_) shown_ = std::make_unique<ActorStats>();
+    shown_->SetRules(db_);
     shown_->Init(nullptr);
     const bool read = online_ ? services_->GetOnlineSave(slot, shown_.get())
                               : ReadSaveFile(shown_.get(), s.fileName, folder_.c_str()) != 0;

@@ -155,6 +155,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     int HomeScene() const override { return homeScene_; }
     bool FirstOptionFlag() const override { return desc_.firstGame != 0; }
     CharDefStore* CharDefs() const override { return charDefs_; }
+    const GameDatabase* Database() const override { return database_; }
     void MonsterGroupCleared(const std::string& name) override;
 
     void Dispatch(int clientId, int code, gamelink::BitPacket& packet);

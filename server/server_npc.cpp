@@ -35,7 +35,7 @@ float ServerNpc::Uniform() const {
 
 ServerNpc::ServerNpc(const GameDatabase* db, int k, int number, int npcId, MonsterSpawner* sp, Vec3 pos,
                      Vec3 dir, CharDefStore* defs)
-    : ServerObject(kNpc), kind(k) {
+    : ServerObject(kNpc), kind(k), db_(db) {
     npcRow = FindNpcRecord(db, number);
     if (npcRow) stats.LoadFromNpcTable(npcRow);
     characterNumber = number;
@@ -105,7 +105,7 @@ void ServerNpc::Configure(const NpcRecord& row, const AiRecord& ai) {
             if (plat::Rand() > 16383.5f) energyRegen = 0;
         }
     }
-    LoadNpcSkills(RulesDatabase(), row, skills, attackKind);
+    LoadNpcSkills(db_, row, skills, attackKind);
     // The skills' hit marks go on the shared definition; the store swaps
     // them in under its lock, so client actors reading them see old or new.
     if (defStore != nullptr && definition != nullptr && definition != defStore->Fallback()) {
@@ -114,7 +114,7 @@ void ServerNpc::Configure(const NpcRecord& row, const AiRecord& ai) {
         for (int c = 46; c <= 48 && found < 3; ++c) {
             const int code = row.Num(c);
             if (code == 0) continue;
-            if (KongFuRecord k = FindKongFuRecord(RulesDatabase(), code)) rows[found++] = k;
+            if (KongFuRecord k = FindKongFuRecord(db_, code)) rows[found++] = k;
         }
         defStore->AttachKongFuMarks(definition, found > 0 ? &rows[0] : nullptr,
                                     found > 1 ? &rows[1] : nullptr, found > 2 ? &rows[2] : nullptr);

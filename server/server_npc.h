@@ -63,7 +63,7 @@ class ServerNpc : public ServerObject {
     int GetHp() const override { return stats.Word(npc_word::kHealth); }
     int GetMaxHp() const override { return stats.Word(npc_word::kMaxHealth); }
     bool TestTarget(ServerObject* player) override;
-    void ApplyItem(int type, int itemId) override { stats.ApplyItem(type, itemId); }
+    void ApplyItem(int type, int itemId) override { stats.ApplyItem(db_, type, itemId); }
 
     bool OnAttacked(ServerPlayer& player);
     void SendAway();
@@ -110,6 +110,8 @@ class ServerNpc : public ServerObject {
     float SkillRange() const;
     float Uniform() const;
     bool HasTarget() const { return decision.target != nullptr; }
+
+    const GameDatabase* db_;  // the rows and rules the character reads; not owned
 };
 
 }  // namespace gameserver

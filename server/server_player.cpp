@@ -85,6 +85,8 @@ void ServerPlayer::QueueForAll(const gamelink::GameEvent& e) {
 }
 
 void ServerPlayer::Setup() {
+    // The record came from the client: its rules are this server's.
+    stats.SetRules(server != nullptr ? server->Database() : nullptr);
     const std::string_view f = stats.Filename();
     int n = 0;
     for (size_t i = 1; i < f.size() && f[i] >= '0' && f[i] <= '9' && n < 100000; ++i)
@@ -104,7 +106,7 @@ void ServerPlayer::ApplyDefinition() {
     const std::string code = WeaponCode(model, std::clamp(weaponNumber, 0, 99));
     if (CharDefStore* store = server != nullptr ? server->CharDefs() : nullptr;
         store != nullptr && !code.empty()) {
-        const HitFrameRecord row = FindHitFrameRecord(RulesDatabase(), code.c_str());
+        const HitFrameRecord row = FindHitFrameRecord(stats.Rules(), code.c_str());
         const std::string name(model.substr(0, 4));
         TakeDefinition(store,
                        store->Acquire(characterNumber, name.c_str(), code.c_str(), row ? &row : nullptr));
@@ -145,12 +147,12 @@ void ServerPlayer::RefreshWeapons() {
         if (s.type == 0 && s.id == 0) continue;
         weaponSlot[n] = slot;
         int mana = 0, energy = 0;
-        GetItemWeaponCosts(s.type, s.id, slot == 1, &mana, &energy);
+        GetItemWeaponCosts(stats.Rules(), s.type, s.id, slot == 1, &mana, &energy);
         weaponCost[0] += mana;
         weaponCost[1] += energy;
         weaponType[n] = s.type;
         weaponId[n] = s.id;
-        records[n] = GetItemRecord(RulesDatabase(), s.type, s.id);
+        records[n] = GetItemRecord(stats.Rules(), s.type, s.id);
         ++n;
     }
     if (n == 0) {
@@ -263,7 +265,7 @@ void ServerPlayer::AnnounceWeapons(int type1, int type2) {
 }
 
 void ServerPlayer::ApplyItem(int type, int itemId) {
-    ItemRecord rec = GetItemRecord(RulesDatabase(), type, itemId);
+    ItemRecord rec = GetItemRecord(stats.Rules(), type, itemId);
     const int kind = rec ? rec.Num(25) : 0;
     if (kind == 9) {
         if (hp == 0) {
@@ -306,7 +308,7 @@ void ServerPlayer::CollectTargets(int r, bool players, bool monsters, std::vecto
 }
 
 void ServerPlayer::UseItem(int type, int itemId) {
-    ItemRecord rec = GetItemRecord(RulesDatabase(), type, itemId);
+    ItemRecord rec = GetItemRecord(stats.Rules(), type, itemId);
     // The client only claims the use: nothing happens unless the player had
     // the item and it was taken.
     if (stats.TakeOneItem(type, itemId) != 0) return;

@@ -38,6 +38,8 @@ class PlayerHost {
     // The character definitions the client shares with the server thread;
     // null leaves the objects without definitions (no clips, no hit marks).
     virtual CharDefStore* CharDefs() const { return nullptr; }
+    // The database the players' records read their rules from; null: none.
+    virtual const GameDatabase* Database() const { return nullptr; }
 };
 
 // What the player's camera covers on the ground.

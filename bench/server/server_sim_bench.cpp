@@ -36,7 +36,9 @@ class Host : public PlayerHost {
     int HomeScene() const override { return 1; }
     bool FirstOptionFlag() const override { return false; }
     CharDefStore* CharDefs() const override { return defs; }
+    const GameDatabase* Database() const override { return db; }
     CharDefStore* defs = nullptr;
+    const GameDatabase* db = nullptr;
 };
 
 botrig::SampleWorld& Sample() {
@@ -55,12 +57,13 @@ void BM_SceneTick(benchmark::State& state) {
     plat::SRand(1);
     Host host;
     host.defs = &sample.defs;
+    host.db = &sample.db;
     MonsterSpawner near;
     GroundItemPool pool(1);
     ServerScene scene(1, &sample.gsn, &sample.db, &host);
     scene.SetGroundItemPool(&pool);
     host.scene = &scene;
-    const ActorStats fighter = botrig::SampleWorld::Fighter(20);
+    const ActorStats fighter = sample.Fighter(20);
     for (int i = 0; i < players; ++i) {
         host.players.push_back(std::make_unique<ServerPlayer>(static_cast<uint16_t>(i + 1), nullptr, &host));
         ServerPlayer& p = *host.players.back();

@@ -333,7 +333,7 @@ void LobbyClient::GetSaveGameInfo(size_t index, ActorStats& stats) const {
     stats.Set(stats_id::kKind, e.filename.GetAt(2) - '0');
     stats.Set(stats_id::kLevel, e.values[0]);
     stats.FindLevelRow();
-    const GameDatabase* db = RulesDatabase();
+    const GameDatabase* db = stats.Rules();
     DbRecord row = db ? db->PlayerLevels().Row(stats.Word(stats_id::kLevelRow)) : DbRecord();
     if (row && row.Num(3) == stats.Word(stats_id::kKind) && row.Num(8) == stats.Word(stats_id::kLevel)) {
         stats.Set(stats_id::kNextExperience, row.NumOrZero(stats_id::kNextExperience - 300));

@@ -62,6 +62,8 @@ class LobbyClient : public LobbyClientApp {
     bool SaveGameSlot(int slot, const ActorStats& stats);
     bool LoadSaveGameSlot(int slot, ActorStats& stats);
     bool DeleteSaveGameSlot(int slot);
+    // The listed save's summary into `stats`; its level row comes from the
+    // record's own database.
     void GetSaveGameInfo(size_t index, ActorStats& stats) const;
 
     // The state of the link to the lobby's game server: 0 while connected,

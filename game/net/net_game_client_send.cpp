@@ -79,7 +79,6 @@ uint32_t Bits(int v) {
 }  // namespace
 
 void NetGameClient::SendJoinGame(int clientId) {
-    if (world_ && world_->Database()) SetRulesDatabase(world_->Database());
     replica_.ownId = clientId;
     if (world_) world_->SetOwnPlayerId(clientId);
     sendPacket_.Reset();

@@ -443,6 +443,7 @@ void NetGlue::SetLobbyConfig(const LobbyConfig& config) {
 bool NetGlue::LoadPlayerRecordFromSlot() {
     if (!onlineRecord_) {
         onlineRecord_ = std::make_unique<ActorStats>();
+        onlineRecord_->SetRules(Database());
         onlineRecord_->Init("m011");
     }
     if (!lobby_ || !lobby_->LoadSaveGameSlot(saveSlot_, *onlineRecord_)) {

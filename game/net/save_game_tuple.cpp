@@ -97,7 +97,7 @@ void ReadSaveGameTuple(const SaveGameTuple& t, ActorStats& stats) {
         }
     }
     stats.FindLevelRow();
-    const GameDatabase* db = RulesDatabase();
+    const GameDatabase* db = stats.Rules();
     DbRecord row = db ? db->PlayerLevels().Row(stats.Word(stats_id::kLevelRow)) : DbRecord();
     // The lobby's record may name a kind and level the table does not have;
     // then the row index still points at some other row, which must not be used.

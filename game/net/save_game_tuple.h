@@ -11,5 +11,6 @@ class ActorStats;
 // attributes stay as they are. Flag words outside 0..254 cannot be carried
 // by the flag texts: they are clamped with a log line.
 void WriteSaveGameTuple(const ActorStats& stats, SaveGameTuple& tuple);
-// The reverse, then the level-dependent attributes from the level table.
+// The reverse, then the level-dependent attributes from the level table of
+// the record's own database (`ActorStats::Rules`).
 void ReadSaveGameTuple(const SaveGameTuple& tuple, ActorStats& stats);

@@ -156,6 +156,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     LoadRegion(file);
     for (auto& rec : partyRecords_) {
         rec = std::make_unique<ActorStats>();
+        rec->SetRules(actors_.Database());
         rec->Init("");
         // The other players' records show their equipment on their characters.
         rec->SetClientSide(World().StatsEvents());

@@ -211,7 +211,7 @@ int GameWorld::Open(uint32_t root, EngineDevices* devices) {
     LoadDatabase();
     // The characters reach the world (database, packs) from here on; their
     // definitions' source was set when the managers were handed over.
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     const int32_t kLimits[7] = {1, 1, 1, 1, 10, 10, 3};
     for (int i = 0; i < 7; ++i) limits_.Set(i, kLimits[i]);
 
@@ -323,7 +323,6 @@ void GameWorld::LoadDatabase() {
             }
         }
     }
-    SetRulesDatabase(database_.get());
 }
 
 int GameWorld::ReloadDatabase() {
@@ -357,7 +356,7 @@ void GameWorld::Close() {
     if (FloatingNumbers* n = Programs().Numbers()) n->Clear();
     actorServices_->ReleaseViews();
     CloseWorldEffects(Programs().MadeEffects());
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     local_.localStats = nullptr;
     ownedStats_.reset();
     if (focus_.Talk()) focus_.Talk()->Stop();
@@ -372,7 +371,6 @@ void GameWorld::Close() {
     }
     mediaPlayer_.reset();
     local_.playerRecord.reset();
-    if (RulesDatabase() == database_.get()) SetRulesDatabase(nullptr);
     if (database_) database_->Unload();
     database_.reset();
     if (input_) input_->Shutdown();
@@ -506,6 +504,7 @@ void GameWorld::SaveProgress(int showNotice) {
 
 void GameWorld::UpdateChapterProgress() {
     ActorStats record;
+    record.SetRules(database_.get());
     int read = 0;
     if (session_.Mode() == WorldSession::kOnline) {
         read = link_ != nullptr ? link_->LoadSaveGameFromSlot(&record) : 0;
@@ -753,9 +752,9 @@ void GameWorld::FrameInGame() {
     ApplyRecordChanges(steps_);
     if (gameMode_ && gameMode_->Running() && gameMode_->Step(steps_)) return;
     notice_.Update(steps_);
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     stage_->Update(steps_);
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     UpdateBalloons(steps_);
     if (local_.playerRecord) local_.playerRecord->Update(steps_);
     if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps_);
@@ -822,9 +821,9 @@ void GameWorld::FrameNoLocalControl() {
     timers_.Advance(steps_);
     UpdateTalk(steps_);
     ApplyRecordChanges(steps_);
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     stage_->Update(steps_);
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     UpdateBalloons(steps_);
     if (local_.playerRecord) local_.playerRecord->Update(steps_);
     if (ComboTimer* combo = Programs().Combo()) combo->Advance(steps_);
@@ -931,7 +930,7 @@ void GameWorld::EnterLevel(int n) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
                           plat::EscapeLogText(entry->file).c_str());
     }
-    SyncSharedHandles(*this);
+    SyncViewHandles(*this);
     OpenStageEffects(*this, ChangePrograms().Effects());
     // The start region was entered before the stage's effects were bound.
     stage_->ShowPortalEffects(1);
@@ -979,6 +978,7 @@ void GameWorld::EnterLevel(int n) {
     if (!local_.exchangeServices)
         local_.exchangeServices = std::make_unique<WorldExchangeServices>(*this, link_);
     local_.playerRecord = std::make_unique<PlayerRecord>(local_.exchangeServices.get());
+    local_.playerRecord->SetRules(database_.get());
     session_.SetLevelNumber(n);
     WarmUpRegion();
     RunAuto(n + 100);

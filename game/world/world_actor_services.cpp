@@ -142,7 +142,7 @@ void WorldActorServices::ForgetCharacter(Actor& a) {
         world_.CurrentStage()->Effects()->ForgetCharacter(&a);
 }
 
-void SyncSharedHandles(GameWorld& world) {
+void SyncViewHandles(GameWorld& world) {
     ViewHandles h;
     if (world.IsOpen()) {
         h.engineRoot = world.ViewState().rootHandle;

@@ -105,4 +105,4 @@ class WorldActorServices : public ActorServices {
 // lists and floating numbers draw with; all 0 for a closed world. Cheap: the
 // world calls it on open and every frame, so a changed stage scene is picked
 // up before anything draws in it.
-void SyncSharedHandles(GameWorld& world);
+void SyncViewHandles(GameWorld& world);

@@ -76,6 +76,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     const int head = frontEnd_ ? frontEnd_->faceIndex : 0;
     const int body = frontEnd_ ? frontEnd_->bodyIndex : 0;
     auto stats = std::make_unique<ActorStats>();
+    stats->SetRules(database_.get());
     stats->Init(modelFile);
     stats->SetIdentity(modelName, modelFile, head, body);
     if (frontEnd_) stats->SetName(frontEnd_->playerName);
@@ -91,6 +92,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         WorldLink* link = link_;
         if (link != nullptr && !link->FetchSavedRecord(&bytes)) {
             ActorStats fetched;
+            fetched.SetRules(database_.get());
             if (link->LoadSaveGameFromSlot(&fetched)) {
                 bytes.resize(kSaveFileSize);
                 EncodeSaveRecord(fetched, bytes.data());

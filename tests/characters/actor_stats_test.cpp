@@ -60,13 +60,12 @@ class ActorStatsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db_ = fixture::Shared();
-        SetRulesDatabase(db_);
         plat::SRand(7);
     }
-    void TearDown() override { SetRulesDatabase(nullptr); }
     // A level-1 character of kind 1 owned by the local player's actor.
     ActorStats LocalPlayer() {
         ActorStats s;
+        s.SetRules(db_);
         s.Init("m011");
         s.ApplyLevel(1, 1);
         s.SetOwner(&owner_);
@@ -230,10 +229,10 @@ TEST_F(ActorStatsTest, WeaponCosts) {
     s.Set(stats_id::kEnergy, 24);
     EXPECT_FALSE(s.CanPayWeaponCost());
     int mana = -1, energy = -1;
-    GetItemWeaponCosts(7, 3, true, &mana, &energy);
+    GetItemWeaponCosts(db_, 7, 3, true, &mana, &energy);
     EXPECT_EQ(energy, 15);
     mana = energy = -1;
-    GetItemWeaponCosts(1, 1, false, &mana, &energy);  // id below 2: untouched
+    GetItemWeaponCosts(db_, 1, 1, false, &mana, &energy);  // id below 2: untouched
     EXPECT_EQ(mana, -1);
 }
 
@@ -248,6 +247,7 @@ TEST_F(ActorStatsTest, GivingItemsToAFullInventory) {
 
     // A record without the front end (the server's) hands the surplus back.
     ActorStats server;
+    server.SetRules(db_);
     server.Init("m011");
     for (int i = 0; i < 48; ++i) server.GiveItems(4, 3, 1, false);
     server.Set(stats_id::kDirty, 0);
@@ -335,6 +335,7 @@ TEST_F(ActorStatsTest, PointsScoresTalliesAndHud) {
 
     // The server's records never reach the client's screens.
     ActorStats server;
+    server.SetRules(db_);
     server.Init("m011");
     server.SetTableEntry(0, 0, 0, 1);
     server.ApplyChanges(1);

@@ -67,6 +67,7 @@ Duel RunDuel(const GameDatabase& db, uint32_t seed) {
     };
     plat::SRand(seed);
     ActorStats player;
+    player.SetRules(&db);
     player.Init("m011");
     player.SetIdentity("Lin", "m011", 1, 2);
     player.ApplyLevel(1, 1);
@@ -156,7 +157,6 @@ Duel RunDuel(const GameDatabase& db, uint32_t seed) {
 
 TEST(DuelSimulation, EveryRoundFollowsTheStatRules) {
     const GameDatabase* db = fixture::Shared();
-    SetRulesDatabase(db);
     std::string transcript;
     int bandits = 0, players = 0;
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
@@ -175,7 +175,6 @@ TEST(DuelSimulation, EveryRoundFollowsTheStatRules) {
     first.join();
     second.join();
     EXPECT_EQ(a + RunDuel(*db, 2).transcript + b, transcript);
-    SetRulesDatabase(nullptr);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(PlateTest, SizePerDisplaySize) {
         views_.renderView = root.CreateView(0, 0, c.w, c.h);
         FakePlateOwner owner;
         BarPlate plate(views_);
-        plate.SetOwner(&owner);
+        plate.SetOwner(&owner, nullptr);
         plate.Show(true, true);
         EXPECT_FLOAT_EQ(plate.Bar().width, 120.0f * c.w / 1024);
         EXPECT_FLOAT_EQ(plate.Bar().height, 8.0f * c.h / 768);
@@ -187,7 +187,7 @@ TEST_F(PlateTest, FadeTimingAndBar) {
     BarPlate plate(views_);
     plate.Show(true, true);
     EXPECT_EQ(plate.Bar().node, 0u) << "nothing without an owner";
-    plate.SetOwner(&owner);
+    plate.SetOwner(&owner, nullptr);
     plate.Show(true, true);
     EXPECT_EQ(plate.State(), BarPlate::kFadingIn);
     EXPECT_FLOAT_EQ(plate.BarMaximum(), 255.0f);
@@ -226,7 +226,7 @@ TEST_F(PlateTest, FadeTimingAndBar) {
 TEST_F(PlateTest, HiddenWithoutFadeKeepsItsTimer) {
     FakePlateOwner owner;
     BarPlate plate(views_);
-    plate.SetOwner(&owner);
+    plate.SetOwner(&owner, nullptr);
     plate.Show(true, false);
     EXPECT_EQ(plate.State(), BarPlate::kShown);
     EXPECT_FLOAT_EQ(plate.ShowTimer(), 0.0f) << "shown without fade starts no timer";
@@ -239,7 +239,7 @@ TEST_F(PlateTest, HiddenWithoutFadeKeepsItsTimer) {
 TEST_F(PlateTest, FollowsItsOwnerOnScreen) {
     FakePlateOwner owner;  // anchored at (0, 0, 50)
     BarPlate plate(views_);
-    plate.SetOwner(&owner);
+    plate.SetOwner(&owner, nullptr);
     plate.Show(true, false);
     SceneNodeHandle camera(camera_);
     camera.Rotate(0, 90, 0);  // looking along +Y

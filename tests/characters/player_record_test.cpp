@@ -18,6 +18,7 @@ const std::map<int, std::pair<int, int>> kIcons = {
     {1, {1, 5}}, {2, {7, 3}}, {3, {2, 10}}, {4, {4, 3}}, {9, {9, 99}}};
 
 struct FakeServices : ExchangeServices {
+    FakeServices() { local.SetRules(fixture::Shared()); }
     ActorStats local;
     std::vector<int> notices;
     std::vector<std::tuple<int, int, int>> setItems;  // type, id, op
@@ -69,8 +70,6 @@ struct FakeServices : ExchangeServices {
 
 class PlayerRecordTest : public ::testing::Test {
   protected:
-    void SetUp() override { SetRulesDatabase(fixture::Shared()); }
-    void TearDown() override { SetRulesDatabase(nullptr); }
 };
 
 enum Op { kOpen, kBuy, kSell, kBuyBack, kFinish, kUndo, kSetMoney };
@@ -150,6 +149,7 @@ TEST_F(PlayerRecordTest, ShopSessionsKeepMoneyAndListsExact) {
         FakeServices s;
         s.local.ChangeAttr(stats_id::kMoney, 0, c.money);
         PlayerRecord r(&s);
+        r.SetRules(fixture::Shared());
         std::vector<std::pair<int, int>> listB;
         for (const Step& st : c.steps) {
             int got = 1;
@@ -196,6 +196,7 @@ TEST_F(PlayerRecordTest, SaleAndBuyBackTakeTheWholePartOfPriceTimesPointSevenF) 
             FakeServices s;
             s.local.ChangeAttr(stats_id::kMoney, 0, money);
             PlayerRecord r(&s);
+            r.SetRules(fixture::Shared());
             ASSERT_EQ(r.OpenShop(0), 1);
             ASSERT_EQ(r.ShopSell(c.icon), 1);
             EXPECT_EQ(s.local.GetMoney(), money + c.share);
@@ -212,6 +213,7 @@ TEST_F(PlayerRecordTest, UndoRestoresTheInventoryOfTheOpening) {
     FakeServices s;
     s.local.GiveItems(1, 5, 1, false);
     PlayerRecord r(&s);
+    r.SetRules(fixture::Shared());
     ASSERT_EQ(r.OpenShop(0), 1);
     s.local.TakeOneItem(1, 5);  // the player dragged the sword onto the counter
     s.local.GiveItems(2, 10, 1, false);
@@ -223,6 +225,7 @@ TEST_F(PlayerRecordTest, UndoRestoresTheInventoryOfTheOpening) {
 TEST_F(PlayerRecordTest, ListsRefuseThe201stEntry) {
     FakeServices s;
     PlayerRecord r(&s);
+    r.SetRules(fixture::Shared());
     r.OpenShop(0);
     for (int i = 0; i < PlayerRecord::kListSize; ++i) ASSERT_EQ(r.ShopSell(3), 1);
     const int money = s.local.GetMoney();
@@ -243,6 +246,7 @@ TEST_F(PlayerRecordTest, TradeCompletesOnWhicheverAgreementComesLast) {
         FakeServices s;
         s.local.ChangeAttr(stats_id::kMoney, 0, 100);
         PlayerRecord r(&s);
+        r.SetRules(fixture::Shared());
         ASSERT_EQ(r.OnTradeRequest(2), 1);
         ASSERT_EQ(r.AcceptTrade(), 1);
         EXPECT_EQ(r.exchangeState, PlayerRecord::kTrade);
@@ -278,6 +282,7 @@ TEST_F(PlayerRecordTest, TradeRefusalsAndAbort) {
     s.local.ChangeAttr(stats_id::kMoney, 0, 70);
     s.local.GiveItems(7, 3, 1, false);
     PlayerRecord r(&s);
+    r.SetRules(fixture::Shared());
     EXPECT_EQ(r.OfferItem(2, 0), 0) << "no trade open";
     ASSERT_EQ(r.OnTradeRequest(2), 1);
     ASSERT_EQ(r.OnTradeAccepted(), 1);
@@ -306,6 +311,7 @@ TEST_F(PlayerRecordTest, TradeRefusalsAndAbort) {
 TEST_F(PlayerRecordTest, RequestsNeedARemotePlayerInRangeAndTimeOut) {
     FakeServices s;
     PlayerRecord r(&s);
+    r.SetRules(fixture::Shared());
     EXPECT_EQ(r.RequestTrade(5), 0);
     s.remoteAt[0] = 500.0f;
     EXPECT_EQ(r.RequestTrade(2), 0) << "exactly 500 units away is out of range";
@@ -321,6 +327,7 @@ TEST_F(PlayerRecordTest, RequestsNeedARemotePlayerInRangeAndTimeOut) {
 
     // An incoming request waits until no icon is held.
     PlayerRecord other(&s);
+    other.SetRules(fixture::Shared());
     s.calls.clear();
     s.held = 7;
     other.OnTradeRequest(2);

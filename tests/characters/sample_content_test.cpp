@@ -37,8 +37,6 @@ class SampleDatabase : public ::testing::Test {
         delete db_;
         delete pack_;
     }
-    void SetUp() override { SetRulesDatabase(db_); }
-    void TearDown() override { SetRulesDatabase(nullptr); }
 
     static inline DataPack* pack_ = nullptr;
     static inline GameDatabase* db_ = nullptr;
@@ -74,6 +72,7 @@ TEST_F(SampleDatabase, EveryTableIsThere) {
 
 TEST_F(SampleDatabase, LevelsOneToFiftyAndAFight) {
     ActorStats player;
+    player.SetRules(db_);
     player.Init("m011");
     player.ApplyLevel(1, 1);
     EXPECT_GT(player.Word(stats_id::kMaxHealth), 0);
@@ -82,6 +81,7 @@ TEST_F(SampleDatabase, LevelsOneToFiftyAndAFight) {
 
     plat::SRand(5);
     ActorStats fighter;
+    fighter.SetRules(db_);
     fighter.Init("m011");
     fighter.ApplyLevel(1, 1);
     fighter.ChangeItemCount(1, 2, 1, 1);

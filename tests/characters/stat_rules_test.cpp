@@ -11,15 +11,14 @@ class StatRulesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db_ = fixture::Shared();
-        SetRulesDatabase(db_);
         plat::SRand(11);
     }
-    void TearDown() override { SetRulesDatabase(nullptr); }
 
     // Attacker and target whose rolls cannot change the outcome: the hit
     // chance is far above 100 and the critical chance 0.
-    static ActorStats Fighter(int attack, int defence, int health) {
+    ActorStats Fighter(int attack, int defence, int health) const {
         ActorStats s;
+        s.SetRules(db_);
         s.Init("m011");
         s.Set(stats_id::kAttack, attack);
         s.Set(stats_id::kDefence, defence);
@@ -258,18 +257,19 @@ TEST_F(StatRulesTest, ItemsOnANonPlayerCharacter) {
     NpcStats n = Bandit();
     n.AddTimedModifier(TimedModifier{90, 30, 0, 4, 0});
     const int word1 = n.Word(1), health = n.Word(npc_word::kHealth);
-    n.ApplyItem(4, 6);
+    n.ApplyItem(db_, 4, 6);
     for (int i = 0; i < 30; ++i) EXPECT_NE(n.Modifier(i).kind, 4) << "the poison is cured";
     EXPECT_EQ(n.Word(1), word1 + 2) << "attribute 201 is word 1";
     EXPECT_EQ(n.Word(npc_word::kAttack), 38 + 5);
     EXPECT_EQ(n.Word(npc_word::kHealth), health) << "rows of the player's attributes do nothing";
-    n.ApplyItem(4, 6);
+    n.ApplyItem(db_, 4, 6);
     EXPECT_EQ(n.Word(1), word1 + 4);
     EXPECT_EQ(n.Word(npc_word::kAttack), 38 + 5) << "the timed bonus does not stack";
 }
 
 TEST_F(StatRulesTest, ItemEffectsAndRegeneration) {
     ActorStats s;
+    s.SetRules(db_);
     s.Init("m011");
     s.ApplyLevel(1, 1);  // max health 110, attack 22
     s.Set(stats_id::kHealth, 10);

@@ -68,7 +68,6 @@ class FakeServices : public SaveSlotServices {
 class SaveSlotsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetRulesDatabase(screens_fixture::Shared());
         folder_ = fs::temp_directory_path() /
                   ("vh_saves_" + std::to_string(::getpid()) + "_" + std::to_string(n_++));
         fs::create_directories(folder_);
@@ -81,7 +80,6 @@ class SaveSlotsTest : public ::testing::Test {
     }
     void TearDown() override {
         plat::SetDebugOutputSink(nullptr);
-        SetRulesDatabase(nullptr);
         std::error_code ec;
         fs::remove_all(folder_, ec);
         plat::FlushPathCache();

@@ -68,7 +68,7 @@ class ChapterRig : public ::testing::Test {
         }
         b.SendJoin(host ? HostSettings(4, nullptr, kChapter) : JoinSettings{});
         if (!PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; })) return false;
-        const ActorStats fighter = SampleWorld::Fighter(8);
+        const ActorStats fighter = sample.Fighter(8);
         b.SendEnter(scene, name, pos, &fighter);
         if (!PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) return false;
         if (!host) return true;

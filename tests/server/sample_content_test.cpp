@@ -94,7 +94,6 @@ TEST(SampleChapter, BanditDropsRewardsAndPlayerDrops) {
     GameDatabase db;
     PackDatabaseSource source(&dat);
     db.Load(source);
-    SetRulesDatabase(&db);
 
     // The courtyard block's own drop: the chance is k x weight / 10000, k 2
     // for a bandit and 4 for a boss.
@@ -127,6 +126,7 @@ TEST(SampleChapter, BanditDropsRewardsAndPlayerDrops) {
     // A player's drop leaves the record only when the server can put it down;
     // an item is used only when the player had one.
     ActorStats player;
+    player.SetRules(&db);
     player.GiveItems(20, 2, 1, false);
     player.GiveItems(20, 999, 1, false);
     bool permanent = true;
@@ -139,7 +139,6 @@ TEST(SampleChapter, BanditDropsRewardsAndPlayerDrops) {
     player.GiveItems(20, 2, 1, false);
     EXPECT_TRUE(UseOwnedItem(player, 20, 2));
     EXPECT_EQ(player.CountItem(20, 2), 0);
-    SetRulesDatabase(nullptr);
 }
 
 TEST(SampleChapter, TheBanditsSkillsLoadFromTheKungFuTable) {

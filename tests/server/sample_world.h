@@ -57,10 +57,8 @@ struct SampleWorld {
         std::ifstream f(dir + "/Data/Database/gsn.dat", std::ios::binary);
         gsn.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         ok = !gsn.empty();
-        SetRulesDatabase(&db);
     }
     ~SampleWorld() {
-        SetRulesDatabase(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -69,9 +67,11 @@ struct SampleWorld {
     // rows are those of "m011w01".
     static constexpr int kBareHanded = 1;
 
-    // A fighter of the sample's first kind at `level`, model m011.
-    static ActorStats Fighter(int level) {
+    // A fighter of the sample's first kind at `level`, model m011, whose
+    // rules are the sample's.
+    ActorStats Fighter(int level) const {
         ActorStats s;
+        s.SetRules(&db);
         s.Init("m011");
         s.SetFilename("m011");
         s.ApplyLevel(1, level);

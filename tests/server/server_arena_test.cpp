@@ -36,7 +36,9 @@ class Host : public PlayerHost {
     int HomeScene() const override { return 1; }
     bool FirstOptionFlag() const override { return false; }
     CharDefStore* CharDefs() const override { return defs; }
+    const GameDatabase* Database() const override { return db; }
     CharDefStore* defs = nullptr;
+    const GameDatabase* db = nullptr;
 };
 
 class Cleared : public SceneHost {
@@ -78,6 +80,7 @@ Arena RunArena(unsigned seed) {
     WorldContent content{&sample.db, &sample.packs, sample.gsn};
     Host host;
     host.defs = &sample.defs;
+    host.db = &sample.db;
     Cleared cleared;
     ServerWorld world;
     host.world = &world;
@@ -87,7 +90,7 @@ Arena RunArena(unsigned seed) {
 
     host.players.push_back(std::make_unique<ServerPlayer>(1, nullptr, &host));
     ServerPlayer& p = *host.players.back();
-    p.stats = botrig::SampleWorld::Fighter(8);
+    p.stats = sample.Fighter(8);
     p.weaponNumber = botrig::SampleWorld::kBareHanded;
     p.Setup();
     p.position = {300, 400, 0};
@@ -308,6 +311,7 @@ TEST(ServerArena, MendsOfTheSimulation) {
     WorldContent content{&sample.db, &sample.packs, sample.gsn};
     Host host;
     host.defs = &sample.defs;
+    host.db = &sample.db;
     ServerWorld world;
     host.world = &world;
     world.SetContent(&content);
@@ -322,7 +326,7 @@ TEST(ServerArena, MendsOfTheSimulation) {
 
     host.players.push_back(std::make_unique<ServerPlayer>(1, nullptr, &host));
     ServerPlayer& p = *host.players.back();
-    p.stats = botrig::SampleWorld::Fighter(3);
+    p.stats = sample.Fighter(3);
     p.weaponNumber = botrig::SampleWorld::kBareHanded;
     p.Setup();
     p.position = {300, 400, 0};

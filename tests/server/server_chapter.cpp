@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         server.Stop();
         return 1;
     };
-    const ActorStats fighter = SampleWorld::Fighter(20);
+    const ActorStats fighter = sample.Fighter(20);
     for (int i = 0; i < kBots; ++i) {
         BotClient& b = *bots[static_cast<size_t>(i)].client;
         if (!b.ConnectTo(port, 105) || !PumpUntil(

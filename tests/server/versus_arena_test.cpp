@@ -29,6 +29,8 @@ class Host : public PlayerHost {
     int HomeScene() const override { return samplegen::kArenaSceneNumber; }
     bool FirstOptionFlag() const override { return false; }
     CharDefStore* CharDefs() const override { return defs; }
+    const GameDatabase* Database() const override { return db; }
+    const GameDatabase* db = nullptr;
 };
 
 class NoGroups : public SceneHost {
@@ -45,12 +47,13 @@ class VersusArena : public ::testing::Test {
         content = WorldContent{&sample.db, &sample.packs, sample.gsn};
         host.world = &world;
         host.defs = &sample.defs;
+        host.db = &sample.db;
         world.SetContent(&content);
         world.SetHosts(&host, &groups);
         world.SwitchScene(kGetFlagLevel);
         host.players.push_back(std::make_unique<ServerPlayer>(1, nullptr, &host));
         player = host.players.back().get();
-        player->stats = botrig::SampleWorld::Fighter(5);
+        player->stats = sample.Fighter(5);
         player->weaponNumber = botrig::SampleWorld::kBareHanded;
         player->Setup();
         player->position = {500, 500, 0};

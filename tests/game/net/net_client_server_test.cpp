@@ -161,7 +161,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
 
     FightWorld world;
     world.regionName = "region_s0102";  // hex from the eleventh character: the gate, scene 2
-    world.local = botrig::SampleWorld::Fighter(20);
+    world.local = game.sample.Fighter(20);
     world.local.SetName("Hero");
     world.head.pos = {300, 1500, 0};
     world.head.weapon = botrig::SampleWorld::kBareHanded;
@@ -286,7 +286,7 @@ TEST(NetClientServerTest, TheMoneyBoxPutsItsWholeAmountDownToBePickedUpOnce) {
 
     TreasureWorld world;
     world.regionName = "region_s0101";  // the courtyard, scene 1
-    world.local = botrig::SampleWorld::Fighter(5);
+    world.local = game.sample.Fighter(5);
     world.head.pos = {100, 650, 0};
     world.head.weapon = botrig::SampleWorld::kBareHanded;
     world.hasLocal = true;
@@ -363,7 +363,7 @@ TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
     FightWorld hostWorld, goodWorld, badWorld;
     for (FightWorld* w : {&hostWorld, &goodWorld, &badWorld}) {
         w->regionName = "region_s0102";
-        w->local = botrig::SampleWorld::Fighter(5);
+        w->local = game.sample.Fighter(5);
         w->head.pos = {300, 1500, 0};
         w->head.weapon = botrig::SampleWorld::kBareHanded;
     }

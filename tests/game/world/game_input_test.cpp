@@ -488,6 +488,7 @@ TEST_F(InputFixture, QuickItemsAndHotKeysUseTheirInventorySlots) {
     RecordingItemUse link;
     world_->SetLink(&link);
     ActorStats stats;
+    stats.SetRules(world_->Database());
     world_->SetLocalStats(&stats);
     auto put = [&](int slot, int type, int id, int column, int row) {
         ItemSlot s;

@@ -61,10 +61,12 @@ class ScriptWorldFixture : public StageFixture {
 
         stats.Set(kTeamWord, 1);
         stats.SetName("Hero");
+        stats.SetRules(world->Database());
         world->SetLocalStats(&stats);
         s.Player()->SetStats(&stats);
         for (int i = 0; i < Stage::kRemotePlayers; ++i) {
             s.SetPartyRecord(i, std::make_unique<ActorStats>());
+            s.PartyRecords()[i]->SetRules(world->Database());
             s.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
         }
         // Party record 0 is a team mate, 1 plays for the other team, 2 is free.

@@ -58,7 +58,9 @@ class ServicesTest : public ::testing::Test {
         world_->Open(0);
         world_->SetStage(world_->MakeStage());
         world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
-        world_->SetLocalRecord(std::make_unique<PlayerRecord>());
+        auto record = std::make_unique<PlayerRecord>();
+        record->SetRules(world_->Database());
+        world_->SetLocalRecord(std::move(record));
         world_->SetState(kStatePlay);
     }
     std::string ReadEntry(int pack) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "characters/actor_stats.h"
+#include "characters/player_record.h"
 #include "characters/save_game.h"
 #include "engine/files/pack_writer.h"
 #include "game/stage/stage.h"
@@ -25,6 +26,7 @@
 #include "screens/front_end.h"
 #include "screens/save_slots.h"
 #include "talk/talk_session.h"
+#include "tests/characters/stats_fixture.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/recording_world_link.h"
 #include "ui/hud/hud_hooks.h"
@@ -230,6 +232,29 @@ TEST_F(WorldFixture, LevelsReuseTheStageAndTalkAndLeaveToTheMenu) {
     EXPECT_FALSE(world_->CurrentStage());
     EXPECT_FALSE(world_->Focus().Talk());
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 0);
+}
+
+// Each world's records read its own database: another world of the process
+// opening and closing (as a second client in one test binary does) leaves
+// them their rules.
+TEST_F(WorldFixture, RecordsKeepTheirWorldsRulesWhenAnotherWorldCloses) {
+    ScratchGameDir dir;
+    OpenWorld();
+    EnterEmptyLevel(1);
+    fixture::MapSource tables = fixture::Source();
+    world_->Database()->Load(tables);
+    {
+        GameWorld other;
+        other.Open(0);
+        other.Close();
+    }
+    ASSERT_TRUE(world_->LocalRecord());
+    ASSERT_TRUE(world_->CurrentStage());
+    ActorStats* const records[] = {world_->LocalRecord(), world_->CurrentStage()->PartyRecords()[0].get()};
+    for (ActorStats* r : records) {
+        r->ApplyLevel(1, 3);
+        EXPECT_EQ(r->Word(stats_id::kMaxHealth), 130) << "the level-3 row of the world's tables";
+    }
 }
 
 TEST_F(WorldFixture, InGameFramesTraceOnRequestAndTheDownStateEndsWithHealth) {
@@ -670,6 +695,7 @@ TEST_F(WorldFixture, SaveProgressWritesOnlyWhenItMayAndSaysSavedOnlyWhenItDid) {
     world_->Database()->Load(strings);
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();
+    live.SetRules(world_->Database());
     live.Set(stats_id::kEquipSet, 2);
     world_->SetLocalStats(&live);
 
@@ -729,6 +755,7 @@ TEST_F(WorldFixture, ASecondClientInTheGameFolderWritesNoSave) {
 
     std::snprintf(world_->Front()->profileName, sizeof world_->Front()->profileName, "Hero");
     ActorStats live = DistinctRecord();
+    live.SetRules(world_->Database());
     world_->SetLocalStats(&live);
     world_->Session().SetLevelNumber(1);
     world_->SaveProgress(1);

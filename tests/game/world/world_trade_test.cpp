@@ -214,6 +214,7 @@ struct StageScene {
 // One side of the trade: its world, protocol client, link and record.
 struct Trader {
     explicit Trader(const char* name, int money) {
+        world.local.SetRules(fixture::Shared());
         world.local.SetName(name);
         world.local.ChangeAttr(stats_id::kMoney, 0, money);
         client = std::make_unique<NetGameClient>(&world);
@@ -227,6 +228,7 @@ struct Trader {
         link = std::make_unique<NetClientWorldLink>(client.get());
         world.services = std::make_unique<HeadlessExchange>(world, link.get(), name);
         world.record = std::make_unique<PlayerRecord>(world.services.get());
+        world.record->SetRules(fixture::Shared());
     }
     ~Trader() {
         world.record.reset();
@@ -243,6 +245,7 @@ struct Trader {
         stageServices.events = &world.StatsEvents();
         world.SetStage(std::make_unique<Stage>(stageServices, world.Actors()));
         world.CurrentStage()->Init(0, nullptr);
+        for (const auto& r : world.CurrentStage()->PartyRecords()) r->SetRules(fixture::Shared());
         world.CurrentStage()->SetScene(&stageScene->scene);
         world.UsePanels(&panels);
     }
@@ -267,7 +270,6 @@ struct Trader {
 class WorldTradeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetRulesDatabase(fixture::Shared());
         server_ = std::make_unique<gameserver::LocalGameServer>(kGame);
         server_->SetLinkTimeout(20000);
         ASSERT_TRUE(server_->Open(true, 0));
@@ -299,7 +301,6 @@ class WorldTradeTest : public ::testing::Test {
         if (server_) server_->Stop();
         server_.reset();
         if (!saveFolder_.empty()) std::filesystem::remove_all(saveFolder_);
-        SetRulesDatabase(nullptr);
     }
 
     // Pumps both clients on this thread until `done`. The server ticks on its

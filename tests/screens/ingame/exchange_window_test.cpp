@@ -76,10 +76,13 @@ class ExchangeWindowTest : public ::testing::Test {
         world_->SetStage(world_->MakeStage());
         stats_.SetName("Hero");
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
+        stats_.SetRules(world_->Database());
         world_->SetLocalStats(&stats_);
         world_->Front()->CreateGameScreens();
         services_ = std::make_unique<WorldExchangeServices>(*world_, &link_);
-        world_->SetLocalRecord(std::make_unique<PlayerRecord>(services_.get()));
+        auto record = std::make_unique<PlayerRecord>(services_.get());
+        record->SetRules(world_->Database());
+        world_->SetLocalRecord(std::move(record));
     }
     void TearDown() override {
         EndHeldDrag();

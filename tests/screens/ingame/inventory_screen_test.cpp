@@ -12,6 +12,7 @@
 #include <string>
 
 #include "characters/actor_stats.h"
+#include "characters/player_record.h"
 #include "characters/save_game.h"
 #include "game/world/game_world.h"
 #include "screens/front_end.h"
@@ -93,10 +94,11 @@ class InventoryTest : public ::testing::Test {
         ASSERT_TRUE(HostChapterGame(world_->Front()->Context(), 1));
         ASSERT_EQ(world_->Front()->gameScreensCreated, 1);
         db_ = LoadItems();
-        oldRules_ = RulesDatabase();
-        SetRulesDatabase(db_.get());
         icons_ = world_->Front()->icons.get();
         icons_->SetDatabase(db_.get());
+        // The player's record and the world's exchange record read the test's items.
+        stats_.SetRules(db_.get());
+        if (world_->LocalRecord()) world_->LocalRecord()->SetRules(db_.get());
         stats_.SetName("Hero");
         stats_.Set(stats_id::kLevel, 3);
         stats_.Set(327, 500);
@@ -108,7 +110,6 @@ class InventoryTest : public ::testing::Test {
     void TearDown() override {
         world_->SetLocalStats(nullptr);
         world_.reset();
-        SetRulesDatabase(oldRules_);
         plat::SetClockSource(nullptr);
     }
 
@@ -162,7 +163,6 @@ class InventoryTest : public ::testing::Test {
     InGameScreenContext& Screens() const { return *world_->Front()->GameScreens(); }
     std::unique_ptr<GameWorld> world_;
     std::unique_ptr<GameDatabase> db_;
-    const GameDatabase* oldRules_ = nullptr;
     ItemIconTable* icons_ = nullptr;
 };
 

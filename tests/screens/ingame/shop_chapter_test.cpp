@@ -106,10 +106,13 @@ class ShopChapterTest : public ::testing::Test {
         stats_.Set(stats_id::kLevel, 20);
         for (int a : {317, 318, 319}) stats_.Set(a, 60);
         stats_.ChangeAttr(stats_id::kMoney, 0, 1000);
+        stats_.SetRules(world_->Database());
         world_->SetLocalStats(&stats_);
         world_->Front()->CreateGameScreens();
         services_ = std::make_unique<NearbyPartner>(*world_, &link_);
-        world_->SetLocalRecord(std::make_unique<PlayerRecord>(services_.get()));
+        auto record = std::make_unique<PlayerRecord>(services_.get());
+        record->SetRules(world_->Database());
+        world_->SetLocalRecord(std::move(record));
     }
     void TearDown() override {
         if (devicesHandle_ != 0) UnregisterInputDevices(&devices_);
@@ -406,6 +409,7 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     world_->CurrentStage()->SetPartyRecord(0, std::make_unique<ActorStats>());
+    world_->CurrentStage()->PartyRecords()[0]->SetRules(world_->Database());
     world_->CurrentStage()->PartyRecords()[0]->SetName("Mira");
     world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open(Screens());

@@ -75,6 +75,7 @@ class SystemMenuTest : public ::testing::Test {
         // gives the world its player's record.
         stats_.SetName("Hero");
         stats_.Set(stats_id::kLevel, 3);
+        stats_.SetRules(world_->Database());
         world_->SetLocalStats(&stats_);
         world_->Session().SetLevelNumber(1);
         world_->Limits().Set(0, 1);
