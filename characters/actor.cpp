@@ -85,7 +85,6 @@ void Actor::ResetForCreate() {
     combat_.ResetForCreate();
     motion_.ResetForCreate();
     presentation_.ResetShown();
-    targetable_ = controllable_ = appeared_ = 1;
     equipment_.SetArmed(0);
     presentation_.SetStanceEffectOn(0, false);
     presentation_.SetStanceEffectOn(1, false);
@@ -438,9 +437,9 @@ void Actor::ApplyCharacterData() {
         identity_.SetCharDef(s.AcquireNpcDefinition(identity_.CharNumber(), base, k[0], k[1], k[2]));
         if (old != nullptr) s.ReleaseDefinition(old);
         SetupSector(50, 30, 10, 50);
-        health_ = 100;
+        combat_.SetHealth(100);
         SetVisible(0);
-        appeared_ = 0;
+        motion_.SetAppeared(0);
     }
     if (identity_.Kind() != 2) {
         BuildTrails();
@@ -745,7 +744,7 @@ void Actor::SetAlpha(float a) {
 
 void Actor::SetHealthBar(int value) {
     presentation_.SetPlateValue(static_cast<float>(value & 255));
-    if (value == 0) health_ = 0;
+    if (value == 0) combat_.SetHealth(0);
 }
 
 void Actor::SetJumpHeight(float h) {
@@ -1162,7 +1161,7 @@ int Actor::ApplyDueHits(float dt) {
     ActorServices& s = Services();
     auto showDamage = [&](int damage) {
         if (identity_.Kind() != 3) return;
-        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
+        presentation_.SetPlateValue(static_cast<float>(combat_.Health() & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     };
     switch (h.kind) {
@@ -1170,7 +1169,7 @@ int Actor::ApplyDueHits(float dt) {
             combat_.SetHitSource(h.source);
             if (h.action == kActBlownAway) {
                 if (h.play) SetAction(kActBlownAway, 0);
-                health_ = h.health;
+                combat_.SetHealth(h.health);
                 showDamage(h.damage);
             } else {
                 TakeHit(h.action, startFrame, h.play, h.health, h.damage, h.effectParam);
@@ -1197,7 +1196,7 @@ int Actor::ApplyDueHits(float dt) {
             motion_.SetActionClock(0.0f);
             PoseClip(h.kind == 7 ? 29 : 30, 0);
             DetachRoot();
-            health_ = h.health;
+            combat_.SetHealth(h.health);
             showDamage(h.damage);
             return 1;
         default:
@@ -1225,7 +1224,7 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
         if (count <= 0) return;
         {
             motion_.SetMayMove(0);
-            controllable_ = 0;
+            motion_.SetControllable(0);
             motion_.SetAction(reaction);
             combat_.SetHeldTarget(nullptr);
             if (!heavy && identity_.Kind() == 0) FaceToward(combat_.HitSource());
@@ -1261,12 +1260,12 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
             DetachRoot();
         }
     } else if (newHealth == 0) {
-        health_ = 0;
+        combat_.SetHealth(0);
         SetAction(kActKnockDown, 0);
     }
-    health_ = newHealth;
+    combat_.SetHealth(newHealth);
     if (identity_.Kind() == 3 && damage != 0) {
-        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
+        presentation_.SetPlateValue(static_cast<float>(combat_.Health() & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     }
     presentation_.FadeTrails();

@@ -205,11 +205,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
-    int32_t Appeared() const { return appeared_; }
-    void SetAppeared(int32_t v) { appeared_ = v; }
-    int32_t Targetable() const { return targetable_; }
-    int32_t Controllable() const { return controllable_; }
-    void SetControllable(int32_t v) { controllable_ = v; }
     // The received hits waiting to play; a notice (damage numbers,
     // level-ups) is queued here directly, as it moves nothing.
     const PendingHitQueue& Hits() const { return hits_; }
@@ -218,8 +213,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // through AttackSector::Setup with that owner, placed by its Update.
     const AttackSector& Sector() const { return sector_; }
     AttackSector& Sector() { return sector_; }
-    int32_t Health() const { return health_; }
-    void SetHealth(int32_t v) { health_ = v; }
 
   protected:
     // The engine objects of the model; the carrier node stays.
@@ -267,13 +260,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t collisionCount_ = 0;
     float topOffset_[2] = {}, topHeight_ = 0.0f;
     ActorStats* stats_ = nullptr;
-    int32_t appeared_ = 1;
-    int32_t targetable_ = 1;
-    int32_t controllable_ = 1;
     PendingHitQueue hits_;
     CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
     AttackSector sector_;
-    int32_t health_ = 100;
     int32_t defeatReported_ = 0;
 
     ActorMotion motion_;

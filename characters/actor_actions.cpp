@@ -65,14 +65,14 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     // Refusals change nothing at all.
     if (a == kActIdle && identity_.Kind() != 0 && motion_.Action() == kActIdle) return;
     if (a == kActTakeOff && motion_.Action() == kActJump) return;
-    if (IsEntryAction(a) && appeared_) return;
+    if (IsEntryAction(a) && motion_.Appeared()) return;
     if (a == kActCoast && motion_.Action() == kActIdle) return;
 
     const int reached = motion_.BeginAction(identity_.Kind() == 0);
     if (motion_.RootDetached()) AttachRoot();
     if (!IsActionIn(a, kActJump, kActFall) && motion_.Airborne()) ResetLanding();
-    if (!appeared_ && !IsEntryAction(a)) {
-        appeared_ = 1;
+    if (!motion_.Appeared() && !IsEntryAction(a)) {
+        motion_.SetAppeared(1);
         SetVisible(1);
     }
     if (motion_.StanceMode() == 2) {
@@ -105,7 +105,8 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             combat_.ClearTargets();
             combat_.SetHeldTarget(nullptr);
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 1;
+            motion_.SetControllable(1);
+            combat_.SetTargetable(1);
             fadeTrails();
             StopActionEffect();
             motion_.SetAction(kActIdle);
@@ -204,7 +205,8 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.SetMoving(0);
             motion_.SetAction(kActArmedIdle);
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 1;
+            motion_.SetControllable(1);
+            combat_.SetTargetable(1);
             combat_.SetHeldTarget(nullptr);
             if (CurrentClip() != 20) BlendInto(20, reached);
             break;
@@ -214,7 +216,8 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.SetWalkSpeed(0.8f);
             motion_.SetAction(kActArmedWalk);
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 1;
+            motion_.SetControllable(1);
+            combat_.SetTargetable(1);
             combat_.SetHeldTarget(nullptr);
             break;
         case kActAttack1:
@@ -229,7 +232,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             StartAttackClip(a - kActTargetAttack1, startFrame);
             break;
         case kActGuard:
-            controllable_ = 0;
+            motion_.SetControllable(0);
             motion_.SetAction(kActGuard);
             PoseClip(25, startFrame);
             PlayActionEffect(25, startFrame, 1);
@@ -240,7 +243,8 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             hits_.Clear();
             presentation_.ShowPlate(false, true);
             motion_.SetMayMove(0);
-            controllable_ = targetable_ = 0;
+            motion_.SetControllable(0);
+            combat_.SetTargetable(0);
             motion_.SetAction(kActKnockDown);
             DetachRoot();
             PoseClip(31, 0);
@@ -250,14 +254,15 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             hits_.Clear();
             presentation_.ShowPlate(false, true);
             motion_.SetMayMove(0);
-            controllable_ = targetable_ = 0;
+            motion_.SetControllable(0);
+            combat_.SetTargetable(0);
             motion_.SetActionClock(60.0f);
             motion_.SetAction(identity_.Kind() == 3 ? kActFadeOut : kActDefeated);
             break;
         case kActFadeOut:
             hits_.Clear();
             motion_.SetMayMove(0);
-            targetable_ = 0;
+            combat_.SetTargetable(0);
             motion_.SetActionClock(60.0f);
             motion_.SetAction(kActFadeOut);
             break;
@@ -266,13 +271,14 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.SetAction(a);
             PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
             motion_.SetMayMove(1);
-            targetable_ = 1;
+            combat_.SetTargetable(1);
             break;
         case kActEnterDrop:
         case kActEnterAppear:
         case kActEnterRise:
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 0;
+            motion_.SetControllable(0);
+            combat_.SetTargetable(0);
             motion_.SetAction(a);
             SetVisible(1);
             if (a == kActEnterDrop) {
@@ -288,21 +294,21 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             }
             break;
         case kActBlownAway:
-            controllable_ = 0;
+            motion_.SetControllable(0);
             StartBlownAway(startFrame);
-            targetable_ = 0;
+            combat_.SetTargetable(0);
             fadeTrails();
             motion_.SetStanceMode(0);
             break;
         case kActGetUpA:
         case kActGetUpB:
-            targetable_ = 1;
+            combat_.SetTargetable(1);
             motion_.SetMayMove(0);
             motion_.SetAction(a);
             PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
             break;
         case kActRevive:
-            health_ = 100;
+            combat_.SetHealth(100);
             motion_.SetAction(kActRevive);
             StartEffect(21, 0);
             PoseClip(33, 0);
@@ -315,7 +321,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.StartStance();
             break;
         case kActCoast:
-            targetable_ = 1;
+            combat_.SetTargetable(1);
             if (!motion_.Moving() && identity_.Kind() != 1) {
                 SetAction(kActIdle, 0);
             } else if (motion_.Action() != kActCoast) {
@@ -345,7 +351,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         case kActItemWarp:
             hits_.Clear();
             motion_.SetMayMove(0);
-            controllable_ = 0;
+            motion_.SetControllable(0);
             motion_.SetAction(kActItemWarp);
             StartEffect(30, 0);
             motion_.SetActionClock(0.0f);
@@ -512,7 +518,7 @@ void Actor::StepHitReaction(float dt) {
     if (motion_.ActionClock() == 0.0f) {
         if (PlayRootMotion(dt) != -3.0f) return;
         AttachRoot();
-        if (health_ <= 0) {
+        if (combat_.Health() <= 0) {
             SetAction(kActKnockDown, 0);
             return;
         }
@@ -699,7 +705,7 @@ bool Actor::StepAction(float dt) {
         case kActEnterDrop:
         case kActEnterRise:
             if (motion_.Action() == kActEnterDrop ? motion_.StepDrop(dt) : motion_.StepRise(dt)) {
-                appeared_ = 1;
+                motion_.SetAppeared(1);
                 SetAction(kActIdle, 0);
             }
             break;
@@ -707,16 +713,16 @@ bool Actor::StepAction(float dt) {
             if (motion_.AdvanceClock(1.2f * dt) <= 60.0f) {
                 AnimateOnce(dt);
             } else {
-                appeared_ = 1;
+                motion_.SetAppeared(1);
                 SetAction(kActIdle, 0);
             }
             break;
         case kActBlownAway: {
             const int r = motion_.StepBlownAway(dt);
             if (r == 1)
-                SetAction(health_ > 0 ? kActGetUpA : kActVanish, 0);
+                SetAction(combat_.Health() > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == 2)
-                SetAction(health_ > 0 ? kActGetUpB : kActVanish, 0);
+                SetAction(combat_.Health() > 0 ? kActGetUpB : kActVanish, 0);
             break;
         }
         case kActStanceChange:
@@ -735,8 +741,8 @@ bool Actor::StepAction(float dt) {
             if (identity_.Kind() == 0) {
                 s.OnLocalPlayerDefeated();
             } else {
-                appeared_ = 0;
-                targetable_ = 0;
+                motion_.SetAppeared(0);
+                combat_.SetTargetable(0);
                 motion_.SetMayMove(0);
                 if (identity_.Kind() == 1 && !defeatReported_) s.OnRemotePlayerDefeated(identity_.NetId());
                 defeatReported_ = 1;
@@ -745,7 +751,7 @@ bool Actor::StepAction(float dt) {
         case kActItemWarp:
             if (motion_.AdvanceClock(dt) <= 40.0f) break;
             motion_.SetMayMove(1);
-            controllable_ = 1;
+            motion_.SetControllable(1);
             if (identity_.Kind() == 0) {
                 motion_.SetAction(kActIdle);
                 motion_.NextActionSeq();

@@ -1,4 +1,5 @@
-// What one character fights with and against: the characters its attack
+// What one character fights with and against: its health and whether it
+// may be targeted, the characters its attack
 // aims at (up to kMaxTargets, each with the hit point struck), the one it
 // holds on to, the one whose hit it reacts to, whether it may strike in
 // melee, and the records its three attack stages use (attack flags, item
@@ -36,6 +37,11 @@ class ActorCombat {
     void SetHeldTarget(Actor* v) { held_ = v; }
     Actor* HitSource() const { return hitSource_; }
     void SetHitSource(Actor* v) { hitSource_ = v; }
+    int32_t Health() const { return health_; }
+    void SetHealth(int32_t v) { health_ = v; }
+    // Others' attacks may pick it; off while it is down or gone.
+    int32_t Targetable() const { return targetable_; }
+    void SetTargetable(int32_t v) { targetable_ = v; }
     int32_t CanMelee() const { return canMelee_; }
     void SetCanMelee(int32_t v) { canMelee_ = v; }
 
@@ -47,11 +53,12 @@ class ActorCombat {
     int32_t MagicRecord(int i) const { return magicRecords_[i]; }
     void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
 
-    // A character made anew: no targets, none held, no hit source, may strike.
+    // A character made anew: no targets, none held, no hit source, may
+    // strike and be struck; its health stays.
     void ResetForCreate() {
         ClearTargets();
         held_ = hitSource_ = nullptr;
-        canMelee_ = 1;
+        canMelee_ = targetable_ = 1;
     }
     // What Forget dropped that the owner's action depends on.
     struct Forgotten {
@@ -81,6 +88,8 @@ class ActorCombat {
     Target targets_[kMaxTargets];
     Actor* held_ = nullptr;
     Actor* hitSource_ = nullptr;
+    int32_t health_ = 100;
+    int32_t targetable_ = 1;
     int32_t canMelee_ = 1;
     uint32_t attackFlags_[3] = {};
     DbRecord attackRecords_[3];

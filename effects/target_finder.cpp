@@ -25,7 +25,7 @@ void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
 }
 
 bool TargetFinder::Candidate(Actor* a, bool npc, bool needShown, const Actor& player) const {
-    if (a == nullptr || a == &player || !a->Targetable()) return false;
+    if (a == nullptr || a == &player || !a->Combat().Targetable()) return false;
     if (npc && needShown && !a->Presentation().Visible()) return false;
     if (!npc && host_->SameTeam(*a, player)) return false;
     return true;

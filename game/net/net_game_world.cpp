@@ -57,7 +57,7 @@ void FrontOf(float heading, float front[3]) {
 }
 
 int HealthOf(const Actor* a) {
-    return a->Stats() != nullptr ? a->Stats()->Word(stats_id::kHealth) : a->Health();
+    return a->Stats() != nullptr ? a->Stats()->Word(stats_id::kHealth) : a->Combat().Health();
 }
 
 // The action a record's number names. The link already refuses a snapshot
@@ -165,7 +165,7 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
     CurrentStage()->PlaceOnGround(a->Node());
     a->AttachSmoother();
     a->Motion().SetMayMove(1);
-    a->SetControllable(1);
+    a->Motion().SetControllable(1);
     for (int i = 0; i < kStatusEffects; ++i) {
         if (statusFlags != nullptr && statusFlags[i]) a->StartEffect(i, 1);
     }
@@ -175,7 +175,7 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr) return;
     a->SetVisible(0);
-    a->SetControllable(0);
+    a->Motion().SetControllable(0);
     a->Hits().Clear();
     a->Motion().SetStanceMode(0);
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
@@ -434,7 +434,7 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
 
 void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     Actor* a = FindNpc(r.id);
-    if (a == nullptr || a->Health() <= 0) return;
+    if (a == nullptr || a->Combat().Health() <= 0) return;
     const std::optional<ActorAction> action = RecordAction(r, "server character");
     if (!action || IsEntryAction(*action)) return;
     const ActorAction act = *action;

@@ -180,7 +180,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     DialogueHost* host = focus_.Talk() ? focus_.Talk()->host.get() : nullptr;
 
     // Typing, or the character is not the player's to steer.
-    if (interface_.ChatTyping() || (actor != nullptr && !actor->Controllable())) {
+    if (interface_.ChatTyping() || (actor != nullptr && !actor->Motion().Controllable())) {
         SampleInput(held, pressed, released);
         InjectPointer(true);
         controls_.StorePrevious(true, true, true, false);

@@ -759,14 +759,14 @@ void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
 void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) {
     Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
     if (a == nullptr) return;
-    int64_t v = a->Health();
+    int64_t v = a->Combat().Health();
     if (op == kScriptSet)
         v = value;
     else if (op == kScriptAdd)
         v += value;
     else if (op == kScriptSubtract)
         v -= value;
-    a->SetHealth(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+    a->Combat().SetHealth(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
 }
 
 void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {

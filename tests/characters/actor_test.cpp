@@ -236,10 +236,10 @@ TEST_F(ActorTest, TransitionTable) {
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
         Actor& a = Make(c.kind);
-        if (c.kind == 3) a.SetAppeared(1);  // shown, so that 0 and the entries meet a present NPC
+        if (c.kind == 3) a.Motion().SetAppeared(1);  // shown, so that 0 and the entries meet a present NPC
         if (std::string(c.name).find("appears") != std::string::npos ||
             std::string(c.name).find("stands after") != std::string::npos)
-            a.SetAppeared(0);
+            a.Motion().SetAppeared(0);
         for (const Step& s : c.steps) {
             switch (s.op) {
                 case Step::kSet:
@@ -249,7 +249,7 @@ TEST_F(ActorTest, TransitionTable) {
                     Frames(a, s.value);
                     break;
                 case Step::kHealth:
-                    a.SetHealth(s.value);
+                    a.Combat().SetHealth(s.value);
                     break;
                 default:
                     break;
@@ -263,10 +263,10 @@ TEST_F(ActorTest, TransitionTable) {
             EXPECT_EQ(a.Motion().MayMove(), c.mayMove);
         }
         if (c.controllable >= 0) {
-            EXPECT_EQ(a.Controllable(), c.controllable);
+            EXPECT_EQ(a.Motion().Controllable(), c.controllable);
         }
         if (c.targetable >= 0) {
-            EXPECT_EQ(a.Targetable(), c.targetable);
+            EXPECT_EQ(a.Combat().Targetable(), c.targetable);
         }
         actors_.clear();
     }
@@ -289,10 +289,10 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
 
     // An NPC starts hidden and unseen; any action but an entry makes it appear.
     Actor& npc = Make(3);
-    EXPECT_EQ(npc.Appeared(), 0);
+    EXPECT_EQ(npc.Motion().Appeared(), 0);
     EXPECT_EQ(npc.Presentation().Visible(), 0);
     npc.SetAction(kActArmedIdle, 0);
-    EXPECT_EQ(npc.Appeared(), 1);
+    EXPECT_EQ(npc.Motion().Appeared(), 1);
     EXPECT_EQ(npc.Presentation().Visible(), 1);
 
     // The drop-in entry: shown, runs its controller, then stands appeared.
@@ -300,17 +300,17 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     drop.SetAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.Motion().Action(), kActEnterDrop);
     EXPECT_EQ(drop.Presentation().Visible(), 1);
-    EXPECT_EQ(drop.Appeared(), 0);
+    EXPECT_EQ(drop.Motion().Appeared(), 0);
     int frames = 0;
     while (drop.Motion().Action() == kActEnterDrop && frames < 200) {
         drop.Update(1.0f);
         ++frames;
     }
     EXPECT_EQ(drop.Motion().Action(), kActIdle);
-    EXPECT_EQ(drop.Appeared(), 1);
+    EXPECT_EQ(drop.Motion().Appeared(), 1);
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
-    drop.SetAppeared(0);
+    drop.Motion().SetAppeared(0);
     drop.SetAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.Motion().EnterDrop().state, 2) << "the finished drop is not restarted";
     EXPECT_EQ(drop.Motion().Airborne(), 0);
@@ -378,7 +378,7 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
 TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.SetAppeared(1);
+    npc.Motion().SetAppeared(1);
     npc.SetAction(kActArmedIdle, 0);
 
     PendingHit hit = PendingHit::FromReaction(kActHit1, 1, &attacker, 3.0f, 7, 25, 60, 0);
@@ -389,7 +389,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     EXPECT_EQ(npc.ApplyDueHits(2.5f), 1);
     EXPECT_EQ(npc.Motion().Action(), kActHit1);
     EXPECT_EQ(npc.Combat().HitSource(), &attacker);
-    EXPECT_EQ(npc.Health(), 60);
+    EXPECT_EQ(npc.Combat().Health(), 60);
     EXPECT_EQ(npc.Motion().MayMove(), 0);
     ASSERT_FALSE(services_.numbers.empty());
     EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
@@ -410,7 +410,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Frames(npc, 61);
     EXPECT_EQ(npc.Motion().Action(), kActDefeated);
     EXPECT_EQ(npc.Presentation().Visible(), 0);
-    EXPECT_EQ(npc.Targetable(), 0);
+    EXPECT_EQ(npc.Combat().Targetable(), 0);
 
     // The local player: a reaction ends standing, the combo reset by the hit.
     Actor& player = Make(0);
@@ -419,7 +419,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     EXPECT_EQ(player.Motion().Action(), kActHit3);
     Frames(player, 11);
     EXPECT_EQ(player.Motion().Action(), kActIdle);
-    EXPECT_EQ(player.Controllable(), 1);
+    EXPECT_EQ(player.Motion().Controllable(), 1);
 }
 
 TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
@@ -434,7 +434,7 @@ TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
     EXPECT_EQ(player.ApplyDueHits(11.0f), 0);
     EXPECT_EQ(player.ApplyDueHits(1.5f), 1);
     EXPECT_EQ(player.Motion().Action(), kActHit1);
-    EXPECT_EQ(player.Health(), 70);
+    EXPECT_EQ(player.Combat().Health(), 70);
 
     // An attacker without hit rows for the stage: the hit is ignored.
     services_.hitRows.clear();
@@ -447,13 +447,13 @@ TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
 TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.SetAppeared(1);
+    npc.Motion().SetAppeared(1);
     npc.Combat().SetHitSource(&attacker);
     npc.SetAction(kActBlownAway, 0);
     EXPECT_EQ(npc.Motion().Action(), kActBlownAway);
     EXPECT_EQ(npc.Motion().BlownAway().state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
-    EXPECT_EQ(npc.Targetable(), 0);
+    EXPECT_EQ(npc.Combat().Targetable(), 0);
     const Vec3 start = Pos(npc);
     int frames = 0;
     // Frames spent in each state; the smoother's attachment is off while the
@@ -475,14 +475,14 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
-    walled.SetAppeared(1);
+    walled.Motion().SetAppeared(1);
     std::vector<float> v;
     std::vector<MeshFace> f;
     Cube(-20, -12, 0, 20, -10, 50, -1, &v, &f);
     const uint32_t wall = scene_->CreateModel(nullptr, -1);
     Node(wall)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain);
     walled.BlockAgainst(wall, 0, 0);
-    walled.SetHealth(0);
+    walled.Combat().SetHealth(0);
     walled.SetAction(kActBlownAway, 0);
     frames = 0;
     inState.clear();
@@ -498,7 +498,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
-    late.SetAppeared(1);
+    late.Motion().SetAppeared(1);
     late.StartBlownAway(-5.0f);
     EXPECT_EQ(late.Motion().BlownAway().state, 1);
     EXPECT_FLOAT_EQ(late.Motion().BlownAway().timer, 5.0f);
@@ -570,7 +570,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     Actor& player = Make(0);
     Actor& target = Make(3, "b007");
-    target.SetAppeared(1);
+    target.Motion().SetAppeared(1);
     const float at[3] = {40, 0, 0};
     Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);  // its reach follows it
@@ -613,7 +613,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
     combo.Configure(1, 1, 22);
     combo.LayOut(fixture::kClipFrames, fixture::kClipFrames, fixture::kClipFrames, HitFrameRecord());
     Actor& target = Make(3, "b007");
-    target.SetAppeared(1);
+    target.Motion().SetAppeared(1);
     const float at[3] = {0, 30, 0};
     Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);

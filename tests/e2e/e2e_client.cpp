@@ -1226,7 +1226,7 @@ class Driver {
     }
     // Standing, free to take the next key.
     bool Standing(const Actor& p) const {
-        return !p.Motion().Airborne() && p.Controllable() &&
+        return !p.Motion().Airborne() && p.Motion().Controllable() &&
                (p.Motion().Action() == kActIdle || p.Motion().Action() == kActArmedIdle);
     }
 
@@ -1816,17 +1816,17 @@ class Driver {
             if (stage->Effects()) stage->Effects()->finder.GetTargets(&targets);
             float at[3] = {};
             NodePosition(a->Node(), at);
-            if (banditHealth_ != a->Health() || now - fightLogAt_ > 3000) {
+            if (banditHealth_ != a->Combat().Health() || now - fightLogAt_ > 3000) {
                 fightLogAt_ = now;
                 const std::string what =
                     "player action " + std::to_string(stage->Player()->Motion().Action()) + ", bandit at " +
                     std::to_string(static_cast<int>(at[0])) + "," + std::to_string(static_cast<int>(at[1])) +
                     " action " + std::to_string(a->Motion().Action()) + " health " +
-                    std::to_string(a->Health()) + ", " + std::to_string(targets) + " targets, " +
+                    std::to_string(a->Combat().Health()) + ", " + std::to_string(targets) + " targets, " +
                     std::to_string(presses_) + " presses, " + std::to_string(walk_.Detours()) +
                     " steps aside";
                 Log("fighting", what.c_str());
-                banditHealth_ = a->Health();
+                banditHealth_ = a->Combat().Health();
             }
             if (targets == 0) {
                 Hold(Command(GameWorld::kCmdAction), false);

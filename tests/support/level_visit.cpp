@@ -386,10 +386,10 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 stagesSeen_ |= 1 << ((action - kActAttack1) % 3);
             }
             lastAction_ = action;
-            if (banditHealth_ >= 0 && bandit->Health() < banditHealth_)
+            if (banditHealth_ >= 0 && bandit->Combat().Health() < banditHealth_)
                 plat::DebugPrintf("LevelVisit: bandit hit: health %d -> %d\n", banditHealth_,
-                                  bandit->Health());
-            banditHealth_ = bandit->Health();
+                                  bandit->Combat().Health());
+            banditHealth_ = bandit->Combat().Health();
             if (due && budget_ % 150 == 0)
                 plat::DebugPrintf(
                     "LevelVisit: fighting: player (%.0f %.0f) action %d health %d, bandit (%.0f %.0f) "
@@ -399,7 +399,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     static_cast<double>(p[0]), static_cast<double>(p[1]), stage->Player()->Motion().Action(),
                     world.LocalStats() != nullptr ? world.LocalStats()->Word(stats_id::kHealth) : -1,
                     static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Motion().Action(),
-                    bandit->Health(), targets, attacks_, world.Controls().ActionTaken(),
+                    bandit->Combat().Health(), targets, attacks_, world.Controls().ActionTaken(),
                     stage->Player()->Motion().Busy(), stage->Player()->Combat().CanMelee(),
                     stage->Player()->Identity().CharDef() != nullptr
                         ? stage->Player()->Identity().CharDef()->Clip(22).frameCount

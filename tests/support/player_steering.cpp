@@ -335,7 +335,7 @@ Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, M
         blowAt_ = nowMs;
         walking_ = false;
     }
-    if (!player->Controllable()) {
+    if (!player->Motion().Controllable()) {
         walk_.Reset();
         return Steer::kArrived;
     }

@@ -210,7 +210,7 @@ class ChapterOneMoves : public ::testing::Test {
     // attack chain ends in.
     bool Standing() const {
         const Actor* p = Player();
-        return p != nullptr && !p->Motion().Airborne() && p->Controllable() &&
+        return p != nullptr && !p->Motion().Airborne() && p->Motion().Controllable() &&
                (p->Motion().Action() == kActIdle || p->Motion().Action() == kActStanceChange);
     }
 
@@ -431,8 +431,9 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
             HoldMoveKeys(wait.Next(*World(), *b, now, &keys), keys);
         } else {
             const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
-            HoldMoveKeys(me.Controllable() ? walk.Next(*World(), camp, 60.0f, now, &keys) : Steer::kArrived,
-                         keys);
+            HoldMoveKeys(
+                me.Motion().Controllable() ? walk.Next(*World(), camp, 60.0f, now, &keys) : Steer::kArrived,
+                keys);
         }
         for (int a : Frames(1))
             if (seen.empty() || seen.back() != a) seen.push_back(a);

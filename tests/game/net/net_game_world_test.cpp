@@ -373,7 +373,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     world_->ApplyNpcState(down);
     EXPECT_NE(bandit->Motion().Action(), kActKnockDown)
         << "not down while its last hit waits: the hit's play fells it";
-    EXPECT_EQ(bandit->Health(), 0);
+    EXPECT_EQ(bandit->Combat().Health(), 0);
 
     // With nothing left to play, the empty plate fells it at once, once.
     Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
@@ -578,7 +578,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
             p->Hits().AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
             world_->HideRemotePlayer(2);
             EXPECT_EQ(p->Hits().Size(), 0u) << "a hidden player's hits are dropped";
-            EXPECT_EQ(p->Controllable(), 0);
+            EXPECT_EQ(p->Motion().Controllable(), 0);
         }
         EXPECT_EQ(p->Presentation().Visible(), s.visible);
         EXPECT_EQ(p->Motion().MayMove(), s.mayMove);

@@ -161,7 +161,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     p.QueueHit(PendingHit::FromReaction(kActHit1, 1, bandit, 0.0f, 1, 12, 80, 0), nullptr, nullptr);
     Frames(1, 0);
     EXPECT_EQ(p.Motion().Action(), kActHit1);
-    EXPECT_EQ(p.Health(), 80);
+    EXPECT_EQ(p.Combat().Health(), 80);
     EXPECT_EQ(untilStanding(30).back(), 0);
 
     // Blown away: the flight and slide, then the get-up, then standing.

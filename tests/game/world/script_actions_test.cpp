@@ -71,7 +71,7 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "NPCSTATE_GUARD", 2, 0, "", [&] { return GuardProp()->PlayerSide().MoveMode() == 2; }},
         {C, "NPCSTATE_GUARD", 0, 2, "", nullptr},
         {C, "NPCSTATE_NOBODY", 0, 0, "", nullptr},
-        {A, "-NPCHP_GUARD", 30, 0, "", [&] { return GuardProp()->Health() == 70; }},
+        {A, "-NPCHP_GUARD", 30, 0, "", [&] { return GuardProp()->Combat().Health() == 70; }},
         // race variables feed the points
         {A, "+RACEVAR_8", 3, 0, "setracevar 3", [&] { return stats.Word(stats_id::kPoints) == 3; }},
         {C, "RACEVAR_8", 0, 3, "", nullptr},
