@@ -2,10 +2,11 @@
 // networked game (1), trigger-file props (2, through TriggerProp) and
 // non-player characters and monsters (3). It owns the engine objects of one
 // animated character (a character model posed by numbered clips, a carrier
-// node that moves it, its collision parts and weapon meshes), its current
-// ActorAction (see actor_actions.cpp) and its member parts: the queue of
-// received hits, its reach, the action controllers, the smoothing of
-// networked motion, its name plate and weapon trails.
+// node that moves it, its collision parts and weapon meshes) and its member
+// parts, each reached through one accessor: its motion and current
+// ActorAction (see actor_actions.cpp), equipment, presentation (name plate,
+// balloons, weapon trails), identity, combat, what the world keeps on it, the
+// queue of received hits and its reach.
 //
 // Actors live on the main thread only. An actor never keeps a pointer to
 // another actor past that actor's life: every live actor forgets one that is
