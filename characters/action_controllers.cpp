@@ -91,7 +91,7 @@ int BlownAwayControl::Update(float dt) {
                     owner->PoseClip(39, 0);
                     owner->PlayActionEffect(39, 0, 1);
                     state = 6;
-                    owner->AllowSmoothAttach(false);
+                    owner->Motion().AllowSmoothAttach(false);
                 }
                 timer -= dt;
             } else {
@@ -99,7 +99,7 @@ int BlownAwayControl::Update(float dt) {
                 owner->PlayActionEffect(36, 0, 1);
                 owner->DetachRoot();
                 state = 4;
-                owner->AllowSmoothAttach(false);
+                owner->Motion().AllowSmoothAttach(false);
                 timer -= dt;
             }
             break;
@@ -113,7 +113,7 @@ int BlownAwayControl::Update(float dt) {
         case 5:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->AllowSmoothAttach(true);
+                owner->Motion().AllowSmoothAttach(true);
                 result = 1;
             }
             break;
@@ -126,14 +126,14 @@ int BlownAwayControl::Update(float dt) {
         case 7:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->AllowSmoothAttach(true);
+                owner->Motion().AllowSmoothAttach(true);
                 result = 2;
             }
             break;
         default:
             break;
     }
-    owner->SetMayMove(0);
+    owner->Motion().SetMayMove(0);
     if (result != 0) state = 0;
     return result;
 }
@@ -142,11 +142,11 @@ int BlownAwayControl::Update(float dt) {
 
 void CoastControl::Start(Actor* a, float startFrame) {
     owner = a;
-    if (owner != nullptr && owner->Kind() == 0) timer = -1.0f - startFrame;
+    if (owner != nullptr && owner->Identity().Kind() == 0) timer = -1.0f - startFrame;
 }
 
 bool CoastControl::Update(float dt) {
-    if (owner == nullptr || owner->Kind() != 0) return false;
+    if (owner == nullptr || owner->Identity().Kind() != 0) return false;
     const float before = timer;
     timer -= dt;
     bool done = false;
@@ -172,7 +172,7 @@ bool CoastControl::Update(float dt) {
 void EnterRiseControl::Start(Actor* a) {
     if (started || a == nullptr) return;
     owner = a;
-    owner->SetAirborne(1);
+    owner->Motion().SetAirborne(1);
     RaiseRoot(owner, startOffset);
     verticalSpeed = initialSpeed;
     height = startOffset;
@@ -198,7 +198,7 @@ bool EnterRiseControl::Update(float dt) {
 void EnterDropControl::Start(Actor* a) {
     if (started || a == nullptr) return;
     owner = a;
-    owner->SetAirborne(1);
+    owner->Motion().SetAirborne(1);
     RaiseRoot(owner, startHeight);
     height = startHeight;
     verticalSpeed = 0.0f;

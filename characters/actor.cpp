@@ -82,16 +82,13 @@ CharacterModel* Actor::Model() const {
 }
 
 void Actor::ResetForCreate() {
-    targetCount_ = 0;
-    for (Target& t : targets_) t = Target{};
-    target_ = hitSource_ = nullptr;
+    combat_.ResetForCreate();
     motion_.ResetForCreate();
     presentation_.ResetShown();
-    targetable_ = controllable_ = canMelee_ = appeared_ = 1;
     equipment_.SetArmed(0);
     presentation_.SetStanceEffectOn(0, false);
     presentation_.SetStanceEffectOn(1, false);
-    charDef_ = nullptr;
+    identity_.SetCharDef(nullptr);
     hits_.Clear();
 }
 
@@ -100,12 +97,12 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
     ResetForCreate();
     motion_.ResetSpeeds();
     sceneValue_ = scene_ = sceneHandle;
-    if (actorName != nullptr) name_ = actorName;
-    if (file != nullptr) fileName_ = file;
+    if (actorName != nullptr) identity_.SetName(actorName);
+    if (file != nullptr) identity_.SetFileName(file);
     loaded_ = LoadModelSet(file) ? 1 : 0;
     PoseClip(1, 0);
-    kind_ = actorKind;
-    if (kind_ == 0 || kind_ == 1) ApplyCharacterData();
+    identity_.SetKind(actorKind);
+    if (identity_.Kind() == 0 || identity_.Kind() == 1) ApplyCharacterData();
     motion_.ForgetPoints();
     SetLocomotionClips();
     return loaded_;
@@ -114,7 +111,7 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
 std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, const char* folder,
                                      const char* file, int actorKind, int) {
     auto a = std::make_unique<Actor>(services);
-    if (folder != nullptr) a->dir_ = folder;
+    if (folder != nullptr) a->identity_.SetDir(folder);
     a->Create(graph, file, nullptr, actorKind);
     if (a->node_ == 0) return nullptr;
     return a;
@@ -150,26 +147,27 @@ void Actor::ReleaseModel() {
         }
         if (equipment_.ModelHandle() != 0 && LookupCharacterModel(equipment_.ModelHandle()) != nullptr)
             g->DestroyCharacter(equipment_.ModelHandle());
-        if (cameraTarget_ != 0) g->DestroyNode(cameraTarget_);
+        if (playerSide_.CameraTarget() != 0) g->DestroyNode(playerSide_.CameraTarget());
         if (node_ != 0) g->DestroyNode(node_);
     }
     equipment_.DropModel();
-    node_ = cameraTarget_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
+    node_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
+    playerSide_.SetCameraTarget(0);
     collisionCount_ = 0;
     motion_.SetRootDetached(false);
 }
 
 void Actor::Release() {
     Services().ForgetCharacter(*this);
-    if (node_ == 0 && equipment_.ModelHandle() == 0 && charDef_ == nullptr &&
+    if (node_ == 0 && equipment_.ModelHandle() == 0 && identity_.CharDef() == nullptr &&
         presentation_.Trails() == nullptr) {
         loaded_ = 0;
         return;
     }
     ReleaseModel();
-    if (charDef_ != nullptr) Services().ReleaseDefinition(charDef_);
-    charDef_ = nullptr;
-    if (kind_ != 2) ReleaseTrails();
+    if (identity_.CharDef() != nullptr) Services().ReleaseDefinition(identity_.CharDef());
+    identity_.SetCharDef(nullptr);
+    if (identity_.Kind() != 2) ReleaseTrails();
     loaded_ = 0;
     // Nobody may keep aiming at a character without a body.
     for (Actor* a : services_.LiveActors()) {
@@ -181,9 +179,9 @@ void Actor::CloneModel(Actor* prototype) {
     if (prototype == nullptr) return;
     ReleaseModel();
     scene_ = prototype->scene_;
-    name_ = prototype->name_;
+    identity_.SetName(prototype->identity_.Name());
     // The prototype's file names the attachments: its base name, no folder.
-    std::string base = prototype->fileName_;
+    std::string base = prototype->identity_.FileName();
     const size_t slash = base.find_last_of("/\\");
     if (slash != std::string::npos) base.erase(0, slash + 1);
     if (HasChaExtension(base)) base.resize(base.size() - 4);
@@ -194,11 +192,11 @@ void Actor::CloneModel(Actor* prototype) {
         if (CharacterModel* m = Model()) footBone_ = m->FindSegment("b_L_Foot");
     }
     PoseClip(1, 0);
-    kind_ = prototype->kind_;
+    identity_.SetKind(prototype->identity_.Kind());
     region_ = prototype->region_;
     sceneValue_ = scene_;
-    if (fileName_.empty()) fileName_ = prototype->fileName_;
-    if (dir_.empty()) dir_ = prototype->dir_;
+    if (identity_.FileName().empty()) identity_.SetFileName(prototype->identity_.FileName());
+    if (identity_.Dir().empty()) identity_.SetDir(prototype->identity_.Dir());
     loaded_ = node_ != 0 ? 1 : 0;
 }
 
@@ -245,8 +243,8 @@ void Actor::SetupSector(float range, float angle, float below, float above) {
 }
 
 int Actor::PlateCharacterNumber() const {
-    if (name_.size() > 1) return std::atoi(name_.c_str() + 1);
-    return charNumber_;
+    if (identity_.Name().size() > 1) return std::atoi(identity_.Name().c_str() + 1);
+    return identity_.CharNumber();
 }
 
 bool Actor::PlateAnchor(Vec3* out) const {
@@ -277,11 +275,11 @@ int Actor::ClipStart(int clip) const {
     const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
     const MotionClip* c = d != nullptr ? d->Clip(clip) : nullptr;
     if (c != nullptr) return c->Start();
-    return Services().ClipStart(charDef_, clip);
+    return Services().ClipStart(identity_.CharDef(), clip);
 }
 
 int Actor::DefinitionClipFrames(int clip) const {
-    const int n = Services().ClipFrames(charDef_, clip);
+    const int n = Services().ClipFrames(identity_.CharDef(), clip);
     if (n > 0) return n;
     const CharacterModel* m = Model();
     const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
@@ -290,7 +288,7 @@ int Actor::DefinitionClipFrames(int clip) const {
 }
 
 float Actor::BodyRadius() const {
-    return Services().BodyRadius(charDef_);
+    return Services().BodyRadius(identity_.CharDef());
 }
 
 // The model name the player's definitions are keyed by: the stats' model
@@ -306,8 +304,8 @@ const char* Actor::ModelName() const {
             limiter.Printf("Warning: Actor: model name \"%s\" is not a letter and three digits\n",
                            plat::EscapeLogText(fromStats).c_str());
     }
-    if (IsValidModelName(name_.c_str())) return name_.c_str();
-    if (IsValidModelName(fileName_.c_str())) return fileName_.c_str();
+    if (IsValidModelName(identity_.Name().c_str())) return identity_.Name().c_str();
+    if (IsValidModelName(identity_.FileName().c_str())) return identity_.FileName().c_str();
     return nullptr;
 }
 
@@ -315,19 +313,20 @@ void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
     const GameDatabase* db = s.Database();
     presentation_.BindPlate(this, db);
-    if (kind_ == 0 || kind_ == 1) {
+    if (identity_.Kind() == 0 || identity_.Kind() == 1) {
         const char* modelName = ModelName();
         if (modelName != nullptr) {
-            if (charNumber_ < 0) charNumber_ = std::atoi(modelName + 1);
+            if (identity_.CharNumber() < 0) identity_.SetCharNumber(std::atoi(modelName + 1));
             char code[16];
             std::snprintf(code, sizeof code, "%c%c%c%cw%02d", modelName[0], modelName[1], modelName[2],
                           modelName[3], std::clamp(equipment_.WeaponNumber(), 0, 99));
             const HitFrameRecord row = FindHitFrameRecord(db, code);
-            CharDefinition* old = charDef_;
+            CharDefinition* old = identity_.CharDef();
             char base[5] = {modelName[0], modelName[1], modelName[2], modelName[3], 0};
-            charDef_ = s.AcquireDefinition(charNumber_, base, code, row ? &row : nullptr);
+            identity_.SetCharDef(
+                s.AcquireDefinition(identity_.CharNumber(), base, code, row ? &row : nullptr));
             if (old != nullptr) s.ReleaseDefinition(old);
-            if (kind_ == 0) {
+            if (identity_.Kind() == 0) {
                 if (ComboTimer* combo = s.Combo()) {
                     combo->LayOut(static_cast<float>(DefinitionClipFrames(22)),
                                   static_cast<float>(DefinitionClipFrames(23)),
@@ -335,11 +334,11 @@ void Actor::ApplyCharacterData() {
                 }
             }
         }
-        attackRecords_[0] = GetItemRecord(db, equipment_.WeaponType(0), equipment_.WeaponId(0));
-        attackRecords_[1] = equipment_.WeaponType(1) > 0
-                                ? GetItemRecord(db, equipment_.WeaponType(1), equipment_.WeaponId(1))
-                                : DbRecord();
-        attackRecords_[2] = DbRecord();
+        combat_.SetAttackRecord(0, GetItemRecord(db, equipment_.WeaponType(0), equipment_.WeaponId(0)));
+        combat_.SetAttackRecord(1, equipment_.WeaponType(1) > 0
+                                       ? GetItemRecord(db, equipment_.WeaponType(1), equipment_.WeaponId(1))
+                                       : DbRecord());
+        combat_.SetAttackRecord(2, DbRecord());
         int value = 1;
         if (equipment_.WeaponType(0) < 1) {
             SetupSector(25, 50, 10, 50);
@@ -347,12 +346,12 @@ void Actor::ApplyCharacterData() {
             float v[4] = {0, 0, 0, 0};
             static constexpr int kCells[4] = {18, 19, 21, 20};
             for (int w = 0; w < 2; ++w) {
-                if (!attackRecords_[w]) continue;
+                if (!combat_.AttackRecord(w)) continue;
                 for (int i = 0; i < 4; ++i)
-                    v[i] = std::max(v[i], static_cast<float>(attackRecords_[w].Num(kCells[i])));
+                    v[i] = std::max(v[i], static_cast<float>(combat_.AttackRecord(w).Num(kCells[i])));
             }
             SetupSector(v[0], v[1], v[2], v[3]);
-            const DbRecord& first = attackRecords_[0];
+            const DbRecord& first = combat_.AttackRecord(0);
             const int use = first.Num(22);
             if (equipment_.WeaponType(0) == 9 || (first && LaunchesProjectiles(first))) {
                 switch (use) {
@@ -394,8 +393,8 @@ void Actor::ApplyCharacterData() {
                 }
             }
         }
-        for (uint32_t& f : attackFlags_) f = static_cast<uint32_t>(value);
-        const int cls = charNumber_ / 10;
+        for (int i = 0; i < 3; ++i) combat_.SetAttackFlag(i, static_cast<uint32_t>(value));
+        const int cls = identity_.CharNumber() / 10;
         const int firstType = equipment_.WeaponType(0);
         const bool ranged = firstType == 10 || firstType == 11;
         if (cls >= 1 && cls <= 4) {
@@ -407,40 +406,42 @@ void Actor::ApplyCharacterData() {
                 code = 24;
                 motion_.SetUseTransitionPose(0);
             }
-            if (kind_ == 0) {
+            if (identity_.Kind() == 0) {
                 if (ComboTimer* combo = s.Combo())
                     combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
             }
         }
         motion_.BindStance(this, ranged);
-    } else if (kind_ == 3) {
+    } else if (identity_.Kind() == 3) {
         motion_.SetUseTransitionPose(0);
-        if (charNumber_ < 0 && name_.size() > 1) charNumber_ = std::atoi(name_.c_str() + 1);
-        const NpcRecord row = FindNpcRecord(db, charNumber_);
+        if (identity_.CharNumber() < 0 && identity_.Name().size() > 1)
+            identity_.SetCharNumber(std::atoi(identity_.Name().c_str() + 1));
+        const NpcRecord row = FindNpcRecord(db, identity_.CharNumber());
         const KongFuRecord* k[3] = {nullptr, nullptr, nullptr};
         KongFuRecord rows[3];
         for (int i = 0; i < 3; ++i) {
-            attackRecords_[i] = DbRecord();
-            attackFlags_[i] = 1;
+            combat_.SetAttackRecord(i, DbRecord());
+            combat_.SetAttackFlag(i, 1);
             const int id = row ? row.Num(46 + i) : 0;
             if (id <= 0) continue;
             rows[i] = FindKongFuRecord(db, id);
             if (!rows[i]) continue;
-            attackRecords_[i] = rows[i];
+            combat_.SetAttackRecord(i, rows[i]);
             k[i] = &rows[i];
-            attackFlags_[i] = LaunchesProjectiles(rows[i]) ? 257 : 1;
+            combat_.SetAttackFlag(i, LaunchesProjectiles(rows[i]) ? 257 : 1);
         }
-        CharDefinition* old = charDef_;
+        CharDefinition* old = identity_.CharDef();
         char base[5] = {};
-        std::strncpy(base, fileName_.empty() ? name_.c_str() : fileName_.c_str(), 4);
-        charDef_ = s.AcquireNpcDefinition(charNumber_, base, k[0], k[1], k[2]);
+        std::strncpy(
+            base, identity_.FileName().empty() ? identity_.Name().c_str() : identity_.FileName().c_str(), 4);
+        identity_.SetCharDef(s.AcquireNpcDefinition(identity_.CharNumber(), base, k[0], k[1], k[2]));
         if (old != nullptr) s.ReleaseDefinition(old);
         SetupSector(50, 30, 10, 50);
-        health_ = 100;
+        combat_.SetHealth(100);
         SetVisible(0);
-        appeared_ = 0;
+        motion_.SetAppeared(0);
     }
-    if (kind_ != 2) {
+    if (identity_.Kind() != 2) {
         BuildTrails();
         s.AddCharacter(*this);
         motion_.BindEffectLaunch(this);
@@ -617,10 +618,10 @@ float Actor::PlayRootMotion(float dt) {
         float d = std::sqrt(dx * dx + dy * dy);
         if (dx * front.x + dy * front.y < 0) d = -d;
         bool hold = false;
-        if (target_ != nullptr) {
-            const Vec3 a = NodePosition(node_), b = NodePosition(target_->node_);
+        if (combat_.HeldTarget() != nullptr) {
+            const Vec3 a = NodePosition(node_), b = NodePosition(combat_.HeldTarget()->node_);
             const float gap = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-            hold = BodyRadius() + target_->BodyRadius() > gap;
+            hold = BodyRadius() + combat_.HeldTarget()->BodyRadius() > gap;
         }
         bool undo = hold;
         if (!undo && d != 0.0f) {
@@ -643,7 +644,7 @@ float Actor::PlayRootMotion(float dt) {
         motion_.PassTransition();
     } else if (next == -2.0f) {
         motion_.ReachTransition();
-        if (kind_ == 1) motion_.SetMayMove(1);
+        if (identity_.Kind() == 1) motion_.SetMayMove(1);
     }
     return r;
 }
@@ -743,7 +744,7 @@ void Actor::SetAlpha(float a) {
 
 void Actor::SetHealthBar(int value) {
     presentation_.SetPlateValue(static_cast<float>(value & 255));
-    if (value == 0) health_ = 0;
+    if (value == 0) combat_.SetHealth(0);
 }
 
 void Actor::SetJumpHeight(float h) {
@@ -841,7 +842,7 @@ void Actor::UnequipSlot(int slot) {
     CountWeapons();
     if (equipment_.WeaponCount() == 0) {
         BackToBareHands();
-    } else if (kind_ == 0 && stats_ != nullptr && stats_->GetAttr(stats_id::kKind) == 1 &&
+    } else if (identity_.Kind() == 0 && stats_ != nullptr && stats_->GetAttr(stats_id::kKind) == 1 &&
                equipment_.WeaponCount() == 1) {
         // One weapon left: the next frame puts it back on properly.
         const int other = 1 - slot;
@@ -974,14 +975,15 @@ void Actor::PlayActionEffect(int number, float frame, uint8_t keep) {
     s.StopActionEffect(*this);
     s.PlayActionEffect(*this, number, frame, keep);
     presentation_.SetActionEffect(keep ? number : 0);
-    if (number == 24 && magicRecords_[2] != 0) s.StartMagicEffect(*this, magicRecords_[2], 2, 0);
+    if (number == 24 && combat_.MagicRecord(2) != 0) s.StartMagicEffect(*this, combat_.MagicRecord(2), 2, 0);
 }
 
 void Actor::PlayMagicEffect(int stageIndex, int part, uint8_t keep) {
     ActorServices& s = Services();
     s.StopActionEffect(*this);
     presentation_.MarkMagicEffect();
-    if (stageIndex >= 0 && stageIndex < 3) s.StartMagicEffect(*this, magicRecords_[stageIndex], part, keep);
+    if (stageIndex >= 0 && stageIndex < 3)
+        s.StartMagicEffect(*this, combat_.MagicRecord(stageIndex), part, keep);
 }
 
 void Actor::StopActionEffect() {
@@ -1018,16 +1020,16 @@ void Actor::BuildTrails() {
         EffectTexts(r, &a, &b);
         return ParseTrailStyle(a, b);
     };
-    if (kind_ == 3) {
+    if (identity_.Kind() == 3) {
         // A monster's one trail comes from its last styled attack.
         for (int i = 2; i >= 0 && count == 0; --i) {
-            if (!attackRecords_[i]) continue;
-            styles[0] = style(attackRecords_[i]);
+            if (!combat_.AttackRecord(i)) continue;
+            styles[0] = style(combat_.AttackRecord(i));
             if (styles[0].enabled) count = 1;
         }
     } else {
         for (int w = 0; w < 2; ++w) {
-            if (attackRecords_[w]) styles[w] = style(attackRecords_[w]);
+            if (combat_.AttackRecord(w)) styles[w] = style(combat_.AttackRecord(w));
         }
         count = 2;
     }
@@ -1038,7 +1040,7 @@ void Actor::BuildTrails() {
 }
 
 void Actor::ReleaseTrails() {
-    if (kind_ == 2) return;
+    if (identity_.Kind() == 2) return;
     presentation_.DropTrails();
     StopActionEffect();
     Services().RemoveCharacter(*this);
@@ -1048,40 +1050,42 @@ void Actor::LaunchProjectiles(int clip, float frame) {
     ActorServices& s = Services();
     Vec3 start = NodePosition(node_);
     start.z += 20.0f;
-    if (!canMelee_) {
+    if (!combat_.CanMelee()) {
         const Vec3 f = NodeFront(node_);
         const Vec3& c = sector_.CentrePoint();
         start = {c.x + 20.0f * f.x, c.y + 20.0f * f.y, c.z + 10.0f};
     }
     ActorHitRow rows[2];
-    const float rowTime = s.HitRows(charDef_, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
+    const float rowTime =
+        s.HitRows(identity_.CharDef(), clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
     const float delay = rowTime - frame;
     const int stageIndex = std::clamp(clip - 22, 0, 2);
-    const DbRecord& record = kind_ == 3 ? attackRecords_[stageIndex] : attackRecords_[0];
+    const DbRecord& record =
+        identity_.Kind() == 3 ? combat_.AttackRecord(stageIndex) : combat_.AttackRecord(0);
     const char *modelText = "", *effectText = "";
     if (record) EffectTexts(record, &modelText, &effectText);
     const float from[3] = {start.x, start.y, start.z};
     // One projectile for each locked target, to the body part it was locked
     // on; with none locked, one to the held target's body, or straight on.
-    if (targetCount_ > 0) {
-        for (int i = 0; i < targetCount_; ++i) {
-            if (targets_[i].actor == nullptr) continue;
-            const Vec3 p = NodePosition(targets_[i].actor->node_);
+    if (combat_.TargetCount() > 0) {
+        for (int i = 0; i < combat_.TargetCount(); ++i) {
+            if (combat_.TargetAt(i).actor == nullptr) continue;
+            const Vec3 p = NodePosition(combat_.TargetAt(i).actor->node_);
             const float aim[3] = {p.x, p.y, p.z};
-            s.SpawnProjectile(*this, modelText, effectText, from, aim, targets_[i].actor,
-                              std::max(targets_[i].hitPoint, 0), delay);
+            s.SpawnProjectile(*this, modelText, effectText, from, aim, combat_.TargetAt(i).actor,
+                              std::max(combat_.TargetAt(i).hitPoint, 0), delay);
         }
         return;
     }
-    if (target_ != nullptr) {
-        const Vec3 p = NodePosition(target_->node_);
+    if (combat_.HeldTarget() != nullptr) {
+        const Vec3 p = NodePosition(combat_.HeldTarget()->node_);
         const float aim[3] = {p.x, p.y, p.z};
-        s.SpawnProjectile(*this, modelText, effectText, from, aim, target_, 0, delay);
+        s.SpawnProjectile(*this, modelText, effectText, from, aim, combat_.HeldTarget(), 0, delay);
         return;
     }
     // Only the local player's aiming view sets an aim; anyone else throws
     // the way it faces.
-    if (kind_ != 0) {
+    if (identity_.Kind() != 0) {
         const Vec3 f = NodeFront(node_);
         const float ahead[3] = {from[0] + 1000.0f * f.x, from[1] + 1000.0f * f.y, from[2] + 1000.0f * f.z};
         s.SpawnProjectile(*this, modelText, effectText, from, ahead, nullptr, 0, delay);
@@ -1096,15 +1100,17 @@ void Actor::LaunchProjectiles(int clip, float frame) {
 void Actor::LaunchMagic(int clip, float frame) {
     ActorServices& s = Services();
     ActorHitRow rows[2];
-    const float rowTime = s.HitRows(charDef_, clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
+    const float rowTime =
+        s.HitRows(identity_.CharDef(), clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
     const float delay = rowTime - frame;
-    const int record = magicRecords_[std::clamp(clip - 22, 0, 2)];
-    if (targetCount_ == 0) {
+    const int record = combat_.MagicRecord(std::clamp(clip - 22, 0, 2));
+    if (combat_.TargetCount() == 0) {
         s.LaunchMagicProjectile(*this, record, nullptr, delay);
         return;
     }
-    for (int i = 0; i < targetCount_; ++i) {
-        if (targets_[i].actor != nullptr) s.LaunchMagicProjectile(*this, record, targets_[i].actor, delay);
+    for (int i = 0; i < combat_.TargetCount(); ++i) {
+        if (combat_.TargetAt(i).actor != nullptr)
+            s.LaunchMagicProjectile(*this, record, combat_.TargetAt(i).actor, delay);
     }
 }
 
@@ -1121,67 +1127,21 @@ void Actor::FaceToward(const Actor* other) {
 
 void Actor::ForgetActor(const Actor* gone) {
     if (gone == nullptr || gone == this) return;
-    if (target_ == gone) target_ = nullptr;
-    int n = 0;
-    for (int i = 0; i < targetCount_ && i < kMaxTargets; ++i) {
-        if (targets_[i].actor != gone) targets_[n++] = targets_[i];
-    }
-    const bool emptied = targetCount_ > 0 && n == 0;
-    for (int i = n; i < kMaxTargets; ++i) targets_[i] = Target{};
-    targetCount_ = n;
-    if (emptied && IsTargetAttack(motion_.Action()))
+    const ActorCombat::Forgotten dropped = combat_.Forget(gone);
+    if (dropped.targetsEmptied && IsTargetAttack(motion_.Action()))
         motion_.SetAction(AttackAction(motion_.Action() - kActTargetAttack1));
-    if (hitSource_ == gone) {
-        motion_.SetAction(kActIdle);
-        hitSource_ = nullptr;
-    }
+    if (dropped.hitSource) motion_.SetAction(kActIdle);
     hits_.DropSource(gone);
     motion_.ForgetActor(gone);
 }
 
 void Actor::QueueHit(const PendingHit& hit, const float* position3, const float* front3) {
     if (!hits_.AddUnique(hit, true)) return;
-    if (kind_ != 0) {
+    if (identity_.Kind() != 0) {
         float f[3] = {0, 1, 0};
         if (front3 != nullptr) std::memcpy(f, front3, sizeof f);
         SceneNodeHandle(node_).SetWorldPose(position3, front3 != nullptr ? f : nullptr, nullptr);
     }
-}
-
-bool Actor::QueueNotice(const PendingHit& hit, bool refuseRepeat) {
-    return hits_.AddUnique(hit, refuseRepeat);
-}
-
-void Actor::ClearHits() {
-    hits_.Clear();
-}
-
-void Actor::ResetSmoothing() {
-    motion_.ResetSmoothing();
-}
-
-void Actor::PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving) {
-    motion_.PushMotionSample(position3, heading, stamp, moving);
-}
-
-void Actor::PushMotionStop(const float* position3, float heading) {
-    motion_.PushMotionStop(position3, heading);
-}
-
-void Actor::SmoothAttachTo(uint32_t node, const float* point, int faceAttached) {
-    motion_.SmoothAttachTo(node, point, faceAttached);
-}
-
-void Actor::FollowSmoothAttachment() {
-    motion_.FollowSmoothAttachment();
-}
-
-void Actor::AllowSmoothAttach(bool on) {
-    motion_.AllowSmoothAttach(on);
-}
-
-void Actor::KeepShownWhenStale() {
-    motion_.KeepShownWhenStale();
 }
 
 void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
@@ -1189,46 +1149,34 @@ void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
     motion_.SetAction(kActLaunchEffects);
 }
 
-void Actor::ShowPlate(bool show, bool fade) {
-    presentation_.ShowPlate(show, fade);
-}
-
-void Actor::MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above) {
-    sector_.Setup(owner, range, angle, below, above);
-}
-
-void Actor::PlaceReach() {
-    sector_.Update();
-}
-
 int Actor::ApplyDueHits(float dt) {
     hits_.Tick(dt);
     PendingHit h;
     if (!hits_.TakeDue(h)) return 0;
-    if (h.play && kind_ != 0) {
+    if (h.play && identity_.Kind() != 0) {
         motion_.SetAction(h.action);
         motion_.SetActionSeq(static_cast<uint8_t>(h.seq + 1));
     }
     const float startFrame = -h.delay;  // how long the record is overdue
     ActorServices& s = Services();
     auto showDamage = [&](int damage) {
-        if (kind_ != 3) return;
-        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
+        if (identity_.Kind() != 3) return;
+        presentation_.SetPlateValue(static_cast<float>(combat_.Health() & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     };
     switch (h.kind) {
         case 0:
-            hitSource_ = h.source;
+            combat_.SetHitSource(h.source);
             if (h.action == kActBlownAway) {
                 if (h.play) SetAction(kActBlownAway, 0);
-                health_ = h.health;
+                combat_.SetHealth(h.health);
                 showDamage(h.damage);
             } else {
                 TakeHit(h.action, startFrame, h.play, h.health, h.damage, h.effectParam);
             }
             break;
         case 1:
-            hitSource_ = h.source;
+            combat_.SetHitSource(h.source);
             if (h.play) SetAction(kActGuard, startFrame);
             break;
         case 2:
@@ -1248,13 +1196,13 @@ int Actor::ApplyDueHits(float dt) {
             motion_.SetActionClock(0.0f);
             PoseClip(h.kind == 7 ? 29 : 30, 0);
             DetachRoot();
-            health_ = h.health;
+            combat_.SetHealth(h.health);
             showDamage(h.damage);
             return 1;
         default:
             return 0;
     }
-    if (kind_ == 0) {
+    if (identity_.Kind() == 0) {
         if (ComboTimer* combo = s.Combo()) combo->Reset();
     }
     return 1;
@@ -1266,26 +1214,26 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
     motion_.SetStanceMode(0);
     motion_.BeginAction(false);
     motion_.SetActionClock(0.0f);
-    if (hitSource_ != nullptr && play) {
+    if (combat_.HitSource() != nullptr && play) {
         const bool heavy = reaction >= kActHeavyHit1;
         const int stageIndex = std::clamp(heavy ? reaction - kActHeavyHit1 : reaction - kActHit1, 0, 2);
-        const int magic = hitSource_->magicRecords_[stageIndex];
+        const int magic = combat_.HitSource()->combat_.MagicRecord(stageIndex);
         ActorHitRow rows[2];
-        const int count = s.HitRows(hitSource_->charDef_, 22 + stageIndex, rows);
+        const int count = s.HitRows(combat_.HitSource()->identity_.CharDef(), 22 + stageIndex, rows);
         // An attacker without hit rows for the stage: the hit is ignored.
         if (count <= 0) return;
         {
             motion_.SetMayMove(0);
-            controllable_ = 0;
+            motion_.SetControllable(0);
             motion_.SetAction(reaction);
-            target_ = nullptr;
-            if (!heavy && kind_ == 0) FaceToward(hitSource_);
+            combat_.SetHeldTarget(nullptr);
+            if (!heavy && identity_.Kind() == 0) FaceToward(combat_.HitSource());
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.
                 motion_.SetAction(kActArmedWalk);
                 PendingHit later = PendingHit::Make(heavy ? 8 : 7, s.StartMagicTargetEffect(*this, magic),
                                                     damage, static_cast<uint8_t>(newHealth));
-                later.source = hitSource_;
+                later.source = combat_.HitSource();
                 hits_.AddUnique(later, false);
                 presentation_.FadeTrails();
                 return;
@@ -1312,12 +1260,12 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
             DetachRoot();
         }
     } else if (newHealth == 0) {
-        health_ = 0;
+        combat_.SetHealth(0);
         SetAction(kActKnockDown, 0);
     }
-    health_ = newHealth;
-    if (kind_ == 3 && damage != 0) {
-        presentation_.SetPlateValue(static_cast<float>(health_ & 255));
+    combat_.SetHealth(newHealth);
+    if (identity_.Kind() == 3 && damage != 0) {
+        presentation_.SetPlateValue(static_cast<float>(combat_.Health() & 255));
         s.ShowFloatingNumber(*this, 1, damage);
     }
     presentation_.FadeTrails();
@@ -1329,7 +1277,8 @@ void Actor::StartBlownAway(float startFrame) {
     motion_.SetAction(kActBlownAway);
     float remaining = startFrame;
     ActorHitRow rows[2];
-    const int count = hitSource_ != nullptr ? s.BlownAwayRows(hitSource_->charDef_, rows) : 0;
+    const int count =
+        combat_.HitSource() != nullptr ? s.BlownAwayRows(combat_.HitSource()->identity_.CharDef(), rows) : 0;
     if (count > 0) {
         s.AddHitEffect(*this, rows[0].clip, 0.0f);
         if (count >= 2) {

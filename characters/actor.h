@@ -2,10 +2,11 @@
 // networked game (1), trigger-file props (2, through TriggerProp) and
 // non-player characters and monsters (3). It owns the engine objects of one
 // animated character (a character model posed by numbered clips, a carrier
-// node that moves it, its collision parts and weapon meshes), its current
-// ActorAction (see actor_actions.cpp) and its member parts: the queue of
-// received hits, its reach, the action controllers, the smoothing of
-// networked motion, its name plate and weapon trails.
+// node that moves it, its collision parts and weapon meshes) and its member
+// parts, each reached through one accessor: its motion and current
+// ActorAction (see actor_actions.cpp), equipment, presentation (name plate,
+// balloons, weapon trails), identity, combat, what the world keeps on it, the
+// queue of received hits and its reach.
 //
 // Actors live on the main thread only. An actor never keeps a pointer to
 // another actor past that actor's life: every live actor forgets one that is
@@ -19,8 +20,11 @@
 #include <vector>
 
 #include "characters/action_controllers.h"
+#include "characters/actor_combat.h"
 #include "characters/actor_equipment.h"
+#include "characters/actor_identity.h"
 #include "characters/actor_motion.h"
+#include "characters/actor_player_side.h"
 #include "characters/actor_presentation.h"
 #include "characters/actor_services.h"
 #include "characters/actor_template_cache.h"
@@ -44,7 +48,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // Movement word bits the local control sets.
     static constexpr uint32_t kMoveUp = 0x1, kMoveDown = 0x10, kMoveRight = 0x100, kMoveLeft = 0x1000,
                               kMoveJump = 0x10000;
-    static constexpr int kMaxTargets = 4;
+    static constexpr int kMaxTargets = ActorCombat::kMaxTargets;
+    using Target = ActorCombat::Target;
 
     // `services` outlives the character.
     explicit Actor(ActorServices& services);
@@ -52,36 +57,10 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
 
-    // ---- the effect system's view of the character
-    int32_t GetSegmentCount() override;
-    int GetSegmentName(int32_t index, char* buffer, size_t size) override;
-    uint32_t GetSegment(int32_t index) override;
-    float GetElapsedTime() override;
-    int32_t GetClipCount() override;
-    int32_t PlayClip(int32_t clip) override;
-    void SetClipTime(float seconds) override;
-    int32_t GetWeaponCount() override;
-    uint32_t GetRootNode() override;
-    uint32_t GetWeapon(int32_t weapon) override;
-    const float* GetWeaponOffset(int32_t weapon) override;
-    const float* GetWeaponRotation(int32_t weapon) override;
-    // Reads the model section of a character file; 1 loaded, 0 when the
-    // file cannot be opened. A name that is no character file works on the
-    // character model already set.
-    int32_t LoadModelSet(const char* file) override;
-
-    // ---- what the name plate and the weapon trails read
-    int PlateCharacterNumber() const override;
-    bool PlateAnchor(Vec3* out) const override;
-    uint32_t GetWeapon(int i) const override;
-    Vec3 GetWeaponOffset(int i) const override;
-    Vec3 GetWeaponRotation(int i) const override;
-
     // ---- statistics record owner
     // Makes `record` this character's record and the character its owner,
     // so the record's changes reach it; null leaves the character without one.
     void BindStats(ActorStats* record);
-    int OwnerKind() const override { return kind_; }
     void ApplyEquipmentSet(ActorStats* stats) override;
     void EquipModel(int slot, int itemType, int itemId) override;
     void UnequipSlot(int slot) override;
@@ -106,8 +85,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void SetVisible(int on);
     void SetAlpha(float a);
     void SetHealthBar(int value);
-    void SetWalkSpeed(float s) { motion_.SetWalkSpeed(s); }
-    void SetJumpSpeed(float s) { motion_.SetJumpSpeed(s); }
     void SetRunSpeed(float s);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
@@ -133,21 +110,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void PushNetPosition(ActorAction action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
-    // A queued notice (damage numbers, level-ups) that moves nothing; with
-    // `refuseRepeat`, one already queued is refused. False when refused.
-    bool QueueNotice(const PendingHit& hit, bool refuseRepeat);
-    void ClearHits();
-    // The smoothing of networked motion, see MotionSmoother.
-    void ResetSmoothing();
-    void PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving);
-    void PushMotionStop(const float* position3, float heading);
-    // Rides on `node` at `point`; `faceAttached` turns the character to it.
-    void SmoothAttachTo(uint32_t node, const float* point, int faceAttached);
-    void FollowSmoothAttachment();
-    // Off while a scripted motion moves the character by itself.
-    void AllowSmoothAttach(bool on);
-    // A character that stays shown when its samples go stale.
-    void KeepShownWhenStale();
     int ApplyDueHits(float dt);
     void TakeHit(ActorAction reaction, float startFrame, uint8_t play, int health, int damage,
                  int effectParam);
@@ -176,21 +138,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void StopEffect(int id);
     void PlayItemEffect(int itemType, int itemId, uint8_t first);
     void StartItemEffect(int itemType, int itemId);
-    void PlayItemAltEffect(int itemType, int itemId) { PlayItemEffect(itemType, itemId, 0); }
     void LaunchProjectiles(int clip, float frame);
     void LaunchMagic(int clip, float frame);
     void FaceToward(const Actor* other);
     // Plays the part effects of `partKind` on `targets` once the launch
     // clip ends (action 20).
     void LaunchPartEffects(int partKind, std::vector<Actor*> targets);
-    void ShowPlate(bool show, bool fade);
-
-    // ---- reach
-    // The reach measured on `owner`'s body rather than the character's own
-    // collision parts (a carried object, a stand-in body).
-    void MeasureReachOn(const SectorOwner* owner, float range, float angle, float below, float above);
-    // Places the reach where its body stands now.
-    void PlaceReach();
 
     // ---- root motion (clips that move the character by themselves)
     void DetachRoot();
@@ -214,134 +167,93 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // The definition's first frame of `clip` (0 without a definition).
     int ClipStart(int clip) const;
 
-    struct Target {
-        Actor* actor = nullptr;
-        int32_t hitPoint = -1;
-    };
-
     // ---- state
-    // The action alone, with nothing started: the state a character is left
-    // in until its next step.
-    void SetActionOnly(ActorAction a) { motion_.SetAction(a); }
-    uint32_t TopBone() const { return topBone_; }
-    float TopHeight() const { return topHeight_; }
-    void FaceTo(const float* point3) { motion_.FaceTo(point3); }
-    void SetWalkToPoint(const float* point3) { motion_.SetWalkToPoint(point3); }
-    void SetRunToPoint(const float* point3) { motion_.SetRunToPoint(point3); }
-    // The line a carried view aims along.
-    void SetAim(const float* origin3, const float* direction3) { motion_.SetAim(origin3, direction3); }
     // Back on its feet after a defeat: idle, one revival more, its value full.
     void Revive() {
         motion_.SetAction(kActIdle);
-        ++revivalCount_;
-        revivalValue_ = 100;
+        playerSide_.CountRevival();
     }
-    void AddFallDistance(float d) { motion_.AddFallDistance(d); }
-    // Down from a jump: the height only, the jump speed stays.
-    void ClearJumpHeight() { motion_.SetJumpHeight(0.0f); }
-    int32_t NetId() const { return netId_; }
-    void SetNetId(int32_t v) { netId_ = v; }
+    uint32_t TopBone() const { return topBone_; }
+    float TopHeight() const { return topHeight_; }
     uint32_t Scene() const { return scene_; }
     uint32_t Node() const { return node_; }
-    int32_t Visible() const { return presentation_.Visible(); }
-    // The ladder being climbed: its two trigger objects and the nodes that
-    // bound the climb up and down.
-    void GrabLadder(const void* top, const void* bottom, uint32_t topNode, uint32_t bottomNode) {
-        motion_.GrabLadder(top, bottom, topNode, bottomNode);
-    }
-    const std::string& Name() const { return name_; }
-    void SetName(std::string v) { name_ = std::move(v); }
-    int32_t Kind() const { return kind_; }
-    ActorAction Action() const { return motion_.Action(); }
-    // The motion and action state as it stands: speeds, jump, smoothing and
-    // the scripted motions.
+    // Who it is: link number, name, kind, files, character number.
+    const ActorIdentity& Identity() const { return identity_; }
+    ActorIdentity& Identity() { return identity_; }
+    // The motion and action state: speeds, jump, smoothing and the
+    // scripted motions.
     const ActorMotion& Motion() const { return motion_; }
+    ActorMotion& Motion() { return motion_; }
     // What it wears and holds: the model, the weapons, a pending change.
     const ActorEquipment& Equipment() const { return equipment_; }
+    ActorEquipment& Equipment() { return equipment_; }
     // How it shows: drawn, plate, balloon, trails.
     const ActorPresentation& Presentation() const { return presentation_; }
+    ActorPresentation& Presentation() { return presentation_; }
+    // What it fights: targets, the held one, its hit source, attack records.
+    const ActorCombat& Combat() const { return combat_; }
+    ActorCombat& Combat() { return combat_; }
+    // What the world and the stage keep on it: camera, revivals, move mode.
+    const ActorPlayerSide& PlayerSide() const { return playerSide_; }
+    ActorPlayerSide& PlayerSide() { return playerSide_; }
     uint32_t BodyNode() const { return bodyNode_; }
     void SetBodyNode(uint32_t v) { bodyNode_ = v; }
     uint32_t HeadNode() const { return headNode_; }
     void SetHeadNode(uint32_t v) { headNode_ = v; }
     uint32_t CollisionNode(int i) const { return collisionNodes_[i]; }
     int32_t Loaded() const { return loaded_; }
-    void SetTalkFlag(int32_t v) { presentation_.SetTalkFlag(v); }
     int32_t CollisionCount() const { return collisionCount_; }
-    void SetEmoteClip(int32_t v) { motion_.SetEmoteClip(v); }
-    void SetHeldNode(uint32_t v) { equipment_.SetHeldNode(v); }
+    const CollisionNodes& CollisionParts() const { return collisionParts_; }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
-    const TemplateRef& Template() const { return templateRef_; }
-    void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
-    const std::string& FileName() const { return fileName_; }
-    void SetFileName(std::string v) { fileName_ = std::move(v); }
-    const std::string& Dir() const { return dir_; }
-    void SetDir(std::string v) { dir_ = std::move(v); }
-    void SetAppeared(int32_t v) { appeared_ = v; }
-    int32_t Targetable() const { return targetable_; }
-    int32_t Controllable() const { return controllable_; }
-    void SetControllable(int32_t v) { controllable_ = v; }
-    void SetActionSeq(uint8_t v) { motion_.SetActionSeq(v); }
+    // The received hits waiting to play; a notice (damage numbers,
+    // level-ups) is queued here directly, as it moves nothing.
     const PendingHitQueue& Hits() const { return hits_; }
+    PendingHitQueue& Hits() { return hits_; }
+    // Its reach; measured on another body (a carried object, a stand-in)
+    // through AttackSector::Setup with that owner, placed by its Update.
     const AttackSector& Sector() const { return sector_; }
-    int32_t TargetCount() const { return targetCount_; }
-    const Target& TargetAt(int i) const { return targets_[i]; }
-    void ClearTargets() {
-        targetCount_ = 0;
-        for (Target& t : targets_) t = Target{};
-    }
-    // Beyond kMaxTargets a target is dropped.
-    void AddTarget(Target t) {
-        if (targetCount_ < kMaxTargets) targets_[targetCount_++] = t;
-    }
-    Actor* HeldTarget() const { return target_; }
-    void SetHeldTarget(Actor* v) { target_ = v; }
-    Actor* HitSource() const { return hitSource_; }
-    void SetHitSource(Actor* v) { hitSource_ = v; }
-    void SetStanceMode(int32_t v) { motion_.SetStanceMode(v); }
-    int32_t CanMelee() const { return canMelee_; }
-    void SetCanMelee(int32_t v) { canMelee_ = v; }
-    uint32_t AttackFlag(int i) const { return attackFlags_[i]; }
-    const DbRecord& AttackRecord(int i) const { return attackRecords_[i]; }
-    int32_t MagicRecord(int i) const { return magicRecords_[i]; }
-    void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
-    void SetMayMove(int32_t v) { motion_.SetMayMove(v); }
-    void SetArmed(int32_t v) { equipment_.SetArmed(v); }
-    void SetAirborne(uint8_t v) { motion_.SetAirborne(v); }
-    CharDefinition* CharDef() const { return charDef_; }
-    int32_t Health() const { return health_; }
-    void SetHealth(int32_t v) { health_ = v; }
-    int32_t CharNumber() const { return charNumber_; }
-    void SetCharNumber(int32_t v) { charNumber_ = v; }
-    uint32_t CameraTarget() const { return cameraTarget_; }
-    void SetCameraTarget(uint32_t v) { cameraTarget_ = v; }
-    void SetPendingHit(int32_t v) { pendingHit_ = v; }
-    uint8_t RevivalCount() const { return revivalCount_; }
-    int32_t MoveMode() const { return moveMode_; }
-    void SetMoveMode(int32_t v) { moveMode_ = v; }
-
-    void SetTalkText(std::string v) { presentation_.SetTalkText(std::move(v)); }
-    int32_t Appeared() const { return appeared_; }
-    const CollisionNodes& CollisionParts() const { return collisionParts_; }
-    void SetAttackFlag(int i, uint32_t v) { attackFlags_[i] = v; }
-    void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
-    void SetBusy(int32_t v) { motion_.SetBusy(v); }
-    int32_t RevivalValue() const { return revivalValue_; }
+    AttackSector& Sector() { return sector_; }
 
   protected:
     // The engine objects of the model; the carrier node stays.
     void ReleaseModel();
 
   private:
-    int32_t netId_ = -1;
+    // What the effect system, the name plate, the weapon trails and the
+    // statistics record read, each through its own interface only.
+    // ---- the effect system's view of the character
+    int32_t GetSegmentCount() override;
+    int GetSegmentName(int32_t index, char* buffer, size_t size) override;
+    uint32_t GetSegment(int32_t index) override;
+    float GetElapsedTime() override;
+    int32_t GetClipCount() override;
+    int32_t PlayClip(int32_t clip) override;
+    void SetClipTime(float seconds) override;
+    int32_t GetWeaponCount() override;
+    uint32_t GetRootNode() override;
+    uint32_t GetWeapon(int32_t weapon) override;
+    const float* GetWeaponOffset(int32_t weapon) override;
+    const float* GetWeaponRotation(int32_t weapon) override;
+    // Reads the model section of a character file; 1 loaded, 0 when the
+    // file cannot be opened. A name that is no character file works on the
+    // character model already set.
+    int32_t LoadModelSet(const char* file) override;
+
+    // ---- what the name plate and the weapon trails read
+    int PlateCharacterNumber() const override;
+    bool PlateAnchor(Vec3* out) const override;
+    uint32_t GetWeapon(int i) const override;
+    Vec3 GetWeaponOffset(int i) const override;
+    Vec3 GetWeaponRotation(int i) const override;
+    // ---- the record's owner
+    int OwnerKind() const override { return identity_.Kind(); }
+
     uint32_t sceneValue_ = 0;
     uint32_t scene_ = 0;
     uint32_t node_ = 0;  // the carrier node that moves the character
     uint32_t footBone_ = 0;
     Region* region_ = nullptr;
-    std::string name_;
-    int32_t kind_ = 0;
     uint32_t bodyNode_ = 0, headNode_ = 0, topBone_ = 0;
     uint32_t collisionNodes_[2] = {};
     int32_t loaded_ = 0;
@@ -349,38 +261,17 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t collisionCount_ = 0;
     float topOffset_[2] = {}, topHeight_ = 0.0f;
     ActorStats* stats_ = nullptr;
-    TemplateRef templateRef_;  // the prototype a server character copied its model from
-    std::string fileName_;
-    std::string dir_;  // the folder the stage names the file in
-    int32_t appeared_ = 1;
-    int32_t targetable_ = 1;
-    int32_t controllable_ = 1;
     PendingHitQueue hits_;
     CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
     AttackSector sector_;
-    int32_t targetCount_ = 0;
-    Target targets_[kMaxTargets];
-    Actor* target_ = nullptr;
-    Actor* hitSource_ = nullptr;
-    int32_t canMelee_ = 1;
-    uint32_t attackFlags_[3] = {};
-    DbRecord attackRecords_[3];
-    int32_t magicRecords_[3] = {};
-    CharDefinition* charDef_ = nullptr;
-    int32_t health_ = 100;
-    int32_t charNumber_ = -1;
-
-    // What the game world and the stage keep on the local player.
-    uint32_t cameraTarget_ = 0;  // the group node the follow camera looks at
-    int32_t pendingHit_ = 0;     // cleared when a combo is reset after a miss
-    uint8_t revivalCount_ = 0;
-    int32_t revivalValue_ = 0;
-    int32_t moveMode_ = 0;  // props: 1 or 2 when the action key may talk to them
     int32_t defeatReported_ = 0;
 
     ActorMotion motion_;
     ActorEquipment equipment_;
     ActorPresentation presentation_;
+    ActorIdentity identity_;
+    ActorCombat combat_;
+    ActorPlayerSide playerSide_;
 
     void ResetForCreate();
     // The jump height and the jump speed that goes with it.
@@ -411,7 +302,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const char* ModelName() const;
     int DefinitionClipFrames(int clip) const;
     float BodyRadius() const;
-    bool HasTargets() const { return targetCount_ > 0; }
 
     ActorServices& services_;
 };

@@ -63,16 +63,16 @@ void Actor::SetAction(ActorAction a, float startFrame) {
     // only other steps start, do nothing.
     if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
     // Refusals change nothing at all.
-    if (a == kActIdle && kind_ != 0 && motion_.Action() == kActIdle) return;
+    if (a == kActIdle && identity_.Kind() != 0 && motion_.Action() == kActIdle) return;
     if (a == kActTakeOff && motion_.Action() == kActJump) return;
-    if (IsEntryAction(a) && appeared_) return;
+    if (IsEntryAction(a) && motion_.Appeared()) return;
     if (a == kActCoast && motion_.Action() == kActIdle) return;
 
-    const int reached = motion_.BeginAction(kind_ == 0);
+    const int reached = motion_.BeginAction(identity_.Kind() == 0);
     if (motion_.RootDetached()) AttachRoot();
     if (!IsActionIn(a, kActJump, kActFall) && motion_.Airborne()) ResetLanding();
-    if (!appeared_ && !IsEntryAction(a)) {
-        appeared_ = 1;
+    if (!motion_.Appeared() && !IsEntryAction(a)) {
+        motion_.SetAppeared(1);
         SetVisible(1);
     }
     if (motion_.StanceMode() == 2) {
@@ -102,11 +102,11 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             const int idleClip = equipment_.Armed() ? 20 : 1;
             if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
             motion_.StopMoving();
-            targetCount_ = 0;
-            for (Target& t : targets_) t = Target{};
-            target_ = nullptr;
+            combat_.ClearTargets();
+            combat_.SetHeldTarget(nullptr);
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 1;
+            motion_.SetControllable(1);
+            combat_.SetTargetable(1);
             fadeTrails();
             StopActionEffect();
             motion_.SetAction(kActIdle);
@@ -163,7 +163,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         case kActClimbOff:
             motion_.SetAction(kActClimbOff);
             clip(19);
-            if (kind_ == 0) DetachRoot();
+            if (identity_.Kind() == 0) DetachRoot();
             motion_.SetStanceMode(0);
             break;
         case kActHoldMoveA:
@@ -205,8 +205,9 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.SetMoving(0);
             motion_.SetAction(kActArmedIdle);
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 1;
-            target_ = nullptr;
+            motion_.SetControllable(1);
+            combat_.SetTargetable(1);
+            combat_.SetHeldTarget(nullptr);
             if (CurrentClip() != 20) BlendInto(20, reached);
             break;
         case kActArmedWalk:
@@ -215,8 +216,9 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.SetWalkSpeed(0.8f);
             motion_.SetAction(kActArmedWalk);
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 1;
-            target_ = nullptr;
+            motion_.SetControllable(1);
+            combat_.SetTargetable(1);
+            combat_.SetHeldTarget(nullptr);
             break;
         case kActAttack1:
         case kActAttack2:
@@ -230,7 +232,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             StartAttackClip(a - kActTargetAttack1, startFrame);
             break;
         case kActGuard:
-            controllable_ = 0;
+            motion_.SetControllable(0);
             motion_.SetAction(kActGuard);
             PoseClip(25, startFrame);
             PlayActionEffect(25, startFrame, 1);
@@ -241,7 +243,8 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             hits_.Clear();
             presentation_.ShowPlate(false, true);
             motion_.SetMayMove(0);
-            controllable_ = targetable_ = 0;
+            motion_.SetControllable(0);
+            combat_.SetTargetable(0);
             motion_.SetAction(kActKnockDown);
             DetachRoot();
             PoseClip(31, 0);
@@ -251,14 +254,15 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             hits_.Clear();
             presentation_.ShowPlate(false, true);
             motion_.SetMayMove(0);
-            controllable_ = targetable_ = 0;
+            motion_.SetControllable(0);
+            combat_.SetTargetable(0);
             motion_.SetActionClock(60.0f);
-            motion_.SetAction(kind_ == 3 ? kActFadeOut : kActDefeated);
+            motion_.SetAction(identity_.Kind() == 3 ? kActFadeOut : kActDefeated);
             break;
         case kActFadeOut:
             hits_.Clear();
             motion_.SetMayMove(0);
-            targetable_ = 0;
+            combat_.SetTargetable(0);
             motion_.SetActionClock(60.0f);
             motion_.SetAction(kActFadeOut);
             break;
@@ -267,13 +271,14 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.SetAction(a);
             PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
             motion_.SetMayMove(1);
-            targetable_ = 1;
+            combat_.SetTargetable(1);
             break;
         case kActEnterDrop:
         case kActEnterAppear:
         case kActEnterRise:
             motion_.SetMayMove(1);
-            controllable_ = targetable_ = 0;
+            motion_.SetControllable(0);
+            combat_.SetTargetable(0);
             motion_.SetAction(a);
             SetVisible(1);
             if (a == kActEnterDrop) {
@@ -289,21 +294,21 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             }
             break;
         case kActBlownAway:
-            controllable_ = 0;
+            motion_.SetControllable(0);
             StartBlownAway(startFrame);
-            targetable_ = 0;
+            combat_.SetTargetable(0);
             fadeTrails();
             motion_.SetStanceMode(0);
             break;
         case kActGetUpA:
         case kActGetUpB:
-            targetable_ = 1;
+            combat_.SetTargetable(1);
             motion_.SetMayMove(0);
             motion_.SetAction(a);
             PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
             break;
         case kActRevive:
-            health_ = 100;
+            combat_.SetHealth(100);
             motion_.SetAction(kActRevive);
             StartEffect(21, 0);
             PoseClip(33, 0);
@@ -316,8 +321,8 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             motion_.StartStance();
             break;
         case kActCoast:
-            targetable_ = 1;
-            if (!motion_.Moving() && kind_ != 1) {
+            combat_.SetTargetable(1);
+            if (!motion_.Moving() && identity_.Kind() != 1) {
                 SetAction(kActIdle, 0);
             } else if (motion_.Action() != kActCoast) {
                 motion_.SetAction(kActCoast);
@@ -325,7 +330,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             }
             break;
         case kActArmedApproach:
-            FaceToward(target_);
+            FaceToward(combat_.HeldTarget());
             motion_.SetWalkSpeed(0.8f);
             motion_.SetAction(kActArmedApproach);
             clip(21);
@@ -346,7 +351,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
         case kActItemWarp:
             hits_.Clear();
             motion_.SetMayMove(0);
-            controllable_ = 0;
+            motion_.SetControllable(0);
             motion_.SetAction(kActItemWarp);
             StartEffect(30, 0);
             motion_.SetActionClock(0.0f);
@@ -358,7 +363,7 @@ void Actor::SetAction(ActorAction a, float startFrame) {
 
 void Actor::StartAttackClip(int i, float startFrame) {
     motion_.SetMayMove(0);
-    if (magicRecords_[i] != 0 && (i < 2 || kind_ == 3)) {
+    if (combat_.MagicRecord(i) != 0 && (i < 2 || identity_.Kind() == 3)) {
         motion_.StartMagicAttack(this, i);
         presentation_.FadeTrails();
         return;
@@ -370,7 +375,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
         PoseClip(attackClip, startFrame);
     DetachRoot();
     PlayActionEffect(attackClip, startFrame, 1);
-    if (attackFlags_[i] & 0x100) {
+    if (combat_.AttackFlag(i) & 0x100) {
         LaunchProjectiles(attackClip, startFrame);
     } else if (i == 2 && (equipment_.WeaponType(0) == 10 || equipment_.WeaponType(0) == 11)) {
         LaunchMagic(attackClip, startFrame);
@@ -382,18 +387,18 @@ void Actor::StartAttackClip(int i, float startFrame) {
 void Actor::StartAttack(ActorAction attack, int /*value*/) {
     if (!IsActionIn(attack, kActAttack1, kActAttack3)) return;
     const int stage = attack - kActAttack1;
-    if (!canMelee_ && !(attackFlags_[stage] & 0x100)) return;
+    if (!combat_.CanMelee() && !(combat_.AttackFlag(stage) & 0x100)) return;
     ActorServices& s = Services();
     s.FillTargets(*this);
-    if (targetCount_ > 0) s.ClearWalkTo();
-    if (targetCount_ == 0) {
-        target_ = nullptr;
+    if (combat_.TargetCount() > 0) s.ClearWalkTo();
+    if (combat_.TargetCount() == 0) {
+        combat_.SetHeldTarget(nullptr);
         SetAction(attack, 0);
         return;
     }
-    if (targetCount_ == 1) {
-        if (target_ == nullptr) target_ = targets_[0].actor;
-        if (target_ != nullptr) target_->ShowPlate(true, true);
+    if (combat_.TargetCount() == 1) {
+        if (combat_.HeldTarget() == nullptr) combat_.SetHeldTarget(combat_.TargetAt(0).actor);
+        if (combat_.HeldTarget() != nullptr) combat_.HeldTarget()->Presentation().ShowPlate(true, true);
         const Vec3 f = FrontOf(node_);
         motion_.LockFront(f.x, f.y, f.z);
         motion_.SetLockFacing(1);
@@ -402,9 +407,10 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
         ComboTimer* combo = s.Combo();
         if (combo != nullptr && combo->ChainMode() && combo->CurrentStage() >= 0) combo->SetAdvanceStep(1);
     } else {
-        target_ = nullptr;
-        for (int i = 0; i < targetCount_; ++i) {
-            if (targets_[i].actor != nullptr) targets_[i].actor->ShowPlate(true, true);
+        combat_.SetHeldTarget(nullptr);
+        for (int i = 0; i < combat_.TargetCount(); ++i) {
+            if (combat_.TargetAt(i).actor != nullptr)
+                combat_.TargetAt(i).actor->Presentation().ShowPlate(true, true);
         }
         motion_.SetLockFacing(0);
     }
@@ -415,8 +421,8 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
 void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
     const Vec3 f = FrontOf(node_);
     motion_.LockFront(f.x, f.y, f.z);
-    if (canMelee_) motion_.SetLockFacing(1);
-    target_ = t;
+    if (combat_.CanMelee()) motion_.SetLockFacing(1);
+    combat_.SetHeldTarget(t);
     motion_.SetAction(a);
     SetAction(a, startFrame);
 }
@@ -455,7 +461,7 @@ int Actor::PlayEmote(const char* line) {
 void Actor::Update(float dt) {
     ApplyPendingEquip();
     if (!StepAction(dt)) return;
-    if (kind_ == 2) return;
+    if (identity_.Kind() == 2) return;
     sector_.Update();
     presentation_.Step(dt);
 }
@@ -473,10 +479,10 @@ void Actor::StepBallistic(float dt) {
 }
 
 void Actor::StepTargetedFacing(float /*dt*/) {
-    if (targetCount_ != 1 || target_ == nullptr || motion_.TransitionReached()) return;
+    if (combat_.TargetCount() != 1 || combat_.HeldTarget() == nullptr || motion_.TransitionReached()) return;
     const Vec3 p = PositionOf(node_);
-    Vec3 tp = target_->sector_.CentrePoint();
-    if (target_->sector_.Owner() == nullptr) tp = PositionOf(target_->node_);
+    Vec3 tp = combat_.HeldTarget()->Sector().CentrePoint();
+    if (combat_.HeldTarget()->Sector().Owner() == nullptr) tp = PositionOf(combat_.HeldTarget()->node_);
     float dx = tp.x - p.x, dy = tp.y - p.y;
     const float len = std::sqrt(dx * dx + dy * dy);
     if (len < 1e-6f) return;
@@ -512,7 +518,7 @@ void Actor::StepHitReaction(float dt) {
     if (motion_.ActionClock() == 0.0f) {
         if (PlayRootMotion(dt) != -3.0f) return;
         AttachRoot();
-        if (health_ <= 0) {
+        if (combat_.Health() <= 0) {
             SetAction(kActKnockDown, 0);
             return;
         }
@@ -520,7 +526,7 @@ void Actor::StepHitReaction(float dt) {
         return;
     }
     motion_.AdvanceClock(dt);
-    if (kind_ != 3)
+    if (identity_.Kind() != 3)
         SetAction(kActIdle, 0);
     else if (motion_.ActionClock() > 5.0f)
         SetAction(kActArmedIdle, 0);
@@ -530,7 +536,7 @@ bool Actor::StepAction(float dt) {
     ActorServices& s = Services();
     switch (motion_.Action()) {
         case kActWalk:
-            if (kind_ == 0) {
+            if (identity_.Kind() == 0) {
                 motion_.SetMoveSpeed(motion_.WalkSpeed());
                 motion_.RampUp(s.AccelerationStep());
                 if (motion_.RampSpeed() > motion_.WalkSpeed()) {
@@ -561,7 +567,7 @@ bool Actor::StepAction(float dt) {
             break;
         case kActClimbUp:
             AnimateLoop(dt);
-            if (kind_ != 0) break;
+            if (identity_.Kind() != 0) break;
             SceneNodeHandle(node_).MoveUp(dt * motion_.WalkSpeed(), 0);
             if (motion_.LadderTopNode() != 0 &&
                 PositionOf(node_).z >= PositionOf(motion_.LadderTopNode()).z - 30.0f)
@@ -569,7 +575,7 @@ bool Actor::StepAction(float dt) {
             break;
         case kActClimbDown:
             AnimateLoop(dt);
-            if (kind_ != 0) break;
+            if (identity_.Kind() != 0) break;
             SceneNodeHandle(node_).MoveUp(-dt * motion_.WalkSpeed(), 0);
             if (motion_.LadderBottomNode() != 0 &&
                 PositionOf(node_).z <= PositionOf(motion_.LadderBottomNode()).z) {
@@ -583,7 +589,7 @@ bool Actor::StepAction(float dt) {
             break;
         case kActClimbOff:
             if (AnimateOnce(dt) != -3.0f) break;
-            if (kind_ == 0) {
+            if (identity_.Kind() == 0) {
                 AttachRoot();
                 SceneNodeHandle(node_).MoveForward(30.0f, 0, 0.0f, 0, 0);
                 SceneNodeHandle(node_).MoveUp(40.0f, 0);
@@ -628,7 +634,7 @@ bool Actor::StepAction(float dt) {
             break;
         }
         case kActTalking:
-            if (kind_ == 0 || kind_ == 1) UpdateBalloon(1.0f);
+            if (identity_.Kind() == 0 || identity_.Kind() == 1) UpdateBalloon(1.0f);
             AnimateLoop(dt);
             if (!presentation_.TalkFlag() && s.TalkEnded()) {
                 s.EndTalk();
@@ -644,7 +650,7 @@ bool Actor::StepAction(float dt) {
         }
         case kActEmote:
             if (AnimateOnce(dt) != -3.0f) break;
-            if (kind_ == 2) {
+            if (identity_.Kind() == 2) {
                 BlendInto(1, 0);
                 motion_.SetAction(kActTalking);
             } else {
@@ -685,7 +691,7 @@ bool Actor::StepAction(float dt) {
         case kActKnockDown:
             if (PlayRootMotion(dt) == -3.0f) {
                 AttachRoot();
-                SetAction(kind_ == 3 ? kActFadeOut : kActDefeated, 0);
+                SetAction(identity_.Kind() == 3 ? kActFadeOut : kActDefeated, 0);
             }
             break;
         case kActFadeOut:
@@ -699,7 +705,7 @@ bool Actor::StepAction(float dt) {
         case kActEnterDrop:
         case kActEnterRise:
             if (motion_.Action() == kActEnterDrop ? motion_.StepDrop(dt) : motion_.StepRise(dt)) {
-                appeared_ = 1;
+                motion_.SetAppeared(1);
                 SetAction(kActIdle, 0);
             }
             break;
@@ -707,16 +713,16 @@ bool Actor::StepAction(float dt) {
             if (motion_.AdvanceClock(1.2f * dt) <= 60.0f) {
                 AnimateOnce(dt);
             } else {
-                appeared_ = 1;
+                motion_.SetAppeared(1);
                 SetAction(kActIdle, 0);
             }
             break;
         case kActBlownAway: {
             const int r = motion_.StepBlownAway(dt);
             if (r == 1)
-                SetAction(health_ > 0 ? kActGetUpA : kActVanish, 0);
+                SetAction(combat_.Health() > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == 2)
-                SetAction(health_ > 0 ? kActGetUpB : kActVanish, 0);
+                SetAction(combat_.Health() > 0 ? kActGetUpB : kActVanish, 0);
             break;
         }
         case kActStanceChange:
@@ -732,21 +738,21 @@ bool Actor::StepAction(float dt) {
             AnimateOnce(dt);
             break;
         case kActDefeated:
-            if (kind_ == 0) {
+            if (identity_.Kind() == 0) {
                 s.OnLocalPlayerDefeated();
             } else {
-                appeared_ = 0;
-                targetable_ = 0;
+                motion_.SetAppeared(0);
+                combat_.SetTargetable(0);
                 motion_.SetMayMove(0);
-                if (kind_ == 1 && !defeatReported_) s.OnRemotePlayerDefeated(netId_);
+                if (identity_.Kind() == 1 && !defeatReported_) s.OnRemotePlayerDefeated(identity_.NetId());
                 defeatReported_ = 1;
             }
             return false;
         case kActItemWarp:
             if (motion_.AdvanceClock(dt) <= 40.0f) break;
             motion_.SetMayMove(1);
-            controllable_ = 1;
-            if (kind_ == 0) {
+            motion_.SetControllable(1);
+            if (identity_.Kind() == 0) {
                 motion_.SetAction(kActIdle);
                 motion_.NextActionSeq();
                 s.FinishItemWarp();
@@ -791,8 +797,8 @@ void Actor::UpdateRemoteMotion(float dt) {
             .Translate(after.x - before.x, after.y - before.y, after.z - before.z, 2);
     }
     if (stopped) {
-        if (!(kind_ == 3 && motion_.Action() == kActArmedIdle))
-            SetAction(kind_ == 3 ? kActArmedIdle : kActIdle, 0);
+        if (!(identity_.Kind() == 3 && motion_.Action() == kActArmedIdle))
+            SetAction(identity_.Kind() == 3 ? kActArmedIdle : kActIdle, 0);
         motion_.SetMayMove(1);
         return;
     }

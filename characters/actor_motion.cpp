@@ -10,6 +10,7 @@ void ActorMotion::ResetForCreate() {
     airborneControl_ = 0;
     moving_ = airborne_ = 0;
     stanceMode_ = 0;
+    controllable_ = appeared_ = 1;
 }
 
 void ActorMotion::ResetSpeeds() {

@@ -39,6 +39,10 @@ class ActorMotion {
     uint8_t ActionSeq() const { return actionSeq_; }
     int32_t StanceMode() const { return stanceMode_; }
     int32_t Busy() const { return busy_; }
+    // The player's control reaches it; off while a reaction or defeat runs.
+    int32_t Controllable() const { return controllable_; }
+    // Its entry action has played (or it never had one).
+    int32_t Appeared() const { return appeared_; }
     int32_t MayMove() const { return mayMove_; }
     int32_t TransitionReached() const { return transitionReached_; }
     int32_t TransitionPassed() const { return transitionPassed_; }
@@ -54,8 +58,8 @@ class ActorMotion {
     const EffectLaunchControl& EffectLaunch() const { return effectLaunch_; }
 
     // ---- the action
-    // A character made anew: free to move, on the ground, no stance, no
-    // transition, not facing a lock.
+    // A character made anew: free to move and controllable, appeared, on the
+    // ground, no stance, no transition, not facing a lock.
     void ResetForCreate();
     // The character file's speeds and an idle action, before the model loads.
     void ResetSpeeds();
@@ -78,6 +82,8 @@ class ActorMotion {
     void SetStanceMode(int32_t v) { stanceMode_ = v; }
     void SetEmoteClip(int32_t v) { emoteClip_ = v; }
     void SetBusy(int32_t v) { busy_ = v; }
+    void SetControllable(int32_t v) { controllable_ = v; }
+    void SetAppeared(int32_t v) { appeared_ = v; }
 
     // ---- speeds, movement and the jump
     void SetWalkSpeed(float s) { walkSpeed_ = s; }
@@ -165,6 +171,8 @@ class ActorMotion {
     int32_t emoteClip_ = 0;
     int32_t stanceMode_ = 0;
     int32_t busy_ = 0;
+    int32_t controllable_ = 1;
+    int32_t appeared_ = 1;
     float walkSpeed_ = 2.0f, runSpeed_ = 3.7f, verticalSpeed_ = 0.0f, jumpSpeed_ = 7.0f, moveSpeed_ = 0.0f,
           rampSpeed_ = 0.0f;
     float faceToPoint_[3] = {}, walkToPoint_[3] = {}, runToPoint_[3] = {};

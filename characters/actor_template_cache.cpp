@@ -17,7 +17,7 @@ void ActorTemplateCache::Destroy(Entry& e) {
 
 TemplateRef ActorTemplateCache::Acquire(const std::string& name) {
     for (Entry& e : entries_) {
-        if (e.actor && e.actor->Name() == name) {
+        if (e.actor && e.actor->Identity().Name() == name) {
             ++e.count;
             return TemplateRef{e.actor.get(), e.serial};
         }
@@ -30,7 +30,7 @@ TemplateRef ActorTemplateCache::Add(std::unique_ptr<Actor> actor) {
     Entry e;
     e.actor = std::move(actor);
     // No message may address a template.
-    e.actor->SetNetId(kTemplateNetId);
+    e.actor->Identity().SetNetId(kTemplateNetId);
     e.count = 1;
     e.serial = nextSerial_++;
     const TemplateRef ref{e.actor.get(), e.serial};
@@ -69,5 +69,5 @@ int32_t ActorTemplateCache::CountOf(const TemplateRef& ref) const {
 
 int32_t ActorTemplateCache::NetIdOf(const TemplateRef& ref) const {
     const Entry* e = Find(ref);
-    return e != nullptr ? e->actor->NetId() : 0;
+    return e != nullptr ? e->actor->Identity().NetId() : 0;
 }

@@ -65,11 +65,11 @@ void MotionSmoother::Reset() {
 }
 
 void MotionSmoother::ShowActor() {
-    if (actor != nullptr && actor->Visible() == 0) actor->SetVisible(1);
+    if (actor != nullptr && actor->Presentation().Visible() == 0) actor->SetVisible(1);
 }
 
 void MotionSmoother::HideActor() {
-    if (actor != nullptr && actor->Visible() != 0) actor->SetVisible(0);
+    if (actor != nullptr && actor->Presentation().Visible() != 0) actor->SetVisible(0);
 }
 
 void MotionSmoother::AddSample(const float* p, float h, uint32_t stamp) {

@@ -6,21 +6,21 @@
 
 int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* actorName, int actorKind) {
     const int r = Actor::Create(sceneValue, fileName, actorName, actorKind);
-    SetMoveMode(1);
+    PlayerSide().SetMoveMode(1);
     return r;
 }
 
 std::unique_ptr<TriggerProp> TriggerProp::Create(ActorServices& services, uint32_t graph, const char* folder,
                                                  const char* file, int actorKind, int) {
     auto p = std::make_unique<TriggerProp>(services);
-    if (folder != nullptr) p->SetDir(folder);
+    if (folder != nullptr) p->Identity().SetDir(folder);
     p->Create(graph, file, nullptr, actorKind);
     if (p->Node() == 0) return nullptr;
     return p;
 }
 
 void TriggerProp::Update(float dt) {
-    if (MoveMode() == 1) commands.Run(*this, dt);
+    if (PlayerSide().MoveMode() == 1) commands.Run(*this, dt);
     Actor::Update(dt);
 }
 

@@ -62,7 +62,10 @@ void CharacterEffect::StartFlash() {
         for (int i = 0; i < 3; ++i) centre[i] += d[i] * kFlashPull / len;
     }
     EffectMatrix m;
-    if (const float* w = SceneNodeHandle(character->GetRootNode()).GetWorldMatrix()) m.Set(w);
+    if (const float* w =
+            SceneNodeHandle(CharacterModelHandle(character->Equipment().ModelHandle()).GetRootNode())
+                .GetWorldMatrix())
+        m.Set(w);
     m.SetRow(3, centre);
     flashEffect->SetLocalMatrix(m);
     flashEffect->SetVisible(true);

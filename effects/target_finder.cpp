@@ -25,8 +25,8 @@ void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
 }
 
 bool TargetFinder::Candidate(Actor* a, bool npc, bool needShown, const Actor& player) const {
-    if (a == nullptr || a == &player || !a->Targetable()) return false;
-    if (npc && needShown && !a->Visible()) return false;
+    if (a == nullptr || a == &player || !a->Combat().Targetable()) return false;
+    if (npc && needShown && !a->Presentation().Visible()) return false;
     if (!npc && host_->SameTeam(*a, player)) return false;
     return true;
 }
@@ -50,13 +50,13 @@ void TargetFinder::ForEachCandidate(Actor& player, bool needShown, F&& f) {
 void TargetFinder::SingleSearch(Actor& player) {
     TargetEntry result;
     bool found = false;
-    Actor* held = player.HeldTarget();
+    Actor* held = player.Combat().HeldTarget();
     if (held != nullptr) {
         float best = kLargest;
         const int part = player.Sector().TestActor(held->Sector(), &best, kHeldReachBonus);
-        if (part >= 0 && player.TargetCount() > 0 && part == player.TargetAt(0).hitPoint &&
-            player.TargetAt(0).actor != nullptr) {
-            result = {player.TargetAt(0).actor, player.TargetAt(0).hitPoint};
+        if (part >= 0 && player.Combat().TargetCount() > 0 && part == player.Combat().TargetAt(0).hitPoint &&
+            player.Combat().TargetAt(0).actor != nullptr) {
+            result = {player.Combat().TargetAt(0).actor, player.Combat().TargetAt(0).hitPoint};
             found = true;
         }
     } else {
@@ -139,7 +139,7 @@ void TargetFinder::Search(float step) {
         default:
             break;
     }
-    for (const TargetEntry& e : targets_) e.character->ShowPlate(true, true);
+    for (const TargetEntry& e : targets_) e.character->Presentation().ShowPlate(true, true);
 }
 
 void TargetFinder::Update(float step) {
@@ -151,9 +151,9 @@ void TargetFinder::FillCharacterTargets(Actor& character) {
     // The frame's Update already ran the markers: search only.
     Search(1.0f);
     const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
-    character.ClearTargets();
+    character.Combat().ClearTargets();
     for (int i = 0; i < n; ++i) {
-        character.AddTarget(
+        character.Combat().AddTarget(
             Actor::Target{targets_[static_cast<size_t>(i)].character, targets_[static_cast<size_t>(i)].part});
     }
 }

@@ -219,7 +219,7 @@ bool NetGameClient::OnRecordChange(int code, const GameMessage& m) {
             if (code == kMsgEquipChanged && m.U(2) <= 1) {
                 // Equipping rebuilds the weapon models, which shows them.
                 Actor* a = world_->FindPartyMember(senderId);
-                if (a && !a->Visible()) a->SetVisible(0);
+                if (a && !a->Presentation().Visible()) a->SetVisible(0);
             }
         }
     } else if (scope == 2) {
@@ -386,7 +386,7 @@ void NetGameClient::OnRewardEvent(uint32_t playerId, int experience, int money) 
     const int levels = s->AddExperience(experience);
     s->ChangeMoney(kRecordAdd, money);
     if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, kNumberExperience);
-    if (levels > 0 && a) a->QueueNotice(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
+    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
 }
 
 void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
@@ -396,8 +396,8 @@ void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
     if (!s) return;
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
     s->ChangeAttr(stats_id::kHealth, kRecordSubtract, amount);
-    if (a && a->Visible())
-        a->QueueNotice(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), true);
+    if (a && a->Presentation().Visible())
+        a->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), true);
 }
 
 void NetGameClient::OnTallyEvent(uint32_t playerId, int first, int second) {
@@ -413,7 +413,7 @@ void NetGameClient::OnItemEffectEvent(uint32_t, int type, int id, const std::vec
     if (!world_) return;
     for (uint16_t entity : ids) {
         Actor* a = ResolveActor(entity);
-        if (!a || !a->Visible()) continue;
+        if (!a || !a->Presentation().Visible()) continue;
         a->PlayItemEffect(type, id, 1);
         if (world_->ItemKind(type, id) == kReviveItemKind) a->SetAction(kActRevive, 0);
     }

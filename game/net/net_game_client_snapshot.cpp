@@ -82,7 +82,8 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
         }
     }
     // No health: the defeat action, once.
-    if (l.vitals[0] == 0 && actor && actor->Action() != kActKnockDown && actor->Action() != kActDefeated) {
+    if (l.vitals[0] == 0 && actor && actor->Motion().Action() != kActKnockDown &&
+        actor->Motion().Action() != kActDefeated) {
         actor->SetAction(kActKnockDown, 0);
     }
     for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetFrameFlag(i, FlagBit(l.flags, i));
@@ -180,9 +181,9 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                 replica_.damage.sequence = static_cast<int>(t.sequence);
                 if (stats) stats->ChangeAttr(stats_id::kHealth, kRecordSubtract, static_cast<int>(t.amount));
                 if (actor) {
-                    actor->QueueNotice(PendingHit::Make(kHitDamageNumber, static_cast<float>(t.delay),
-                                                        static_cast<int>(t.amount), 0),
-                                       true);
+                    actor->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(t.delay),
+                                                             static_cast<int>(t.amount), 0),
+                                            true);
                 }
             }
             replica_.damage.received = true;
@@ -196,7 +197,8 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                     stats->ChangeMoney(kRecordAdd, static_cast<int>(t.money));
                 }
                 if (world_) world_->ShowFloatingNumber(actor, static_cast<int>(t.amount), kNumberExperience);
-                if (levels > 0 && actor) actor->QueueNotice(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
+                if (levels > 0 && actor)
+                    actor->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
             }
             replica_.reward.received = true;
             break;

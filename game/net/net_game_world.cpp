@@ -57,7 +57,7 @@ void FrontOf(float heading, float front[3]) {
 }
 
 int HealthOf(const Actor* a) {
-    return a->Stats() != nullptr ? a->Stats()->Word(stats_id::kHealth) : a->Health();
+    return a->Stats() != nullptr ? a->Stats()->Word(stats_id::kHealth) : a->Combat().Health();
 }
 
 // The action a record's number names. The link already refuses a snapshot
@@ -96,7 +96,7 @@ void NetGameWorld::ResetNetState() {
 Actor* NetGameWorld::FindPartyMember(uint32_t id) {
     if (!CurrentStage()) return nullptr;
     for (const auto& r : CurrentStage()->RemotePlayers()) {
-        if (r && static_cast<uint32_t>(r->NetId()) == id) return r.get();
+        if (r && static_cast<uint32_t>(r->Identity().NetId()) == id) return r.get();
     }
     return nullptr;
 }
@@ -104,7 +104,7 @@ Actor* NetGameWorld::FindPartyMember(uint32_t id) {
 Actor* NetGameWorld::FindNpc(uint32_t id) {
     if (!CurrentStage()) return nullptr;
     for (const auto& n : CurrentStage()->Npcs()) {
-        if (n && static_cast<uint32_t>(n->NetId()) == id) return n.get();
+        if (n && static_cast<uint32_t>(n->Identity().NetId()) == id) return n.get();
     }
     return nullptr;
 }
@@ -140,7 +140,7 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->SetName(name);
+    a->Identity().SetName(name);
     a->AttachSmoother();
     if (!placed) {
         a->SetVisible(0);
@@ -148,7 +148,7 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
         float front[3];
         FrontOf(heading, front);
         SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
-        a->ResetSmoothing();
+        a->Motion().ResetSmoothing();
     }
     return a;
 }
@@ -157,15 +157,15 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
                                     const uint8_t statusFlags[5]) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr || position == nullptr) return;
-    if (!a->Visible()) a->SetVisible(1);
+    if (!a->Presentation().Visible()) a->SetVisible(1);
     float front[3];
     FrontOf(heading, front);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     SceneNodeHandle(a->Node()).SetWorldPose(above, front, nullptr);
     CurrentStage()->PlaceOnGround(a->Node());
     a->AttachSmoother();
-    a->SetMayMove(1);
-    a->SetControllable(1);
+    a->Motion().SetMayMove(1);
+    a->Motion().SetControllable(1);
     for (int i = 0; i < kStatusEffects; ++i) {
         if (statusFlags != nullptr && statusFlags[i]) a->StartEffect(i, 1);
     }
@@ -175,9 +175,9 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr) return;
     a->SetVisible(0);
-    a->SetControllable(0);
-    a->ClearHits();
-    a->SetStanceMode(0);
+    a->Motion().SetControllable(0);
+    a->Hits().Clear();
+    a->Motion().SetStanceMode(0);
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
 }
 
@@ -209,7 +209,7 @@ void NetGameWorld::ShowChat(uint32_t id, const char* text) {
 
 void NetGameWorld::Attach(Actor* actor, const Actor* to, const float* point, ActorAction action) {
     if (to == nullptr) return;
-    actor->SmoothAttachTo(to->Node(), point, FacesAttacker(action));
+    actor->Motion().SmoothAttachTo(to->Node(), point, FacesAttacker(action));
 }
 
 void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorAction act, bool npcAttacker) {
@@ -222,15 +222,15 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
         if (t != nullptr && npcAttacker && (r.targets[i] & kNpcBit)) t = nullptr;
         if (t != nullptr) found[count++] = t;
     }
-    a->ClearTargets();
-    for (int i = 0; i < count; ++i) a->AddTarget(Actor::Target{found[i], -1});
+    a->Combat().ClearTargets();
+    for (int i = 0; i < count; ++i) a->Combat().AddTarget(Actor::Target{found[i], -1});
     if (count == 0) {
         // Every target gone: the same swing without a target.
         a->SetAction(AttackAction(act - kActTargetAttack1), 0.0f);
     } else if (count == 1) {
         a->SetTargetedAction(found[0], act, r.frame);
     } else {
-        a->SetHeldTarget(nullptr);
+        a->Combat().SetHeldTarget(nullptr);
         a->SetAction(act, r.frame);
     }
 }
@@ -244,27 +244,29 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (!a->Motion().MayMove()) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
-        if (a->Action() == kActDefeated && HealthOf(a) > 0 && act != kActDefeated && act != kActKnockDown) {
+        if (a->Motion().Action() == kActDefeated && HealthOf(a) > 0 && act != kActDefeated &&
+            act != kActKnockDown) {
             SceneNodeHandle(a->Node()).SetWorldPose(r.position, nullptr, nullptr);
             a->SetAction(kActEnterAppear, 0.0f);
-            a->ResetSmoothing();
+            a->Motion().ResetSmoothing();
             return;
         }
         if (act == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
             a->SetAction(kActKnockDown, r.frame);
-        if (a->HitSource() != nullptr) {
-            a->SmoothAttachTo(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
+        if (a->Combat().HitSource() != nullptr) {
+            a->Motion().SmoothAttachTo(a->Combat().HitSource()->Node(), r.position,
+                                       FacesAttacker(a->Motion().Action()));
         }
-        a->ResetSmoothing();
+        a->Motion().ResetSmoothing();
         return;
     }
     float front[3];
     FrontOf(r.heading, front);
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    a->SetStanceMode(r.stance);
-    if (r.stance == 2) a->SetArmed(1);
+    a->Motion().SetStanceMode(r.stance);
+    if (r.stance == 2) a->Equipment().SetArmed(1);
     if (r.serial == a->Motion().ActionSeq()) return;
-    a->SetActionSeq(r.serial);
+    a->Motion().SetActionSeq(r.serial);
     switch (act) {
         case kActIdle:
         case kActLand:
@@ -278,20 +280,20 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             a->ChangeStance(r.stance);
             return;
         case kActEmote:
-            a->SetEmoteClip(r.clip);
+            a->Motion().SetEmoteClip(r.clip);
             a->SetAction(kActEmote, 0.0f);
             return;
         default:
             break;
     }
     if (IsHoldAction(act)) {
-        const bool holding = IsHoldAction(a->Action());
+        const bool holding = IsHoldAction(a->Motion().Action());
         if (!holding && r.heldIndex >= 0 && CurrentStage()) {
             int seen = 0;
             for (const auto& t : CurrentStage()->TriggerObjects()) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
-                a->SetHeldNode(t->node);
+                a->Equipment().SetHeldNode(t->node);
                 SceneNodeHandle(t->node).SetWorldPose(r.heldPosition, nullptr, nullptr);
                 break;
             }
@@ -306,7 +308,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (IsReactionToAttacker(act)) {
         Actor* attacker = ResolveEntity(r.targetCount > 0 ? r.targets[0] : kNobody);
         if (attacker == nullptr) return;
-        a->SetHitSource(attacker);
+        a->Combat().SetHitSource(attacker);
         if (IsHitReaction(act)) {
             a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
         } else {
@@ -346,7 +348,7 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         if (attacker == nullptr) continue;
         if (attach && !attached) {
-            target->SmoothAttachTo(attacker->Node(), r.position, FacesAttacker(*reaction));
+            target->Motion().SmoothAttachTo(attacker->Node(), r.position, FacesAttacker(*reaction));
             attached = true;
         }
         const PendingHit hit = PendingHit::FromReaction(*reaction, h.first, attacker, h.value, r.serial,
@@ -358,13 +360,13 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
 void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
     if (!CurrentStage() || !CurrentStage()->Player()) return;
     Actor* me = CurrentStage()->Player();
-    if (me->Action() == kActItemWarp) return;
+    if (me->Motion().Action() == kActItemWarp) return;
     QueueHits(me, r, false, false, true);
 }
 
 void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
     Actor* a = FindPartyMember(r.id);
-    if (a == nullptr || a->Action() == kActItemWarp) return;
+    if (a == nullptr || a->Motion().Action() == kActItemWarp) return;
     QueueHits(a, r, false, true, false);
 }
 
@@ -394,17 +396,17 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->SetName(name);
-    a->SetNetId(static_cast<int32_t>(id));
-    a->SetCharNumber(characterNumber);
+    a->Identity().SetName(name);
+    a->Identity().SetNetId(static_cast<int32_t>(id));
+    a->Identity().SetCharNumber(characterNumber);
     a->ApplyCharacterData();
     float front[3];
     FrontOf(heading, front);
     SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
     a->AttachSmoother();
-    a->ResetSmoothing();
+    a->Motion().ResetSmoothing();
     // The blown-away motion of the big characters stays off their attach point.
-    if (characterNumber > 600) a->AllowSmoothAttach(false);
+    if (characterNumber > 600) a->Motion().AllowSmoothAttach(false);
     // Only an entry plays as the character comes; anything else stands it.
     a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
@@ -414,7 +416,7 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
     if (!CurrentStage()) return;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
         Actor* gone = CurrentStage()->Npcs()[i].get();
-        if (gone == nullptr || static_cast<uint32_t>(gone->NetId()) != id) continue;
+        if (gone == nullptr || static_cast<uint32_t>(gone->Identity().NetId()) != id) continue;
         if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(gone);
         for (auto& r : CurrentStage()->RemotePlayers()) {
             if (r) r->ForgetActor(gone);
@@ -432,40 +434,41 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
 
 void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     Actor* a = FindNpc(r.id);
-    if (a == nullptr || a->Health() <= 0) return;
+    if (a == nullptr || a->Combat().Health() <= 0) return;
     const std::optional<ActorAction> action = RecordAction(r, "server character");
     if (!action || IsEntryAction(*action)) return;
     const ActorAction act = *action;
     float front[3];
     FrontOf(r.heading, front);
     if (!a->Motion().MayMove()) {
-        if (a->HitSource() != nullptr) {
-            a->SmoothAttachTo(a->HitSource()->Node(), r.position, FacesAttacker(a->Action()));
+        if (a->Combat().HitSource() != nullptr) {
+            a->Motion().SmoothAttachTo(a->Combat().HitSource()->Node(), r.position,
+                                       FacesAttacker(a->Motion().Action()));
         }
-        a->PushMotionStop(r.position, r.heading);
+        a->Motion().PushMotionStop(r.position, r.heading);
         return;
     }
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     if (IsNewerSerial(r.serial, a->Motion().ActionSeq())) {
-        a->SetActionSeq(r.serial);
+        a->Motion().SetActionSeq(r.serial);
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
             StartTargetedAction(a, r, act, true);
         } else if (IsHitReaction(act)) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->SetHitSource(attacker);
+                a->Combat().SetHitSource(attacker);
                 a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActGuard || act == kActBlownAway) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->SetHitSource(attacker);
+                a->Combat().SetHitSource(attacker);
                 a->SetAction(act, r.frame);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActArmedApproach) {
             if (Actor* t = ResolveEntity(first)) {
-                a->SetHeldTarget(t);
+                a->Combat().SetHeldTarget(t);
                 a->SetAction(kActArmedApproach, r.frame);
             }
         } else if (act != kActIdle && act != kActArmedIdle && act != kActCoast) {
@@ -474,7 +477,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     }
     a->SetHealthBar(r.health);
     // Down once its last queued hit has played (not restarted by every snapshot).
-    if (r.health == 0 && a->Hits().AllConsumed() && a->Action() != kActKnockDown) {
+    if (r.health == 0 && a->Hits().AllConsumed() && a->Motion().Action() != kActKnockDown) {
         a->SetAction(kActKnockDown, 0.0f);
     }
 }
@@ -496,11 +499,11 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     const std::optional<ActorAction> action = RecordAction(r, "scene object");
     if (!action) return;
     ActorAction act = *action;
-    if (act == kActEmote) o->SetEmoteClip(r.clip);
+    if (act == kActEmote) o->Motion().SetEmoteClip(r.clip);
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
-    if (act != o->Action()) {
+    if (act != o->Motion().Action()) {
         o->SetAction(act, 0.0f);
-        o->SetActionSeq(r.serial);
+        o->Motion().SetActionSeq(r.serial);
     }
     float front[3];
     FrontOf(r.heading, front);
@@ -556,18 +559,19 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->stance = static_cast<uint32_t>(p->Motion().StanceMode()) & 3;
     head->stance2 = head->stance;
     head->frame = LocalClipFrame(*p);
-    ActorAction action = p->Action();
+    ActorAction action = p->Motion().Action();
     head->targets.clear();
     if (IsTargetAttack(action)) {
         // The locked target, or every target the attack found (up to four).
         auto add = [head](const Actor* t) {
-            if (t != nullptr && t->NetId() >= 0 && head->targets.size() < 4)
-                head->targets.push_back(static_cast<uint16_t>(t->NetId() & 0xFFFF));
+            if (t != nullptr && t->Identity().NetId() >= 0 && head->targets.size() < 4)
+                head->targets.push_back(static_cast<uint16_t>(t->Identity().NetId() & 0xFFFF));
         };
-        if (p->HeldTarget() != nullptr) {
-            add(p->HeldTarget());
+        if (p->Combat().HeldTarget() != nullptr) {
+            add(p->Combat().HeldTarget());
         } else {
-            for (int i = 0; i < p->TargetCount() && i < Actor::kMaxTargets; ++i) add(p->TargetAt(i).actor);
+            for (int i = 0; i < p->Combat().TargetCount() && i < Actor::kMaxTargets; ++i)
+                add(p->Combat().TargetAt(i).actor);
         }
         // Targets gone before the update left: the swing is reported as
         // the untargeted attack, so the update itself still goes out.
@@ -578,8 +582,8 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
     head->jumpHeight = p->Motion().JumpHeight();
     head->clip = static_cast<uint32_t>(p->Motion().EmoteClip()) & 0x7F;
     head->effect = static_cast<uint32_t>(p->Motion().EffectLaunch().partKind) & 0xFF;
-    head->attacker = p->HitSource() != nullptr && p->HitSource()->NetId() >= 0
-                         ? static_cast<uint32_t>(p->HitSource()->NetId()) & 0xFFFF
+    head->attacker = p->Combat().HitSource() != nullptr && p->Combat().HitSource()->Identity().NetId() >= 0
+                         ? static_cast<uint32_t>(p->Combat().HitSource()->Identity().NetId()) & 0xFFFF
                          : kNobody;
     if (camera != nullptr) {
         float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
@@ -592,7 +596,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
 }
 
 void NetGameWorld::SetLocalActionSerial(uint8_t serial) {
-    if (Actor* p = LocalActor()) p->SetActionSeq(serial);
+    if (Actor* p = LocalActor()) p->Motion().SetActionSeq(serial);
 }
 
 bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
@@ -637,7 +641,7 @@ const char* NetGameWorld::CurrentRegionName() const {
 void NetGameWorld::ResetRemoteSmoothing() {
     if (!CurrentStage()) return;
     for (auto& r : CurrentStage()->RemotePlayers()) {
-        if (r) r->ResetSmoothing();
+        if (r) r->Motion().ResetSmoothing();
     }
 }
 
@@ -687,7 +691,7 @@ int NetGameWorld::ItemKind(int type, int id) {
 void NetGameWorld::PickUpDroppedItem(int picker, int groundId) {
     // The handler names the local player -1; the plain world knows it by its id.
     const Actor* me = LocalActor();
-    Drops().PickUp(picker < 0 && me != nullptr ? me->NetId() : picker, groundId);
+    Drops().PickUp(picker < 0 && me != nullptr ? me->Identity().NetId() : picker, groundId);
 }
 
 void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
@@ -702,7 +706,7 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     Actor* npc = Actions().FindNpc(name.c_str());
     if (npc == nullptr) return;
     Actions().PlaceActor(npc, position, nullptr, nullptr, nullptr);
-    npc->ResetSmoothing();
+    npc->Motion().ResetSmoothing();
 }
 
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
@@ -719,7 +723,7 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
         if (h < 0.0f) h += 6.2831853f;
         *heading = h;
     }
-    if (action != nullptr) *action = o->Action();
+    if (action != nullptr) *action = o->Motion().Action();
     if (clip != nullptr) *clip = o->Motion().EmoteClip();
     return true;
 }
@@ -729,13 +733,13 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
     if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return;
     Actor* o = CurrentStage()->Props()[slot].get();
     if (o == nullptr) return;
-    o->SetNetId(static_cast<int32_t>(entityId));
+    o->Identity().SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
-    if (keepShown != 0) o->KeepShownWhenStale();
+    if (keepShown != 0) o->Motion().KeepShownWhenStale();
     o->SetVisible(shown != 0 ? 1 : 0);
     if (shown != 0 && position != nullptr && o->Node() != 0) {
         SceneNodeHandle(o->Node()).SetWorldPose(position, nullptr, nullptr);
-        o->ResetSmoothing();
+        o->Motion().ResetSmoothing();
     }
 }
 

@@ -364,7 +364,7 @@ void CmdSpeedUp(const Line& l) {
 void CmdWalkSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->SetWalkSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().SetWalkSpeed(v);
 }
 void CmdRunSpeed(const Line& l) {
     float v;
@@ -374,7 +374,7 @@ void CmdRunSpeed(const Line& l) {
 void CmdJumpSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->SetJumpSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().SetJumpSpeed(v);
 }
 
 void CmdProbe(const Line& l) {
@@ -774,7 +774,7 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (p != nullptr && (developer || world.State() != kStateDown)) p->PlayEmote(w[0]);
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
-        if (world.LocalStats() != nullptr) p->SetName(std::string(world.LocalStats()->Name()));
+        if (world.LocalStats() != nullptr) p->Identity().SetName(std::string(world.LocalStats()->Name()));
         world.Balloons().HideMarker(p->Presentation().Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));

@@ -351,7 +351,7 @@ class PackRegionLoader : public RegionLoader {
         if (!a->Loaded())
             limiter.Printf("trigger file: character \"%s\" of \"%s\" not loaded; it stands as a box\n",
                            plat::EscapeLogText(b.npcFile).c_str(), plat::EscapeLogText(b.name).c_str());
-        a->SetName(b.name);
+        a->Identity().SetName(b.name);
         region->scene.LoadingStep(2);
         // The file's placement with its directions, raised and dropped onto
         // the ground; the smoother then starts from where the prop stands, so

@@ -71,14 +71,14 @@ bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
 // the ground: the model stands on its node again and the landing plays. The
 // in-air flag stays: the landing's own end clears it.
 void LandWhenDown(Actor& a) {
-    if (!InSet(a.Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
+    if (!InSet(a.Motion().Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
         a.Motion().JumpHeight() > 0.0f)
         return;
-    a.ClearJumpHeight();
+    a.Motion().SetJumpHeight(0.0f);
     if (!a.Motion().RootDetached())
         SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
             .Translate(0, 0, 0, 0);
-    if (a.Action() != kActLand) a.SetAction(kActLand, 0);
+    if (a.Motion().Action() != kActLand) a.SetAction(kActLand, 0);
 }
 
 // One mesh node of a character replaced by a freshly loaded one.
@@ -125,7 +125,7 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
     actor->SetBodyNode(SwapMesh(stage, region, actor, actor->BodyNode(), file));
     // The new meshes show as the character does.
     for (uint32_t n : {actor->HeadNode(), actor->BodyNode()})
-        SceneNodeHandle(n).SetVisible(actor->Visible() && actor->Presentation().Drawn());
+        SceneNodeHandle(n).SetVisible(actor->Presentation().Visible() && actor->Presentation().Drawn());
 }
 
 Stage::Stage(StageServices& world, ActorServices& actors) : world_(world), actors_(actors) {
@@ -349,13 +349,13 @@ void Stage::EnterRegion(Region* region) {
     if (!region->player && old != nullptr && player_) {
         const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
                             region->scene.startPosition[2] + 50.0f};
-        std::string base = player_->FileName();
+        std::string base = player_->Identity().FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        region->player =
-            Actor::Create(actors_, region->scene.graphHandle, player_->Dir().c_str(), base.c_str(), 0, 0);
+        region->player = Actor::Create(actors_, region->scene.graphHandle, player_->Identity().Dir().c_str(),
+                                       base.c_str(), 0, 0);
         if (region->player) {
-            region->player->SetName(player_->Name());
+            region->player->Identity().SetName(player_->Identity().Name());
             const SceneNodeHandle node(region->player->Node());
             node.SetWorldPose(p, nullptr, nullptr);
             for (const auto& g : region->scene.grounds) {
@@ -499,17 +499,17 @@ void Stage::EnterRegion(Region* region) {
         std::unique_ptr<Actor>& r = remotePlayers_[slot];
         World().LoadingBarStep(2);
         if (!r) continue;
-        std::string base = r->FileName();
+        std::string base = r->Identity().FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        const int id = r->NetId();
+        const int id = r->Identity().NetId();
         ActorStats* stats = r->Stats();
         const int32_t row = r->Presentation().BalloonRow(),
                       balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
         r->Release();
-        r = Actor::Create(actors_, scene_->graphHandle, r->Dir().c_str(), base.c_str(), 1, 0);
+        r = Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(), base.c_str(), 1, 0);
         if (r) {
-            r->SetNetId(id);
+            r->Identity().SetNetId(id);
             r->BindStats(stats);
             // Its face, body and equipment come from its record again.
             if (stats != nullptr) {
@@ -539,7 +539,7 @@ void Stage::EnterRegion(Region* region) {
 
 void Stage::ReapplyHiddenProps() {
     for (auto& prop : props_) {
-        if (prop && !prop->Visible()) World().HideNpc(prop->Name().c_str());
+        if (prop && !prop->Presentation().Visible()) World().HideNpc(prop->Identity().Name().c_str());
     }
 }
 
@@ -607,12 +607,12 @@ int Stage::PlaceOnGround(uint32_t node) {
 void Stage::SetupPlayerCamera() {
     if (!player_ || scene_ == nullptr) return;
     SceneGraphHandle g(scene_->graphHandle);
-    if (player_->CameraTarget() != 0) g.DestroyNode(player_->CameraTarget());
-    player_->SetCameraTarget(g.CreateGroupNode(player_->Node()));
-    SceneNodeHandle(player_->CameraTarget()).Translate(0, 0, 37.0f, 0);
+    if (player_->PlayerSide().CameraTarget() != 0) g.DestroyNode(player_->PlayerSide().CameraTarget());
+    player_->PlayerSide().SetCameraTarget(g.CreateGroupNode(player_->Node()));
+    SceneNodeHandle(player_->PlayerSide().CameraTarget()).Translate(0, 0, 37.0f, 0);
     if (!camera_) camera_ = std::make_unique<FollowCamera>();
     camera_->Init(scene_->graphHandle, scene_->grounds.empty() ? 0 : scene_->grounds[0]->node,
-                  player_->CameraTarget(), scene_->cameraHandle);
+                  player_->PlayerSide().CameraTarget(), scene_->cameraHandle);
     camera_->SetWalls(scene_->wallNodes, scene_->wallCount);
     camera_->ConfigureForStage();
 }
@@ -626,15 +626,15 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
         // that later ones copy.
         std::unique_ptr<Actor> proto = Actor::Create(actors_, scene_->graphHandle, dir, file, 3, 0);
         if (!proto) return nullptr;
-        proto->SetName(name);
+        proto->Identity().SetName(name);
         proto->SetVisible(0);
         ref = cache.Add(std::move(proto));
     }
     auto a = std::make_unique<Actor>(actors_);
-    if (dir != nullptr) a->SetDir(dir);
-    a->SetFileName(name);
+    if (dir != nullptr) a->Identity().SetDir(dir);
+    a->Identity().SetFileName(name);
     a->CloneModel(ref.actor);
-    a->SetTemplateRef(ref);
+    a->Identity().SetTemplateRef(ref);
     if (a->Node() == 0) {
         cache.Release(ref);
         a->Release();
@@ -644,8 +644,8 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
 }
 
 void Stage::ReleaseTemplateOf(Actor& actor) {
-    if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.Template());
-    actor.SetTemplateRef(TemplateRef());
+    if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.Identity().Template());
+    actor.Identity().SetTemplateRef(TemplateRef());
 }
 
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
@@ -720,7 +720,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
     partyRecords_[index]->Set(stats_id::kOwnerId, playerId);
-    a->SetNetId(playerId);
+    a->Identity().SetNetId(playerId);
     a->CreateBalloon(index);
     a->BindStats(partyRecords_[index].get());
     return a;
@@ -779,7 +779,7 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
 void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
     // "m011.cha": the two digits after "m0".
     std::string file = actor.Stats() != nullptr ? std::string(actor.Stats()->Filename()) : std::string();
-    if (file.size() < 4) file = actor.FileName();
+    if (file.size() < 4) file = actor.Identity().FileName();
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) file = file.substr(slash + 1);
     if (file.size() >= 4 && std::isdigit(static_cast<unsigned char>(file[2])) &&
@@ -791,7 +791,7 @@ void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
 
 void Stage::RemoveRemotePlayer(int playerId) {
     for (auto& r : remotePlayers_) {
-        if (!r || r->NetId() != playerId) continue;
+        if (!r || r->Identity().NetId() != playerId) continue;
         r->DestroyBalloon();
         SetActorShadows(r.get(), 0);
         r->Release();
@@ -831,7 +831,7 @@ int Stage::SetCarrying(int on) {
         carrying_ = 1;
         if (scene_ != nullptr) carried_.camera = scene_->cameraHandle;
         carried_.Attach(player_.get());
-        if (player_) player_->SetCanMelee(0);
+        if (player_) player_->Combat().SetCanMelee(0);
         if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
         effects_->SetAiming(true, World());
         return 1;
@@ -839,7 +839,7 @@ int Stage::SetCarrying(int on) {
     if (!on && carrying_) {
         carried_.Release();
         carrying_ = 0;
-        if (player_) player_->SetCanMelee(1);
+        if (player_) player_->Combat().SetCanMelee(1);
         if (effects_) effects_->SetAiming(false, World());
         return 1;
     }
@@ -974,7 +974,8 @@ void Stage::UpdateRegionMapMarkers(float dt) {
     };
     draw(player_.get(), 0);
     for (int i = 0; i < kRemotePlayers; ++i) {
-        if (remotePlayers_[i] && remotePlayers_[i]->Visible()) draw(remotePlayers_[i].get(), i + 1);
+        if (remotePlayers_[i] && remotePlayers_[i]->Presentation().Visible())
+            draw(remotePlayers_[i].get(), i + 1);
     }
     for (int m = 0; m < 4; ++m) {
         if (!drawn[m]) hud_.HideMapMarker(m);
@@ -983,13 +984,13 @@ void Stage::UpdateRegionMapMarkers(float dt) {
 }
 
 void Stage::StepRemoteActor(Actor& a, float dt) {
-    const ActorAction action = a.Action();
+    const ActorAction action = a.Motion().Action();
     if (InSet(action, {kActJump, kActLand, kActFall})) {
         LandWhenDown(a);
         a.UpdateRemoteMotion(dt);
     } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
-        a.FollowSmoothAttachment();
+        a.Motion().FollowSmoothAttachment();
     } else if (InSet(action, {kActTalking, kActStartTalk, kActEmote, kActAttack1, kActAttack2, kActAttack3,
                               kActTargetAttack1, kActTargetAttack2, kActTargetAttack3, kActKnockDown,
                               kActVanish, kActFadeOut, kActEnterDrop, kActEnterAppear, kActEnterRise,
@@ -1007,7 +1008,7 @@ void Stage::MoveLocalPlayer(float dt) {
     const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
     moving_ = 0;
-    const ActorAction action = p->Action();
+    const ActorAction action = p->Motion().Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
     const bool fwd = (inputBits_ & kForward) != 0, back = (inputBits_ & kBack) != 0;
     if (action == kActOnLadder) {
@@ -1051,7 +1052,7 @@ void Stage::MoveLocalPlayer(float dt) {
         desiredDirection_[2] = 0.0f;
     }
     const float distance = p->Motion().MoveSpeed() * dt;
-    if (moving_ && p->Action() != kActTakeOff && p->Action() != kActLand) {
+    if (moving_ && p->Motion().Action() != kActTakeOff && p->Motion().Action() != kActLand) {
         const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
@@ -1061,7 +1062,8 @@ void Stage::MoveLocalPlayer(float dt) {
         }
         // The stance taken when a chain ends gives way to a walk as idling
         // does; it never ends by itself, and in it the player cannot move.
-        if (InSet(p->Action(), {kActIdle, kActArmedIdle, kActStanceChange})) p->SetAction(kActWalk, 0);
+        if (InSet(p->Motion().Action(), {kActIdle, kActArmedIdle, kActStanceChange}))
+            p->SetAction(kActWalk, 0);
         bool blocked = false;
         if (node.MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
@@ -1081,9 +1083,9 @@ void Stage::MoveLocalPlayer(float dt) {
             } else if (p->IsBlocked()) {
                 blocked = true;
                 stepState_ = 1;
-            } else if (oldPos.z - newPos.z > 15.0f && p->Action() != kActJump) {
+            } else if (oldPos.z - newPos.z > 15.0f && p->Motion().Action() != kActJump) {
                 p->SetAction(kActFall, 0);
-                p->AddFallDistance(oldPos.z - newPos.z);
+                p->Motion().AddFallDistance(oldPos.z - newPos.z);
             }
         }
         const int32_t newGround = static_cast<int32_t>(GroundUnder(p));
@@ -1099,7 +1101,7 @@ void Stage::MoveLocalPlayer(float dt) {
             stepState_ = 3;
         }
     }
-    if (!moving_ || p->Action() == kActTakeOff || p->Action() == kActLand) {
+    if (!moving_ || p->Motion().Action() == kActTakeOff || p->Motion().Action() == kActLand) {
         const float d2 =
             desiredDirection_[0] * desiredDirection_[0] + desiredDirection_[1] * desiredDirection_[1];
         if (d2 > 1e-10f) {
@@ -1113,19 +1115,20 @@ void Stage::MoveLocalPlayer(float dt) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving_ && !p->Motion().Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
+    if (!moving_ && !p->Motion().Airborne() &&
+        InSet(p->Motion().Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 
 int Stage::CheckHazards() {
     ++hazardChecks_;
     Actor* p = player_.get();
-    if (p == nullptr || scene_ == nullptr || p->Action() == kActEmote) return 0;
+    if (p == nullptr || scene_ == nullptr || p->Motion().Action() == kActEmote) return 0;
     if (p->Stats() != nullptr && p->Stats()->GetAttr(stats_id::kHealth) <= 0) return 0;
     for (const auto& o : scene_->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         if (!HazardTouchesPlayer(*o)) continue;
-        p->SetEmoteClip(29);
+        p->Motion().SetEmoteClip(29);
         p->SetAction(kActEmote, 0);
         p->PlayActionEffect(29, 0.0f, 0);
         p->StartEffect(1, 0);
@@ -1230,7 +1233,7 @@ void Stage::FindMarkers() {
     const Vec3 pp = PositionOf(player_->Node()), facing = FrontOf(player_->Node());
     for (int i = 0; i < propCount_ && i < kMaxProps; ++i) {
         Actor* a = props_[i].get();
-        if (a == nullptr || !a->Visible()) continue;
+        if (a == nullptr || !a->Presentation().Visible()) continue;
         const Vec3 q = PositionOf(a->Node());
         if (Dist2(pp, q) <= 80.0f * 80.0f && std::fabs(AngleTo(facing, pp, q)) <= 90.0f) {
             marks_.SetNearestProp(a);
@@ -1301,7 +1304,9 @@ void Stage::CullByDistance() {
     if (scene_ == nullptr) return;
     const Vec3 cam = PositionOf(scene_->cameraHandle);
     if (player_) {
-        const uint32_t target = player_->CameraTarget() != 0 ? player_->CameraTarget() : player_->Node();
+        const uint32_t target = player_->PlayerSide().CameraTarget() != 0
+                                    ? player_->PlayerSide().CameraTarget()
+                                    : player_->Node();
         SceneNodeHandle(player_->Node()).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
     }
     const float limit = drawDistanceSquared_[CharacterQuality()];
@@ -1334,11 +1339,11 @@ void Stage::CullByDistance() {
 int Stage::PressAction() {
     Actor* p = player_.get();
     if (p == nullptr) return 0;
-    if (InSet(p->Action(), {kActJump, kActTakeOff, kActLand})) return 0;
+    if (InSet(p->Motion().Action(), {kActJump, kActTakeOff, kActLand})) return 0;
     // Game set and the result board: the match is over, the key does nothing.
     if (World().MatchOver()) return 0;
-    if (p->Action() == kActHoldObject) {
-        p->SetHeldNode(0);
+    if (p->Motion().Action() == kActHoldObject) {
+        p->Equipment().SetHeldNode(0);
         p->SetAction(kActIdle, 0);
     }
     // With someone to hit in reach the key attacks: it never picks up or talks.
@@ -1355,7 +1360,8 @@ int Stage::PressAction() {
         }
     }
     if (Actor* prop = marks_.NearestProp();
-        prop != nullptr && (prop->MoveMode() == 1 || prop->MoveMode() == 2) && World().TalkBusy() == 0) {
+        prop != nullptr && (prop->PlayerSide().MoveMode() == 1 || prop->PlayerSide().MoveMode() == 2) &&
+        World().TalkBusy() == 0) {
         int slot = -1;
         for (int i = 0; i < kMaxProps; ++i) {
             if (props_[i].get() == prop) slot = i;
@@ -1363,9 +1369,9 @@ int Stage::PressAction() {
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
-        prop->SetMoveMode(2);
+        prop->PlayerSide().SetMoveMode(2);
         prop->SetAction(kActStartTalk, 0);
-        if (p->Action() != kActIdle) p->SetAction(kActIdle, 0);
+        if (p->Motion().Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
         desiredDirection_[0] = q.x - pp.x;
@@ -1413,7 +1419,7 @@ int Stage::PressAction() {
             desiredDirection_[0] = front[0];
             desiredDirection_[1] = front[1];
             desiredDirection_[2] = 0.0f;
-            p->SetHeldNode(t->node);
+            p->Equipment().SetHeldNode(t->node);
             p->SetAction(kActHoldObject, 0);
             return 1;
         }
@@ -1432,9 +1438,10 @@ int Stage::PressAction() {
                                   plat::EscapeLogText(t->name).c_str(), plat::EscapeLogText(partner).c_str());
                 return 0;
             }
-            p->GrabLadder(t->kind == 4 ? static_cast<const void*>(t) : other,
-                          t->kind == 4 ? static_cast<const void*>(other) : t,
-                          t->kind == 4 ? t->node : other->node, t->kind == 4 ? other->node : t->node);
+            p->Motion().GrabLadder(t->kind == 4 ? static_cast<const void*>(t) : other,
+                                   t->kind == 4 ? static_cast<const void*>(other) : t,
+                                   t->kind == 4 ? t->node : other->node,
+                                   t->kind == 4 ? other->node : t->node);
             // On the ladder the player faces along it and stands 5.0 back
             // from its end, its top end 20.0 lower.
             Vec3 q = PositionOf(t->node);

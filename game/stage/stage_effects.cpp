@@ -41,7 +41,7 @@ int StageEffects::CameraMode() {
 // The first attack stage's flags of the local player: bit 0 targets
 // non-player characters, bit 4 several at once, bit 8 shows the aim sprite.
 int StageEffects::PlayerFlags() {
-    return stage_.Player() ? static_cast<int>(stage_.Player()->AttackFlag(0)) : 1;
+    return stage_.Player() ? static_cast<int>(stage_.Player()->Combat().AttackFlag(0)) : 1;
 }
 
 bool StageEffects::SameTeam(const Actor& a, const Actor& b) {

@@ -180,7 +180,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     DialogueHost* host = focus_.Talk() ? focus_.Talk()->host.get() : nullptr;
 
     // Typing, or the character is not the player's to steer.
-    if (interface_.ChatTyping() || (actor != nullptr && !actor->Controllable())) {
+    if (interface_.ChatTyping() || (actor != nullptr && !actor->Motion().Controllable())) {
         SampleInput(held, pressed, released);
         InjectPointer(true);
         controls_.StorePrevious(true, true, true, false);
@@ -249,11 +249,11 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     // Holding camera-reset while standing picks up; letting go throws or drops.
     if (held[kCmdCameraReset]) {
         if (controls_.HoldCarry(static_cast<int32_t>(s)) && actor != nullptr &&
-            (actor->Action() == kActIdle || actor->Action() == kActArmedIdle) && stage_ &&
+            (actor->Motion().Action() == kActIdle || actor->Motion().Action() == kActArmedIdle) && stage_ &&
             stage_->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
-            actor->SetCanMelee(0);
+            actor->Combat().SetCanMelee(0);
         }
     }
     if (released[kCmdCameraReset]) {
@@ -261,7 +261,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
         if (stage_ && stage_->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
-            if (actor != nullptr) actor->SetCanMelee(1);
+            if (actor != nullptr) actor->Combat().SetCanMelee(1);
         }
     }
 
@@ -347,7 +347,7 @@ void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
             break;
         case 4:
             Trace('4');
-            if (combo->Missed()) actor->SetPendingHit(0);
+            if (combo->Missed()) actor->PlayerSide().SetPendingHit(0);
             actor->SetAction(kActIdle, 0);
             break;
         default:
@@ -379,8 +379,8 @@ void GameWorld::UseSlotItem(int slot, bool checkUsable) {
     const ItemSlot item = local_.localStats->Inventory(slot);
     if (ItemIconTable* icons = BagIcons(*this, item)) {
         const Actor* actor = stage_ ? stage_->Player() : nullptr;
-        if (checkUsable &&
-            !icons->IsItemUsableByPlayer(item.icon, *local_.localStats, actor ? actor->Action() : kActIdle))
+        if (checkUsable && !icons->IsItemUsableByPlayer(item.icon, *local_.localStats,
+                                                        actor ? actor->Motion().Action() : kActIdle))
             return;
         if (InGameScreenContext* screens = Front() != nullptr ? Front()->GameScreens() : nullptr)
             InventoryScreen::UseBagIcon(*screens, item.icon, item.ix, item.iy);

@@ -110,7 +110,7 @@ void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // The manager plays the spark and the flash once the hit frame comes.
     world_.ChangePrograms().Effects();
     if (CharacterEffectList* list = world_.Programs().CharacterEffects())
-        list->Add(clip, delay, a.Action() == kActBlownAway ? 1 : 0, &a, 0);
+        list->Add(clip, delay, a.Motion().Action() == kActBlownAway ? 1 : 0, &a, 0);
 }
 
 void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const char* effect,
@@ -167,12 +167,12 @@ void WorldActorServices::StartTalk(Actor& a) {
     if (world_.CurrentStage() && world_.CurrentStage()->Player() && world_.CurrentStage()->Player() != &a) {
         float at[3];
         if (SceneNodeHandle(world_.CurrentStage()->Player()->Node()).GetWorldPose(at, nullptr, nullptr) != 0)
-            a.FaceTo(at);
+            a.Motion().FaceTo(at);
     }
     TalkSession* talk = world_.Focus().Talk();
     if (talk == nullptr || !talk->host) return;
     talk->RunAutoCheck();
-    talk->host->RunTalk(a.Name().c_str());
+    talk->host->RunTalk(a.Identity().Name().c_str());
     world_.SetState(kStateTalk);
 }
 

@@ -27,13 +27,13 @@ EffectCharacterSource* ActorEffectView::EffectSource() {
     return &actor_;
 }
 int32_t ActorEffectView::EffectId() const {
-    return actor_.NetId();
+    return actor_.Identity().NetId();
 }
 int32_t ActorEffectView::EffectKind() const {
-    return actor_.Kind();
+    return actor_.Identity().Kind();
 }
 int32_t ActorEffectView::EffectNumber() const {
-    return actor_.CharNumber();
+    return actor_.Identity().CharNumber();
 }
 int32_t ActorEffectView::EffectWeaponItemType() const {
     return actor_.Equipment().WeaponType(0) > 0 ? actor_.Equipment().WeaponType(0) : -1;
@@ -44,12 +44,12 @@ int32_t ActorEffectView::EffectMotionSet() const {
 
 const char* ActorEffectView::EffectText(int slot) const {
     if (slot < 0 || slot > 2) return nullptr;
-    if (actor_.Kind() == 3) return EffectTextOf(actor_.AttackRecord(slot));
-    return slot == 0 ? EffectTextOf(actor_.AttackRecord(0)) : nullptr;
+    if (actor_.Identity().Kind() == 3) return EffectTextOf(actor_.Combat().AttackRecord(slot));
+    return slot == 0 ? EffectTextOf(actor_.Combat().AttackRecord(0)) : nullptr;
 }
 
 void ActorEffectView::SetMagicKey(int slot, int32_t key) {
-    if (slot >= 0 && slot < 3) actor_.SetMagicRecord(slot, key);
+    if (slot >= 0 && slot < 3) actor_.Combat().SetMagicRecord(slot, key);
 }
 
 void ActorEffectView::EffectBodyPoint(int /*part*/, float* out3) const {

@@ -75,7 +75,7 @@ bool WorldExchangeServices::RemotePlayer(int id, float* xyz, std::string* name) 
     const Stage* stage = world_.CurrentStage();
     if (stage == nullptr || id < 0) return false;
     for (const auto& actor : stage->RemotePlayers()) {
-        if (!actor || actor->NetId() != id) continue;
+        if (!actor || actor->Identity().NetId() != id) continue;
         if (SceneNodeHandle(actor->Node()).GetWorldPose(xyz, nullptr, nullptr) == 0) return false;
         if (name != nullptr) {
             name->clear();

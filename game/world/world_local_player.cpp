@@ -71,7 +71,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         return;
     }
     actor->CreateBalloon(5);
-    actor->SetName(modelName != nullptr ? modelName : "");
+    actor->Identity().SetName(modelName != nullptr ? modelName : "");
 
     const int head = frontEnd_ ? frontEnd_->faceIndex : 0;
     const int body = frontEnd_ ? frontEnd_->bodyIndex : 0;
@@ -109,7 +109,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     stats->SetIdentity(nullptr, nullptr, head, body);
     // The server assigns the player's id.
     stats->Set(stats_id::kOwnerId, -1);
-    actor->SetNetId(-1);
+    actor->Identity().SetNetId(-1);
     stats->FindLevelRow();
     stats->ClearTimedModifiers();
     stats->Set(stats_id::kEquipSet, 0);
@@ -202,7 +202,7 @@ void WorldDrops::PickUp(int playerId, int dropId) {
     Stage* stage = world_.CurrentStage();
     if (!stage) return;
     const bool local =
-        stage->Player() && stage->Player()->NetId() == playerId && world_.LocalStats() != nullptr;
+        stage->Player() && stage->Player()->Identity().NetId() == playerId && world_.LocalStats() != nullptr;
     bool known = local;
     for (const auto& rec : stage->PartyRecords()) {
         if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;

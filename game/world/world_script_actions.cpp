@@ -208,7 +208,7 @@ Actor* WorldActions::FindNpc(const char* name) const {
     count = std::min(count, Stage::kMaxProps);
     for (int i = 0; i < count; ++i) {
         Actor* a = CurrentStage()->Props()[i].get();
-        if (a != nullptr && strcasecmp(a->Name().c_str(), name) == 0) return a;
+        if (a != nullptr && strcasecmp(a->Identity().Name().c_str(), name) == 0) return a;
     }
     return nullptr;
 }
@@ -256,7 +256,7 @@ void WorldActions::PlaceActor(Actor* actor, const float* position, const float* 
 void WorldActions::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
     float target[3];
     if (actor == nullptr || !TargetPoint(world_, position, marker, target)) return;
-    actor->FaceTo(target);
+    actor->Motion().FaceTo(target);
     actor->SetAction(kActFaceTo, 0);
 }
 
@@ -272,9 +272,9 @@ void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker,
         }
     }
     if (run)
-        actor->SetRunToPoint(target);
+        actor->Motion().SetRunToPoint(target);
     else
-        actor->SetWalkToPoint(target);
+        actor->Motion().SetWalkToPoint(target);
     actor->SetAction(run ? kActRunTo : kActWalkTo, 0);
 }
 }  // namespace
@@ -289,7 +289,7 @@ void WorldActions::ActorRunTo(Actor* actor, const float* position, const char* m
 
 void WorldActions::ActorPlayAct(Actor* actor, int act) {
     if (actor == nullptr) return;
-    actor->SetEmoteClip(act);
+    actor->Motion().SetEmoteClip(act);
     actor->SetAction(kActEmote, 0);
 }
 
@@ -343,7 +343,7 @@ void WorldActions::SetNpcPosition(const char* text) {
     Actor* npc = FindNpc(npcName.c_str());
     if (npc == nullptr) return;
     PlaceActor(npc, nullptr, nullptr, nullptr, marker.c_str());
-    npc->ResetSmoothing();
+    npc->Motion().ResetSmoothing();
 }
 
 void WorldActions::SetBlock(const char* name, int block) {
@@ -677,7 +677,7 @@ int32_t WorldScriptHandlers::QueryMonster(std::string_view group) {
 
 int32_t WorldScriptHandlers::NpcState(std::string_view npc) {
     const Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
-    return a != nullptr ? a->MoveMode() : 0;
+    return a != nullptr ? a->PlayerSide().MoveMode() : 0;
 }
 
 int32_t WorldScriptHandlers::TimerSeconds(int32_t n) {
@@ -753,20 +753,20 @@ void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
 }
 
 void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
-    if (Actor* a = world_.Actions().FindNpc(Str(npc).c_str())) a->SetMoveMode(value);
+    if (Actor* a = world_.Actions().FindNpc(Str(npc).c_str())) a->PlayerSide().SetMoveMode(value);
 }
 
 void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) {
     Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
     if (a == nullptr) return;
-    int64_t v = a->Health();
+    int64_t v = a->Combat().Health();
     if (op == kScriptSet)
         v = value;
     else if (op == kScriptAdd)
         v += value;
     else if (op == kScriptSubtract)
         v -= value;
-    a->SetHealth(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+    a->Combat().SetHealth(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
 }
 
 void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {

@@ -373,7 +373,7 @@ void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool 
         return;
     }
     actor->StartItemEffect(type, id);
-    if (secondEffect) actor->PlayItemAltEffect(type, id);
+    if (secondEffect) actor->PlayItemEffect(type, id, 0);
     if (itemUseAction) actor->SetAction(kActItemWarp, 0.0f);
 }
 int GameIconScreens::HeldIcon() {

@@ -77,7 +77,7 @@ bool UsableByPlayer(InGameScreenContext& cx, int icon) {
     const ActorStats* stats = Stats(cx);
     const Actor* actor = PlayerActor(cx);
     return icons != nullptr && stats != nullptr &&
-           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->Action() : kActIdle);
+           icons->IsItemUsableByPlayer(icon, *stats, actor ? actor->Motion().Action() : kActIdle);
 }
 
 void AddToInventoryRecord(InGameScreenContext& cx, int icon, int row, int column) {

@@ -29,7 +29,7 @@ class TemplateCache : public ::testing::Test {
         TemplateRef ref = cache.Acquire(file);
         if (ref) return ref;
         std::unique_ptr<Actor> a = Actor::Create(none_, graph_, nullptr, file, 3, 0);
-        a->SetName(file);
+        a->Identity().SetName(file);
         a->SetVisible(0);
         return cache.Add(std::move(a));
     }
@@ -49,7 +49,8 @@ TEST_F(TemplateCache, CountsUsersOfOneFile) {
     EXPECT_EQ(cache.Size(), 1);
     EXPECT_EQ(cache.CountOf(a), 3);
     EXPECT_EQ(cache.NetIdOf(a), ActorTemplateCache::kTemplateNetId);
-    EXPECT_EQ(a.actor->NetId(), ActorTemplateCache::kTemplateNetId) << "no message addresses a template";
+    EXPECT_EQ(a.actor->Identity().NetId(), ActorTemplateCache::kTemplateNetId)
+        << "no message addresses a template";
     const uint32_t node = a.actor->Node();
     cache.Release(a);
     cache.Release(b);

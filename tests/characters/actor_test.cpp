@@ -89,8 +89,8 @@ class FakeServices : public ActorServices {
     }
     std::vector<std::pair<int, std::vector<Actor*>>> launches;
     void FillTargets(Actor& a) override {
-        a.ClearTargets();
-        for (Actor* t : finderTargets) a.AddTarget(Actor::Target{t, 0});
+        a.Combat().ClearTargets();
+        for (Actor* t : finderTargets) a.Combat().AddTarget(Actor::Target{t, 0});
     }
     void ShowFloatingNumber(Actor&, int kind, int value) override { numbers.emplace_back(kind, value); }
     void EquipItem(int type, int id, int, int) override { equipped.emplace_back(type, id); }
@@ -236,10 +236,10 @@ TEST_F(ActorTest, TransitionTable) {
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
         Actor& a = Make(c.kind);
-        if (c.kind == 3) a.SetAppeared(1);  // shown, so that 0 and the entries meet a present NPC
+        if (c.kind == 3) a.Motion().SetAppeared(1);  // shown, so that 0 and the entries meet a present NPC
         if (std::string(c.name).find("appears") != std::string::npos ||
             std::string(c.name).find("stands after") != std::string::npos)
-            a.SetAppeared(0);
+            a.Motion().SetAppeared(0);
         for (const Step& s : c.steps) {
             switch (s.op) {
                 case Step::kSet:
@@ -249,13 +249,13 @@ TEST_F(ActorTest, TransitionTable) {
                     Frames(a, s.value);
                     break;
                 case Step::kHealth:
-                    a.SetHealth(s.value);
+                    a.Combat().SetHealth(s.value);
                     break;
                 default:
                     break;
             }
         }
-        EXPECT_EQ(a.Action(), c.action);
+        EXPECT_EQ(a.Motion().Action(), c.action);
         if (c.clip >= 0) {
             EXPECT_EQ(a.CurrentClip(), c.clip);
         }
@@ -263,10 +263,10 @@ TEST_F(ActorTest, TransitionTable) {
             EXPECT_EQ(a.Motion().MayMove(), c.mayMove);
         }
         if (c.controllable >= 0) {
-            EXPECT_EQ(a.Controllable(), c.controllable);
+            EXPECT_EQ(a.Motion().Controllable(), c.controllable);
         }
         if (c.targetable >= 0) {
-            EXPECT_EQ(a.Targetable(), c.targetable);
+            EXPECT_EQ(a.Combat().Targetable(), c.targetable);
         }
         actors_.clear();
     }
@@ -282,35 +282,35 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
-    a.SetActionOnly(kActIdle);
+    a.Motion().SetAction(kActIdle);
     a.SetAction(kActTargetAttack1, 0);
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
     EXPECT_EQ(a.CurrentClip(), 22);
 
     // An NPC starts hidden and unseen; any action but an entry makes it appear.
     Actor& npc = Make(3);
-    EXPECT_EQ(npc.Appeared(), 0);
-    EXPECT_EQ(npc.Visible(), 0);
+    EXPECT_EQ(npc.Motion().Appeared(), 0);
+    EXPECT_EQ(npc.Presentation().Visible(), 0);
     npc.SetAction(kActArmedIdle, 0);
-    EXPECT_EQ(npc.Appeared(), 1);
-    EXPECT_EQ(npc.Visible(), 1);
+    EXPECT_EQ(npc.Motion().Appeared(), 1);
+    EXPECT_EQ(npc.Presentation().Visible(), 1);
 
     // The drop-in entry: shown, runs its controller, then stands appeared.
     Actor& drop = Make(3);
     drop.SetAction(kActEnterDrop, 0);
-    EXPECT_EQ(drop.Action(), kActEnterDrop);
-    EXPECT_EQ(drop.Visible(), 1);
-    EXPECT_EQ(drop.Appeared(), 0);
+    EXPECT_EQ(drop.Motion().Action(), kActEnterDrop);
+    EXPECT_EQ(drop.Presentation().Visible(), 1);
+    EXPECT_EQ(drop.Motion().Appeared(), 0);
     int frames = 0;
-    while (drop.Action() == kActEnterDrop && frames < 200) {
+    while (drop.Motion().Action() == kActEnterDrop && frames < 200) {
         drop.Update(1.0f);
         ++frames;
     }
-    EXPECT_EQ(drop.Action(), kActIdle);
-    EXPECT_EQ(drop.Appeared(), 1);
+    EXPECT_EQ(drop.Motion().Action(), kActIdle);
+    EXPECT_EQ(drop.Motion().Appeared(), 1);
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
-    drop.SetAppeared(0);
+    drop.Motion().SetAppeared(0);
     drop.SetAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.Motion().EnterDrop().state, 2) << "the finished drop is not restarted";
     EXPECT_EQ(drop.Motion().Airborne(), 0);
@@ -319,10 +319,10 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
 TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     Actor& a = Make(0);
     EXPECT_EQ(a.PlayEmote("/wave"), 1);
-    EXPECT_EQ(a.Action(), kActEmote);
+    EXPECT_EQ(a.Motion().Action(), kActEmote);
     EXPECT_EQ(a.CurrentClip(), 51);
     Frames(a, 10);
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
     const struct {
         const char* line;
         int clip;
@@ -335,7 +335,7 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     a.SetAction(kActIdle, 0);
     EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
     EXPECT_EQ(a.PlayEmote("/dance"), 0);
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
 
     // A prop's emote ends back in the talk.
     auto prop = std::make_unique<TriggerProp>(services_);
@@ -344,30 +344,30 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
     services_.talkEnded = 0;
     prop->PlayEmote("/bow");
     Frames(*prop, 10);
-    EXPECT_EQ(prop->Action(), kActTalking);
+    EXPECT_EQ(prop->Motion().Action(), kActTalking);
 }
 
 TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     Actor& a = Make(0);
     const float goal[3] = {0, 20, 0};
-    a.SetWalkToPoint(goal);
+    a.Motion().SetWalkToPoint(goal);
     a.SetAction(kActWalkTo, 0);
-    a.SetWalkSpeed(2.0f);
+    a.Motion().SetWalkSpeed(2.0f);
     int frames = 0;
-    while (a.Action() == kActWalkTo && frames < 50) {
+    while (a.Motion().Action() == kActWalkTo && frames < 50) {
         a.Update(1.0f);
         ++frames;
     }
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
     EXPECT_NEAR(Pos(a).y, 20.0f, 1e-3f);
     EXPECT_NEAR(frames, 10, 1);
 
     // A small turn happens at once.
     const float look[3] = {10, 20, 0};
-    a.FaceTo(look);
+    a.Motion().FaceTo(look);
     a.SetAction(kActFaceTo, 0);
     a.Update(1.0f);
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
     Vec3 f{};
     Node(a.Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
@@ -378,7 +378,7 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
 TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.SetAppeared(1);
+    npc.Motion().SetAppeared(1);
     npc.SetAction(kActArmedIdle, 0);
 
     PendingHit hit = PendingHit::FromReaction(kActHit1, 1, &attacker, 3.0f, 7, 25, 60, 0);
@@ -387,118 +387,118 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     EXPECT_EQ(npc.Hits().Size(), 1u) << "a repeated report is ignored";
     EXPECT_EQ(npc.ApplyDueHits(1.0f), 0) << "not due yet";
     EXPECT_EQ(npc.ApplyDueHits(2.5f), 1);
-    EXPECT_EQ(npc.Action(), kActHit1);
-    EXPECT_EQ(npc.HitSource(), &attacker);
-    EXPECT_EQ(npc.Health(), 60);
+    EXPECT_EQ(npc.Motion().Action(), kActHit1);
+    EXPECT_EQ(npc.Combat().HitSource(), &attacker);
+    EXPECT_EQ(npc.Combat().Health(), 60);
     EXPECT_EQ(npc.Motion().MayMove(), 0);
     ASSERT_FALSE(services_.numbers.empty());
     EXPECT_EQ(services_.numbers.back(), (std::pair<int, int>{1, 25})) << "the damage floats up";
     EXPECT_EQ(services_.hitEffects.front(), 29);
     Frames(npc, 10);
-    EXPECT_EQ(npc.Action(), kActHit1) << "an NPC waits after the clip";
+    EXPECT_EQ(npc.Motion().Action(), kActHit1) << "an NPC waits after the clip";
     Frames(npc, 5);
-    EXPECT_EQ(npc.Action(), kActArmedIdle);
+    EXPECT_EQ(npc.Motion().Action(), kActArmedIdle);
 
     // A reaction whose clip ends at zero health knocks down, fades and hides.
     npc.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 8, 60, 0, 0), nullptr, nullptr);
     EXPECT_EQ(npc.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(npc.Action(), kActHit2);
+    EXPECT_EQ(npc.Motion().Action(), kActHit2);
     Frames(npc, 10);
-    EXPECT_EQ(npc.Action(), kActKnockDown);
+    EXPECT_EQ(npc.Motion().Action(), kActKnockDown);
     Frames(npc, 10);
-    EXPECT_EQ(npc.Action(), kActFadeOut);
+    EXPECT_EQ(npc.Motion().Action(), kActFadeOut);
     Frames(npc, 61);
-    EXPECT_EQ(npc.Action(), kActDefeated);
-    EXPECT_EQ(npc.Visible(), 0);
-    EXPECT_EQ(npc.Targetable(), 0);
+    EXPECT_EQ(npc.Motion().Action(), kActDefeated);
+    EXPECT_EQ(npc.Presentation().Visible(), 0);
+    EXPECT_EQ(npc.Combat().Targetable(), 0);
 
     // The local player: a reaction ends standing, the combo reset by the hit.
     Actor& player = Make(0);
     player.QueueHit(PendingHit::FromReaction(kActHit3, 1, &attacker, 0.0f, 9, 10, 80, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(player.Action(), kActHit3);
+    EXPECT_EQ(player.Motion().Action(), kActHit3);
     Frames(player, 11);
-    EXPECT_EQ(player.Action(), kActIdle);
-    EXPECT_EQ(player.Controllable(), 1);
+    EXPECT_EQ(player.Motion().Action(), kActIdle);
+    EXPECT_EQ(player.Motion().Controllable(), 1);
 }
 
 TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
     Actor& attacker = Make(1, "m012");
-    attacker.SetMagicRecord(1, (5 << 8) | 2);
+    attacker.Combat().SetMagicRecord(1, (5 << 8) | 2);
     Actor& player = Make(0);
     player.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
-    EXPECT_EQ(player.Action(), kActArmedWalk) << "waits for the magic";
+    EXPECT_EQ(player.Motion().Action(), kActArmedWalk) << "waits for the magic";
     ASSERT_EQ(player.Hits().Size(), 2u);
     EXPECT_EQ(player.Hits().At(1).kind, 7u);
     EXPECT_EQ(player.ApplyDueHits(11.0f), 0);
     EXPECT_EQ(player.ApplyDueHits(1.5f), 1);
-    EXPECT_EQ(player.Action(), kActHit1);
-    EXPECT_EQ(player.Health(), 70);
+    EXPECT_EQ(player.Motion().Action(), kActHit1);
+    EXPECT_EQ(player.Combat().Health(), 70);
 
     // An attacker without hit rows for the stage: the hit is ignored.
     services_.hitRows.clear();
     Actor& other = Make(0, "m013");
     other.QueueHit(PendingHit::FromReaction(kActHit1, 1, &attacker, 0.0f, 2, 10, 50, 0), nullptr, nullptr);
     other.ApplyDueHits(1.0f);
-    EXPECT_EQ(other.Action(), kActIdle);
+    EXPECT_EQ(other.Motion().Action(), kActIdle);
 }
 
 TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.SetAppeared(1);
-    npc.SetHitSource(&attacker);
+    npc.Motion().SetAppeared(1);
+    npc.Combat().SetHitSource(&attacker);
     npc.SetAction(kActBlownAway, 0);
-    EXPECT_EQ(npc.Action(), kActBlownAway);
+    EXPECT_EQ(npc.Motion().Action(), kActBlownAway);
     EXPECT_EQ(npc.Motion().BlownAway().state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
-    EXPECT_EQ(npc.Targetable(), 0);
+    EXPECT_EQ(npc.Combat().Targetable(), 0);
     const Vec3 start = Pos(npc);
     int frames = 0;
     // Frames spent in each state; the smoother's attachment is off while the
     // character lies on the ground.
     std::map<int, int> inState;
-    while (npc.Action() == kActBlownAway && frames < 200) {
+    while (npc.Motion().Action() == kActBlownAway && frames < 200) {
         const int state = npc.Motion().BlownAway().state;
         ++inState[state];
         if (state == 5) EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 0);
-        npc.SetMayMove(1);
+        npc.Motion().SetMayMove(1);
         npc.Update(1.0f);
         EXPECT_EQ(npc.Motion().MayMove(), 0);
         ++frames;
     }
-    EXPECT_EQ(npc.Action(), kActGetUpA);
+    EXPECT_EQ(npc.Motion().Action(), kActGetUpA);
     EXPECT_NEAR(start.y - Pos(npc).y, 48.0f, 0.5f) << "six frames of sliding back at 8";
     EXPECT_EQ(inState[5], 30) << "the last pose is held for 30 frames";
     EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 1);
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
-    walled.SetAppeared(1);
+    walled.Motion().SetAppeared(1);
     std::vector<float> v;
     std::vector<MeshFace> f;
     Cube(-20, -12, 0, 20, -10, 50, -1, &v, &f);
     const uint32_t wall = scene_->CreateModel(nullptr, -1);
     Node(wall)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain);
     walled.BlockAgainst(wall, 0, 0);
-    walled.SetHealth(0);
+    walled.Combat().SetHealth(0);
     walled.SetAction(kActBlownAway, 0);
     frames = 0;
     inState.clear();
-    while (walled.Action() == kActBlownAway && frames < 200) {
+    while (walled.Motion().Action() == kActBlownAway && frames < 200) {
         ++inState[walled.Motion().BlownAway().state];
         walled.Update(1.0f);
         ++frames;
     }
     EXPECT_GT(Pos(walled).y, -10.0f);
-    EXPECT_EQ(walled.Action(), kActFadeOut) << "no health left: vanish";
+    EXPECT_EQ(walled.Motion().Action(), kActFadeOut) << "no health left: vanish";
     EXPECT_EQ(inState[7], 30) << "the hit-wall pose is held for 30 frames";
     EXPECT_EQ(walled.Motion().Smoother().attachEnabled, 1);
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
-    late.SetAppeared(1);
+    late.Motion().SetAppeared(1);
     late.StartBlownAway(-5.0f);
     EXPECT_EQ(late.Motion().BlownAway().state, 1);
     EXPECT_FLOAT_EQ(late.Motion().BlownAway().timer, 5.0f);
@@ -512,19 +512,19 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
 
     services_.finderTargets = {enemy.get()};
     player.StartAttack(kActAttack1);
-    EXPECT_EQ(player.Action(), kActTargetAttack1);
-    EXPECT_EQ(player.HeldTarget(), enemy.get());
-    watcher.AddTarget(Actor::Target{enemy.get(), 0});
-    watcher.SetHitSource(enemy.get());
+    EXPECT_EQ(player.Motion().Action(), kActTargetAttack1);
+    EXPECT_EQ(player.Combat().HeldTarget(), enemy.get());
+    watcher.Combat().AddTarget(Actor::Target{enemy.get(), 0});
+    watcher.Combat().SetHitSource(enemy.get());
     watcher.QueueHit(PendingHit::FromReaction(kActHit1, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr,
                      nullptr);
 
     enemy.reset();  // the remote player leaves
-    EXPECT_EQ(player.HeldTarget(), nullptr);
-    EXPECT_EQ(player.TargetCount(), 0);
-    EXPECT_EQ(player.Action(), kActAttack1) << "a targeted attack without targets is a plain one";
-    EXPECT_EQ(watcher.TargetCount(), 0);
-    EXPECT_EQ(watcher.HitSource(), nullptr);
+    EXPECT_EQ(player.Combat().HeldTarget(), nullptr);
+    EXPECT_EQ(player.Combat().TargetCount(), 0);
+    EXPECT_EQ(player.Motion().Action(), kActAttack1) << "a targeted attack without targets is a plain one";
+    EXPECT_EQ(watcher.Combat().TargetCount(), 0);
+    EXPECT_EQ(watcher.Combat().HitSource(), nullptr);
     EXPECT_EQ(watcher.Hits().Size(), 0u);
     EXPECT_EQ(watcher.ApplyDueHits(100.0f), 0);
 
@@ -548,10 +548,11 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     EXPECT_EQ(monster.Sector().Owner(), &monster.CollisionParts());
     EXPECT_NEAR(monster.Sector().CentrePoint().x, 40.0f, 1e-4f) << "the reach stands on the body";
     EXPECT_GT(monster.Sector().BodyHeight(), 0.0f);
+    const PlateOwner& plateOwner = monster;
     Vec3 anchor{};
-    ASSERT_TRUE(monster.PlateAnchor(&anchor));
+    ASSERT_TRUE(plateOwner.PlateAnchor(&anchor));
     EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
-    EXPECT_EQ(monster.PlateCharacterNumber(), 7);
+    EXPECT_EQ(plateOwner.PlateCharacterNumber(), 7);
     monster.SetHealthBar(51);
     EXPECT_FLOAT_EQ(monster.Presentation().Plate().TargetValue(), 51.0f);
 
@@ -569,13 +570,13 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     Actor& player = Make(0);
     Actor& target = Make(3, "b007");
-    target.SetAppeared(1);
+    target.Motion().SetAppeared(1);
     const float at[3] = {40, 0, 0};
     Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);  // its reach follows it
     services_.finderTargets = {&target};
     player.StartAttack(kActAttack1);
-    EXPECT_EQ(player.Action(), kActTargetAttack1);
+    EXPECT_EQ(player.Motion().Action(), kActTargetAttack1);
     EXPECT_EQ(player.Motion().LockFacing(), 1);
     EXPECT_NE(target.Presentation().Plate().State(), BarPlate::kHidden);
     Frames(player, 5);
@@ -589,15 +590,15 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     services_.finderTargets = {&target, &second};
     player.SetAction(kActIdle, 0);
     player.StartAttack(kActAttack2);
-    EXPECT_EQ(player.Action(), kActTargetAttack2);
-    EXPECT_EQ(player.HeldTarget(), nullptr);
+    EXPECT_EQ(player.Motion().Action(), kActTargetAttack2);
+    EXPECT_EQ(player.Combat().HeldTarget(), nullptr);
     EXPECT_EQ(player.Motion().LockFacing(), 0);
 
     // Carrying (no melee) refuses an attack without projectiles.
     player.SetAction(kActIdle, 0);
-    player.SetCanMelee(0);
+    player.Combat().SetCanMelee(0);
     player.StartAttack(kActAttack1);
-    EXPECT_EQ(player.Action(), kActIdle);
+    EXPECT_EQ(player.Motion().Action(), kActIdle);
 }
 
 // The chain as a player plays it: one press for the first swing, then one
@@ -612,7 +613,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
     combo.Configure(1, 1, 22);
     combo.LayOut(fixture::kClipFrames, fixture::kClipFrames, fixture::kClipFrames, HitFrameRecord());
     Actor& target = Make(3, "b007");
-    target.SetAppeared(1);
+    target.Motion().SetAppeared(1);
     const float at[3] = {0, 30, 0};
     Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);
@@ -637,7 +638,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
             wasDown = down;
             if (got >= 0 && got <= 2) {
                 player.StartAttack(AttackAction(got));
-                started.push_back(player.Action());
+                started.push_back(player.Motion().Action());
             }
             combo.Advance(1.0f);
             player.Update(1.0f);
@@ -645,7 +646,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
         return started;
     };
     EXPECT_EQ(play({&target}), (std::vector<int>{26, 27, 28}));
-    EXPECT_EQ(player.HeldTarget(), &target);
+    EXPECT_EQ(player.Combat().HeldTarget(), &target);
     EXPECT_EQ(play({}), (std::vector<int>{23, 23, 23})) << "no target, no chain: the first attack again";
 }
 
@@ -664,7 +665,7 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     EXPECT_EQ(a.Equipment().WeaponCount(), 1);
     EXPECT_EQ(a.Equipment().WeaponNumber(), 3);
     EXPECT_EQ(a.Equipment().LastSkin(), "m011w03.lss");
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
     a.EquipModel(1, 7, 3);  // a spear in the second hand
     EXPECT_EQ(a.Equipment().WeaponCount(), 2);
     EXPECT_EQ(a.Equipment().WeaponNumber(), 7);
@@ -695,7 +696,7 @@ TEST_F(ActorTest, EquippingSwitchesSkinsAndTheLastWeaponComesBackNextFrame) {
     EXPECT_EQ(a.Equipment().WeaponCount(), 0);
     EXPECT_EQ(a.Equipment().WeaponNumber(), 1);
     EXPECT_EQ(a.Equipment().LastSkin(), "m011w01.lss");
-    EXPECT_EQ(a.AttackFlag(0), 1u);
+    EXPECT_EQ(a.Combat().AttackFlag(0), 1u);
     EXPECT_FLOAT_EQ(a.Sector().Reach().range, 25.0f);
 
     // Another character kind keeps no pending change.
@@ -725,9 +726,9 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
     stats.Init("x");
     Actor& a = Make(1, "m012");
     a.SetStats(&stats);
-    a.SetCharNumber(-1);
+    a.Identity().SetCharNumber(-1);
     a.ApplyCharacterData();
-    EXPECT_EQ(a.CharNumber(), 12);
+    EXPECT_EQ(a.Identity().CharNumber(), 12);
 
     // The peer's name reaches the log escaped, and asked on every weapon
     // change, a few times only.
@@ -801,7 +802,7 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
 TEST_F(ActorTest, StanceAndMagicControllers) {
     Actor& a = Make(0);
     a.ChangeStance(2);
-    EXPECT_EQ(a.Action(), kActStanceChange);
+    EXPECT_EQ(a.Motion().Action(), kActStanceChange);
     EXPECT_EQ(a.Motion().Stance().state, 4);
     EXPECT_NE(std::find(services_.effects.begin(), services_.effects.end(), 24), services_.effects.end());
     a.ChangeStance(7);
@@ -809,20 +810,20 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
 
     // Each stage plays its own magic record and clip.
     a.SetAction(kActIdle, 0);
-    a.SetMagicRecord(0, (3 << 8) | 1);
-    a.SetMagicRecord(1, (4 << 8) | 2);
+    a.Combat().SetMagicRecord(0, (3 << 8) | 1);
+    a.Combat().SetMagicRecord(1, (4 << 8) | 2);
     a.SetAction(kActAttack2, 0);
     EXPECT_TRUE(a.Motion().MagicAttack().Active());
     EXPECT_EQ(a.Motion().MagicAttack().record, 1);
     EXPECT_EQ(a.CurrentClip(), 23);
     ASSERT_FALSE(services_.magicEffects.empty());
-    EXPECT_EQ(services_.magicEffects.back(), a.MagicRecord(1) * 10 + 1);
+    EXPECT_EQ(services_.magicEffects.back(), a.Combat().MagicRecord(1) * 10 + 1);
     Frames(a, 10);
     EXPECT_FALSE(a.Motion().MagicAttack().Active());
-    EXPECT_EQ(a.Action(), kActIdle);
+    EXPECT_EQ(a.Motion().Action(), kActIdle);
     a.SetAction(kActAttack1, 0);
     EXPECT_EQ(a.CurrentClip(), 22);
-    EXPECT_EQ(services_.magicEffects.back(), a.MagicRecord(0) * 10 + 0);
+    EXPECT_EQ(services_.magicEffects.back(), a.Combat().MagicRecord(0) * 10 + 0);
 }
 
 // The launch waits for the clip's end, then hands the part kind and the
@@ -841,7 +842,7 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
     EXPECT_EQ(services_.launches[0].first, 8);
     EXPECT_EQ(services_.launches[0].second, std::vector<Actor*>{&first});
     EXPECT_EQ(caster.Motion().EffectLaunch().casterPartKind, 8);
-    EXPECT_EQ(caster.Action(), kActIdle);
+    EXPECT_EQ(caster.Motion().Action(), kActIdle);
 }
 
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
@@ -853,7 +854,7 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     // The local player's coast from frame 0 is one step of -walkSpeed along
     // its front, and ends on that first update.
     Actor& local = Make(0);
-    local.SetWalkSpeed(4.0f);
+    local.Motion().SetWalkSpeed(4.0f);
     const Vec3 before = Pos(local);
     CoastControl localCoast;
     localCoast.Start(&local, 0);
@@ -867,7 +868,7 @@ TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
     auto prop = std::make_unique<TriggerProp>(services_);
     prop->Create(graph.Get(), "p001", "cart", 2);
     FaceAlongY(prop->Node());
-    EXPECT_EQ(prop->MoveMode(), 1);
+    EXPECT_EQ(prop->PlayerSide().MoveMode(), 1);
     EXPECT_EQ(prop->propValue, 100);
     prop->ChangeValue(1, 20);
     prop->ChangeValue(2, 5);
@@ -882,13 +883,13 @@ TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
     for (int i = 0; i < 60 && prop->commands.current == 0; ++i) prop->Update(1.0f);
     EXPECT_EQ(prop->commands.current, 1u) << "within 100 of the point";
     EXPECT_GT(Pos(*prop).y, 399.0f);
-    prop->SetMoveMode(2);
+    prop->PlayerSide().SetMoveMode(2);
     prop->Update(1.0f);
     prop->Update(1.0f);
     prop->Update(1.0f);
     prop->Update(1.0f);
     EXPECT_EQ(prop->commands.current, 1u) << "paused while held or talked to";
-    prop->SetMoveMode(1);
+    prop->PlayerSide().SetMoveMode(1);
     for (int i = 0; i < 4; ++i) prop->Update(1.0f);
     EXPECT_EQ(prop->commands.current, 0u) << "after the last command the queue starts again";
 }

@@ -124,17 +124,17 @@ TEST_F(Smoothing, StaleCharactersHideAndComeBack) {
     Push(0, 0, 0, 0);
     s.PushStop(s.position, 0);
     for (int f = 0; f < 26; ++f) s.Update(1.0f);
-    EXPECT_EQ(actor_->Visible(), 1);
+    EXPECT_EQ(actor_->Presentation().Visible(), 1);
     s.Update(1.0f);  // 27 frames without a sample
     EXPECT_EQ(s.Update(1.0f), 1);
-    EXPECT_EQ(actor_->Visible(), 0);
+    EXPECT_EQ(actor_->Presentation().Visible(), 0);
     // The next sample, more than 20 frames later, shows it and snaps.
     Push(300, 0, 0, 60);
-    EXPECT_EQ(actor_->Visible(), 1);
+    EXPECT_EQ(actor_->Presentation().Visible(), 1);
     EXPECT_FLOAT_EQ(s.position[0], 300.0f);
     s.hideWhenStale = 0;
     for (int f = 0; f < 40; ++f) s.Update(1.0f);
-    EXPECT_EQ(actor_->Visible(), 1);
+    EXPECT_EQ(actor_->Presentation().Visible(), 1);
 }
 
 TEST_F(Smoothing, StopModeSlowsToTheStopSpeed) {
@@ -277,7 +277,7 @@ TEST_F(Smoothing, JitteryStreamWithGapsIsDrawnSmoothly) {
             const uint8_t stopped = s.Update(1.0f);
             if (!started) continue;  // at rest until the first sample comes
             EXPECT_EQ(stopped, 0) << "frame " << frame;
-            EXPECT_EQ(actor_->Visible(), 1) << "frame " << frame;
+            EXPECT_EQ(actor_->Presentation().Visible(), 1) << "frame " << frame;
             float now[3];
             NodePosition(now);
             const float step[2] = {now[0] - drawn[0], now[1] - drawn[1]};

@@ -339,9 +339,10 @@ class Driver {
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
                 "system menu %d, quiz %d (save %d), notice %d, UI objects %d\n",
                 World()->State(), static_cast<double>(p[0]), static_cast<double>(p[1]),
-                World()->CurrentStage()->Player()->Action(), n != nullptr ? n->Name().c_str() : "(none)",
-                memo_, InGameWords().systemMenuOpen, InGameWords().quizOpen, InGameWords().quizSaveMode,
-                World()->Notice().Shown() ? 1 : 0, Ui().objectCount);
+                World()->CurrentStage()->Player()->Motion().Action(),
+                n != nullptr ? n->Identity().Name().c_str() : "(none)", memo_, InGameWords().systemMenuOpen,
+                InGameWords().quizOpen, InGameWords().quizSaveMode, World()->Notice().Shown() ? 1 : 0,
+                Ui().objectCount);
         }
         if (World() != nullptr && !World()->CurrentStage())
             std::fprintf(
@@ -629,7 +630,8 @@ class Driver {
     Actor* FindProp(const char* name) const {
         Stage* s = World()->CurrentStage();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
-            if (s->Props()[i] && SameText(s->Props()[i]->Name().c_str(), name)) return s->Props()[i].get();
+            if (s->Props()[i] && SameText(s->Props()[i]->Identity().Name().c_str(), name))
+                return s->Props()[i].get();
         return nullptr;
     }
     std::string SavePath() const {
@@ -961,9 +963,10 @@ class Driver {
                 if (villagerTaps_ == kVillagerTaps) {
                     Fail("the villager is marked, but " + std::to_string(kVillagerTaps) +
                          " presses of the action key started no talk (its move mode " +
-                         std::to_string(villager->MoveMode()) + ", talk partner " +
-                         (World()->Focus().Partner() != nullptr ? World()->Focus().Partner()->Name()
-                                                                : "none") +
+                         std::to_string(villager->PlayerSide().MoveMode()) + ", talk partner " +
+                         (World()->Focus().Partner() != nullptr
+                              ? World()->Focus().Partner()->Identity().Name()
+                              : "none") +
                          ", current trigger \"" + World()->Focus().Trigger() + "\")");
                     return false;
                 }
@@ -1201,7 +1204,8 @@ class Driver {
     // Notes the player's action this frame; a step reads what it went through.
     void SeeAction() {
         const Actor* p = Player();
-        if (p != nullptr && p->Action() >= 0 && p->Action() < 64) actionsSeen_ |= uint64_t{1} << p->Action();
+        if (p != nullptr && p->Motion().Action() >= 0 && p->Motion().Action() < 64)
+            actionsSeen_ |= uint64_t{1} << p->Motion().Action();
     }
     bool Seen(int action) const { return ((actionsSeen_ >> action) & 1) != 0; }
     bool SeenAny(int first, int last) const {
@@ -1222,8 +1226,8 @@ class Driver {
     }
     // Standing, free to take the next key.
     bool Standing(const Actor& p) const {
-        return !p.Motion().Airborne() && p.Controllable() &&
-               (p.Action() == kActIdle || p.Action() == kActArmedIdle);
+        return !p.Motion().Airborne() && p.Motion().Controllable() &&
+               (p.Motion().Action() == kActIdle || p.Motion().Action() == kActArmedIdle);
     }
 
     // Holding the way to open ground: the walk turns into a run.
@@ -1437,9 +1441,9 @@ class Driver {
                 return false;
             }
             const WeaponLook worn = Look();
-            if (worn.type != kVillagerStaff[0] || !worn.model || p->MagicRecord(0) == 0) {
+            if (worn.type != kVillagerStaff[0] || !worn.model || p->Combat().MagicRecord(0) == 0) {
                 Fail("the staff went into the set but the player does not hold it: " + worn.Text() +
-                     ", magic " + std::to_string(p->MagicRecord(0)));
+                     ", magic " + std::to_string(p->Combat().MagicRecord(0)));
                 return false;
             }
             Log("staff", ("in the second set: " + worn.Text()).c_str());
@@ -1471,9 +1475,9 @@ class Driver {
     const MagicProjectile* FlyingMagic() const {
         const Actor* p = Player();
         const EffectManager* m = (World() != nullptr ? World()->Programs().MadeEffects() : nullptr);
-        if (p == nullptr || m == nullptr || p->MagicRecord(0) == 0) return nullptr;
+        if (p == nullptr || m == nullptr || p->Combat().MagicRecord(0) == 0) return nullptr;
         for (const auto& set : m->MagicSets()) {
-            if (MagicKey(set->magic, set->level) != p->MagicRecord(0)) continue;
+            if (MagicKey(set->magic, set->level) != p->Combat().MagicRecord(0)) continue;
             for (const MagicProjectile& f : set->projectiles)
                 if (f.caster != nullptr && f.caster->EffectCharacter() == p && f.state == 2) return &f;
         }
@@ -1488,7 +1492,7 @@ class Driver {
         if (p == nullptr || World()->LocalStats() == nullptr) return false;
         if (TalkInTheWay()) return false;
         if (memo_ == 0) {
-            if (p->MagicRecord(0) == 0) {
+            if (p->Combat().MagicRecord(0) == 0) {
                 // Counted by the sets seen, not the presses: a press in a
                 // slow frame may go unread, and is then made again.
                 const int set = World()->LocalStats()->Word(stats_id::kEquipSet);
@@ -1522,9 +1526,9 @@ class Driver {
                     Fail("three presses of the action key launched no magic");
                     return false;
                 }
-                Log("magic", ("no magic after the press (player action " + std::to_string(p->Action()) +
-                              ", action taken " + std::to_string(World()->Controls().ActionTaken()) +
-                              "); pressing again")
+                Log("magic", ("no magic after the press (player action " +
+                              std::to_string(p->Motion().Action()) + ", action taken " +
+                              std::to_string(World()->Controls().ActionTaken()) + "); pressing again")
                                  .c_str());
                 memo_ = 0;
                 return false;
@@ -1610,8 +1614,9 @@ class Driver {
                 fightLogAt_ = now;
                 Log("waiting for blows",
                     ("bandit " + std::to_string(static_cast<int>(d)) + " away doing action " +
-                     std::to_string(bandit->Action()) + "; player action " + std::to_string(p->Action()) +
-                     ", health " + std::to_string(health) + " (actions " + ActionsSeen() + ")")
+                     std::to_string(bandit->Motion().Action()) + "; player action " +
+                     std::to_string(p->Motion().Action()) + ", health " + std::to_string(health) +
+                     " (actions " + ActionsSeen() + ")")
                         .c_str());
             }
             MoveKeys keys;
@@ -1623,7 +1628,7 @@ class Driver {
             if (!Seen(kActGetUpA) && !Seen(kActGetUpB)) {
                 // A blow that lands while the player is down takes over from
                 // the knock-down, as any hit does: the next kick is waited for.
-                if (p->Action() != kActBlownAway && Standing(*p) && p->Motion().MayMove()) {
+                if (p->Motion().Action() != kActBlownAway && Standing(*p) && p->Motion().MayMove()) {
                     actionsSeen_ &= ~(uint64_t{1} << kActBlownAway);
                     memo_ = 1;
                 }
@@ -1746,8 +1751,9 @@ class Driver {
         Stage* stage = w.CurrentStage();
         if (w.State() == kStateTalk) return TalkInTheWay(), false;
         auto standing = [](const Actor* a) {
-            return a != nullptr && a->CharNumber() == kBanditNumber && a->Action() != kActKnockDown &&
-                   a->Action() != kActFadeOut && a->Action() != kActDefeated;
+            return a != nullptr && a->Identity().CharNumber() == kBanditNumber &&
+                   a->Motion().Action() != kActKnockDown && a->Motion().Action() != kActFadeOut &&
+                   a->Motion().Action() != kActDefeated;
         };
         float p[3] = {};
         PlayerPosition(w, p);
@@ -1810,16 +1816,17 @@ class Driver {
             if (stage->Effects()) stage->Effects()->finder.GetTargets(&targets);
             float at[3] = {};
             NodePosition(a->Node(), at);
-            if (banditHealth_ != a->Health() || now - fightLogAt_ > 3000) {
+            if (banditHealth_ != a->Combat().Health() || now - fightLogAt_ > 3000) {
                 fightLogAt_ = now;
                 const std::string what =
-                    "player action " + std::to_string(stage->Player()->Action()) + ", bandit at " +
+                    "player action " + std::to_string(stage->Player()->Motion().Action()) + ", bandit at " +
                     std::to_string(static_cast<int>(at[0])) + "," + std::to_string(static_cast<int>(at[1])) +
-                    " action " + std::to_string(a->Action()) + " health " + std::to_string(a->Health()) +
-                    ", " + std::to_string(targets) + " targets, " + std::to_string(presses_) + " presses, " +
-                    std::to_string(walk_.Detours()) + " steps aside";
+                    " action " + std::to_string(a->Motion().Action()) + " health " +
+                    std::to_string(a->Combat().Health()) + ", " + std::to_string(targets) + " targets, " +
+                    std::to_string(presses_) + " presses, " + std::to_string(walk_.Detours()) +
+                    " steps aside";
                 Log("fighting", what.c_str());
-                banditHealth_ = a->Health();
+                banditHealth_ = a->Combat().Health();
             }
             if (targets == 0) {
                 Hold(Command(GameWorld::kCmdAction), false);

@@ -148,8 +148,8 @@ TEST_F(TargetFinderTest, AttackGetsFourOfFiveAndAllFiveShowTheirPlates) {
     }
     host_.flags = 1 | 0x10;
     finder_.FillCharacterTargets(me_.actor);
-    EXPECT_EQ(me_.actor.TargetCount(), 4);
-    EXPECT_EQ(me_.actor.TargetAt(3).actor, &five[3]->actor);
+    EXPECT_EQ(me_.actor.Combat().TargetCount(), 4);
+    EXPECT_EQ(me_.actor.Combat().TargetAt(3).actor, &five[3]->actor);
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 5);
@@ -162,9 +162,9 @@ TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 0);
-    me_.actor.SetHeldTarget(&held.actor);
-    me_.actor.ClearTargets();
-    me_.actor.AddTarget(Actor::Target{&held.actor, 0});
+    me_.actor.Combat().SetHeldTarget(&held.actor);
+    me_.actor.Combat().ClearTargets();
+    me_.actor.Combat().AddTarget(Actor::Target{&held.actor, 0});
     finder_.Update(1.0f);
     const TargetEntry* e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 1);

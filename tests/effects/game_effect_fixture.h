@@ -40,12 +40,12 @@ struct Character {
     Character(float x, float y, float r = 5.0f, float range = 100.0f, float angle = 90.0f) {
         MoveTo(x, y);
         owner.radius = r;
-        actor.MeasureReachOn(&owner, range, angle, 10, 50);
-        actor.PlaceReach();
+        actor.Sector().Setup(&owner, range, angle, 10, 50);
+        actor.Sector().Update();
     }
     void MoveTo(float x, float y, float z = 0.0f) {
         owner.position = Vec3{x, y, z + 20.0f};
-        actor.PlaceReach();
+        actor.Sector().Update();
     }
 };
 

@@ -311,8 +311,8 @@ void LevelVisit::EndFight(GameWorld& world, const char* why) {
 void LevelVisit::FightStep(GameWorld& world, bool due) {
     Stage* stage = world.CurrentStage();
     if (stage == nullptr || world.State() != kStatePlay) return;
-    if (stage->Player() && stage->Player()->Action() >= 0 && stage->Player()->Action() < 64)
-        actionsSeen_ |= uint64_t{1} << stage->Player()->Action();
+    if (stage->Player() && stage->Player()->Motion().Action() >= 0 && stage->Player()->Motion().Action() < 64)
+        actionsSeen_ |= uint64_t{1} << stage->Player()->Motion().Action();
     // One jump on the way, the key held for a few frames.
     if (jumpFrames_ < kPressFrames) {
         PressKey(world.Controls().CommandKey(GameWorld::kCmdJump), true);
@@ -333,7 +333,8 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             }
             ReleaseMoveKeys(world);
             const Actor* bandit = stage->Npcs()[banditSlot_].get();
-            plat::DebugPrintf("LevelVisit: bandit in slot %d (server id %d)\n", banditSlot_, bandit->NetId());
+            plat::DebugPrintf("LevelVisit: bandit in slot %d (server id %d)\n", banditSlot_,
+                              bandit->Identity().NetId());
             banditHealth_ = -1;
             walk_.Reset();
             frames_ = 0;
@@ -378,30 +379,31 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             float at[3] = {}, p[3] = {};
             NodePosition(bandit->Node(), at);
             PlayerPosition(world, p);
-            const int32_t action = stage->Player()->Action();
+            const int32_t action = stage->Player()->Motion().Action();
             if (action >= kActAttack1 && action <= kActTargetAttack3 && action != lastAction_) {
                 ++attacks_;
                 // Stages 1..3, untargeted (23..25) or on targets (26..28).
                 stagesSeen_ |= 1 << ((action - kActAttack1) % 3);
             }
             lastAction_ = action;
-            if (banditHealth_ >= 0 && bandit->Health() < banditHealth_)
+            if (banditHealth_ >= 0 && bandit->Combat().Health() < banditHealth_)
                 plat::DebugPrintf("LevelVisit: bandit hit: health %d -> %d\n", banditHealth_,
-                                  bandit->Health());
-            banditHealth_ = bandit->Health();
+                                  bandit->Combat().Health());
+            banditHealth_ = bandit->Combat().Health();
             if (due && budget_ % 150 == 0)
                 plat::DebugPrintf(
                     "LevelVisit: fighting: player (%.0f %.0f) action %d health %d, bandit (%.0f %.0f) "
                     "action %d health %d, %d targets, %d attacks, taken %d busy %d melee %d, swing %d "
                     "frames, status "
                     "%d balloon %d\n",
-                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->Player()->Action(),
+                    static_cast<double>(p[0]), static_cast<double>(p[1]), stage->Player()->Motion().Action(),
                     world.LocalStats() != nullptr ? world.LocalStats()->Word(stats_id::kHealth) : -1,
-                    static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Action(),
-                    bandit->Health(), targets, attacks_, world.Controls().ActionTaken(),
-                    stage->Player()->Motion().Busy(), stage->Player()->CanMelee(),
-                    stage->Player()->CharDef() != nullptr ? stage->Player()->CharDef()->Clip(22).frameCount
-                                                          : -1,
+                    static_cast<double>(at[0]), static_cast<double>(at[1]), bandit->Motion().Action(),
+                    bandit->Combat().Health(), targets, attacks_, world.Controls().ActionTaken(),
+                    stage->Player()->Motion().Busy(), stage->Player()->Combat().CanMelee(),
+                    stage->Player()->Identity().CharDef() != nullptr
+                        ? stage->Player()->Identity().CharDef()->Clip(22).frameCount
+                        : -1,
                     world.LocalSide().statusFlags[1],
                     world.Focus().Talk() && world.Focus().Talk()->host ? world.Focus().Talk()->host->balloon
                                                                        : -9);
@@ -455,7 +457,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
                         "input %u, drop marked %d, detours %d\n",
-                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->Action(),
+                        static_cast<double>(p[0]), static_cast<double>(p[1]), me->Motion().Action(),
                         me->Motion().MayMove(), stage->Moving(), stage->InputBits(), d->marked,
                         walk_.Detours());
                 }
@@ -479,7 +481,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     plat::DebugPrintf(
                         "LevelVisit: picking up: drop marked %d, player action %d, action taken %d, "
                         "held icon %d, notice %d\n",
-                        drop->marked, stage->Player()->Action(), world.Controls().ActionTaken(),
+                        drop->marked, stage->Player()->Motion().Action(), world.Controls().ActionTaken(),
                         WorldStageServices(world).HeldIcon(), world.Notice().Shown() ? 1 : 0);
                 if (!drop->marked) {
                     // Pushed off it, or turned away: walk to it again.

@@ -74,8 +74,8 @@ bool DropGoal(const GameWorld& world, const DroppedItem& drop, float to[2], floa
 }
 
 bool StandingCharacter(const Actor* a, int number) {
-    return a != nullptr && a->CharNumber() == number && a->Action() != kActKnockDown &&
-           a->Action() != kActFadeOut && a->Action() != kActDefeated;
+    return a != nullptr && a->Identity().CharNumber() == number && a->Motion().Action() != kActKnockDown &&
+           a->Motion().Action() != kActFadeOut && a->Motion().Action() != kActDefeated;
 }
 
 const Actor* NearestStandingCharacter(const GameWorld& world, int number, float* distance) {
@@ -264,7 +264,7 @@ Steer PlayerWalk::Next(const GameWorld& world, const float to[2], float reach, u
     // The margin a body keeps from a box it collides with, and the way round
     // its corners a little wider, so that the eight key directions do not
     // cut into it.
-    const CharDefinition* def = player->CharDef();
+    const CharDefinition* def = player->Identity().CharDef();
     const float body = def != nullptr ? std::max(def->bodyShape[0], def->bodyShape[1]) : 0.0f;
     const float girth = std::max(body, 15.0f), clearance = girth + 30.0f;
     float heading[2];
@@ -335,7 +335,7 @@ Steer BlowWait::Next(const GameWorld& world, const Actor& npc, uint32_t nowMs, M
         blowAt_ = nowMs;
         walking_ = false;
     }
-    if (!player->Controllable()) {
+    if (!player->Motion().Controllable()) {
         walk_.Reset();
         return Steer::kArrived;
     }

@@ -187,7 +187,8 @@ class ChapterOneMoves : public ::testing::Test {
                 gameMs_ += static_cast<double>(World()->Steps()) *
                            static_cast<double>(GameWorld::kFramePeriod) * 1000.0;
                 if (const Actor* p = Player()) {
-                    if (seen.empty() || seen.back() != p->Action()) seen.push_back(p->Action());
+                    if (seen.empty() || seen.back() != p->Motion().Action())
+                        seen.push_back(p->Motion().Action());
                     highest_ = std::max(highest_, p->Motion().JumpHeight());
                 }
                 if (stop && stop()) break;
@@ -209,8 +210,8 @@ class ChapterOneMoves : public ::testing::Test {
     // attack chain ends in.
     bool Standing() const {
         const Actor* p = Player();
-        return p != nullptr && !p->Motion().Airborne() && p->Controllable() &&
-               (p->Action() == kActIdle || p->Action() == kActStanceChange);
+        return p != nullptr && !p->Motion().Airborne() && p->Motion().Controllable() &&
+               (p->Motion().Action() == kActIdle || p->Motion().Action() == kActStanceChange);
     }
 
     std::unique_ptr<GameCopy> game_;
@@ -306,7 +307,7 @@ TEST_F(ChapterOneMoves, TheSlidesLeaveNoTextureForTheFirstFrameOfPlay) {
 // lands and stands again.
 TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
     Actor& me = *Player();
-    ASSERT_TRUE(Standing()) << "action " << me.Action();
+    ASSERT_TRUE(Standing()) << "action " << me.Motion().Action();
     float from[3] = {}, to[3] = {};
     SceneNodeHandle(me.Node()).GetWorldPose(from, nullptr, nullptr);
     Key(GameWorld::kCmdUp, true);
@@ -323,7 +324,7 @@ TEST_F(ChapterOneMoves, TheForwardKeyRunsAndTheJumpKeyTakesOffAndLands) {
     seen = Press(GameWorld::kCmdJump, 120, [this] { return Standing(); });
     EXPECT_TRUE(InOrder(seen, {kActTakeOff, kActJump, kActLand, kActIdle})) << Text(seen);
     EXPECT_GT(highest_, 5.0f) << "it rose";
-    EXPECT_TRUE(Standing()) << "action " << me.Action();
+    EXPECT_TRUE(Standing()) << "action " << me.Motion().Action();
     EXPECT_EQ(me.Motion().JumpHeight(), 0.0f);
 }
 
@@ -361,8 +362,8 @@ TEST_F(ChapterOneMoves, TheChangeEquipmentKeySwitchesTheWeaponItsSkinAttackAndMa
         }
         EXPECT_EQ(me.Equipment().WeaponNumber(), w.skin);
         EXPECT_EQ(r.Word(stats_id::kAttack), w.attack);
-        EXPECT_EQ(me.MagicRecord(0), w.magic);
-        EXPECT_TRUE(Standing()) << "action " << me.Action();
+        EXPECT_EQ(me.Combat().MagicRecord(0), w.magic);
+        EXPECT_TRUE(Standing()) << "action " << me.Motion().Action();
     }
 }
 
@@ -373,7 +374,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
     Actor& me = *Player();
     Press(GameWorld::kCmdChangeEquip, 10);
     ASSERT_EQ(me.Equipment().WeaponType(0), 3) << "the staff";
-    ASSERT_EQ(me.MagicRecord(0), MagicKey(3, 1));
+    ASSERT_EQ(me.Combat().MagicRecord(0), MagicKey(3, 1));
     MagicEffectSet* magic = nullptr;
     for (const auto& set : World()->Programs().MadeEffects()->MagicSets())
         if (set->magic == 3 && set->level == 1) magic = set.get();
@@ -399,7 +400,7 @@ TEST_F(ChapterOneMoves, AnAttackWithTheStaffLaunchesItsMagicWhichFliesAndEnds) {
 
     Frames(150, [&] { return magic->projectiles.empty() && Standing(); });
     EXPECT_TRUE(magic->projectiles.empty()) << "its life ends";
-    EXPECT_TRUE(Standing()) << "action " << me.Action();
+    EXPECT_TRUE(Standing()) << "action " << me.Motion().Action();
 }
 
 // Beside a bandit and not fighting back: its blows play the hit reaction and
@@ -430,8 +431,9 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
             HoldMoveKeys(wait.Next(*World(), *b, now, &keys), keys);
         } else {
             const float camp[2] = {600.0f, 400.0f};  // where the courtyard's bandits gather
-            HoldMoveKeys(me.Controllable() ? walk.Next(*World(), camp, 60.0f, now, &keys) : Steer::kArrived,
-                         keys);
+            HoldMoveKeys(
+                me.Motion().Controllable() ? walk.Next(*World(), camp, 60.0f, now, &keys) : Steer::kArrived,
+                keys);
         }
         for (int a : Frames(1))
             if (seen.empty() || seen.back() != a) seen.push_back(a);
@@ -442,7 +444,7 @@ TEST_F(ChapterOneMoves, ABanditsBlowsHitItsKickKnocksThePlayerDownAndThePlayerGe
         if (r.Word(stats_id::kHealth) < health / 3) World()->LocalStats()->Set(stats_id::kHealth, health / 2);
         ASSERT_NE(World()->State(), kStateDown) << "beaten: " << Text(seen);
         if (upAgain) continue;
-        if (!down && me.Action() == kActBlownAway) {
+        if (!down && me.Motion().Action() == kActBlownAway) {
             down = true;
             kick = seen.size() - 1;
         }

@@ -138,7 +138,7 @@ class NetWorld : public StageFixture {
         ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
         stage_ = world_->CurrentStage();
         world_->ownPlayerId = 1;
-        stage_->Player()->SetNetId(1);
+        stage_->Player()->Identity().SetNetId(1);
     }
     void TearDown() override {
         // Closed while it still has its managers: the effect manager forgets
@@ -243,14 +243,14 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
             continue;
         }
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->Name(), s.name);
-        EXPECT_EQ(a->FileName(), std::string(s.name) + ".cha");
+        EXPECT_EQ(a->Identity().Name(), s.name);
+        EXPECT_EQ(a->Identity().FileName(), std::string(s.name) + ".cha");
         EXPECT_EQ(world_->ResolveEntity(s.id), a);
-        EXPECT_EQ(a->Visible(), s.placed ? 1 : 0);
+        EXPECT_EQ(a->Presentation().Visible(), s.placed ? 1 : 0);
         if (s.id & NetGameWorld::kNpcBit) {
             EXPECT_EQ(world_->FindNpc(s.id), a);
             EXPECT_EQ(world_->FindPartyMember(s.id), nullptr);
-            EXPECT_EQ(a->Action(), kActEnterAppear) << "appearing";
+            EXPECT_EQ(a->Motion().Action(), kActEnterAppear) << "appearing";
         } else {
             EXPECT_EQ(world_->FindPartyMember(s.id), a);
             ASSERT_NE(world_->FindPlayerStats(s.id), nullptr);
@@ -263,19 +263,19 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
 
     // A bandit aiming at the player, then removed: nobody keeps pointing at it.
     Actor* bandit = world_->FindNpc(0x8001);
-    stage_->Player()->SetHeldTarget(bandit);
+    stage_->Player()->Combat().SetHeldTarget(bandit);
     world_->RemoveNpc(0x8001);
     EXPECT_EQ(world_->FindNpc(0x8001), nullptr);
-    EXPECT_EQ(stage_->Player()->HeldTarget(), nullptr);
+    EXPECT_EQ(stage_->Player()->Combat().HeldTarget(), nullptr);
     EXPECT_NE(world_->FindNpc(0x8002), nullptr);
     world_->RemoveNpc(0x8001);  // unknown now: nothing
 
     Actor* guest = world_->FindPartyMember(2);
-    world_->FindNpc(0x8002)->SetHitSource(guest);
+    world_->FindNpc(0x8002)->Combat().SetHitSource(guest);
     world_->RemoveRemotePlayer(2);
     EXPECT_EQ(world_->FindPartyMember(2), nullptr);
     EXPECT_EQ(world_->FindPlayerStats(2), nullptr) << "the party record is free again";
-    EXPECT_EQ(world_->FindNpc(0x8002)->HitSource(), nullptr);
+    EXPECT_EQ(world_->FindNpc(0x8002)->Combat().HitSource(), nullptr);
     EXPECT_NE(world_->FindPartyMember(3), nullptr);
 }
 
@@ -283,7 +283,7 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     const float at[3] = {520, 160, 0};
     Actor* a = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(a, nullptr);
-    a->SetActionSeq(250);
+    a->Motion().SetActionSeq(250);
     struct Step {
         uint8_t serial;
         int action;
@@ -298,19 +298,19 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
             r.targets[0] = 1;  // the local player
         }
         world_->ApplyNpcState(r);
-        EXPECT_EQ(a->Action(), s.expected) << "serial " << int(s.serial);
+        EXPECT_EQ(a->Motion().Action(), s.expected) << "serial " << int(s.serial);
     }
-    EXPECT_EQ(a->HeldTarget(), stage_->Player());
+    EXPECT_EQ(a->Combat().HeldTarget(), stage_->Player());
 
     // Targets nobody knows: the untargeted form of the attack.
-    a->SetActionOnly(kActIdle);
-    a->SetMayMove(1);
+    a->Motion().SetAction(kActIdle);
+    a->Motion().SetMayMove(1);
     SnapshotRecord r = Record(0x8001, 27, 5);
     r.targetCount = 2;
     r.targets[0] = 0x8055;
     r.targets[1] = 9;
     world_->ApplyNpcState(r);
-    EXPECT_EQ(a->Action(), kActAttack2);
+    EXPECT_EQ(a->Motion().Action(), kActAttack2);
 }
 
 TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
@@ -318,11 +318,11 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
     world_->ApplyPlayerState(Record(2, 28, 7));
-    EXPECT_EQ(p->Action(), kActAttack3) << "a targeted attack without known targets";
-    p->SetActionOnly(kActIdle);
-    p->SetMayMove(1);
+    EXPECT_EQ(p->Motion().Action(), kActAttack3) << "a targeted attack without known targets";
+    p->Motion().SetAction(kActIdle);
+    p->Motion().SetMayMove(1);
     world_->ApplyPlayerState(Record(2, 28, 7));
-    EXPECT_EQ(p->Action(), kActIdle) << "the same serial repeats nothing";
+    EXPECT_EQ(p->Motion().Action(), kActIdle) << "the same serial repeats nothing";
     SnapshotRecord stance = Record(2, 48, 8);
     stance.stance = 2;
     world_->ApplyPlayerState(stance);
@@ -332,12 +332,12 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
 
     // A number that names no action is skipped whole: its serial is not
     // taken, so the next record with that serial still acts.
-    p->SetActionOnly(kActIdle);
+    p->Motion().SetAction(kActIdle);
     world_->ApplyPlayerState(Record(2, kActLast + 1, 9));
-    EXPECT_EQ(p->Action(), kActIdle);
+    EXPECT_EQ(p->Motion().Action(), kActIdle);
     EXPECT_NE(p->Motion().ActionSeq(), 9);
     world_->ApplyPlayerState(Record(2, kActWalk, 9));
-    EXPECT_EQ(p->Action(), kActWalk);
+    EXPECT_EQ(p->Motion().Action(), kActWalk);
 }
 
 TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
@@ -353,10 +353,10 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     mine.hits[0].attacker = 0x8001;
     mine.hits[1].reaction = 29;
     mine.hits[1].attacker = 0x8077;  // unknown attacker: skipped
-    me->SetActionOnly(kActItemWarp);
+    me->Motion().SetAction(kActItemWarp);
     world_->QueueLocalHits(mine);
     EXPECT_EQ(me->Hits().Size(), 0u) << "dropped during an item warp";
-    me->SetActionOnly(kActIdle);
+    me->Motion().SetAction(kActIdle);
     world_->QueueLocalHits(mine);
     ASSERT_EQ(me->Hits().Size(), 1u);
     EXPECT_EQ(me->Hits().At(0).source, bandit);
@@ -371,9 +371,9 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     world_->QueueNpcHits(down);
     ASSERT_EQ(bandit->Hits().Size(), 1u);
     world_->ApplyNpcState(down);
-    EXPECT_NE(bandit->Action(), kActKnockDown)
+    EXPECT_NE(bandit->Motion().Action(), kActKnockDown)
         << "not down while its last hit waits: the hit's play fells it";
-    EXPECT_EQ(bandit->Health(), 0);
+    EXPECT_EQ(bandit->Combat().Health(), 0);
 
     // With nothing left to play, the empty plate fells it at once, once.
     Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
@@ -381,7 +381,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     SnapshotRecord empty = Record(0x8002, 0, 1);
     empty.health = 0;
     world_->ApplyNpcState(empty);
-    EXPECT_EQ(other->Action(), kActKnockDown);
+    EXPECT_EQ(other->Motion().Action(), kActKnockDown);
 }
 
 TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
@@ -394,7 +394,7 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     EXPECT_FLOAT_EQ(head.pos.x, p.x);
     EXPECT_FLOAT_EQ(head.pos.y, p.y);
     EXPECT_LT(head.facing, 255u);
-    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->Player()->Action()));
+    EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->Player()->Motion().Action()));
 
     gamelink::PlayerEnterRecord enter;
     ASSERT_TRUE(world_->LocalPlayerEnter(&enter));
@@ -443,10 +443,10 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     // Several targets and no lock: each of them, at most four.
     Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
-    player.SetHeldTarget(nullptr);
-    player.ClearTargets();
-    player.AddTarget(Actor::Target{bandit, 0});
-    player.AddTarget(Actor::Target{second, 0});
+    player.Combat().SetHeldTarget(nullptr);
+    player.Combat().ClearTargets();
+    player.Combat().AddTarget(Actor::Target{bandit, 0});
+    player.Combat().AddTarget(Actor::Target{second, 0});
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001, 0x8002}));
 
@@ -460,8 +460,8 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     // A hit taken names its attacker.
     Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, kActIdle);
     ASSERT_NE(third, nullptr);
-    player.SetHitSource(third);
-    player.SetActionOnly(kActHit1);
+    player.Combat().SetHitSource(third);
+    player.Motion().SetAction(kActHit1);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.attacker, 0x8003u);
 }
@@ -519,9 +519,9 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     ProjectileList* const projectiles = &HandProjectileList();
     Actor& player = *stage_->Player();
 
-    player.ClearTargets();
-    player.AddTarget({bandit, 2});
-    player.AddTarget({other, 0});
+    player.Combat().ClearTargets();
+    player.Combat().AddTarget({bandit, 2});
+    player.Combat().AddTarget({other, 0});
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 2u);
     EXPECT_EQ(projectiles->At(0)->target, bandit);
@@ -529,21 +529,21 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     EXPECT_EQ(projectiles->At(1)->target, other);
     EXPECT_EQ(projectiles->At(1)->targetPart, 0);
 
-    player.ClearTargets();
-    player.SetHeldTarget(bandit);
+    player.Combat().ClearTargets();
+    player.Combat().SetHeldTarget(bandit);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
     EXPECT_EQ(projectiles->At(2)->target, bandit) << "nothing locked: the held target";
     EXPECT_EQ(projectiles->At(2)->targetPart, 0);
 
-    player.SetHeldTarget(nullptr);
+    player.Combat().SetHeldTarget(nullptr);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 4u);
     EXPECT_EQ(projectiles->At(3)->target, nullptr);
 
     // A monster with nobody to aim at throws the way it faces, not towards
     // an aim only the local player's view sets.
-    bandit->SetHeldTarget(nullptr);
+    bandit->Combat().SetHeldTarget(nullptr);
     bandit->LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 5u);
     float front[3];
@@ -556,7 +556,7 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     const float at[3] = {520, 160, 0};
     Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Visible(), 0) << "made out of view";
+    EXPECT_EQ(p->Presentation().Visible(), 0) << "made out of view";
     EXPECT_EQ(world_->PartyStats(0), world_->FindPlayerStats(2));
     EXPECT_EQ(world_->PartyStats(3), nullptr);
     EXPECT_EQ(world_->LocalActor(), stage_->Player());
@@ -575,12 +575,12 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
         if (s.inView) {
             world_->ShowRemotePlayer(2, at, 0.0f, s.flags);
         } else {
-            p->QueueNotice(PendingHit::Make(29, 5.0f, 1, 100), false);
+            p->Hits().AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
             world_->HideRemotePlayer(2);
             EXPECT_EQ(p->Hits().Size(), 0u) << "a hidden player's hits are dropped";
-            EXPECT_EQ(p->Controllable(), 0);
+            EXPECT_EQ(p->Motion().Controllable(), 0);
         }
-        EXPECT_EQ(p->Visible(), s.visible);
+        EXPECT_EQ(p->Presentation().Visible(), s.visible);
         EXPECT_EQ(p->Motion().MayMove(), s.mayMove);
     }
     world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
@@ -777,7 +777,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     // The speaker walks across the view: the balloon goes along on screen.
     const float across[3] = {505, 160, 0};
     SceneNodeHandle(p->Node()).SetWorldPose(across, nullptr, nullptr);
-    p->ResetSmoothing();
+    p->Motion().ResetSmoothing();
     RunFrame();
     const Vec3 after = Place(b);
     EXPECT_GT(after.x, before.x + 50) << "the balloon follows its speaker";
@@ -801,7 +801,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_NE(Balloon(*stage_->Player()), nullptr);
     p = nullptr;
     for (auto& r : stage_->RemotePlayers())
-        if (r && r->NetId() == 2) p = r.get();
+        if (r && r->Identity().NetId() == 2) p = r.get();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Presentation().Balloon(), slot);
     EXPECT_NE(Balloon(*p), nullptr);
@@ -821,13 +821,13 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     // The villager starts its talk and turns to talking: the talk text goes
     // into the dialogue balloon with its tail.
     Actor villager(world_->Actors());
-    villager.SetName("Villager");
-    villager.SetTalkText("Well met");
+    villager.Identity().SetName("Villager");
+    villager.Presentation().SetTalkText("Well met");
     WorldStageServices(*world_).BeginTalkWith(villager);
     villager.SetAction(kActStartTalk, 0);
     EXPECT_EQ(world_->State(), kStateTalk);
     villager.Update(1.0f);
-    EXPECT_EQ(villager.Action(), kActTalking);
+    EXPECT_EQ(villager.Motion().Action(), kActTalking);
     EXPECT_STREQ(b->title, "Well met");
     EXPECT_EQ(b->tailEnabled, 1);
 
@@ -1000,10 +1000,10 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
     Actor* a = stage_->Props()[0].get();
     Actor* b = stage_->Props()[1].get();
-    EXPECT_EQ(a->NetId(), 0x4000);
+    EXPECT_EQ(a->Identity().NetId(), 0x4000);
     for (int i = 0; i < 40; ++i) stage_->Update(1.0f);
-    EXPECT_EQ(a->Visible(), 1) << "kept shown";
-    EXPECT_EQ(b->Visible(), 0) << "its samples stopped";
+    EXPECT_EQ(a->Presentation().Visible(), 1) << "kept shown";
+    EXPECT_EQ(b->Presentation().Visible(), 0) << "its samples stopped";
     float at[3] = {};
     SceneNodeHandle(a->Node()).GetWorldPose(at, nullptr, nullptr);
     EXPECT_NEAR(at[0], still[0], 1e-3f);
@@ -1019,7 +1019,7 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     r.position[2] = walker[2];
     world_->ApplySceneObjectState(r);
     for (int i = 0; i < 10; ++i) stage_->Update(1.0f);
-    EXPECT_EQ(b->Visible(), 1);
+    EXPECT_EQ(b->Presentation().Visible(), 1);
     SceneNodeHandle(b->Node()).GetWorldPose(at, nullptr, nullptr);
     EXPECT_GT(at[0], walker[0] + 1.0f);
 }

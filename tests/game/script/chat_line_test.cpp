@@ -148,7 +148,7 @@ TEST_F(ChatLine, PlainChatIsShownAndSentCutToSixtyCharacters) {
 
 TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     Say("/wave hi there");
-    EXPECT_EQ(Player()->Action(), kActEmote);
+    EXPECT_EQ(Player()->Motion().Action(), kActEmote);
     EXPECT_EQ(Player()->Motion().EmoteClip(), 51);
     EXPECT_EQ(Sent(), "chat hi there");
     EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
@@ -156,7 +156,7 @@ TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     Player()->SetAction(kActIdle, 0);
     world->SetState(kStateDown);
     Say("/wave still here");
-    EXPECT_EQ(Player()->Action(), kActIdle) << "a defeated player does not emote";
+    EXPECT_EQ(Player()->Motion().Action(), kActIdle) << "a defeated player does not emote";
     EXPECT_EQ(Sent(), "chat still here");
     link.sent.clear();
     Say("/fps");

@@ -223,12 +223,12 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     // The fixture's: the stage's exit empties them.
     MarkerEffects& markers = markers_;
     services_.markers = &markers;
-    stage_.Player()->SetAttackFlag(0, 1 | 0x100);
+    stage_.Player()->Combat().SetAttackFlag(0, 1 | 0x100);
     Post body;
     body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
     stage_.SetNpc(0, std::make_unique<Actor>(noActors_));
     Actor* npc = stage_.Npcs()[0].get();
-    npc->MeasureReachOn(&body, 100, 90, 10, 50);
+    npc->Sector().Setup(&body, 100, 90, 10, 50);
     stage_.Update(1.0f);
     TargetFinder& finder = stage_.Effects()->finder;
     ASSERT_EQ(finder.state, TargetFinder::kSector);
@@ -252,7 +252,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     Vec3 c{}, f{};
     Node(scene.cameraHandle)->GetWorldPose(&c, &f, nullptr);
     body.base = Vec3{c.x + f.x * 80.0f, c.y + f.y * 80.0f, c.z + f.z * 80.0f - 100.0f};
-    npc->PlaceReach();
+    npc->Sector().Update();
     stage_.Update(1.0f);
     const TargetEntry* e = finder.GetTargets(&n);
     ASSERT_EQ(n, 1);

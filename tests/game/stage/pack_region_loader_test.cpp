@@ -299,7 +299,7 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
     standAt(120, 120);
     EXPECT_EQ(stage_->CheckHazards(), 1);
     EXPECT_EQ(services_.attributeChanges, (std::vector<std::pair<int, int>>{{311, 15}}));
-    EXPECT_EQ(player->Action(), kActEmote);
+    EXPECT_EQ(player->Motion().Action(), kActEmote);
 }
 
 TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
@@ -480,8 +480,8 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     ASSERT_EQ(stage_->PropCount(), 1);
     Actor* villager = stage_->Props()[0].get();
     ASSERT_NE(villager, nullptr);
-    EXPECT_EQ(villager->Name(), "Villager");
-    EXPECT_EQ(villager->MoveMode(), 1) << "a trigger file's character may be talked to";
+    EXPECT_EQ(villager->Identity().Name(), "Villager");
+    EXPECT_EQ(villager->PlayerSide().MoveMode(), 1) << "a trigger file's character may be talked to";
 
     // The villager stands at (300, 1300); the player a step south, facing it.
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
@@ -490,12 +490,12 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     EXPECT_EQ(stage_->PressAction(), 1);
     EXPECT_EQ(services_.queried, std::vector<int>{0});
     EXPECT_EQ(services_.partner, villager);
-    EXPECT_EQ(villager->MoveMode(), 2);
-    EXPECT_EQ(villager->Action(), kActStartTalk);
+    EXPECT_EQ(villager->PlayerSide().MoveMode(), 2);
+    EXPECT_EQ(villager->Motion().Action(), kActStartTalk);
 
     // Its per-frame step keeps the talk's mode.
     stage_->Update(1.0f);
-    EXPECT_EQ(villager->MoveMode(), 2);
+    EXPECT_EQ(villager->PlayerSide().MoveMode(), 2);
 }
 
 // The world as a trigger's talk holds it: from the talk's start the

@@ -110,7 +110,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     const float* start = stage_.CurrentScene()->startPosition;
     Actor* player = stage_.SpawnActor("chars/", "m01.lbc", 0, start);
     ASSERT_NE(player, nullptr);
-    player->SetName("Tester");
+    player->Identity().SetName("Tester");
     const Vec3 p = Pos(player->Node());
     EXPECT_FLOAT_EQ(p.x, 10.0f);
     EXPECT_FLOAT_EQ(p.y, 20.0f);
@@ -123,7 +123,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     stage_.DroppedItems()[5]->node = scene_->CreateGroupNode(0);
     Actor* remote = stage_.AddRemotePlayer(7, "chars/", "chars/m02.lbc", there);
     ASSERT_NE(remote, nullptr);
-    remote->SetName("Friend");
+    remote->Identity().SetName("Friend");
 
     const int entries = stage_.RegionEntries();
     stage_.EnterRegion(a);
@@ -133,7 +133,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     for (int i = 0; i < 2; ++i) {
         b->props[i] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
         ASSERT_TRUE(b->props[i]);
-        b->props[i]->SetName(i == 0 ? "Sleeper" : "Waker");
+        b->props[i]->Identity().SetName(i == 0 ? "Sleeper" : "Waker");
         b->props[i]->SetVisible(i);
     }
     b->propCount = 2;
@@ -155,8 +155,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     for (const auto& n : stage_.Npcs()) EXPECT_EQ(n, nullptr);
     for (const auto& d : stage_.DroppedItems()) EXPECT_EQ(d, nullptr);
     ASSERT_TRUE(stage_.Player());
-    EXPECT_EQ(stage_.Player()->Name(), "Tester");
-    EXPECT_EQ(stage_.Player()->FileName(), "m01.lbc");
+    EXPECT_EQ(stage_.Player()->Identity().Name(), "Tester");
+    EXPECT_EQ(stage_.Player()->Identity().FileName(), "m01.lbc");
     const Vec3 pb = Pos(stage_.Player()->Node());
     EXPECT_FLOAT_EQ(pb.x, 5010.0f);
     EXPECT_NEAR(pb.z, 100.0f, 1e-3f) << "on region b's ground";
@@ -168,8 +168,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
     ASSERT_TRUE(stage_.RemotePlayers()[0]);
-    EXPECT_EQ(stage_.RemotePlayers()[0]->FileName(), "m02.lbc");
-    EXPECT_EQ(stage_.RemotePlayers()[0]->NetId(), 7);
+    EXPECT_EQ(stage_.RemotePlayers()[0]->Identity().FileName(), "m02.lbc");
+    EXPECT_EQ(stage_.RemotePlayers()[0]->Identity().NetId(), 7);
     EXPECT_EQ(stage_.RemotePlayers()[0]->Stats(), stage_.PartyRecords()[0].get());
 
     // The player walks in region b.

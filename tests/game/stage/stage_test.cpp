@@ -90,16 +90,16 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
     // The first frame starts the walk, the second turns it into a run.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.Player()->Action(), kActWalk);
+    EXPECT_EQ(stage_.Player()->Motion().Action(), kActWalk);
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.Player()->Action(), kActRun);
+    EXPECT_EQ(stage_.Player()->Motion().Action(), kActRun);
     EXPECT_NEAR(PlayerPos().y, -stage_.Player()->Motion().WalkSpeed(), 0.5f);
     Frames(8, Stage::kForward);
     EXPECT_NEAR(PlayerPos().y,
                 -(2 * stage_.Player()->Motion().WalkSpeed() + 7 * stage_.Player()->Motion().RunSpeed()),
                 0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
-    EXPECT_EQ(stage_.Player()->Action(), kActRun);
+    EXPECT_EQ(stage_.Player()->Motion().Action(), kActRun);
     EXPECT_EQ(stage_.Moving(), 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
@@ -109,7 +109,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     const Vec3 running = PlayerPos();
     Frames(1, 0);
     EXPECT_EQ(stage_.Moving(), 0);
-    EXPECT_EQ(stage_.Player()->Action(), kActIdle) << "standing";
+    EXPECT_EQ(stage_.Player()->Motion().Action(), kActIdle) << "standing";
     EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y),
                 stage_.Player()->Motion().WalkSpeed(), 0.5f);
 }
@@ -119,23 +119,23 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     Actor& p = *stage_.Player();
     // Runs frames without input until the player stands again; the actions seen in order.
     auto untilStanding = [&](int limit) {
-        std::vector<int> seen{p.Action()};
-        for (int i = 0; i < limit && p.Action() != kActIdle; ++i) {
+        std::vector<int> seen{p.Motion().Action()};
+        for (int i = 0; i < limit && p.Motion().Action() != kActIdle; ++i) {
             Frames(1, 0);
-            if (seen.back() != p.Action()) seen.push_back(p.Action());
+            if (seen.back() != p.Motion().Action()) seen.push_back(p.Motion().Action());
         }
         return seen;
     };
 
     // A jump takes off, flies about 50 high, lands and stands.
     Frames(1, Stage::kJump);
-    EXPECT_EQ(p.Action(), kActTakeOff);
+    EXPECT_EQ(p.Motion().Action(), kActTakeOff);
     float peak = 0.0f;
-    std::vector<int> jump{p.Action()};
-    for (int i = 0; i < 100 && p.Action() != kActIdle; ++i) {
+    std::vector<int> jump{p.Motion().Action()};
+    for (int i = 0; i < 100 && p.Motion().Action() != kActIdle; ++i) {
         Frames(1, 0);
         peak = std::max(peak, p.Motion().JumpHeight());
-        if (jump.back() != p.Action()) jump.push_back(p.Action());
+        if (jump.back() != p.Motion().Action()) jump.push_back(p.Motion().Action());
     }
     EXPECT_EQ(jump, (std::vector<int>{4, 3, 5, 0}));
     EXPECT_NEAR(peak, 50.0f, 4.0f);
@@ -145,7 +145,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     // The three attack stages play their own clips and end standing.
     for (int stage = 0; stage < 3; ++stage) {
         p.StartAttack(AttackAction(stage));
-        EXPECT_EQ(p.Action(), 23 + stage);
+        EXPECT_EQ(p.Motion().Action(), 23 + stage);
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
         EXPECT_EQ(p.Motion().MayMove(), 0) << "the attack holds the player";
         Frames(1, Stage::kForward);
@@ -160,15 +160,15 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     bandit->ApplyCharacterData();
     p.QueueHit(PendingHit::FromReaction(kActHit1, 1, bandit, 0.0f, 1, 12, 80, 0), nullptr, nullptr);
     Frames(1, 0);
-    EXPECT_EQ(p.Action(), kActHit1);
-    EXPECT_EQ(p.Health(), 80);
+    EXPECT_EQ(p.Motion().Action(), kActHit1);
+    EXPECT_EQ(p.Combat().Health(), 80);
     EXPECT_EQ(untilStanding(30).back(), 0);
 
     // Blown away: the flight and slide, then the get-up, then standing.
     const Vec3 before = PlayerPos();
     p.QueueHit(PendingHit::FromReaction(kActBlownAway, 1, bandit, 0.0f, 2, 20, 60, 0), nullptr, nullptr);
     Frames(1, 0);
-    EXPECT_EQ(p.Action(), kActBlownAway);
+    EXPECT_EQ(p.Motion().Action(), kActBlownAway);
     EXPECT_EQ(untilStanding(200), (std::vector<int>{44, 45, 0}));
     EXPECT_NEAR(std::hypot(PlayerPos().x - before.x, PlayerPos().y - before.y), 48.0f, 0.5f);
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "slid along the ground";
@@ -177,7 +177,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
         if (stage_.Npcs()[i].get() == bandit) stage_.TakeNpc(i);
     }
-    EXPECT_EQ(p.HitSource(), nullptr);
+    EXPECT_EQ(p.Combat().HitSource(), nullptr);
 }
 
 TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
@@ -209,7 +209,7 @@ TEST_F(StageFrame, TheSceneWallsKeepTheFollowCameraInFrontOfThem) {
     region_.wallCount = 1;
     stage_.SetupPlayerCamera();
     Frames(3, 0);
-    const Vec3 target = Pos(stage_.Player()->CameraTarget());
+    const Vec3 target = Pos(stage_.Player()->PlayerSide().CameraTarget());
     const Vec3 cam = Pos(region_.cameraHandle);
     EXPECT_NEAR(cam.y - target.y, 59.0f, 0.5f);
     EXPECT_NEAR(stage_.Camera()->currentDistance, 59.0f, 0.5f);
@@ -242,7 +242,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
-    EXPECT_EQ(p.Action(), kActEmote);
+    EXPECT_EQ(p.Motion().Action(), kActEmote);
     EXPECT_EQ(p.Motion().EmoteClip(), 29);
     EXPECT_NE(std::find(definitions_.effects.begin(), definitions_.effects.end(), 29),
               definitions_.effects.end())
@@ -317,9 +317,9 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
 
     // A prop that may not talk is passed over; the server refusing it uses
     // the key up without a talk.
-    prop->SetMoveMode(0);
+    prop->PlayerSide().SetMoveMode(0);
     EXPECT_EQ(stage_.PressAction(), 0);
-    prop->SetMoveMode(1);
+    prop->PlayerSide().SetMoveMode(1);
     services_.objectAnswer = 0;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.partner, nullptr);
@@ -328,8 +328,8 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     services_.objectAnswer = 1;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.partner, prop);
-    EXPECT_EQ(prop->MoveMode(), 2);
-    EXPECT_EQ(prop->Action(), kActStartTalk);
+    EXPECT_EQ(prop->PlayerSide().MoveMode(), 2);
+    EXPECT_EQ(prop->Motion().Action(), kActStartTalk);
     EXPECT_EQ(services_.sounds, std::vector<int>{102});
     EXPECT_FLOAT_EQ(stage_.DesiredDirection()[2], 0.0f);
     EXPECT_GT(stage_.DesiredDirection()[0] * stage_.DesiredDirection()[0] +
@@ -351,7 +351,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     Place(item->node, PlayerPos());
     stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
     Actor* prop = stage_.Props()[0].get();
-    prop->SetMoveMode(1);
+    prop->PlayerSide().SetMoveMode(1);
     stage_.SetPropCount(1);
     Place(prop->Node(), Ahead(40.0f));
     // A bandit within the attack's reach.
@@ -420,7 +420,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         stage_.SetNearestTriggerObject(&block);
         stage_.Player()->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
-        EXPECT_EQ(stage_.Player()->Action(), kActHoldObject);
+        EXPECT_EQ(stage_.Player()->Motion().Action(), kActHoldObject);
         EXPECT_EQ(stage_.Player()->Equipment().HeldNode(), block.node);
         Vec3 f{};
         Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
@@ -469,7 +469,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     stage_.FindMarkers();
     ASSERT_EQ(stage_.NearestTriggerObject(), &top);
     EXPECT_EQ(stage_.PressAction(), 0);
-    EXPECT_NE(stage_.Player()->Action(), kActOnLadder);
+    EXPECT_NE(stage_.Player()->Motion().Action(), kActOnLadder);
 
     stage_.SetTriggerObject(1, std::make_unique<StageTrigger>());
     stage_.TriggerObjects()[1]->kind = 5;
@@ -480,7 +480,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     Node(top.node)->SetWorldPose(nullptr, along, up);
     const Vec3 t = Pos(top.node);
     EXPECT_EQ(stage_.PressAction(), 1);
-    EXPECT_EQ(stage_.Player()->Action(), kActOnLadder);
+    EXPECT_EQ(stage_.Player()->Motion().Action(), kActOnLadder);
     EXPECT_EQ(stage_.Player()->Motion().LadderBottom(), stage_.TriggerObjects()[1].get());
     Vec3 f{};
     Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
@@ -492,7 +492,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     EXPECT_NEAR(p.z, t.z - 20.0f, 1e-3f);
     // On the ladder forward climbs, and this close to the top climbs off.
     Frames(1, Stage::kForward);
-    EXPECT_EQ(stage_.Player()->Action(), kActClimbOff);
+    EXPECT_EQ(stage_.Player()->Motion().Action(), kActClimbOff);
 }
 
 TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
@@ -566,20 +566,20 @@ TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
         EXPECT_LT(xs[who].back(), kSpeed * 60);
         EXPECT_GT(xs[who].back(), kSpeed * (60 - 11));
     }
-    EXPECT_EQ(bandit->Action(), kActArmedWalk) << "the bandit walks";
-    EXPECT_EQ(friendly->Action(), kActWalk) << "and so does the remote player";
-    EXPECT_EQ(bandit->Visible(), 1);
+    EXPECT_EQ(bandit->Motion().Action(), kActArmedWalk) << "the bandit walks";
+    EXPECT_EQ(friendly->Motion().Action(), kActWalk) << "and so does the remote player";
+    EXPECT_EQ(bandit->Presentation().Visible(), 1);
 
     // The samples stop: the bandit comes to rest, is hidden once they are
     // stale, and shows again with the next one.
     const float last[3] = {kSpeed * 60, -300, 0};
     bandit->PushNetPosition(kActArmedIdle, last, east, 66.0f);
     for (int frame = 0; frame < 40; ++frame) stage_.Update(1.0f);
-    EXPECT_EQ(bandit->Action(), kActArmedIdle);
+    EXPECT_EQ(bandit->Motion().Action(), kActArmedIdle);
     EXPECT_NEAR(Pos(bandit->Node()).x, kSpeed * 60, 1e-3f);
-    EXPECT_EQ(bandit->Visible(), 0);
+    EXPECT_EQ(bandit->Presentation().Visible(), 0);
     bandit->PushNetPosition(kActArmedIdle, last, east, 72.0f);
-    EXPECT_EQ(bandit->Visible(), 1);
+    EXPECT_EQ(bandit->Presentation().Visible(), 1);
 }
 
 // The frame's step of a networked character by its action: the smoother
@@ -605,12 +605,12 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     for (const auto& [action, expected] : cases) {
         SCOPED_TRACE(action);
         a->SetNetAction(kActJump, 1.0f, 0.0f, 0);  // rising: no landing here
-        a->ResetSmoothing();
+        a->Motion().ResetSmoothing();
         const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
-        a->PushMotionSample(p0, 0.0f, 0, 1);
-        a->PushMotionSample(p1, 0.0f, 6, 1);
+        a->Motion().PushMotionSample(p0, 0.0f, 0, 1);
+        a->Motion().PushMotionSample(p1, 0.0f, 6, 1);
         const float since = a->Motion().Smoother().sinceSample;
-        a->SetActionOnly(action);
+        a->Motion().SetAction(action);
         stage_.StepRemoteActor(*a, 1.0f);
         switch (expected) {
             case kFollow:
@@ -643,7 +643,7 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
         a->SetNetAction(c.action, c.vertical, c.height, 0);
         const float since = a->Motion().Smoother().sinceSample;
         stage_.StepRemoteActor(*a, 1.0f);
-        EXPECT_EQ(a->Action(), c.landed ? 5 : c.action);
+        EXPECT_EQ(a->Motion().Action(), c.landed ? 5 : c.action);
         if (c.landed) {
             EXPECT_FLOAT_EQ(a->Motion().JumpHeight(), 0.0f) << "the model stands on the ground";
         }

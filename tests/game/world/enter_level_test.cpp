@@ -200,8 +200,8 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     // the ground below the start dummy, with its own record.
     Actor* player = stage->Player();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->FileName(), "m012.cha") << "the character file is what the player loads";
-    EXPECT_EQ(player->Name(), "m012");
+    EXPECT_EQ(player->Identity().FileName(), "m012.cha") << "the character file is what the player loads";
+    EXPECT_EQ(player->Identity().Name(), "m012");
     const Vec3 p = Pos(player->Node());
     EXPECT_FLOAT_EQ(p.x, 500.0f);
     EXPECT_FLOAT_EQ(p.y, 150.0f);
@@ -211,7 +211,7 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_EQ(world_->LocalStats()->Name(), "Tester");
     EXPECT_EQ(world_->LocalStats()->Filename(), "m012.cha");
     EXPECT_EQ(world_->LocalStats()->Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(player->NetId(), -1);
+    EXPECT_EQ(player->Identity().NetId(), -1);
     EXPECT_EQ(player->Presentation().Balloon(), -1) << "a world with no pictures makes no chat balloon";
 
     EXPECT_EQ(shownPanels_.notesRefreshed, 1);
@@ -337,12 +337,12 @@ TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
         ASSERT_TRUE(stage->Player());
         const int syncs = link_.syncs;
         stage->Player()->SetAction(kActItemWarp, 0);
-        ASSERT_EQ(stage->Player()->Action(), kActItemWarp);
+        ASSERT_EQ(stage->Player()->Motion().Action(), kActItemWarp);
         RunFramesUntil([&] { return link_.syncs > syncs; });
         EXPECT_EQ(link_.syncs, syncs + 1) << "from " << from;
         EXPECT_STREQ(stage->CurrentRegion()->name, "C1_01") << "from " << from;
         ASSERT_TRUE(stage->Player());
-        EXPECT_NE(stage->Player()->Action(), kActItemWarp) << "from " << from;
+        EXPECT_NE(stage->Player()->Motion().Action(), kActItemWarp) << "from " << from;
     }
 }
 
@@ -426,7 +426,7 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
         ASSERT_NE(prop, nullptr);
         EXPECT_EQ(prop->Loaded(), 1) << "its character file was read";
         EXPECT_NE(LookupCharacterModel(prop->Equipment().ModelHandle()), nullptr);
-        EXPECT_EQ(prop->MoveMode(), 1) << "the action key may talk to it";
+        EXPECT_EQ(prop->PlayerSide().MoveMode(), 1) << "the action key may talk to it";
         EXPECT_EQ(prop->Motion().Smoother().actor, prop) << "its motion smoother follows it";
         const Vec3 p = Pos(prop->Node());
         EXPECT_NEAR(p.x, c.x, 1e-2f);
@@ -506,7 +506,7 @@ TEST_F(EnterLevel, EveryOfferedJobAndBodyTypePlaysChapterOne) {
             Stage* stage = world_->CurrentStage();
             ASSERT_TRUE(stage != nullptr && stage->Player());
             const Actor& player = *stage->Player();
-            EXPECT_EQ(player.FileName(), name + ".cha");
+            EXPECT_EQ(player.Identity().FileName(), name + ".cha");
             EXPECT_EQ(player.Loaded(), 1) << "the character file was found";
             EXPECT_NE(player.Equipment().ModelHandle(), 0u) << "the character model was made";
             EXPECT_STREQ(SceneNodeHandle(player.HeadNode()).GetName(), (name + "f0").c_str());
@@ -559,17 +559,17 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     Actor* b = stage->SpawnActor("", "E101.cha", 3, near);
     ASSERT_TRUE(a != nullptr && b != nullptr);
     EXPECT_EQ(cache.Size(), 1) << "one prototype for the file";
-    EXPECT_EQ(cache.CountOf(a->Template()), 2);
-    EXPECT_EQ(a->Template().serial, b->Template().serial);
-    Actor* proto = a->Template().actor;
+    EXPECT_EQ(cache.CountOf(a->Identity().Template()), 2);
+    EXPECT_EQ(a->Identity().Template().serial, b->Identity().Template().serial);
+    Actor* proto = a->Identity().Template().actor;
     ASSERT_NE(proto, nullptr);
-    EXPECT_EQ(proto->Visible(), 0) << "the prototype is never shown";
-    EXPECT_EQ(proto->NetId(), ActorTemplateCache::kTemplateNetId);
+    EXPECT_EQ(proto->Presentation().Visible(), 0) << "the prototype is never shown";
+    EXPECT_EQ(proto->Identity().NetId(), ActorTemplateCache::kTemplateNetId);
     for (Actor* c : {a, b}) {
         ASSERT_NE(c->Equipment().ModelHandle(), 0u);
         EXPECT_NE(c->Equipment().ModelHandle(), proto->Equipment().ModelHandle())
             << "each character has its own copy";
-        EXPECT_EQ(c->Kind(), 3);
+        EXPECT_EQ(c->Identity().Kind(), 3);
         EXPECT_EQ(c->Loaded(), 1);
         EXPECT_NE(c->BodyNode(), 0u) << "the copy wears the prototype's body";
         const CharacterModel* mine = LookupCharacterModel(c->Equipment().ModelHandle());
@@ -589,7 +589,7 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     // The first goes: the prototype stays for the second.
     stage->ReleaseTemplateOf(*a);
     EXPECT_EQ(cache.Size(), 1);
-    const TemplateRef held = b->Template();
+    const TemplateRef held = b->Identity().Template();
     // A region change clears the cache; the reference still held does nothing.
     world_->ChangeRegion("c1_02");
     EXPECT_EQ(cache.Size(), 0);
@@ -598,7 +598,7 @@ TEST_F(EnterLevel, ServerCharactersOfOneFileShareOnePrototype) {
     Actor* c = stage->SpawnActor("", "E101.cha", 3, at);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(cache.Size(), 1) << "a new prototype in the new region's scene";
-    EXPECT_NE(c->Template().serial, held.serial);
+    EXPECT_NE(c->Identity().Template().serial, held.serial);
     world_->LeaveLevel();
     EXPECT_EQ(cache.Size(), 0) << "leaving the level empties the cache";
     world_->SetProgramManagers(nullptr);
@@ -688,7 +688,7 @@ TEST_F(EnterLevel, ACreatedCharacterIsLoadedAfterARestartAndPlaysChapterOne) {
     ASSERT_NE(world_->LocalStats(), nullptr);
     EXPECT_EQ(world_->LocalStats()->Name(), "Lin");
     ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
-    EXPECT_EQ(world_->CurrentStage()->Player()->FileName(), "m032.cha");
+    EXPECT_EQ(world_->CurrentStage()->Player()->Identity().FileName(), "m032.cha");
     slots.ClearSaveSlots();
 }
 
@@ -739,7 +739,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 
     // A character's own talk is the one named after it.
     Actor villager(world_->Actors());
-    villager.SetName("Villager");
+    villager.Identity().SetName("Villager");
     services.BeginTalkWith(villager);
     EXPECT_EQ(world_->Focus().Partner(), &villager);
     WorldActorServices actorServices(*world_);

@@ -372,7 +372,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->Notice().Shown());
     EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
-    EXPECT_EQ(world_->CurrentStage()->Player()->RevivalValue(), 100);
+    EXPECT_EQ(world_->CurrentStage()->Player()->PlayerSide().RevivalValue(), 100);
 }
 
 TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
@@ -388,7 +388,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
     EXPECT_EQ(stage.Carrying(), 1);
-    EXPECT_EQ(stage.Player()->CanMelee(), 0);
+    EXPECT_EQ(stage.Player()->Combat().CanMelee(), 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
@@ -397,10 +397,10 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
     EXPECT_EQ(stage.Carrying(), 0);
-    EXPECT_EQ(stage.Player()->CanMelee(), 1);
+    EXPECT_EQ(stage.Player()->Combat().CanMelee(), 1);
 
     // Walking: no pick-up however long the key is held.
-    stage.Player()->SetActionOnly(kActWalk);
+    stage.Player()->Motion().SetAction(kActWalk);
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
     EXPECT_EQ(stage.Carrying(), 0);
@@ -451,7 +451,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     GameStep();
 
     // A busy character does not attack.
-    actor.SetBusy(1);
+    actor.Motion().SetBusy(1);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -469,12 +469,12 @@ TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     // The first stage runs out: the chain ends and the stance changes.
     combo.Advance(100.0f);
     GameStep();
-    EXPECT_EQ(actor.CanMelee(), 1);
+    EXPECT_EQ(actor.Combat().CanMelee(), 1);
     const uint8_t seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "a new chain starts";
-    EXPECT_GE(actor.Action(), 23);
+    EXPECT_GE(actor.Motion().Action(), 23);
 }
 
 class RecordingItemUse : public RecordingWorldLink {
@@ -566,8 +566,8 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
     }
     ASSERT_EQ(actor.Create(graph.Get(), nullptr, "player", 0), 1);
-    actor.SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
-    Node(actor.CameraTarget())->Translate(0, 0, 37, 0);
+    actor.PlayerSide().SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
+    Node(actor.PlayerSide().CameraTarget())->Translate(0, 0, 37, 0);
     const uint32_t cameraNode = scene_->CreateCamera(0);
     Node(cameraNode)->Translate(0, 100, 37, 0);  // behind: the actor looks along -Y
     {
@@ -575,7 +575,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
         Node(cameraNode)->SetWorldPose(nullptr, front, up);
     }
     stage.SetCamera(std::make_unique<FollowCamera>());
-    stage.Camera()->Init(graph.Get(), ground, actor.CameraTarget(), cameraNode);
+    stage.Camera()->Init(graph.Get(), ground, actor.PlayerSide().CameraTarget(), cameraNode);
     stage.Camera()->ConfigureForStage();
     Scene region;
     region.graphHandle = graph.Get();
@@ -604,14 +604,14 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     // Walk: the first step starts the walk, the second turns it into a run.
     plat::NullInput().SetKey(plat::kKeyW, true);
     frames(1);
-    EXPECT_EQ(actor.Action(), kActWalk);
+    EXPECT_EQ(actor.Motion().Action(), kActWalk);
     frames(1);
-    EXPECT_EQ(actor.Action(), kActRun);
+    EXPECT_EQ(actor.Motion().Action(), kActRun);
     const Vec3 walked = pos(actor.Node());
     EXPECT_NEAR(Distance(start, walked), actor.Motion().WalkSpeed(), 0.5f);
     // Then run.
     frames(20);
-    EXPECT_EQ(actor.Action(), kActRun);
+    EXPECT_EQ(actor.Motion().Action(), kActRun);
     const Vec3 ran = pos(actor.Node());
     EXPECT_GT(Distance(walked, ran), 19 * actor.Motion().RunSpeed());
     plat::NullInput().SetKey(plat::kKeyW, false);
@@ -637,7 +637,7 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
 
     // The camera followed: behind the target at its eased distance, looking at it.
     frames(60);
-    const Vec3 target = pos(actor.CameraTarget()), cam = pos(cameraNode);
+    const Vec3 target = pos(actor.PlayerSide().CameraTarget()), cam = pos(cameraNode);
     const float d = DistanceXY(cam, target);
     EXPECT_GE(d, 20.0f);
     EXPECT_LE(d, 150.0f);

@@ -150,7 +150,7 @@ class LocalPlayer : public StageFixture {
         ASSERT_TRUE(world_->CurrentStage());
         ASSERT_TRUE(world_->CurrentStage()->Player());
         ASSERT_NE(world_->LocalStats(), nullptr);
-        world_->CurrentStage()->Player()->SetNetId(4);
+        world_->CurrentStage()->Player()->Identity().SetNetId(4);
         link_.sent.clear();
     }
     std::vector<std::string> Sent() const { return link_.sent; }

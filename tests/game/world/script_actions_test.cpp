@@ -68,10 +68,10 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "ITEMGROUP_5", 1, 0, "setitemgroup 5 1", nullptr},
         {C, "ITEMGROUP_5", 0, 1, "queryitemgroup 5", nullptr},
         // NPCs: local only
-        {A, "NPCSTATE_GUARD", 2, 0, "", [&] { return GuardProp()->MoveMode() == 2; }},
+        {A, "NPCSTATE_GUARD", 2, 0, "", [&] { return GuardProp()->PlayerSide().MoveMode() == 2; }},
         {C, "NPCSTATE_GUARD", 0, 2, "", nullptr},
         {C, "NPCSTATE_NOBODY", 0, 0, "", nullptr},
-        {A, "-NPCHP_GUARD", 30, 0, "", [&] { return GuardProp()->Health() == 70; }},
+        {A, "-NPCHP_GUARD", 30, 0, "", [&] { return GuardProp()->Combat().Health() == 70; }},
         // race variables feed the points
         {A, "+RACEVAR_8", 3, 0, "setracevar 3", [&] { return stats.Word(stats_id::kPoints) == 3; }},
         {C, "RACEVAR_8", 0, 3, "", nullptr},
@@ -87,17 +87,24 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
         // NPC actions
-        {X, "HIDENPC_GUARD", 0, 0, "shownpc GUARD 0 10", [&] { return GuardProp()->Visible() == 0; }},
-        {X, "SHOWNPC_GUARD", 0, 0, "shownpc GUARD 1 10", [&] { return GuardProp()->Visible() == 1; }},
+        {X, "HIDENPC_GUARD", 0, 0, "shownpc GUARD 0 10",
+         [&] { return GuardProp()->Presentation().Visible() == 0; }},
+        {X, "SHOWNPC_GUARD", 0, 0, "shownpc GUARD 1 10",
+         [&] { return GuardProp()->Presentation().Visible() == 1; }},
         {X, "SHOWNPCWEAPON_GUARD", 0, 0, "shownpcweapon GUARD 1 10", nullptr},
         {X, "SETNPCPOSITION_GUARD_GATE", 0, 0, "setnpcposition GUARD_GATE",
          [&] { return Near(Pos(GuardProp()->Node()), 100, 200); }},
-        {X, "NPCRUNTO_GUARD_FAR", 0, 0, "", [&] { return GuardProp()->Action() == kActRunTo; }},
+        {X, "NPCRUNTO_GUARD_FAR", 0, 0, "", [&] { return GuardProp()->Motion().Action() == kActRunTo; }},
         {X, "NPCACT_GUARD", 4, 0, "",
-         [&] { return GuardProp()->Action() == kActEmote && GuardProp()->Motion().EmoteClip() == 4; }},
+         [&] {
+             return GuardProp()->Motion().Action() == kActEmote && GuardProp()->Motion().EmoteClip() == 4;
+         }},
         // player actions
         {X, "PLAYERWALKTO_FAR", 0, 0, "",
-         [&] { return Player()->Action() == kActWalkTo && Player()->Motion().WalkToPoint()[1] == 900.0f; }},
+         [&] {
+             return Player()->Motion().Action() == kActWalkTo &&
+                    Player()->Motion().WalkToPoint()[1] == 900.0f;
+         }},
         {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->Motion().EmoteClip() == 3; }},
         {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->Node()), 100, 200); }},
         {X, "TELEALLPLAYER_FAR", 0, 0, "teleportall FAR -500 900 0",
@@ -245,7 +252,7 @@ TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
     guard->AttachSmoother();
     guard->SetAction(kActStartTalk, 0);
     s.Update(1.0f);
-    EXPECT_EQ(guard->Action(), kActTalking);
+    EXPECT_EQ(guard->Motion().Action(), kActTalking);
     Vec3 f{};
     Node(guard->Node())->GetWorldPose(nullptr, &f, nullptr);
     const float len = std::hypot(player[0], player[1]);
@@ -255,7 +262,7 @@ TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
     for (int i = 0; i < 40; ++i) s.Update(1.0f);
     Node(guard->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, player[0] / len, 1e-3f);
-    EXPECT_EQ(guard->Visible(), 1);
+    EXPECT_EQ(guard->Presentation().Visible(), 1);
 }
 
 // Teams in a team game: team mates are no targets; in capture the flag the

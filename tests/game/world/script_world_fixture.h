@@ -79,12 +79,12 @@ class ScriptWorldFixture : public StageFixture {
             Actor* r = s.SpawnActor("chars/", "m01.lbc", 1, p);
             ASSERT_NE(r, nullptr);
             r->SetStats(s.PartyRecords()[i].get());
-            r->SetNetId(7 + i);
+            r->Identity().SetNetId(7 + i);
         }
 
         auto guard = Actor::Create(world->Actors(), graph.Get(), "chars/", "m01.lbc", 2, 0);
         ASSERT_TRUE(guard);
-        guard->SetName("Guard");
+        guard->Identity().SetName("Guard");
         guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         s.SetProp(0, std::move(guard));
         s.SetPropCount(1);

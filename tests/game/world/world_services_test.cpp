@@ -294,12 +294,12 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
     world_->CreateGameMode(12);
     world_->OnLocalPlayerDefeated();
     EXPECT_EQ(world_->State(), kStatePlay);
-    EXPECT_EQ(actor.Action(), kActEnterAppear);
-    EXPECT_EQ(actor.RevivalCount(), 1);
-    EXPECT_EQ(actor.RevivalValue(), 100);
+    EXPECT_EQ(actor.Motion().Action(), kActEnterAppear);
+    EXPECT_EQ(actor.PlayerSide().RevivalCount(), 1);
+    EXPECT_EQ(actor.PlayerSide().RevivalValue(), 100);
 
     world_->Revive();
-    EXPECT_EQ(actor.RevivalCount(), 2);
+    EXPECT_EQ(actor.PlayerSide().RevivalCount(), 2);
     EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
@@ -328,9 +328,9 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     std::vector<DatabaseCell> weapon(118);
     char magicText[] = "$magic_3_1";
     weapon[117] = DatabaseCell{1, 0, magicText};
-    victim.SetAttackRecord(0, DbRecord(weapon.data(), static_cast<int>(weapon.size())));
+    victim.Combat().SetAttackRecord(0, DbRecord(weapon.data(), static_cast<int>(weapon.size())));
     s.AddCharacter(victim);
-    const int32_t key = victim.MagicRecord(0);
+    const int32_t key = victim.Combat().MagicRecord(0);
     ASSERT_EQ(key, 3 << 8 | 1);
     const MagicEffectSet* set = nullptr;
     for (const auto& m : programs_.Effects()->MagicSets())
@@ -340,7 +340,7 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     EXPECT_FLOAT_EQ(s.StartMagicTargetEffect(victim, key), 18.0f);
     EXPECT_EQ(set->running.size(), before + 1) << "the hit shows on the victim";
     s.RemoveCharacter(victim);
-    victim.SetAttackRecord(0, DbRecord());
+    victim.Combat().SetAttackRecord(0, DbRecord());
 
     s.OnLocalPlayerDefeated();
     EXPECT_EQ(world_->State(), kStateDown);

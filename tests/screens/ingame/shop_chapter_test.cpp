@@ -172,7 +172,7 @@ class ShopChapterTest : public ::testing::Test {
         WorldStageServices(*world_).StartTalk("..\\Data\\Talk\\chapter1.txt");
         ASSERT_TRUE(world_->Focus().Talk()->host);
         Actor villager(world_->Actors());
-        villager.SetName("Villager");
+        villager.Identity().SetName("Villager");
         WorldActorServices(*world_).StartTalk(villager);
         DialogueHost& host = *world_->Focus().Talk()->host;
         for (int i = 0;

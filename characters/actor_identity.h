@@ -1,0 +1,46 @@
+// Who one character is and where it came from: its number on the link, its
+// name and kind (0 the local player, 1 a remote player, 2 a trigger prop,
+// 3 a server character), the character file and the folder the stage names
+// it in, the prototype a server character copied its model from, its
+// character number and the definition that number acquired. Owned by its
+// Actor; the definition is acquired and released through the actor's
+// services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "characters/actor_template_cache.h"
+
+class CharDefinition;
+
+class ActorIdentity {
+  public:
+    int32_t NetId() const { return netId_; }
+    void SetNetId(int32_t v) { netId_ = v; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string v) { name_ = std::move(v); }
+    int32_t Kind() const { return kind_; }
+    void SetKind(int32_t v) { kind_ = v; }
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string v) { fileName_ = std::move(v); }
+    const std::string& Dir() const { return dir_; }
+    void SetDir(std::string v) { dir_ = std::move(v); }
+    const TemplateRef& Template() const { return templateRef_; }
+    void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
+    int32_t CharNumber() const { return charNumber_; }
+    void SetCharNumber(int32_t v) { charNumber_ = v; }
+    CharDefinition* CharDef() const { return charDef_; }
+    void SetCharDef(CharDefinition* v) { charDef_ = v; }
+
+  private:
+    int32_t netId_ = -1;
+    std::string name_;
+    int32_t kind_ = 0;
+    std::string fileName_;
+    std::string dir_;          // the folder the stage names the file in
+    TemplateRef templateRef_;  // the prototype a server character copied its model from
+    int32_t charNumber_ = -1;
+    CharDefinition* charDef_ = nullptr;
+};
