@@ -510,7 +510,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- the local player
 
 int NetGameWorld::CurrentSceneNumber() const {
-    const Region* region = CurrentStage() ? CurrentStage()->CurrentRegion() : nullptr;
+    const Region* region = CurrentStage() ? CurrentStage()->Regions().Current() : nullptr;
     if (region == nullptr) return -1;
     std::string file = region->scenePath;
     const size_t slash = file.find_last_of("/\\");
@@ -629,8 +629,8 @@ void NetGameWorld::ShowPing(uint32_t milliseconds) {
 }
 
 const char* NetGameWorld::CurrentRegionName() const {
-    return CurrentStage() && CurrentStage()->CurrentRegion() != nullptr
-               ? CurrentStage()->CurrentRegion()->name
+    return CurrentStage() && CurrentStage()->Regions().Current() != nullptr
+               ? CurrentStage()->Regions().Current()->name
                : nullptr;
 }
 

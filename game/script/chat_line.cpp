@@ -186,7 +186,7 @@ void CmdRegion(const Line& l) {
     int n;
     Stage* stage = l.world.CurrentStage();
     if (!Ints(l.w, 1, &n) || stage == nullptr) return;
-    if (n < 0 || n >= stage->RegionCount() || n >= Stage::kMaxRegions || !stage->Regions()[n]) {
+    if (n < 0 || n >= stage->Regions().Count() || n >= Stage::kMaxRegions || !stage->Regions().Slots()[n]) {
         plat::DebugPrintf("Warning: /REGION %d: the level has no such region\n", n);
         return;
     }
@@ -199,7 +199,7 @@ void CmdRegion(const Line& l) {
             return;
         }
     }
-    stage->EnterRegion(stage->Regions()[n].get());
+    stage->EnterRegion(stage->Regions().Slots()[n].get());
     l.world.WarmUpRegion();
 }
 

@@ -301,7 +301,7 @@ int Stage::LoadRegion(const char* name) {
         textlines::CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
         textlines::CopyBounded(region->triggerPath, sizeof region->triggerPath,
                                folder + baseOf(triggerWord) + "." + triggerExt);
-        Region* r = AddRegion(std::move(region));
+        Region* r = regions_.Add(std::move(region));
         files.ReadRegionScene(r->scenePath, &r->scene);
         if (start != 0) EnterRegion(r);
     }
@@ -309,10 +309,6 @@ int Stage::LoadRegion(const char* name) {
         plat::DebugPrintf("Warning: Stage::LoadRegion(): \"%s\" has no END line\n",
                           plat::EscapeLogText(name).c_str());
     return 1;
-}
-
-Region* Stage::StartRegion() const {
-    return regions_.Start();
 }
 
 void Stage::EnterRegion(Region* region) {

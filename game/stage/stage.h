@@ -71,10 +71,6 @@ class Stage {
     // Regions.
     int LoadRegion(const char* name);
     void EnterRegion(Region* region);
-    // Enters the current region again (revival): the player's region is kept.
-    void EnterRegion() { regions_.CountEntry(); }
-    // The region the level file marks as the start; null when none is.
-    Region* StartRegion() const;
     void ApplyRegionLook();
     // Forgets what the markers point at and hides them.
     void ClearMarks();
@@ -143,8 +139,6 @@ class Stage {
     int CharacterQuality() const;
     int FarPlaneIndex() const;
 
-    StageMarker* FindMarker(const char* name) { return marks_.FindMarker(name); }
-
     // What the characters this stage makes ask of the subsystems around them.
     ActorServices& Actors() const { return actors_; }
     // Not owned; null: the other players are seated and shown nowhere.
@@ -162,19 +156,11 @@ class Stage {
     // the first update.
     StageEffects* Effects() const { return effects_.get(); }
 
-    // Regions: slots 0..RegionCount()-1 hold the level file's regions.
-    // The slot views below let callers reach what a slot holds, not replace it.
-    std::span<const std::unique_ptr<Region>> Regions() const { return regions_.Slots(); }
-    int32_t RegionCount() const { return regions_.Count(); }
-    // Puts a region in the next free slot; null (and the region gone) when all are used.
-    Region* AddRegion(std::unique_ptr<Region> region) { return regions_.Add(std::move(region)); }
-    Region* CurrentRegion() const { return regions_.Current(); }
-    // Makes `region` current without entering it: its scene, characters and
-    // casters are the caller's to set up.
-    void SetCurrentRegion(Region* region) { regions_.SetCurrent(region); }
-    Region* FirstRegion() const { return regions_.First(); }
-    const char* CurrentRegionName() const { return regions_.CurrentName(); }
-    int32_t RegionEntries() const { return regions_.Entries(); }
+    // The level's regions: slots 0..Count()-1 hold the level file's regions.
+    // Making one current there does not enter it (EnterRegion does): its
+    // scene, characters and casters are the caller's to set up.
+    StageRegions& Regions() { return regions_; }
+    const StageRegions& Regions() const { return regions_; }
     // The current region's scene; null between regions.
     Scene* CurrentScene() const { return scene_; }
     void SetScene(Scene* scene) { scene_ = scene; }
@@ -225,17 +211,9 @@ class Stage {
         if (i >= 0 && i < kObjectSlots) objectNumbers_[i] = n;
     }
 
-    // Marks: what the action key would use now.
-    Actor* NearestProp() const { return marks_.NearestProp(); }
-    StageTrigger* NearestTriggerObject() const { return marks_.NearestTriggerObject(); }
-    DroppedItem* NearestDroppedItem() const { return marks_.NearestDroppedItem(); }
-    void SetNearestProp(Actor* a) { marks_.SetNearestProp(a); }
-    void SetNearestTriggerObject(StageTrigger* t) { marks_.SetNearestTriggerObject(t); }
-    void SetNearestDroppedItem(DroppedItem* d) { marks_.SetNearestDroppedItem(d); }
-    // What the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object.
-    int32_t MarkedThing() const { return marks_.MarkedThing(); }
-    void SetMarkedThing(int32_t thing) { marks_.SetMarkedThing(thing); }
-    void AddMarker(const StageMarker& marker) { marks_.AddMarker(marker); }
+    // The named markers and what the action key would use now.
+    StageMarks& Marks() { return marks_; }
+    const StageMarks& Marks() const { return marks_; }
 
     // The local player's motion and the carried object.
     uint32_t InputBits() const { return inputBits_; }

@@ -872,8 +872,8 @@ const char* GameWorld::LevelTitle() const {
 }
 
 void GameWorld::PlayRegionMusic() {
-    if (!stage_ || stage_->CurrentRegion() == nullptr || !mediaPlayer_) return;
-    mediaPlayer_->PlayTableMusic(stage_->CurrentRegion()->music, 2);
+    if (!stage_ || stage_->Regions().Current() == nullptr || !mediaPlayer_) return;
+    mediaPlayer_->PlayTableMusic(stage_->Regions().Current()->music, 2);
 }
 
 // ---------------------------------------------------------------- levels
@@ -886,7 +886,7 @@ void GameWorld::ShowLoadingFrame() {
 }
 
 bool GameWorld::LevelContentMissing() const {
-    if (!stage_ || stage_->RegionCount() == 0) return true;
+    if (!stage_ || stage_->Regions().Count() == 0) return true;
     // The front end's player must have found its character file.
     return frontEnd_ && (!stage_->Player() || !stage_->Player()->Loaded());
 }
@@ -927,7 +927,7 @@ void GameWorld::EnterLevel(int n) {
     InstallStageParts();
     // The level file is named as the level list has it; its regions' files
     // lie in the levels folder, which the stage asks its services for.
-    if (!stage_->Init(view_.rootHandle, entry->file) || stage_->RegionCount() == 0) {
+    if (!stage_->Init(view_.rootHandle, entry->file) || stage_->Regions().Count() == 0) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
                           plat::EscapeLogText(entry->file).c_str());
     }

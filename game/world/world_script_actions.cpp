@@ -117,8 +117,8 @@ bool CutPair(const char* text, std::string* first, std::string* rest) {
 
 Region* FindRegion(GameWorld& w, const std::string& name) {
     if (!w.CurrentStage()) return nullptr;
-    for (int i = 0; i < w.CurrentStage()->RegionCount() && i < Stage::kMaxRegions; ++i) {
-        Region* r = w.CurrentStage()->Regions()[i].get();
+    for (int i = 0; i < w.CurrentStage()->Regions().Count() && i < Stage::kMaxRegions; ++i) {
+        Region* r = w.CurrentStage()->Regions().Slots()[i].get();
         if (r != nullptr && strcasecmp(r->name, name.c_str()) == 0) return r;
     }
     return nullptr;
@@ -164,7 +164,7 @@ WorldActions::MarkerRef WorldActions::FindMarker(const char* name) const {
             return ref;
         }
     }
-    for (auto& region : CurrentStage()->Regions()) {
+    for (auto& region : CurrentStage()->Regions().Slots()) {
         if (!region) continue;
         for (auto& t : region->triggerObjects) {
             if (t && strcasecmp(t->name.c_str(), name) == 0) {
@@ -173,7 +173,7 @@ WorldActions::MarkerRef WorldActions::FindMarker(const char* name) const {
             }
         }
     }
-    if (StageMarker* m = CurrentStage()->FindMarker(name)) {
+    if (StageMarker* m = CurrentStage()->Marks().FindMarker(name)) {
         ref.node = m->node;
         ref.block = &m->block;
         ref.enable = &m->enable;
@@ -202,7 +202,7 @@ Actor* WorldActions::FindNpc(const char* name) const {
     // The stage's slots hold the current region's props; the search reaches
     // as far as the largest region's count.
     int count = CurrentStage()->PropCount();
-    for (const auto& region : CurrentStage()->Regions()) {
+    for (const auto& region : CurrentStage()->Regions().Slots()) {
         if (region) count = std::max(count, region->propCount);
     }
     count = std::min(count, Stage::kMaxProps);
@@ -222,8 +222,8 @@ int WorldActions::PropSlotOf(const Actor* actor) const {
 }
 
 int WorldActions::CurrentRegionNumber() const {
-    if (!CurrentStage() || CurrentStage()->CurrentRegion() == nullptr) return 0;
-    return CurrentStage()->CurrentRegion()->regionNumber;
+    if (!CurrentStage() || CurrentStage()->Regions().Current() == nullptr) return 0;
+    return CurrentStage()->Regions().Current()->regionNumber;
 }
 
 void WorldActions::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,

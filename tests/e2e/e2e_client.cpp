@@ -185,8 +185,9 @@ bool SameText(const char* a, const char* b) {
 }
 
 const char* RegionName(const GameWorld& w) {
-    return w.CurrentStage() && w.CurrentStage()->CurrentRegion() ? w.CurrentStage()->CurrentRegion()->name
-                                                                 : "";
+    return w.CurrentStage() && w.CurrentStage()->Regions().Current()
+               ? w.CurrentStage()->Regions().Current()->name
+               : "";
 }
 
 // What a saved game must bring back: the record's plain numbers and the
@@ -333,7 +334,7 @@ class Driver {
         if (World() != nullptr && World()->CurrentStage() && World()->CurrentStage()->Player()) {
             float p[3] = {};
             PlayerPosition(*World(), p);
-            const Actor* n = World()->CurrentStage()->NearestProp();
+            const Actor* n = World()->CurrentStage()->Marks().NearestProp();
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
@@ -621,8 +622,8 @@ class Driver {
         if (s == nullptr) return nullptr;
         for (auto& t : s->TriggerObjects())
             if (t && SameText(t->name.c_str(), name)) return t.get();
-        if (s->CurrentRegion() != nullptr)
-            for (auto& t : s->CurrentRegion()->triggerObjects)
+        if (s->Regions().Current() != nullptr)
+            for (auto& t : s->Regions().Current()->triggerObjects)
                 if (t && SameText(t->name.c_str(), name)) return t.get();
         return nullptr;
     }
@@ -770,7 +771,7 @@ class Driver {
                 Settle(300);
                 return false;
             }
-            if (w.State() != kStatePlay || !w.CurrentStage() || !w.CurrentStage()->CurrentRegion() ||
+            if (w.State() != kStatePlay || !w.CurrentStage() || !w.CurrentStage()->Regions().Current() ||
                 !w.CurrentStage()->Player())
                 return false;
             Settle(2500);  // the loading picture fades out
@@ -857,7 +858,7 @@ class Driver {
                 NodePosition(box->node, at);
                 // The action key opens the box only while it is marked (near,
                 // in front); pressed elsewhere it would swing at the air.
-                if (World()->CurrentStage()->NearestTriggerObject() != box) {
+                if (World()->CurrentStage()->Marks().NearestTriggerObject() != box) {
                     float p[3] = {};
                     PlayerPosition(*World(), p);
                     const bool close = std::hypot(at[0] - p[0], at[1] - p[1]) < 50.0f;
@@ -953,7 +954,7 @@ class Driver {
                 NodePosition(villager->Node(), at);
                 // The action key talks only to the marked prop (near, in
                 // front); pressed elsewhere it swings at the air.
-                if (World()->CurrentStage()->NearestProp() != villager) {
+                if (World()->CurrentStage()->Marks().NearestProp() != villager) {
                     if (!SteerTowards(at, 30.0f)) SteerTowards(at, 5.0f);
                     return false;
                 }
@@ -1680,7 +1681,7 @@ class Driver {
     void CollectDrop(const DroppedItem& drop) {
         // The stage marks the first item in front within its range: another
         // one lying in the way takes the mark, and is picked up first.
-        const DroppedItem* other = World()->CurrentStage()->NearestDroppedItem();
+        const DroppedItem* other = World()->CurrentStage()->Marks().NearestDroppedItem();
         if (!drop.marked && other != nullptr && other != &drop && other->marked) {
             ReleaseMoveKeys();
             Log("drop", ("drop " + std::to_string(other->dropId) + " in the way: picked up first").c_str());
@@ -1884,8 +1885,10 @@ class Driver {
             // Where the player cannot get to it: left, and another bandit.
             const Stage& st = *World()->CurrentStage();
             Log("drop", ("out of reach: the next bandit (the stage marks thing " +
-                         std::to_string(st.MarkedThing()) + ", drop " +
-                         std::to_string(st.NearestDroppedItem() ? st.NearestDroppedItem()->dropId : -1) + ")")
+                         std::to_string(st.Marks().MarkedThing()) + ", drop " +
+                         std::to_string(
+                             st.Marks().NearestDroppedItem() ? st.Marks().NearestDroppedItem()->dropId : -1) +
+                         ")")
                             .c_str());
             earlierDrops_.push_back(drop->dropId);
             ReleaseMoveKeys();

@@ -146,7 +146,8 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
         "server "
         "characters\n",
         what, world.Session().LevelNumber(), world.State(), stage != nullptr ? stage->Active() : 0,
-        stage != nullptr && stage->CurrentRegion() != nullptr ? stage->CurrentRegion()->name : "(none)",
+        stage != nullptr && stage->Regions().Current() != nullptr ? stage->Regions().Current()->name
+                                                                  : "(none)",
         hasPlayer ? "at" : "none", static_cast<double>(p[0]), static_cast<double>(p[1]),
         static_cast<double>(p[2]), npcs);
 }

@@ -237,8 +237,8 @@ class ChapterOneMoves : public ::testing::Test {
 TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesAndWeatherBeforeItsFirstFrameOfPlay) {
     World()->ChangeRegion("c1_02");
     Stage& stage = *World()->CurrentStage();
-    ASSERT_NE(stage.CurrentRegion(), nullptr);
-    EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
+    ASSERT_NE(stage.Regions().Current(), nullptr);
+    EXPECT_STREQ(stage.Regions().Current()->name, "C1_02");
     ASSERT_EQ(World()->ViewState().loadingScreenShown, 1);
     // The weather's node exists before the first update and has something to
     // draw, so the load's draw below counts it; its particles wait for play.

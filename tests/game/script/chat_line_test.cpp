@@ -392,7 +392,7 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
 TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     commands = &worldCommands;
     Developer();
-    Region& region = *world->CurrentStage()->Regions()[0];
+    Region& region = *world->CurrentStage()->Regions().Slots()[0];
     region.shadows = std::make_unique<ShadowCasters>();
     ShadowCasters& shadows = *region.shadows;
     // Set up by hand: a projector with its own camera, released with the region.

@@ -90,7 +90,7 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
     ASSERT_EQ(item->Place(&stage_, 5, 1, Ahead(30).data(), 1), 1);
     item->dropId = 77;
     stage_.FindMarkers();
-    EXPECT_EQ(stage_.MarkedThing(), 2);
+    EXPECT_EQ(stage_.Marks().MarkedThing(), 2);
     EXPECT_EQ(item->marked, 0) << "a request only";
     EXPECT_EQ(stage_.PressAction(), 0);
     item->Update(1.0f);
@@ -109,8 +109,8 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
     // A picked item is neither found nor marked while it is away.
     item->Hide();
     stage_.FindMarkers();
-    EXPECT_EQ(stage_.NearestDroppedItem(), nullptr);
-    EXPECT_EQ(stage_.MarkedThing(), 0);
+    EXPECT_EQ(stage_.Marks().NearestDroppedItem(), nullptr);
+    EXPECT_EQ(stage_.Marks().MarkedThing(), 0);
 }
 
 // One marker path: the prop nearer than the chest keeps the NPC marker over
@@ -128,7 +128,7 @@ TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     stage_.TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
     Node(stage_.TriggerObjects()[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
     for (int i = 0; i < 90; ++i) stage_.Update(1.0f);
-    EXPECT_EQ(stage_.MarkedThing(), 1);
+    EXPECT_EQ(stage_.Marks().MarkedThing(), 1);
     ASSERT_NE(markers_.NpcMarker(), nullptr);
     EXPECT_EQ(markers_.NpcMarker()->state, MarkerEffect::kPlaying);
     EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.Props()[0]->Node()).z + 18.0f, 1e-3f);

@@ -295,7 +295,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
             Place(stage_.TriggerObjects()[0]->node, Ahead(c.trigger));
         }
         stage_.FindMarkers();
-        EXPECT_EQ(stage_.MarkedThing(), c.expected);
+        EXPECT_EQ(stage_.Marks().MarkedThing(), c.expected);
         if (stage_.Props()[0]) stage_.Props()[0]->Release();
         if (stage_.DroppedItems()[0]) scene_->DestroyNode(stage_.DroppedItems()[0]->node);
         if (stage_.TriggerObjects()[0]) scene_->DestroyNode(stage_.TriggerObjects()[0]->node);
@@ -313,7 +313,7 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     stage_.SetPropCount(1);
     Place(prop->Node(), Ahead(20.0f));
     stage_.FindMarkers();
-    ASSERT_EQ(stage_.NearestProp(), prop);
+    ASSERT_EQ(stage_.Marks().NearestProp(), prop);
 
     // A prop that may not talk is passed over; the server refusing it uses
     // the key up without a talk.
@@ -389,7 +389,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
 TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     StageTrigger box;
     box.kind = 1;
-    stage_.SetNearestTriggerObject(&box);
+    stage_.Marks().SetNearestTriggerObject(&box);
     services_.modeNumber = 11;
     services_.matchOver = true;
     EXPECT_EQ(stage_.PressAction(), 0);
@@ -397,7 +397,7 @@ TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     services_.matchOver = false;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(box.opened, 1);
-    stage_.SetNearestTriggerObject(nullptr);
+    stage_.Marks().SetNearestTriggerObject(nullptr);
 }
 
 TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
@@ -417,7 +417,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Place(block.node, Vec3{centre.x + 100, centre.y, centre.z});
         Place(stage_.Player()->Node(), Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
-        stage_.SetNearestTriggerObject(&block);
+        stage_.Marks().SetNearestTriggerObject(&block);
         stage_.Player()->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
         EXPECT_EQ(stage_.Player()->Action(), kActHoldObject);
@@ -429,7 +429,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         EXPECT_NEAR(stage_.DesiredDirection()[0], c.fx, 1e-3f);
         EXPECT_NEAR(stage_.DesiredDirection()[1], c.fy, 1e-3f);
     }
-    stage_.SetNearestTriggerObject(nullptr);
+    stage_.Marks().SetNearestTriggerObject(nullptr);
     scene_->DestroyNode(block.node);
     stage_.SetTriggerObject(0, nullptr);
 }
@@ -467,7 +467,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     top.node = scene_->CreateGroupNode(0);
     Place(top.node, Ahead(10.0f));
     stage_.FindMarkers();
-    ASSERT_EQ(stage_.NearestTriggerObject(), &top);
+    ASSERT_EQ(stage_.Marks().NearestTriggerObject(), &top);
     EXPECT_EQ(stage_.PressAction(), 0);
     EXPECT_NE(stage_.Player()->Action(), kActOnLadder);
 

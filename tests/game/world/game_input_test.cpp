@@ -371,7 +371,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     DueFrame();
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->Notice().Shown());
-    EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
+    EXPECT_EQ(world_->CurrentStage()->Regions().Entries(), 1);
     EXPECT_EQ(world_->CurrentStage()->Player()->RevivalValue(), 100);
 }
 
@@ -422,7 +422,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     // A ladder's middle in front of the player: the stage uses the key.
     StageTrigger ladder;
     ladder.kind = 2;
-    world_->CurrentStage()->SetNearestTriggerObject(&ladder);
+    world_->CurrentStage()->Marks().SetNearestTriggerObject(&ladder);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -432,7 +432,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     GameStep();
     EXPECT_FALSE(world_->Controls().ActionTaken());
 
-    world_->CurrentStage()->SetNearestTriggerObject(nullptr);
+    world_->CurrentStage()->Marks().SetNearestTriggerObject(nullptr);
 
     // Status effect 1 from the game link forbids attacking until it goes.
     world_->Actions().SetStatusFlag(1, 1);

@@ -82,7 +82,7 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
          [&] { return world->CurrentStage()->TriggerObjects()[0]->blocks == 1; }},
         {C, "BLOCK_GATE", 0, 1, "", nullptr},
         {A, "ENABLE_FAR", 0, 0, "",
-         [&] { return world->CurrentStage()->Regions()[1]->triggerObjects[0]->enabled == 0; }},
+         [&] { return world->CurrentStage()->Regions().Slots()[1]->triggerObjects[0]->enabled == 0; }},
         {C, "ENABLE_FAR", 0, 0, "", nullptr},
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
@@ -162,9 +162,9 @@ TEST_F(ScriptActions, ADeadLinkEndsTheWaitsAndChangesNothing) {
     link.monsters["WOLF"] = 2;
     EXPECT_EQ(Run(C, "MONSTER_WOLF"), 0);
     EXPECT_EQ(Run(C, "ITEMGROUP_5"), 0);
-    Region* before = world->CurrentStage()->CurrentRegion();
+    Region* before = world->CurrentStage()->Regions().Current();
     Run(X, "CHANGESCENE_RG0B");
-    EXPECT_EQ(world->CurrentStage()->CurrentRegion(), before) << "the server never confirmed the switch";
+    EXPECT_EQ(world->CurrentStage()->Regions().Current(), before) << "the server never confirmed the switch";
     EXPECT_EQ(link.syncs, 1);
 }
 
@@ -285,10 +285,10 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
         flag.itemType = type;
         services_.modeNumber = 13;
         s.FindMarkers();
-        EXPECT_EQ(s.NearestDroppedItem(), type == 25 ? nullptr : &flag);
+        EXPECT_EQ(s.Marks().NearestDroppedItem(), type == 25 ? nullptr : &flag);
         services_.modeNumber = 14;
         s.FindMarkers();
-        EXPECT_EQ(s.NearestDroppedItem(), &flag) << "other modes mark every flag";
+        EXPECT_EQ(s.Marks().NearestDroppedItem(), &flag) << "other modes mark every flag";
     }
     services_.modeNumber = 0;
     scene_->DestroyNode(flag.node);

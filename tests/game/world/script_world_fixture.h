@@ -40,20 +40,20 @@ class ScriptWorldFixture : public StageFixture {
 
         world->SetStage(std::make_unique<Stage>(services_, world->Actors()));
         Stage& s = *world->CurrentStage();
-        s.AddRegion(std::make_unique<Region>());
-        s.Regions()[0]->Load("rg0A");
-        s.AddRegion(std::make_unique<Region>());
-        s.Regions()[1]->Load("rg0B");
-        for (auto& r : s.Regions()) {
+        s.Regions().Add(std::make_unique<Region>());
+        s.Regions().Slots()[0]->Load("rg0A");
+        s.Regions().Add(std::make_unique<Region>());
+        s.Regions().Slots()[1]->Load("rg0B");
+        for (auto& r : s.Regions().Slots()) {
             if (!r) continue;
             r->scene.graphHandle = graph.Get();
             r->loaded = 1;
         }
-        Scene& scene = s.Regions()[0]->scene;
+        Scene& scene = s.Regions().Slots()[0]->scene;
         scene.cameraHandle = Camera(0, 0, 0);
         AddGround(&scene, Ground(0, 0, 0, 4000));
         s.SetScene(&scene);
-        s.SetCurrentRegion(s.Regions()[0].get());
+        s.Regions().SetCurrent(s.Regions().Slots()[0].get());
         s.SetActive(1);
         const float start[3] = {0, 0, 50};
         ASSERT_NE(s.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
@@ -89,7 +89,7 @@ class ScriptWorldFixture : public StageFixture {
 
         gateNode = Marker(s, 0, "Gate", 100, 200, 0);
         s.SetTriggerObjectCount(1);
-        farNode = Marker(s.Regions()[1]->triggerObjects[0], "Far", -500, 900, 0);
+        farNode = Marker(s.Regions().Slots()[1]->triggerObjects[0], "Far", -500, 900, 0);
 
         door = AddObject(&scene, 2, scene_->CreateGroupNode(0), "DOOR");
         trap = AddObject(&scene, 2, scene_->CreateGroupNode(0), "SPIKES");

@@ -230,7 +230,7 @@ TEST_F(ServicesTest, MarkersAndMarkerEffects) {
     StageMarker gate;
     gate.name = "Gate";
     gate.block = 2;
-    stage.AddMarker(gate);
+    stage.Marks().AddMarker(gate);
     EXPECT_EQ(world_->Actions().GetMarkerBlock("GATE"), 2);
     EXPECT_EQ(world_->Actions().GetMarkerBlock("nowhere"), 0);
     world_->Actions().SetMarkerEnable("gate", 5);
@@ -298,7 +298,7 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
 
     world_->Revive();
     EXPECT_EQ(actor.RevivalCount(), 2);
-    EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
+    EXPECT_EQ(world_->CurrentStage()->Regions().Entries(), 1);
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
 
