@@ -355,7 +355,7 @@ void CmdTurnRate(const Line& l) {
 }
 void CmdStopTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v) && l.world.CurrentStage()) l.world.CurrentStage()->SetTurnFactor(v);
+    if (Reals(l.w, 1, &v) && l.world.CurrentStage()) l.world.CurrentStage()->Control().SetTurnFactor(v);
 }
 void CmdSpeedUp(const Line& l) {
     float v;

@@ -150,8 +150,8 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     root_ = rootHandle;
     levelFile_ = file != nullptr ? file : "";
     regions_.Clear();
-    inputBits_ = 0;
-    moving_ = 0;
+    control_.SetInputBits(0);
+    control_.SetMoving(0);
     hud_.Open(World().MainLayer(), World().Hud(), World().DisplayWidth(), World().DisplayHeight());
     LoadRegion(file);
     for (auto& rec : partyRecords_) {
@@ -168,7 +168,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
 
 void Stage::ReleaseActors() {
     // The carry view holds the player: it lets go before the player goes.
-    if (carrying_) SetCarrying(0);
+    if (control_.Carrying()) SetCarrying(0);
     if (player_) player_->Release();
     player_.reset();
     for (auto& p : props_) {
@@ -315,7 +315,7 @@ void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == regions_.Current()) return;
     World().ShowLoadingBar();
     // The carried object holds the player that is about to go.
-    if (carrying_) SetCarrying(0);
+    if (control_.Carrying()) SetCarrying(0);
     // The marks point at the props, trigger objects and drops the switch
     // frees; the next frame's markers must not read them before the finders
     // run again.
@@ -413,7 +413,7 @@ void Stage::EnterRegion(Region* region) {
     World().InitBalloons(region->scene.graphHandle, region->scene.cameraHandle);
     scene_ = &region->scene;
     shadows_ = region->shadows.get();
-    carried_.camera = scene_->cameraHandle;
+    control_.SetCarryCamera(scene_->cameraHandle);
     player_ = std::move(region->player);
     World().LoadingBarStep(2);
     // Effects started from now on (the portals') belong to the new scene.
@@ -485,9 +485,7 @@ void Stage::EnterRegion(Region* region) {
         RegisterBlockers();
     }
     World().LoadingBarStep(3);
-    inputBits_ = 0;
-    moving_ = 0;
-    desiredDirection_[0] = desiredDirection_[1] = desiredDirection_[2] = 0.0f;
+    control_.Stop();
     // Remote players are made again in the new scene from their records,
     // under the character file's base name as every other caller uses.
     for (int slot = 0; slot < kRemotePlayers; ++slot) {
@@ -822,18 +820,15 @@ void Stage::RegisterBlockers() {
 }
 
 int Stage::SetCarrying(int on) {
-    if (on && !carrying_) {
-        carrying_ = 1;
-        if (scene_ != nullptr) carried_.camera = scene_->cameraHandle;
-        carried_.Attach(player_.get());
+    if (on && !control_.Carrying()) {
+        if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
+        control_.StartCarrying(player_.get());
         if (player_) player_->SetCanMelee(0);
         if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
         effects_->SetAiming(true, World());
         return 1;
     }
-    if (!on && carrying_) {
-        carried_.Release();
-        carrying_ = 0;
+    if (!on && control_.StopCarrying()) {
         if (player_) player_->SetCanMelee(1);
         if (effects_) effects_->SetAiming(false, World());
         return 1;
@@ -903,11 +898,9 @@ void Stage::PrepareSceneTextures(uint32_t view) {
 void Stage::Update(float dt) {
     if (!active_) return;
     if (scene_ != nullptr) scene_->Update(dt);
-    // The hazard clock counts seconds; dt comes in 1/30 s.
-    hazardClock_ += dt / 30.0f;
-    if (hazardClock_ > 5.0f) {
+    if (control_.AdvanceHazardClock(dt)) {
         CheckHazards();
-        hazardClock_ = 0.0f;
+        control_.SetHazardClock(0.0f);
     }
     const float step = World().SlowMotion() ? dt * 0.7f : dt;
     if (player_) {
@@ -920,9 +913,9 @@ void Stage::Update(float dt) {
                 RefreshRegionMap();
             }
         }
-        if (carrying_) StepCarried(dt);
+        if (control_.Carrying()) control_.StepCarried(dt);
         player_->Update(step);
-        if (camera_ && !carrying_) camera_->Update(dt, 1);
+        if (camera_ && !control_.Carrying()) camera_->Update(dt, 1);
     }
     UpdateTriggerVolumes();
     UpdateTriggerObjects(dt);
@@ -1001,10 +994,10 @@ void Stage::MoveLocalPlayer(float dt) {
     if (p == nullptr || !p->Motion().MayMove() || scene_ == nullptr) return;
     const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
-    moving_ = 0;
+    control_.SetMoving(0);
     const ActorAction action = p->Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
-    const bool fwd = (inputBits_ & kForward) != 0, back = (inputBits_ & kBack) != 0;
+    const bool fwd = (control_.InputBits() & kForward) != 0, back = (control_.InputBits() & kBack) != 0;
     if (action == kActOnLadder) {
         if (fwd)
             p->SetAction(kActClimbUp, 0);
@@ -1027,7 +1020,8 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Motion().Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
+    if (!p->Motion().Airborne() && action != kActLand && (control_.InputBits() & kJump))
+        p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1035,18 +1029,16 @@ void Stage::MoveLocalPlayer(float dt) {
         dir = {dir.x + cf.x, dir.y + cf.y, 0};
     else if (back)
         dir = {dir.x - cf.x, dir.y - cf.y, 0};
-    if (inputBits_ & kRight)
+    if (control_.InputBits() & kRight)
         dir = {dir.x + right.x, dir.y + right.y, 0};
-    else if (inputBits_ & kLeft)
+    else if (control_.InputBits() & kLeft)
         dir = {dir.x - right.x, dir.y - right.y, 0};
-    if (inputBits_ & (kForward | kBack | kRight | kLeft)) {
-        moving_ = 1;
-        desiredDirection_[0] = dir.x;
-        desiredDirection_[1] = dir.y;
-        desiredDirection_[2] = 0.0f;
+    if (control_.InputBits() & (kForward | kBack | kRight | kLeft)) {
+        control_.SetMoving(1);
+        control_.SetDesiredDirection(dir.x, dir.y, 0.0f);
     }
     const float distance = p->Motion().MoveSpeed() * dt;
-    if (moving_ && p->Action() != kActTakeOff && p->Action() != kActLand) {
+    if (control_.Moving() && p->Action() != kActTakeOff && p->Action() != kActLand) {
         const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
@@ -1094,26 +1086,27 @@ void Stage::MoveLocalPlayer(float dt) {
             stepState_ = 3;
         }
     }
-    if (!moving_ || p->Action() == kActTakeOff || p->Action() == kActLand) {
-        const float d2 =
-            desiredDirection_[0] * desiredDirection_[0] + desiredDirection_[1] * desiredDirection_[1];
+    if (!control_.Moving() || p->Action() == kActTakeOff || p->Action() == kActLand) {
+        const float* desired = control_.DesiredDirection();
+        const float d2 = desired[0] * desired[0] + desired[1] * desired[1];
         if (d2 > 1e-10f) {
             const Vec3 f = FrontOf(p->Node());
-            const float cross = f.x * desiredDirection_[1] - f.y * desiredDirection_[0];
-            const float dot = f.x * desiredDirection_[0] + f.y * desiredDirection_[1];
+            const float cross = f.x * desired[1] - f.y * desired[0];
+            const float dot = f.x * desired[0] + f.y * desired[1];
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(cross, dot) * 57.29578f;
-            const float turn = angle * turnFactor_;
+            const float turn = angle * control_.TurnFactor();
             if (std::fabs(turn) > 1.0f) node.Turn(turn, 0);
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving_ && !p->Motion().Airborne() && InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
+    if (!control_.Moving() && !p->Motion().Airborne() &&
+        InSet(p->Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 
 int Stage::CheckHazards() {
-    ++hazardChecks_;
+    control_.CountHazardCheck();
     Actor* p = player_.get();
     if (p == nullptr || scene_ == nullptr || p->Action() == kActEmote) return 0;
     if (p->Stats() != nullptr && p->Stats()->GetAttr(stats_id::kHealth) <= 0) return 0;
@@ -1363,9 +1356,7 @@ int Stage::PressAction() {
         if (p->Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
-        desiredDirection_[0] = q.x - pp.x;
-        desiredDirection_[1] = q.y - pp.y;
-        desiredDirection_[2] = 0.0f;
+        control_.SetDesiredDirection(q.x - pp.x, q.y - pp.y, 0.0f);
         World().PlaySound(102);
         return 1;
     }
@@ -1405,9 +1396,7 @@ int Stage::PressAction() {
             float front[3] = {-axes[best][0], -axes[best][1], 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
             if (front[0] != 0.0f || front[1] != 0.0f)
                 SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
-            desiredDirection_[0] = front[0];
-            desiredDirection_[1] = front[1];
-            desiredDirection_[2] = 0.0f;
+            control_.SetDesiredDirection(front[0], front[1], 0.0f);
             p->SetHeldNode(t->node);
             p->SetAction(kActHoldObject, 0);
             return 1;
@@ -1445,9 +1434,7 @@ int Stage::PressAction() {
             }
             const float pos[3] = {q.x - front[0] * 5.0f, q.y - front[1] * 5.0f, q.z};
             node.SetWorldPose(pos, nullptr, nullptr);
-            desiredDirection_[0] = front[0];
-            desiredDirection_[1] = front[1];
-            desiredDirection_[2] = 0.0f;
+            control_.SetDesiredDirection(front[0], front[1], 0.0f);
             p->SetAction(kActOnLadder, 0);
             if (camera_) camera_->ResetBehind();
             return 1;
@@ -1486,12 +1473,4 @@ std::unique_ptr<DroppedItem> Stage::TakeDroppedItem(int i) {
     if (i < 0 || i >= kMaxItems) return nullptr;
     marks_.ForgetDroppedItem(droppedItems_[i].get());
     return std::move(droppedItems_[i]);
-}
-
-void Stage::AimCarried(float tilt, float swing) {
-    // The carry view turns by this step's change.
-    const float dYaw = swing - carrySwing_, dPitch = tilt - carryTilt_;
-    carryTilt_ = tilt;
-    carrySwing_ = swing;
-    if (dYaw != 0.0f || dPitch != 0.0f) carried_.Turn(dYaw, dPitch, 1);
 }

@@ -17,11 +17,11 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
-#include "game/stage/carry_view.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
 #include "game/stage/shadows.h"
 #include "game/stage/stage_content.h"
+#include "game/stage/stage_control.h"
 #include "game/stage/stage_hud.h"
 #include "game/stage/stage_marks.h"
 #include "game/stage/stage_regions.h"
@@ -215,32 +215,11 @@ class Stage {
     StageMarks& Marks() { return marks_; }
     const StageMarks& Marks() const { return marks_; }
 
-    // The local player's motion and the carried object.
-    uint32_t InputBits() const { return inputBits_; }
-    void SetInputBits(uint32_t bits) { inputBits_ = bits; }
-    int32_t Moving() const { return moving_; }
-    const float* DesiredDirection() const { return desiredDirection_; }
-    // Where the player turns to walk; all zero: nowhere.
-    void SetDesiredDirection(float x, float y, float z) {
-        desiredDirection_[0] = x;
-        desiredDirection_[1] = y;
-        desiredDirection_[2] = z;
-    }
-    float TurnFactor() const { return turnFactor_; }
-    void SetTurnFactor(float f) { turnFactor_ = f; }
-    int32_t Carrying() const { return carrying_; }
-    const CarriedObject& Carried() const { return carried_; }
-    float CarryTilt() const { return carryTilt_; }
-    float CarrySwing() const { return carrySwing_; }
-    // The carried object aimed at `tilt` and `swing`: the carry view turns by the change.
-    void AimCarried(float tilt, float swing);
-    // The carried object's glide and hold, one frame on.
-    void StepCarried(float dt) { carried_.Update(dt); }
-    int32_t HazardChecks() const { return hazardChecks_; }
-    // Seconds since the last hazard check. Leaving a level does not reset
-    // it: the clock runs on into the next one.
-    float HazardClock() const { return hazardClock_; }
-    void SetHazardClock(float seconds) { hazardClock_ = seconds; }
+    // The local player's control: its input, walk and turn, the carried
+    // object and its aim, the hazard clock. Carrying starts and ends through
+    // SetCarrying, which hands the camera over.
+    StageControl& Control() { return control_; }
+    const StageControl& Control() const { return control_; }
 
   private:
     StageServices& World() const { return world_; }
@@ -271,26 +250,18 @@ class Stage {
     std::unique_ptr<DroppedItem> droppedItems_[kMaxItems];
     std::unique_ptr<FollowCamera> camera_;
     ShadowCasters* shadows_ = nullptr;  // the current region's
-    CarriedObject carried_;
+    StageControl control_;
     StageHud hud_;
-    uint32_t inputBits_ = 0;
-    int32_t moving_ = 0;
     int32_t stepState_ = 0;
-    float desiredDirection_[3] = {0, 0, 0};
-    float turnFactor_ = 0.5f;
     float drawDistanceSquared_[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
     int32_t groundId_ = -1;
     std::unique_ptr<ActorStats> partyRecords_[kRemotePlayers];
     int32_t partySlotUsed_[kRemotePlayers] = {};
     int32_t snowOn_ = 0, rainOn_ = 0, shadowsOn_ = 0;
-    int32_t carrying_ = 0;
-    float carryTilt_ = 0.0f, carrySwing_ = 0.0f;  // the carried object's aim
     // The look last applied to the scene camera.
     float appliedFarPlane_ = 0.0f;
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
-    int32_t hazardChecks_ = 0;
-    float hazardClock_ = 0.0f;
     StageMarks marks_;
     int32_t objectNumbers_[kObjectSlots];
 

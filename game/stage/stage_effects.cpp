@@ -35,7 +35,7 @@ uint32_t StageEffects::Camera() {
 // While the player carries, the carry view drives the camera: the aiming
 // camera (2); otherwise the follow camera (1).
 int StageEffects::CameraMode() {
-    return stage_.Carrying() ? 2 : 1;
+    return stage_.Control().Carrying() ? 2 : 1;
 }
 
 // The first attack stage's flags of the local player: bit 0 targets

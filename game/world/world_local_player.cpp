@@ -286,7 +286,7 @@ void GameWorld::ReturnToMenu() {
         session_.SetRaceRunning(false);
         gameMode_->End();
     }
-    if (stage_ && stage_->Carrying()) stage_->SetCarrying(0);
+    if (stage_ && stage_->Control().Carrying()) stage_->SetCarrying(0);
     if (local_.localStats != nullptr) {
         local_.localStats->ClearEquipment(true);
         local_.localStats->ClearInventory(true);

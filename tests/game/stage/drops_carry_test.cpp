@@ -163,17 +163,18 @@ TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) 
 }
 
 TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
-    const CarriedObject& carry = stage_.Carried();
+    StageControl& control = stage_.Control();
+    const CarriedObject& carry = control.Carried();
     ASSERT_EQ(stage_.SetCarrying(1), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kGliding);
     EXPECT_EQ(carry.camera, scene.cameraHandle);
-    for (int i = 0; i < 15; ++i) stage_.StepCarried(1.0f);
+    for (int i = 0; i < 15; ++i) control.StepCarried(1.0f);
     EXPECT_EQ(carry.phase, CarriedObject::kFollowing) << "15 frames of glide";
-    for (int i = 0; i < 200; ++i) stage_.AimCarried(stage_.CarryTilt(), stage_.CarrySwing() + 0.02f);
+    for (int i = 0; i < 200; ++i) control.AimCarried(control.CarryTilt(), control.CarrySwing() + 0.02f);
     EXPECT_FLOAT_EQ(carry.yaw, 1.0471976f);
-    for (int i = 0; i < 400; ++i) stage_.AimCarried(stage_.CarryTilt(), stage_.CarrySwing() - 0.02f);
+    for (int i = 0; i < 400; ++i) control.AimCarried(control.CarryTilt(), control.CarrySwing() - 0.02f);
     EXPECT_FLOAT_EQ(carry.yaw, -1.0471976f);
-    stage_.StepCarried(1.0f);
+    control.StepCarried(1.0f);
     // The player turned with the view: 60 degrees off the glide's end.
     Vec3 f{};
     Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
@@ -187,14 +188,14 @@ TEST_F(StageDrops, ReleasingHalfWayThroughTheGlideFacesTheCameraThePlayersWay) {
     float front[3] = {1, 0, 0}, up[3] = {0, 0, 1};
     Node(stage_.Player()->Node())->SetWorldPose(nullptr, front, up);
     ASSERT_EQ(stage_.SetCarrying(1), 1);
-    for (int i = 0; i < 7; ++i) stage_.StepCarried(1.0f);
-    ASSERT_EQ(stage_.Carried().phase, CarriedObject::kGliding);
+    for (int i = 0; i < 7; ++i) stage_.Control().StepCarried(1.0f);
+    ASSERT_EQ(stage_.Control().Carried().phase, CarriedObject::kGliding);
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     Vec3 f{};
     Node(scene.cameraHandle)->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-4f);
     EXPECT_NEAR(f.y, 0.0f, 1e-4f);
-    EXPECT_EQ(stage_.Carried().actor, nullptr);
+    EXPECT_EQ(stage_.Control().Carried().actor, nullptr);
 }
 
 // An upright body of radius 10 and height 200 standing on `base`.
@@ -245,7 +246,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
 
     // Once the glide is over, the character stands on the camera's line of sight.
     for (int i = 0; i < 16; ++i) stage_.Update(1.0f);
-    ASSERT_EQ(stage_.Carried().phase, CarriedObject::kFollowing);
+    ASSERT_EQ(stage_.Control().Carried().phase, CarriedObject::kFollowing);
     int n = -1;
     finder.GetTargets(&n);
     EXPECT_EQ(n, 0);

@@ -64,7 +64,7 @@ class StageFrame : public StageFixture {
     }
     void Frames(int n, uint32_t bits) {
         for (int i = 0; i < n; ++i) {
-            stage_.SetInputBits(bits);
+            stage_.Control().SetInputBits(bits);
             stage_.Update(1.0f);
         }
     }
@@ -100,7 +100,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
                 0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
     EXPECT_EQ(stage_.Player()->Action(), kActRun);
-    EXPECT_EQ(stage_.Moving(), 1);
+    EXPECT_EQ(stage_.Control().Moving(), 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
     Frames(5, Stage::kLeft);
@@ -108,7 +108,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     // Letting go coasts one step back to a stand.
     const Vec3 running = PlayerPos();
     Frames(1, 0);
-    EXPECT_EQ(stage_.Moving(), 0);
+    EXPECT_EQ(stage_.Control().Moving(), 0);
     EXPECT_EQ(stage_.Player()->Action(), kActIdle) << "standing";
     EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y),
                 stage_.Player()->Motion().WalkSpeed(), 0.5f);
@@ -149,7 +149,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
         EXPECT_EQ(p.Motion().MayMove(), 0) << "the attack holds the player";
         Frames(1, Stage::kForward);
-        EXPECT_EQ(stage_.Moving(), 0) << "no walking during an attack";
+        EXPECT_EQ(stage_.Control().Moving(), 0) << "no walking during an attack";
         EXPECT_EQ(untilStanding(20).back(), 0);
     }
 
@@ -224,11 +224,11 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across levels: three seconds in, the check
     // comes after two more (60 frames).
-    stage_.SetHazardClock(3.0f);
+    stage_.Control().SetHazardClock(3.0f);
     Frames(58, 0);
-    EXPECT_EQ(stage_.HazardChecks(), 0);
+    EXPECT_EQ(stage_.Control().HazardChecks(), 0);
     Frames(4, 0);
-    EXPECT_EQ(stage_.HazardChecks(), 1);
+    EXPECT_EQ(stage_.Control().HazardChecks(), 1);
     EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
 
     // Playing but out of reach: the parts do not touch it.
@@ -238,7 +238,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     EXPECT_TRUE(services_.attributeChanges.empty());
 
     region_.objects[0]->playing = 1;
-    stage_.SetHazardClock(4.99f);
+    stage_.Control().SetHazardClock(4.99f);
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
@@ -252,7 +252,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
         << "effect 1";
     EXPECT_TRUE(Node(p.CollisionNode(0))->CollisionPairs().empty()) << "the pairs are removed again";
     // Not again while the reaction plays.
-    stage_.SetHazardClock(4.99f);
+    stage_.Control().SetHazardClock(4.99f);
     Frames(1, 0);
     EXPECT_EQ(services_.attributeChanges.size(), 1u);
 }
@@ -331,9 +331,9 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     EXPECT_EQ(prop->MoveMode(), 2);
     EXPECT_EQ(prop->Action(), kActStartTalk);
     EXPECT_EQ(services_.sounds, std::vector<int>{102});
-    EXPECT_FLOAT_EQ(stage_.DesiredDirection()[2], 0.0f);
-    EXPECT_GT(stage_.DesiredDirection()[0] * stage_.DesiredDirection()[0] +
-                  stage_.DesiredDirection()[1] * stage_.DesiredDirection()[1],
+    EXPECT_FLOAT_EQ(stage_.Control().DesiredDirection()[2], 0.0f);
+    EXPECT_GT(stage_.Control().DesiredDirection()[0] * stage_.Control().DesiredDirection()[0] +
+                  stage_.Control().DesiredDirection()[1] * stage_.Control().DesiredDirection()[1],
               0.0f);
     // While the talk holds the partner, the key does not start another.
     EXPECT_EQ(stage_.PressAction(), 0);
@@ -426,8 +426,8 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
         EXPECT_NEAR(f.x, c.fx, 1e-3f);
         EXPECT_NEAR(f.y, c.fy, 1e-3f);
-        EXPECT_NEAR(stage_.DesiredDirection()[0], c.fx, 1e-3f);
-        EXPECT_NEAR(stage_.DesiredDirection()[1], c.fy, 1e-3f);
+        EXPECT_NEAR(stage_.Control().DesiredDirection()[0], c.fx, 1e-3f);
+        EXPECT_NEAR(stage_.Control().DesiredDirection()[1], c.fy, 1e-3f);
     }
     stage_.Marks().SetNearestTriggerObject(nullptr);
     scene_->DestroyNode(block.node);

@@ -254,7 +254,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyD, true);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), Actor::kMoveUp | Actor::kMoveRight);
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveRight);
     plat::NullInput().Reset();
     plat::NullInput().AttachController(Pad());
     plat::ControllerState raw;
@@ -262,22 +262,22 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     raw.x = -32768;
     plat::NullInput().SetControllerRaw(0, raw);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), Actor::kMoveDown | Actor::kMoveLeft);
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveDown | Actor::kMoveLeft);
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
     world_->Interface().PressRight(7);  // the press began over a UI image
     GameStep();
-    EXPECT_EQ(stage.InputBits(), 0u);
+    EXPECT_EQ(stage.Control().InputBits(), 0u);
     world_->Interface().SetMouseLook(true);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), Actor::kMoveJump);
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveJump);
 
     // Typing steers nothing.
     world_->Interface().SetChatTyping(true);
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), 0u);
+    EXPECT_EQ(stage.Control().InputBits(), 0u);
 }
 
 // Tab steps down the menu's focus set; onto the account or password box it
@@ -383,27 +383,27 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     for (int i = 0; i < 5; ++i) GameStep();
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
-    EXPECT_EQ(stage.Carrying(), 0) << "under 10 steps only re-centres";
+    EXPECT_EQ(stage.Control().Carrying(), 0) << "under 10 steps only re-centres";
 
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
-    EXPECT_EQ(stage.Carrying(), 1);
+    EXPECT_EQ(stage.Control().Carrying(), 1);
     EXPECT_EQ(stage.Player()->CanMelee(), 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
-    EXPECT_EQ(stage.InputBits(), 0u);
-    EXPECT_FLOAT_EQ(stage.CarryTilt(), 0.01f);
+    EXPECT_EQ(stage.Control().InputBits(), 0u);
+    EXPECT_FLOAT_EQ(stage.Control().CarryTilt(), 0.01f);
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
-    EXPECT_EQ(stage.Carrying(), 0);
+    EXPECT_EQ(stage.Control().Carrying(), 0);
     EXPECT_EQ(stage.Player()->CanMelee(), 1);
 
     // Walking: no pick-up however long the key is held.
     stage.Player()->SetActionOnly(kActWalk);
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
-    EXPECT_EQ(stage.Carrying(), 0);
+    EXPECT_EQ(stage.Control().Carrying(), 0);
 }
 
 TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
@@ -667,7 +667,7 @@ TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->InputBits(), Actor::kMoveUp);
+    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), Actor::kMoveUp);
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the first attack stage started in the same step";
 
     plat::NullInput().SetKey(plat::kKeyEscape, true);

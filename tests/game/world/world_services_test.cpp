@@ -344,8 +344,8 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->Notice().Shown());
 
-    const float* direction = world_->CurrentStage()->DesiredDirection();
-    world_->CurrentStage()->SetDesiredDirection(1.0f, -2.0f, direction[2]);
+    const float* direction = world_->CurrentStage()->Control().DesiredDirection();
+    world_->CurrentStage()->Control().SetDesiredDirection(1.0f, -2.0f, direction[2]);
     s.ClearWalkTo();
     EXPECT_EQ(direction[0], 0.0f) << "the player no longer turns back to where it was going";
     EXPECT_EQ(direction[1], 0.0f);
