@@ -307,7 +307,7 @@ void CmdShowTerrain(const Line& l) {
 void CmdShowTrigger(const Line& l) {
     int on;
     if (!OnOff(l, &on)) return;
-    for (const auto& t : l.world.CurrentStage()->TriggerObjects()) {
+    for (const auto& t : l.world.CurrentStage()->Cast().TriggerObjects()) {
         if (t && t->node != 0) SceneNodeHandle(t->node).SetVisible(on);
     }
 }

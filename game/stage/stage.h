@@ -20,6 +20,7 @@
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
 #include "game/stage/shadows.h"
+#include "game/stage/stage_cast.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_control.h"
 #include "game/stage/stage_hud.h"
@@ -41,8 +42,9 @@ class StagePartyPanels;
 
 class Stage {
   public:
-    static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
-                         kMaxTriggers = 512, kMaxItems = 300, kObjectSlots = 60;
+    static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = StageCast::kRemotePlayers,
+                         kMaxProps = StageCast::kMaxProps, kMaxNpcs = StageCast::kMaxNpcs,
+                         kMaxTriggers = StageCast::kMaxTriggers, kMaxItems = StageCast::kMaxItems;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
     // `world` and `actors` outlive the stage: its exit reaches them.
@@ -177,39 +179,15 @@ class Stage {
     // The connection speed shown on the ping icon, when the level has one.
     void ShowPing(int milliseconds) { hud_.ShowPing(milliseconds); }
 
-    // Characters.
-    Actor* Player() const { return player_.get(); }
-    void SetPlayer(std::unique_ptr<Actor> actor) { player_ = std::move(actor); }
-    std::span<const std::unique_ptr<Actor>> RemotePlayers() const { return remotePlayers_; }
-    std::span<const std::unique_ptr<Actor>> Npcs() const { return npcs_; }
-    void SetNpc(int i, std::unique_ptr<Actor> actor);
-    // The server character in slot `i`, taken out of the stage.
-    std::unique_ptr<Actor> TakeNpc(int i);
-    // The other players' records, seats 0..2: null before Init.
-    std::span<const std::unique_ptr<ActorStats>> PartyRecords() const { return partyRecords_; }
-    void SetPartyRecord(int i, std::unique_ptr<ActorStats> record);
-    FollowCamera* Camera() const { return camera_.get(); }
-    void SetCamera(std::unique_ptr<FollowCamera> camera) { camera_ = std::move(camera); }
-
-    // Props, trigger objects and dropped items of the current region.
-    std::span<const std::unique_ptr<Actor>> Props() const { return props_; }
-    int32_t PropCount() const { return propCount_; }
-    // Slot `i` holds `actor` (null empties it); the count is the caller's.
-    void SetProp(int i, std::unique_ptr<Actor> actor);
-    void SetPropCount(int32_t n) { propCount_ = n; }
-    std::span<const std::unique_ptr<StageTrigger>> TriggerObjects() const { return triggerObjects_; }
-    int32_t TriggerObjectCount() const { return triggerObjectCount_; }
-    void SetTriggerObject(int i, std::unique_ptr<StageTrigger> t);
-    void SetTriggerObjectCount(int32_t n) { triggerObjectCount_ = n; }
-    std::span<const std::unique_ptr<DroppedItem>> DroppedItems() const { return droppedItems_; }
-    void SetDroppedItem(int i, std::unique_ptr<DroppedItem> item);
+    // The characters and slots of the current region.
+    StageCast& Cast() { return cast_; }
+    const StageCast& Cast() const { return cast_; }
+    // The local player, the one character most callers want.
+    Actor* Player() const { return cast_.Player(); }
     // The dropped item in slot `i`, taken out of the stage: no mark points at it after.
     std::unique_ptr<DroppedItem> TakeDroppedItem(int i);
-    // The object numbers of the level's 60 object slots; -1 where none is.
-    int32_t ObjectNumber(int i) const { return i >= 0 && i < kObjectSlots ? objectNumbers_[i] : -1; }
-    void SetObjectNumber(int i, int32_t n) {
-        if (i >= 0 && i < kObjectSlots) objectNumbers_[i] = n;
-    }
+    FollowCamera* Camera() const { return camera_.get(); }
+    void SetCamera(std::unique_ptr<FollowCamera> camera) { camera_ = std::move(camera); }
 
     // The named markers and what the action key would use now.
     StageMarks& Marks() { return marks_; }
@@ -238,16 +216,9 @@ class Stage {
     uint32_t root_ = 0;
     StageRegions regions_;
     Scene* scene_ = nullptr;
-    std::unique_ptr<Actor> player_;
-    std::unique_ptr<Actor> remotePlayers_[kRemotePlayers];
-    std::unique_ptr<Actor> props_[kMaxProps];
-    int32_t propCount_ = 0;
-    std::unique_ptr<Actor> npcs_[kMaxNpcs];
-    std::unique_ptr<StageTrigger> triggerObjects_[kMaxTriggers];
-    int32_t triggerObjectCount_ = 0;
+    StageCast cast_;
     // The wait of a talk whose trigger object went with the region it fired in.
     TriggerObject leftTalk_;
-    std::unique_ptr<DroppedItem> droppedItems_[kMaxItems];
     std::unique_ptr<FollowCamera> camera_;
     ShadowCasters* shadows_ = nullptr;  // the current region's
     StageControl control_;
@@ -255,15 +226,12 @@ class Stage {
     int32_t stepState_ = 0;
     float drawDistanceSquared_[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
     int32_t groundId_ = -1;
-    std::unique_ptr<ActorStats> partyRecords_[kRemotePlayers];
-    int32_t partySlotUsed_[kRemotePlayers] = {};
     int32_t snowOn_ = 0, rainOn_ = 0, shadowsOn_ = 0;
     // The look last applied to the scene camera.
     float appliedFarPlane_ = 0.0f;
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
     StageMarks marks_;
-    int32_t objectNumbers_[kObjectSlots];
 
     StageServices& world_;
     ActorServices& actors_;

@@ -21,11 +21,11 @@ Actor* StageEffects::LocalPlayer() {
 }
 
 Actor* StageEffects::Npc(int slot) {
-    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.Npcs()[slot].get() : nullptr;
+    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.Cast().Npcs()[slot].get() : nullptr;
 }
 
 Actor* StageEffects::OtherPlayer(int slot) {
-    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.RemotePlayers()[slot].get() : nullptr;
+    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.Cast().RemotePlayers()[slot].get() : nullptr;
 }
 
 uint32_t StageEffects::Camera() {

@@ -728,14 +728,14 @@ void GameWorld::RenderInGame(bool trace) {
 void GameWorld::ApplyRecordChanges(float frameSteps) {
     if (local_.localStats) local_.localStats->ApplyChanges(frameSteps);
     if (!stage_) return;
-    for (auto& record : stage_->PartyRecords())
+    for (auto& record : stage_->Cast().PartyRecords())
         if (record && record->Word(stats_id::kOwnerId) != -1) record->ApplyChanges(frameSteps);
 }
 
 void GameWorld::UpdateBalloons(float frameSteps) {
     if (!stage_) return;
     if (stage_->Player()) stage_->Player()->UpdateBalloon(frameSteps);
-    for (auto& r : stage_->RemotePlayers()) {
+    for (auto& r : stage_->Cast().RemotePlayers()) {
         if (r) r->UpdateBalloon(frameSteps);
     }
 }

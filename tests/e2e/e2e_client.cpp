@@ -620,7 +620,7 @@ class Driver {
     StageTrigger* FindTrigger(const char* name) const {
         Stage* s = World()->CurrentStage();
         if (s == nullptr) return nullptr;
-        for (auto& t : s->TriggerObjects())
+        for (auto& t : s->Cast().TriggerObjects())
             if (t && SameText(t->name.c_str(), name)) return t.get();
         if (s->Regions().Current() != nullptr)
             for (auto& t : s->Regions().Current()->triggerObjects)
@@ -630,7 +630,8 @@ class Driver {
     Actor* FindProp(const char* name) const {
         Stage* s = World()->CurrentStage();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
-            if (s->Props()[i] && SameText(s->Props()[i]->Name().c_str(), name)) return s->Props()[i].get();
+            if (s->Cast().Props()[i] && SameText(s->Cast().Props()[i]->Name().c_str(), name))
+                return s->Cast().Props()[i].get();
         return nullptr;
     }
     std::string SavePath() const {
@@ -1706,7 +1707,7 @@ class Driver {
         GameWorld& w = *World();
         if (footDropSent_ || !w.CurrentStage() || !w.CurrentStage()->Player()) return;
         footDropSent_ = true;
-        for (const auto& d : w.CurrentStage()->DroppedItems())
+        for (const auto& d : w.CurrentStage()->Cast().DroppedItems())
             if (d) footKnown_.push_back(d->dropId);
         float p[3] = {}, f[3] = {};
         SceneNodeHandle(w.CurrentStage()->Player()->Node()).GetWorldPose(p, f, nullptr);
@@ -1718,7 +1719,7 @@ class Driver {
         GameWorld* w = World();
         if (!footDropSent_ || w == nullptr || !w->CurrentStage() || !w->CurrentStage()->Effects()) return;
         const DroppedItem* drop = nullptr;
-        for (const auto& d : w->CurrentStage()->DroppedItems()) {
+        for (const auto& d : w->CurrentStage()->Cast().DroppedItems()) {
             if (!d) continue;
             if (footDropId_ < 0 &&
                 std::find(footKnown_.begin(), footKnown_.end(), d->dropId) == footKnown_.end())
@@ -1753,12 +1754,12 @@ class Driver {
         float p[3] = {};
         PlayerPosition(w, p);
         const uint32_t now = GameMs();
-        if (bandit_ >= 0) WatchFightEffects(stage->Npcs()[bandit_].get());
+        if (bandit_ >= 0) WatchFightEffects(stage->Cast().Npcs()[bandit_].get());
         if (fightPhase_ == 0) {  // seek
             int best = -1;
             float bestD = 0.0f;
             for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-                const Actor* a = stage->Npcs()[i].get();
+                const Actor* a = stage->Cast().Npcs()[i].get();
                 float q[3] = {};
                 if (!standing(a) || !NodePosition(a->Node(), q)) continue;
                 // One the player could not reach a moment ago is left for a while.
@@ -1782,7 +1783,7 @@ class Driver {
             return false;
         }
         if (fightPhase_ == 1) {  // fight
-            const Actor* a = stage->Npcs()[bandit_].get();
+            const Actor* a = stage->Cast().Npcs()[bandit_].get();
             if (a == nullptr) {
                 fightPhase_ = 0;
                 return false;
@@ -1791,7 +1792,7 @@ class Driver {
                 ReleaseMoveKeys();
                 Hold(Command(GameWorld::kCmdAction), false);
                 earlierDrops_.clear();
-                for (const auto& d : stage->DroppedItems())
+                for (const auto& d : stage->Cast().DroppedItems())
                     if (d) earlierDrops_.push_back(d->dropId);
                 dropSeen_ = false;
                 fightPhase_ = 2;

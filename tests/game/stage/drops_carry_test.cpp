@@ -85,8 +85,8 @@ TEST_F(StageDrops, PlaceTakesTypesOneToThirtyAndRestsTheItemAboveTheGround) {
 }
 
 TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
-    stage_.SetDroppedItem(3, std::make_unique<DroppedItem>());
-    DroppedItem* item = stage_.DroppedItems()[3].get();
+    stage_.Cast().SetDroppedItem(3, std::make_unique<DroppedItem>());
+    DroppedItem* item = stage_.Cast().DroppedItems()[3].get();
     ASSERT_EQ(item->Place(&stage_, 5, 1, Ahead(30).data(), 1), 1);
     item->dropId = 77;
     stage_.FindMarkers();
@@ -118,26 +118,26 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
 // frame instead of starting and finishing every frame.
 TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     services_.markers = &markers_;
-    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
-    ASSERT_TRUE(stage_.Props()[0]);
-    stage_.SetPropCount(1);
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    ASSERT_TRUE(stage_.Cast().Props()[0]);
+    stage_.Cast().SetPropCount(1);
     const std::vector<float> near = Ahead(20), far = Ahead(25);
-    Node(stage_.Props()[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
-    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
-    stage_.TriggerObjects()[0]->kind = 1;
-    stage_.TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
-    Node(stage_.TriggerObjects()[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
+    Node(stage_.Cast().Props()[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
+    stage_.Cast().SetTriggerObject(0, std::make_unique<StageTrigger>());
+    stage_.Cast().TriggerObjects()[0]->kind = 1;
+    stage_.Cast().TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
+    Node(stage_.Cast().TriggerObjects()[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
     for (int i = 0; i < 90; ++i) stage_.Update(1.0f);
     EXPECT_EQ(stage_.Marks().MarkedThing(), 1);
     ASSERT_NE(markers_.NpcMarker(), nullptr);
     EXPECT_EQ(markers_.NpcMarker()->state, MarkerEffect::kPlaying);
-    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.Props()[0]->Node()).z + 18.0f, 1e-3f);
+    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.Cast().Props()[0]->Node()).z + 18.0f, 1e-3f);
     const MarkerEffect* action = markers_.ActionMarker();
     EXPECT_TRUE(action == nullptr || action->state == MarkerEffect::kIdle);
-    stage_.Props()[0]->Release();
-    stage_.SetProp(0, nullptr);
-    scene_->DestroyNode(stage_.TriggerObjects()[0]->node);
-    stage_.SetTriggerObject(0, nullptr);
+    stage_.Cast().Props()[0]->Release();
+    stage_.Cast().SetProp(0, nullptr);
+    scene_->DestroyNode(stage_.Cast().TriggerObjects()[0]->node);
+    stage_.Cast().SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) {
@@ -227,8 +227,8 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     stage_.Player()->SetAttackFlag(0, 1 | 0x100);
     Post body;
     body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
-    stage_.SetNpc(0, std::make_unique<Actor>(noActors_));
-    Actor* npc = stage_.Npcs()[0].get();
+    stage_.Cast().SetNpc(0, std::make_unique<Actor>(noActors_));
+    Actor* npc = stage_.Cast().Npcs()[0].get();
     npc->MeasureReachOn(&body, 100, 90, 10, 50);
     stage_.Update(1.0f);
     TargetFinder& finder = stage_.Effects()->finder;
@@ -263,7 +263,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     EXPECT_EQ(finder.state, TargetFinder::kSector);
     EXPECT_EQ(finder.Aim()->state, AimMarker::kOff);
-    stage_.SetNpc(0, nullptr);
+    stage_.Cast().SetNpc(0, nullptr);
 }
 
 TEST(ShadowCasterList, AddsOnceAndFillsARemovedSlotWithTheLast) {

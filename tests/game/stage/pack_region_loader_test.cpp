@@ -222,8 +222,8 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     ASSERT_NE(yard->scene.FindObject("OBJwell"), nullptr);
     EXPECT_GT(LookupSceneNode(yard->scene.FindObjectNode("OBJwell"))->PartCount(), 0) << "the model loaded";
     // Portal, talk volume, treasure, crate and both ladder ends; the fountain and the guard.
-    EXPECT_EQ(stage_->TriggerObjectCount(), 6);
-    EXPECT_EQ(stage_->PropCount(), 1);
+    EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 6);
+    EXPECT_EQ(stage_->Cast().PropCount(), 1);
 
     // The player at the start dummy, dropped onto the ground.
     const float* s = stage_->CurrentScene()->startPosition;
@@ -253,7 +253,8 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_EQ(yard->scene.objects.size(), 0u);
     EXPECT_TRUE(yard->scene.adjacency.empty());
     EXPECT_EQ(gate->scene.wallCount, 3);
-    EXPECT_EQ(stage_->TriggerObjectCount(), 3) << "the portal back, the gate's block and its long volume";
+    EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 3)
+        << "the portal back, the gate's block and its long volume";
     EXPECT_EQ(services_.balloons, (Balloons{{yard->scene.graphHandle, yard->scene.cameraHandle},
                                             {0, 0},
                                             {gate->scene.graphHandle, gate->scene.cameraHandle}}))
@@ -262,7 +263,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     stage_->EnterRegion(yard);
     ASSERT_EQ(stage_->Regions().Current(), yard);
     EXPECT_EQ(yard->scene.objects.size(), 5u);
-    EXPECT_EQ(stage_->TriggerObjectCount(), 6);
+    EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 6);
     ASSERT_TRUE(stage_->Player());
     p = Pos(stage_->Player()->Node());
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
@@ -305,7 +306,7 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
 TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     StageTrigger* box = nullptr;
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : stage_->Cast().TriggerObjects()) {
         if (t && t->kind == 1) box = t.get();
     }
     ASSERT_NE(box, nullptr);
@@ -353,7 +354,7 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
     EXPECT_EQ(LookupCharacterModel(chestHandle), nullptr);
     stage_->EnterRegion(stage_->Regions().Slots()[0].get());
     int boxes = 0;
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : stage_->Cast().TriggerObjects()) {
         if (t && t->kind == 1) {
             ++boxes;
             ASSERT_TRUE(t->box);
@@ -382,13 +383,13 @@ TEST_F(PackLoader, ARegionSwitchForgetsTheMarksOfWhatItFrees) {
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
     stage_->FindMarkers();
     ASSERT_NE(stage_->Marks().NearestTriggerObject(), nullptr) << "the box before the player";
-    ASSERT_EQ(stage_->PropCount(), 1);
-    stage_->Marks().SetNearestProp(stage_->Props()[0].get());
+    ASSERT_EQ(stage_->Cast().PropCount(), 1);
+    stage_->Marks().SetNearestProp(stage_->Cast().Props()[0].get());
     const float at[3] = {100.0f, 690.0f, 0.0f};
     auto drop = std::make_unique<DroppedItem>();
     ASSERT_EQ(drop->Place(stage_.get(), 20, 2, at, 1), 1);
     stage_->Marks().SetNearestDroppedItem(drop.get());
-    stage_->SetDroppedItem(0, std::move(drop));
+    stage_->Cast().SetDroppedItem(0, std::move(drop));
     stage_->Marks().SetMarkedThing(3);
 
     stage_->EnterRegion(stage_->Regions().Slots()[1].get());
@@ -415,7 +416,7 @@ TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
     ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
     stage_->EnterRegion(stage_->Regions().Slots()[1].get());
     StageTrigger* lane = nullptr;
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : stage_->Cast().TriggerObjects()) {
         if (t && t->name == "EASTLANE") lane = t.get();
     }
     ASSERT_NE(lane, nullptr);
@@ -477,8 +478,8 @@ TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
 TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     stage_->EnterRegion(stage_->Regions().Slots()[1].get());
-    ASSERT_EQ(stage_->PropCount(), 1);
-    Actor* villager = stage_->Props()[0].get();
+    ASSERT_EQ(stage_->Cast().PropCount(), 1);
+    Actor* villager = stage_->Cast().Props()[0].get();
     ASSERT_NE(villager, nullptr);
     EXPECT_EQ(villager->Name(), "Villager");
     EXPECT_EQ(villager->MoveMode(), 1) << "a trigger file's character may be talked to";
@@ -540,15 +541,15 @@ TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
 
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
     stage_->FindMarkers();
-    ASSERT_EQ(stage_->Marks().NearestProp(), stage_->Props()[0].get());
+    ASSERT_EQ(stage_->Marks().NearestProp(), stage_->Cast().Props()[0].get());
     EXPECT_EQ(stage_->PressAction(), 1);
-    EXPECT_EQ(talk.partner, stage_->Props()[0].get());
+    EXPECT_EQ(talk.partner, stage_->Cast().Props()[0].get());
 
     // Back in the courtyard, a box whose talk runs on after it faded away.
     talk.partner = nullptr;
     stage_->EnterRegion(stage_->Regions().Slots()[0].get());
     StageTrigger* box = nullptr;
-    for (auto& t : stage_->TriggerObjects())
+    for (auto& t : stage_->Cast().TriggerObjects())
         if (t && t->kind == 1) box = t.get();
     ASSERT_NE(box, nullptr);
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);

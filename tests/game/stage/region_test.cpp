@@ -119,8 +119,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     // A server character, a dropped item and a remote player before the switch.
     const float there[3] = {30, 30, 20};
     ASSERT_NE(stage_.SpawnActor("", "mob.lbc", 3, there), nullptr);
-    stage_.SetDroppedItem(5, std::make_unique<DroppedItem>());
-    stage_.DroppedItems()[5]->node = scene_->CreateGroupNode(0);
+    stage_.Cast().SetDroppedItem(5, std::make_unique<DroppedItem>());
+    stage_.Cast().DroppedItems()[5]->node = scene_->CreateGroupNode(0);
     Actor* remote = stage_.AddRemotePlayer(7, "chars/", "chars/m02.lbc", there);
     ASSERT_NE(remote, nullptr);
     remote->SetName("Friend");
@@ -152,8 +152,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     ASSERT_EQ(stage_.Regions().Current(), b);
     EXPECT_EQ(services_.hiddenNpcs, std::vector<std::string>{"Sleeper"});
     EXPECT_STREQ(stage_.Regions().CurrentName(), "GB0A");
-    for (const auto& n : stage_.Npcs()) EXPECT_EQ(n, nullptr);
-    for (const auto& d : stage_.DroppedItems()) EXPECT_EQ(d, nullptr);
+    for (const auto& n : stage_.Cast().Npcs()) EXPECT_EQ(n, nullptr);
+    for (const auto& d : stage_.Cast().DroppedItems()) EXPECT_EQ(d, nullptr);
     ASSERT_TRUE(stage_.Player());
     EXPECT_EQ(stage_.Player()->Name(), "Tester");
     EXPECT_EQ(stage_.Player()->FileName(), "m01.lbc");
@@ -167,10 +167,10 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_EQ(stage_.RainOn(), 0);
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
-    ASSERT_TRUE(stage_.RemotePlayers()[0]);
-    EXPECT_EQ(stage_.RemotePlayers()[0]->FileName(), "m02.lbc");
-    EXPECT_EQ(stage_.RemotePlayers()[0]->NetId(), 7);
-    EXPECT_EQ(stage_.RemotePlayers()[0]->Stats(), stage_.PartyRecords()[0].get());
+    ASSERT_TRUE(stage_.Cast().RemotePlayers()[0]);
+    EXPECT_EQ(stage_.Cast().RemotePlayers()[0]->FileName(), "m02.lbc");
+    EXPECT_EQ(stage_.Cast().RemotePlayers()[0]->NetId(), 7);
+    EXPECT_EQ(stage_.Cast().RemotePlayers()[0]->Stats(), stage_.Cast().PartyRecords()[0].get());
 
     // The player walks in region b.
     for (int i = 0; i < 5; ++i) {

@@ -232,8 +232,8 @@ TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
     world_->SetState(kStatePlay);
     Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
-    ActorStats* member = stage->PartyRecords()[0].get();
-    ActorStats* free = stage->PartyRecords()[1].get();
+    ActorStats* member = stage->Cast().PartyRecords()[0].get();
+    ActorStats* free = stage->Cast().PartyRecords()[1].get();
     ASSERT_TRUE(member != nullptr && free != nullptr);
     member->Set(stats_id::kOwnerId, 7);
     member->Set(stats_id::kHudSlot, 1);
@@ -769,7 +769,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 namespace {
 
 const StageTrigger* FindPortal(const Stage& stage) {
-    for (const auto& t : stage.TriggerObjects())
+    for (const auto& t : stage.Cast().TriggerObjects())
         if (t && t->kind == 0 && t->name == "portal") return t.get();
     return nullptr;
 }

@@ -95,7 +95,7 @@ class InputFixture : public SceneFixture {
         world_->OpenInputDevices();
         world_->SetState(kStatePlay);
         world_->SetStage(world_->MakeStage());
-        world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+        world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
     }
     // One sampling pass of the world's bindings over its devices, with the
     // previous states stored afterwards, as the menu step makes it.

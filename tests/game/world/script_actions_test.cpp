@@ -25,8 +25,8 @@ bool Near(const Vec3& p, float x, float y) {
 
 TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
     stats.ChangeAttr(stats_id::kHealth, 0, 80);
-    world->CurrentStage()->PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
-    world->CurrentStage()->PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
+    world->CurrentStage()->Cast().PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
+    world->CurrentStage()->Cast().PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
     struct Row {
         int mode;
         const char* command;
@@ -79,7 +79,7 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "RACEVAR_-1", 3, 0, "", nullptr},
         // markers: the block is sent first with the current region's number
         {A, "BLOCK_GATE", 1, 0, "setblock GATE 1 10",
-         [&] { return world->CurrentStage()->TriggerObjects()[0]->blocks == 1; }},
+         [&] { return world->CurrentStage()->Cast().TriggerObjects()[0]->blocks == 1; }},
         {C, "BLOCK_GATE", 0, 1, "", nullptr},
         {A, "ENABLE_FAR", 0, 0, "",
          [&] { return world->CurrentStage()->Regions().Slots()[1]->triggerObjects[0]->enabled == 0; }},
@@ -101,12 +101,12 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->Motion().EmoteClip() == 3; }},
         {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->Node()), 100, 200); }},
         {X, "TELEALLPLAYER_FAR", 0, 0, "teleportall FAR -500 900 0",
-         [&] { return Near(Pos(world->CurrentStage()->RemotePlayers()[1]->Node()), -500, 900); }},
+         [&] { return Near(Pos(world->CurrentStage()->Cast().RemotePlayers()[1]->Node()), -500, 900); }},
         {X, "TELEALLPLAYER_NOWHERE", 0, 0, "", nullptr},
         {X, "TELETEAMPLAYER_GATE", 0, 0, "teleportteam GATE 100 200 0 1",
          [&] {
-             return Near(Pos(world->CurrentStage()->RemotePlayers()[0]->Node()), 100, 200) &&
-                    Near(Pos(world->CurrentStage()->RemotePlayers()[1]->Node()), -500, 900);
+             return Near(Pos(world->CurrentStage()->Cast().RemotePlayers()[0]->Node()), 100, 200) &&
+                    Near(Pos(world->CurrentStage()->Cast().RemotePlayers()[1]->Node()), -500, 900);
          }},
         // region objects and traps: the object's own region number is sent
         {X, "HIDEOBJECT_RG0A_DOOR", 0, 0, "showobject RG0A_DOOR 0 10", [&] { return door->fade == 2; }},
@@ -212,8 +212,8 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
     } cases[] = {{0, 0, 0}, {4, 1, 0}, {3, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        s.SetTriggerObject(1, std::make_unique<StageTrigger>());
-        StageTrigger* slot = s.TriggerObjects()[1].get();
+        s.Cast().SetTriggerObject(1, std::make_unique<StageTrigger>());
+        StageTrigger* slot = s.Cast().TriggerObjects()[1].get();
         slot->kind = c.kind;
         slot->enabled = c.enabled;
         slot->blocks = c.blocks;
@@ -228,7 +228,7 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
         EXPECT_EQ(world->Actions().IsPlayerInMarker("spot"), 0);
         if (c.blocks) Player()->ReleaseBlock(slot->node);
         scene_->DestroyNode(slot->node);
-        s.SetTriggerObject(1, nullptr);
+        s.Cast().SetTriggerObject(1, nullptr);
     }
     EXPECT_EQ(Run(C, "INTGR_NOWHERE"), 0);
 }
@@ -264,8 +264,8 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     Stage& s = *world->CurrentStage();
     s.Update(1.0f);
     StageEffects& fx = *s.Effects();
-    Actor* mate = s.RemotePlayers()[0].get();
-    Actor* rival = s.RemotePlayers()[1].get();
+    Actor* mate = s.Cast().RemotePlayers()[0].get();
+    Actor* rival = s.Cast().RemotePlayers()[1].get();
     ASSERT_TRUE(mate && rival);
     services_.teamGame = 1;
     EXPECT_TRUE(fx.SameTeam(*mate, *Player()));
@@ -274,8 +274,8 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     EXPECT_FALSE(fx.SameTeam(*mate, *Player())) << "no teams, no team mates";
 
     // The player plays for team 1 (blue): the blue flag (25) is its own.
-    s.SetDroppedItem(0, std::make_unique<DroppedItem>());
-    DroppedItem& flag = *s.DroppedItems()[0];
+    s.Cast().SetDroppedItem(0, std::make_unique<DroppedItem>());
+    DroppedItem& flag = *s.Cast().DroppedItems()[0];
     flag.node = scene_->CreateGroupNode(0);
     Vec3 p{}, front{};
     Node(Player()->Node())->GetWorldPose(&p, &front, nullptr);
@@ -292,7 +292,7 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     }
     services_.modeNumber = 0;
     scene_->DestroyNode(flag.node);
-    s.SetDroppedItem(0, nullptr);
+    s.Cast().SetDroppedItem(0, nullptr);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class ServicesTest : public ::testing::Test {
         world_->SetLink(&link_);
         world_->Open(0);
         world_->SetStage(world_->MakeStage());
-        world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+        world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
         world_->SetLocalRecord(std::make_unique<PlayerRecord>());
         world_->SetState(kStatePlay);
     }

@@ -405,9 +405,9 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
 }
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
-    world_->CurrentStage()->SetPartyRecord(0, std::make_unique<ActorStats>());
-    world_->CurrentStage()->PartyRecords()[0]->SetName("Mira");
-    world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
+    world_->CurrentStage()->Cast().SetPartyRecord(0, std::make_unique<ActorStats>());
+    world_->CurrentStage()->Cast().PartyRecords()[0]->SetName("Mira");
+    world_->CurrentStage()->Cast().PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open(Screens());
     Click(Ui().FindChild(H().bagGrid, InventoryScreen::kTradeButton));
     const UiHandle listPanel = Ui().FindChild(H().tradeRequest, TradeScreen::kListPanel);
@@ -522,7 +522,7 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
 
 // An item given to a full bag lands at the player's feet with text 74.
 TEST_F(ShopChapterTest, AnItemForAFullBagIsDroppedAtThePlayersFeet) {
-    world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
     int given = 0;
     while (given < 60 && Give(kPotionType, kPotionId) > 0) ++given;
     ASSERT_LT(given, 60) << "the bag fills up";
