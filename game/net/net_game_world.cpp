@@ -607,7 +607,7 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     enter->cameraPos = camera.pos;
     enter->cameraFront = camera.front;
     enter->fieldOfView = 60;
-    enter->farPlane = CurrentStage()->AppliedFarPlane();
+    enter->farPlane = CurrentStage()->Look().AppliedFarPlane();
     if (LocalStats() != nullptr) enter->profile = std::make_shared<ActorStats>(*LocalStats());
     return true;
 }

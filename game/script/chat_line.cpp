@@ -287,11 +287,11 @@ bool OnOff(const Line& l, int* on) {
 
 void CmdSnow(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.CurrentStage()->ShowSnow(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->Look().ShowSnow(on);
 }
 void CmdRain(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.CurrentStage()->ShowRain(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->Look().ShowRain(on);
 }
 
 void CmdShowTerrain(const Line& l) {

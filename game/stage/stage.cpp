@@ -352,9 +352,7 @@ void Stage::EnterRegion(Region* region) {
         cast_.ReleaseDroppedItems(old->scene.graphHandle);
         marks_.SetNearestDroppedItem(nullptr);
         old->camera = std::move(camera_);
-        old->snowOn = snowOn_;
-        old->rainOn = rainOn_;
-        old->shadowsOn = shadowsOn_;
+        look_.PutIn(*old);
         World().ShutdownBalloons();
         if (region->player && old->player) {
             region->player->BindStats(old->player->Stats());
@@ -403,9 +401,7 @@ void Stage::EnterRegion(Region* region) {
     }
     cast_.TakeObjectsFrom(*region);
     camera_ = std::move(region->camera);
-    snowOn_ = region->snowOn;
-    rainOn_ = region->rainOn;
-    shadowsOn_ = region->shadowsOn;
+    look_.TakeFrom(*region);
     for (int i = 0; i < kMaxNpcs; ++i) cast_.SetNpc(i, std::move(region->npcs[i]));
     if (World().GameState() == 1) World().PlayMusic(region->music);
     World().LoadingBarStep(2);
@@ -550,10 +546,10 @@ void Stage::ApplyRegionLook() {
     const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f,
                           r.fogColour[2] * 0.00392157f};
     if (scene_ != nullptr) SceneNodeHandle(scene_->cameraHandle).SetFarPlane(r.farPlane[f]);
-    appliedFarPlane_ = r.farPlane[f];
+    look_.SetAppliedFarPlane(r.farPlane[f]);
     World().SetFog(World().FogOn(), r.fogStart[f], r.fogEnd[f], r.fogDensity, rgb);
-    ShowSnow(r.snowOn);
-    ShowRain(r.rainOn);
+    look_.ShowSnow(r.snowOn);
+    look_.ShowRain(r.rainOn);
 }
 
 // ---------------------------------------------------------------- characters
@@ -654,7 +650,7 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
             for (auto& p : cast_.Props()) {
                 if (p) shadows_->Add(p->BodyNode());
             }
-            shadows_->Show(shadowsOn_);
+            shadows_->Show(look_.ShadowsOn());
         }
     } else if (kind == 3 && shadows_ != nullptr) {
         shadows_->Add(out->BodyNode());
@@ -800,7 +796,7 @@ int Stage::SetCarrying(int on) {
 }
 
 void Stage::ShowShadows(int on) {
-    shadowsOn_ = on;
+    look_.SetShadowsOn(on);
     if (shadows_ != nullptr) shadows_->Show(on);
 }
 
@@ -818,7 +814,8 @@ void Stage::SetActorShadows(Actor* actor, int add) {
 }
 
 void Stage::RefreshRegionMap() {
-    if (groundId_ != 0 && groundId_ != -1) hud_.BuildMap(static_cast<uint32_t>(groundId_));
+    const int32_t ground = look_.GroundId();
+    if (ground != 0 && ground != -1) hud_.BuildMap(static_cast<uint32_t>(ground));
 }
 
 // ---------------------------------------------------------------- the frame
@@ -841,7 +838,7 @@ void Stage::RenderScene(uint32_t view) {
 void Stage::WarmUpScene(uint32_t view) {
     if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
     // The shadow pass too: its first draw made its states in the first frame of play.
-    if (shadowsOn_ && shadows_ != nullptr) shadows_->WarmUp();
+    if (look_.ShadowsOn() && shadows_ != nullptr) shadows_->WarmUp();
     // The region's weather too: made by the first update, its first draw
     // made the rasterizer's program in the first frame that showed the scene.
     if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
@@ -870,8 +867,8 @@ void Stage::Update(float dt) {
         if (Player()->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
             MoveLocalPlayer(step);
             const uint32_t g = GroundUnder(Player());
-            if (g != 0 && static_cast<int32_t>(g) != groundId_ && GroundUnder(Player()) == g) {
-                groundId_ = static_cast<int32_t>(g);
+            if (g != 0 && static_cast<int32_t>(g) != look_.GroundId() && GroundUnder(Player()) == g) {
+                look_.SetGroundId(static_cast<int32_t>(g));
                 // The map shows the ground the player stands on.
                 RefreshRegionMap();
             }
@@ -911,7 +908,7 @@ void Stage::Update(float dt) {
     }
     UpdateRegionMapMarkers(dt);
     CullByDistance();
-    if (shadowsOn_ && shadows_ != nullptr) shadows_->Update(dt);
+    if (look_.ShadowsOn() && shadows_ != nullptr) shadows_->Update(dt);
 }
 
 void Stage::UpdateRegionMapMarkers(float dt) {
@@ -1041,8 +1038,8 @@ void Stage::MoveLocalPlayer(float dt) {
         if (blocked || (newGround != oldGround && std::fabs(newPos.z - oldPos.z) > 10.0f)) {
             const float back10[3] = {oldPos.x, oldPos.y, oldPos.z + 10.0f};
             node.SetWorldPose(back10, nullptr, nullptr);
-            const uint32_t g =
-                groundId_ > 0 ? static_cast<uint32_t>(groundId_) : static_cast<uint32_t>(oldGround);
+            const uint32_t g = look_.GroundId() > 0 ? static_cast<uint32_t>(look_.GroundId())
+                                                    : static_cast<uint32_t>(oldGround);
             if (!node.DropOnto(g, 0.0f)) {
                 node.MoveForward(-2.0f, 0, 0.0f, 0, 0);
                 node.DropOnto(g, 0.0f);

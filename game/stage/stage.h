@@ -24,6 +24,7 @@
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_control.h"
 #include "game/stage/stage_hud.h"
+#include "game/stage/stage_look.h"
 #include "game/stage/stage_marks.h"
 #include "game/stage/stage_regions.h"
 #include "game/stage/stage_services.h"
@@ -83,8 +84,7 @@ class Stage {
     // named "portal", started or stopped.
     void ShowPortalEffects(int on);
     static constexpr int kPortalEffect = 10;
-    void ShowSnow(int on) { snowOn_ = on; }
-    void ShowRain(int on) { rainOn_ = on; }
+    // The shadows switched, with the current region's casters.
     void ShowShadows(int on);
     // Adds the actor's two mesh nodes and its weapon nodes to the current
     // shadow casters, or removes them.
@@ -169,12 +169,9 @@ class Stage {
     // The current region's shadow casters; null when it has none.
     ShadowCasters* Shadows() const { return shadows_; }
     void SetShadows(ShadowCasters* casters) { shadows_ = casters; }
-    int32_t GroundId() const { return groundId_; }
-    int32_t SnowOn() const { return snowOn_; }
-    int32_t RainOn() const { return rainOn_; }
-    int32_t ShadowsOn() const { return shadowsOn_; }
-    // The far plane last applied to the scene camera.
-    float AppliedFarPlane() const { return appliedFarPlane_; }
+    // The weather and shadows on, the far plane applied, the ground under the player.
+    StageLook& Look() { return look_; }
+    const StageLook& Look() const { return look_; }
     const RegionMapPanel* MapPanel() const { return hud_.MapPanel(); }
     // The connection speed shown on the ping icon, when the level has one.
     void ShowPing(int milliseconds) { hud_.ShowPing(milliseconds); }
@@ -225,10 +222,7 @@ class Stage {
     StageHud hud_;
     int32_t stepState_ = 0;
     float drawDistanceSquared_[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
-    int32_t groundId_ = -1;
-    int32_t snowOn_ = 0, rainOn_ = 0, shadowsOn_ = 0;
-    // The look last applied to the scene camera.
-    float appliedFarPlane_ = 0.0f;
+    StageLook look_;
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
     StageMarks marks_;

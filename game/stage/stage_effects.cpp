@@ -71,8 +71,8 @@ Weather* StageEffects::ReadyWeather(std::unique_ptr<Weather>& weather, int on, b
 }
 
 void StageEffects::ReadyWeather() {
-    ReadyWeather(rain, stage_.RainOn(), true);
-    ReadyWeather(snow, stage_.SnowOn(), false);
+    ReadyWeather(rain, stage_.Look().RainOn(), true);
+    ReadyWeather(snow, stage_.Look().SnowOn(), false);
 }
 
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
@@ -100,8 +100,8 @@ void StageEffects::Update(float dt, StageServices& services) {
         // The numbers rise on the clock of the hits that show them.
         if (FloatingNumbers* n = services.Numbers()) n->Update(dt);
     }
-    UpdateWeather(rain, stage_.RainOn(), true, dt);
-    UpdateWeather(snow, stage_.SnowOn(), false, dt);
+    UpdateWeather(rain, stage_.Look().RainOn(), true, dt);
+    UpdateWeather(snow, stage_.Look().SnowOn(), false, dt);
 }
 
 void StageEffects::ForgetCharacter(const Actor* character) {

@@ -242,9 +242,10 @@ TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesAndWeatherBeforeIt
     ASSERT_EQ(World()->ViewState().loadingScreenShown, 1);
     // The weather's node exists before the first update and has something to
     // draw, so the load's draw below counts it; its particles wait for play.
-    ASSERT_NE(stage.RainOn() + stage.SnowOn(), 0) << "the gate has weather";
+    ASSERT_NE(stage.Look().RainOn() + stage.Look().SnowOn(), 0) << "the gate has weather";
     ASSERT_NE(stage.Effects(), nullptr);
-    const Weather* weather = stage.RainOn() ? stage.Effects()->rain.get() : stage.Effects()->snow.get();
+    const Weather* weather =
+        stage.Look().RainOn() ? stage.Effects()->rain.get() : stage.Effects()->snow.get();
     ASSERT_NE(weather, nullptr);
     SceneNode* weatherNode = LookupSceneNode(weather->GetNode());
     ASSERT_NE(weatherNode, nullptr);

@@ -249,7 +249,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     p = Pos(stage_->Player()->Node());
     EXPECT_NEAR(p.y, 1100.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
-    EXPECT_EQ(stage_->RainOn(), 1) << "the level's weather survives the load";
+    EXPECT_EQ(stage_->Look().RainOn(), 1) << "the level's weather survives the load";
     EXPECT_EQ(yard->scene.objects.size(), 0u);
     EXPECT_TRUE(yard->scene.adjacency.empty());
     EXPECT_EQ(gate->scene.wallCount, 3);
@@ -469,7 +469,7 @@ TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
     stage_->Update(1.0f);
     const SceneObject* ground = stage_->CurrentScene()->FindGround("STWyard");
     ASSERT_NE(ground, nullptr);
-    EXPECT_EQ(stage_->GroundId(), static_cast<int32_t>(ground->node));
+    EXPECT_EQ(stage_->Look().GroundId(), static_cast<int32_t>(ground->node));
     EXPECT_FALSE(stage_->MapPanel()->Map()->Outlines().empty()) << "the courtyard's outline";
 }
 

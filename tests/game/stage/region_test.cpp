@@ -102,8 +102,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
     EXPECT_FLOAT_EQ(services_.fog[1], 6000.0f);
     EXPECT_FLOAT_EQ(services_.fog[2], 0.5f);
-    EXPECT_EQ(stage_.RainOn(), 1);
-    EXPECT_EQ(stage_.SnowOn(), 0);
+    EXPECT_EQ(stage_.Look().RainOn(), 1);
+    EXPECT_EQ(stage_.Look().SnowOn(), 0);
     EXPECT_EQ(services_.music, 3);
 
     // The game world spawns the local player at the start dummy.
@@ -163,8 +163,8 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_FLOAT_EQ(SceneNodeHandle(b->scene.cameraHandle).GetFarPlane(), 3100.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 20.0f);
     EXPECT_FLOAT_EQ(services_.fog[3], 1.0f) << "blue 255 as 1.0";
-    EXPECT_EQ(stage_.SnowOn(), 1);
-    EXPECT_EQ(stage_.RainOn(), 0);
+    EXPECT_EQ(stage_.Look().SnowOn(), 1);
+    EXPECT_EQ(stage_.Look().RainOn(), 0);
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
     ASSERT_TRUE(stage_.Cast().RemotePlayers()[0]);
@@ -186,7 +186,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     ASSERT_TRUE(stage_.Player());
     EXPECT_FLOAT_EQ(Pos(stage_.Player()->Node()).x, 10.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
-    EXPECT_EQ(stage_.RainOn(), 1);
+    EXPECT_EQ(stage_.Look().RainOn(), 1);
     EXPECT_EQ(loader_.objectReads, 3);
     EXPECT_EQ(loader_.triggerPaths.back(), "lv/GA00.TRG");
 }

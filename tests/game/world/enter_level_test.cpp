@@ -194,8 +194,8 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_STREQ(stage->Regions().Slots()[1]->triggerPath, "..\\Data\\Database\\C1_02.TRG");
     EXPECT_EQ(stage->Regions().Current()->music, 2);
     EXPECT_EQ(stage->Regions().Slots()[1]->rainOn, 1) << "the gate's rain";
-    EXPECT_EQ(stage->RainOn(), 0);
-    EXPECT_FLOAT_EQ(stage->AppliedFarPlane(), 5000.0f) << "FarPlane 1 of the settings' default";
+    EXPECT_EQ(stage->Look().RainOn(), 0);
+    EXPECT_FLOAT_EQ(stage->Look().AppliedFarPlane(), 5000.0f) << "FarPlane 1 of the settings' default";
 
     // The local player from the profile's character numbers, dropped onto
     // the ground below the start dummy, with its own record.
@@ -398,7 +398,7 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     EXPECT_EQ(stage->Player()->Equipment().WeaponId(0), 2);
     const Vec3 p = Pos(stage->Player()->Node());
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
-    EXPECT_EQ(stage->RainOn(), 1);
+    EXPECT_EQ(stage->Look().RainOn(), 1);
     EXPECT_EQ(world_->ViewState().loadingScreenShown, 1);
 
     world_->ChangeRegion("c1_09");
