@@ -58,7 +58,6 @@ class Stage {
     // start region, creates the party records; the stage is active after it.
     int Init(uint32_t root, const char* levelFile);
     void Exit();
-    void ReleaseActors();
     void Update(float dt);
     // Before drawing: the scene's octree visibility from the camera.
     void PrepareScene();
@@ -75,22 +74,12 @@ class Stage {
     int LoadRegion(const char* name);
     void EnterRegion(Region* region);
     void ApplyRegionLook();
-    // Forgets what the markers point at and hides them.
-    void ClearMarks();
-    // The stage-wide effects: markers, character effects, every running
-    // effect and the floating numbers.
-    void ClearStageEffects();
     // The portal effect at each of the current region's trigger objects
     // named "portal", started or stopped.
     void ShowPortalEffects(int on);
     static constexpr int kPortalEffect = 10;
     // The shadows switched, with the current region's casters.
     void ShowShadows(int on);
-    // Adds the actor's two mesh nodes and its weapon nodes to the current
-    // shadow casters, or removes them.
-    void SetActorShadows(Actor* actor, int add);
-    // The region map for the ground under the player.
-    void RefreshRegionMap();
 
     // Characters.
     // Server characters (kind 3) copy their model from the file's prototype
@@ -104,9 +93,6 @@ class Stage {
     // entry in the HUD's player list and the mark of its seat. Returns the
     // panel, 0 when the actor has no party record.
     int SetupRemotePlayer(Actor* actor, int seat);
-    // The two model digits of a player's character file ("m011": 1, 1), from
-    // its record's file, else its own; left as they are when it has none.
-    static void ModelDigits(const Actor& actor, int* first, int* second);
     void RemoveRemotePlayer(int playerId);
     int PlaceOnGround(uint32_t node);
     void RegisterBlockers();
@@ -117,7 +103,6 @@ class Stage {
     int SetCarrying(int on);
     int PressAction();
     int CheckHazards();
-    void MoveLocalPlayer(float dt);
     // The frame's step of a character whose motion comes from the network:
     // by its action, its motion smoother follows the samples, keeps it on the
     // line from its attacker, or leaves it where its own action puts it.
@@ -130,11 +115,7 @@ class Stage {
     void UpdateTriggerVolumes();
     // The frame's treasure boxes and the current region's sound areas.
     void UpdateTriggerObjects(float dt);
-    // Stops the current region's sound areas that play (the region is left).
-    void StopSoundAreas();
     void FindMarkers();
-    // The party markers on the region map and the map's own update.
-    void UpdateRegionMapMarkers(float dt);
     void CullByDistance();
 
     // The settings as the tables may use them.
@@ -197,6 +178,27 @@ class Stage {
     const StageControl& Control() const { return control_; }
 
   private:
+    // The steps of the stage's own frame and region changes.
+    void ReleaseActors();
+    // Forgets what the markers point at and hides them.
+    void ClearMarks();
+    // The stage-wide effects: markers, character effects, every running
+    // effect and the floating numbers.
+    void ClearStageEffects();
+    // Adds the actor's two mesh nodes and its weapon nodes to the current
+    // shadow casters, or removes them.
+    void SetActorShadows(Actor* actor, int add);
+    // The region map for the ground under the player.
+    void RefreshRegionMap();
+    // The two model digits of a player's character file ("m011": 1, 1), from
+    // its record's file, else its own; left as they are when it has none.
+    static void ModelDigits(const Actor& actor, int* first, int* second);
+    void MoveLocalPlayer(float dt);
+    // Stops the current region's sound areas that play (the region is left).
+    void StopSoundAreas();
+    // The party markers on the region map and the map's own update.
+    void UpdateRegionMapMarkers(float dt);
+
     StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
