@@ -183,7 +183,7 @@ class TimedApp : public GameApp {
     }
     int OnFrame() override {
         const void* regionBefore = World() != nullptr && World()->CurrentStage() != nullptr
-                                       ? World()->CurrentStage()->CurrentRegion()
+                                       ? World()->CurrentStage()->Regions().Current()
                                        : nullptr;
         // A frame of play is recorded whole, the frames that only look at
         // the clock too (they cost next to nothing).
@@ -219,7 +219,7 @@ class TimedApp : public GameApp {
                 slidesOut_ = Ms(after - menuAt_);
         }
         const bool playing = World()->State() == kStatePlay && World()->CurrentStage() &&
-                             World()->CurrentStage()->CurrentRegion();
+                             World()->CurrentStage()->Regions().Current();
         if (playing && loading) {
             load_ = Ms(after - menuAt_);
             if (perfFrames_.kind == PerfFrames::Kind::kLoad) perf_.Send("disable\n");
@@ -227,7 +227,7 @@ class TimedApp : public GameApp {
         // A frame that was due renders; the others only look at the clock.
         if (playing && World()->Steps() >= 1.0f) {
             const bool regionLoad =
-                regionBefore != nullptr && regionBefore != World()->CurrentStage()->CurrentRegion();
+                regionBefore != nullptr && regionBefore != World()->CurrentStage()->Regions().Current();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_,
@@ -236,7 +236,7 @@ class TimedApp : public GameApp {
                              regionLoad ? "L" : "P", Ms(after - before), World()->State(),
                              World()->ViewState().loadingScreenShown, World()->ViewState().loadingFade,
                              World()->ViewState().blackScreenShown,
-                             World()->CurrentStage()->CurrentRegionName(), cpuMs,
+                             World()->CurrentStage()->Regions().CurrentName(), cpuMs,
                              world_engine::GetPrimitiveCount(World()->ViewState().rootHandle),
                              LiveParticles().emitters, LiveParticles().particles);
         }

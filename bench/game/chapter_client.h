@@ -41,7 +41,7 @@ inline int StageNpcs(const GameApp& app) {
     const Stage* stage = app.World() != nullptr ? app.World()->CurrentStage() : nullptr;
     int n = 0;
     if (stage != nullptr)
-        for (const auto& a : stage->Npcs()) n += a ? 1 : 0;
+        for (const auto& a : stage->Cast().Npcs()) n += a ? 1 : 0;
     return n;
 }
 

@@ -95,7 +95,7 @@ void NetGameWorld::ResetNetState() {
 
 Actor* NetGameWorld::FindPartyMember(uint32_t id) {
     if (!CurrentStage()) return nullptr;
-    for (const auto& r : CurrentStage()->RemotePlayers()) {
+    for (const auto& r : CurrentStage()->Cast().RemotePlayers()) {
         if (r && static_cast<uint32_t>(r->Identity().NetId()) == id) return r.get();
     }
     return nullptr;
@@ -103,7 +103,7 @@ Actor* NetGameWorld::FindPartyMember(uint32_t id) {
 
 Actor* NetGameWorld::FindNpc(uint32_t id) {
     if (!CurrentStage()) return nullptr;
-    for (const auto& n : CurrentStage()->Npcs()) {
+    for (const auto& n : CurrentStage()->Cast().Npcs()) {
         if (n && static_cast<uint32_t>(n->Identity().NetId()) == id) return n.get();
     }
     return nullptr;
@@ -111,7 +111,7 @@ Actor* NetGameWorld::FindNpc(uint32_t id) {
 
 ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
     if (!CurrentStage()) return nullptr;
-    for (const auto& rec : CurrentStage()->PartyRecords()) {
+    for (const auto& rec : CurrentStage()->Cast().PartyRecords()) {
         if (rec && static_cast<uint32_t>(rec->Word(stats_id::kOwnerId)) == id) return rec.get();
     }
     return nullptr;
@@ -192,10 +192,10 @@ void NetGameWorld::RemoveRemotePlayer(uint32_t id) {
         // Everyone who still points at the leaver lets go, the other party
         // members too: a hit source left behind would dangle.
         if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(a);
-        for (auto& r : CurrentStage()->RemotePlayers()) {
+        for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
             if (r) r->ForgetActor(a);
         }
-        for (auto& n : CurrentStage()->Npcs()) {
+        for (auto& n : CurrentStage()->Cast().Npcs()) {
             if (n) n->ForgetActor(a);
         }
     }
@@ -290,7 +290,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
         const bool holding = IsHoldAction(a->Motion().Action());
         if (!holding && r.heldIndex >= 0 && CurrentStage()) {
             int seen = 0;
-            for (const auto& t : CurrentStage()->TriggerObjects()) {
+            for (const auto& t : CurrentStage()->Cast().TriggerObjects()) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
                 a->Equipment().SetHeldNode(t->node);
@@ -415,19 +415,19 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
 void NetGameWorld::RemoveNpc(uint32_t id) {
     if (!CurrentStage()) return;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        Actor* gone = CurrentStage()->Npcs()[i].get();
+        Actor* gone = CurrentStage()->Cast().Npcs()[i].get();
         if (gone == nullptr || static_cast<uint32_t>(gone->Identity().NetId()) != id) continue;
         if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(gone);
-        for (auto& r : CurrentStage()->RemotePlayers()) {
+        for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
             if (r) r->ForgetActor(gone);
         }
-        for (auto& n : CurrentStage()->Npcs()) {
+        for (auto& n : CurrentStage()->Cast().Npcs()) {
             if (n && n.get() != gone) n->ForgetActor(gone);
         }
         gone->Release();
         // The last character of its file takes the prototype with it.
         CurrentStage()->ReleaseTemplateOf(*gone);
-        CurrentStage()->TakeNpc(i);
+        CurrentStage()->Cast().TakeNpc(i);
         return;
     }
 }
@@ -494,7 +494,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     if (!CurrentStage()) return;
     const uint32_t slot = r.id & 0x0FFF;
     if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
-    Actor* o = CurrentStage()->Props()[slot].get();
+    Actor* o = CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr) return;
     const std::optional<ActorAction> action = RecordAction(r, "scene object");
     if (!action) return;
@@ -513,7 +513,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- the local player
 
 int NetGameWorld::CurrentSceneNumber() const {
-    const Region* region = CurrentStage() ? CurrentStage()->CurrentRegion() : nullptr;
+    const Region* region = CurrentStage() ? CurrentStage()->Regions().Current() : nullptr;
     if (region == nullptr) return -1;
     std::string file = region->scenePath;
     const size_t slash = file.find_last_of("/\\");
@@ -611,7 +611,7 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     enter->cameraPos = camera.pos;
     enter->cameraFront = camera.front;
     enter->fieldOfView = 60;
-    enter->farPlane = CurrentStage()->AppliedFarPlane();
+    enter->farPlane = CurrentStage()->Look().AppliedFarPlane();
     if (LocalStats() != nullptr) enter->profile = std::make_shared<ActorStats>(*LocalStats());
     return true;
 }
@@ -624,7 +624,7 @@ Actor* NetGameWorld::LocalActor() {
 
 ActorStats* NetGameWorld::PartyStats(int slot) {
     if (!CurrentStage() || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
-    return CurrentStage()->PartyRecords()[slot].get();
+    return CurrentStage()->Cast().PartyRecords()[slot].get();
 }
 
 void NetGameWorld::ShowPing(uint32_t milliseconds) {
@@ -633,14 +633,14 @@ void NetGameWorld::ShowPing(uint32_t milliseconds) {
 }
 
 const char* NetGameWorld::CurrentRegionName() const {
-    return CurrentStage() && CurrentStage()->CurrentRegion() != nullptr
-               ? CurrentStage()->CurrentRegion()->name
+    return CurrentStage() && CurrentStage()->Regions().Current() != nullptr
+               ? CurrentStage()->Regions().Current()->name
                : nullptr;
 }
 
 void NetGameWorld::ResetRemoteSmoothing() {
     if (!CurrentStage()) return;
-    for (auto& r : CurrentStage()->RemotePlayers()) {
+    for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
         if (r) r->Motion().ResetSmoothing();
     }
 }
@@ -712,7 +712,7 @@ void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
                                    int* clip) {
     if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return false;
-    const Actor* o = CurrentStage()->Props()[slot].get();
+    const Actor* o = CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr || o->Node() == 0) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
     SceneNodeHandle(o->Node()).GetWorldPose(pos, front, nullptr);
@@ -731,7 +731,7 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
 void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown,
                                     const float* position) {
     if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return;
-    Actor* o = CurrentStage()->Props()[slot].get();
+    Actor* o = CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr) return;
     o->Identity().SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
@@ -746,7 +746,7 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
 bool NetGameWorld::PlaceMovable(int i, const float* position) {
     if (!CurrentStage() || i < 0 || position == nullptr) return false;
     int seen = 0;
-    for (const auto& t : CurrentStage()->TriggerObjects()) {
+    for (const auto& t : CurrentStage()->Cast().TriggerObjects()) {
         if (!t || t->kind != kHeldTriggerKind) continue;
         if (seen++ != i) continue;
         if (t->node != 0) SceneNodeHandle(t->node).SetWorldPose(position, nullptr, nullptr);

@@ -186,7 +186,7 @@ void CmdRegion(const Line& l) {
     int n;
     Stage* stage = l.world.CurrentStage();
     if (!Ints(l.w, 1, &n) || stage == nullptr) return;
-    if (n < 0 || n >= stage->RegionCount() || n >= Stage::kMaxRegions || !stage->Regions()[n]) {
+    if (n < 0 || n >= stage->Regions().Count() || n >= Stage::kMaxRegions || !stage->Regions().Slots()[n]) {
         plat::DebugPrintf("Warning: /REGION %d: the level has no such region\n", n);
         return;
     }
@@ -199,7 +199,7 @@ void CmdRegion(const Line& l) {
             return;
         }
     }
-    stage->EnterRegion(stage->Regions()[n].get());
+    stage->EnterRegion(stage->Regions().Slots()[n].get());
     l.world.WarmUpRegion();
 }
 
@@ -287,11 +287,11 @@ bool OnOff(const Line& l, int* on) {
 
 void CmdSnow(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.CurrentStage()->ShowSnow(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->Look().ShowSnow(on);
 }
 void CmdRain(const Line& l) {
     int on;
-    if (OnOff(l, &on)) l.world.CurrentStage()->ShowRain(on);
+    if (OnOff(l, &on)) l.world.CurrentStage()->Look().ShowRain(on);
 }
 
 void CmdShowTerrain(const Line& l) {
@@ -307,7 +307,7 @@ void CmdShowTerrain(const Line& l) {
 void CmdShowTrigger(const Line& l) {
     int on;
     if (!OnOff(l, &on)) return;
-    for (const auto& t : l.world.CurrentStage()->TriggerObjects()) {
+    for (const auto& t : l.world.CurrentStage()->Cast().TriggerObjects()) {
         if (t && t->node != 0) SceneNodeHandle(t->node).SetVisible(on);
     }
 }
@@ -355,7 +355,7 @@ void CmdTurnRate(const Line& l) {
 }
 void CmdStopTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v) && l.world.CurrentStage()) l.world.CurrentStage()->SetTurnFactor(v);
+    if (Reals(l.w, 1, &v) && l.world.CurrentStage()) l.world.CurrentStage()->Control().SetTurnFactor(v);
 }
 void CmdSpeedUp(const Line& l) {
     float v;

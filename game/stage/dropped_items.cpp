@@ -47,7 +47,7 @@ const char* DroppedItem::ModelName(int type) {
 int DroppedItem::Place(Stage* stage, int type, int id, const float* position, int count) {
     if (!ValidType(type) || stage == nullptr || stage->CurrentScene() == nullptr) return 0;
     SceneGraphHandle graph(stage->CurrentScene()->graphHandle);
-    Region* region = stage->CurrentRegion();
+    Region* region = stage->Regions().Current();
     const uint32_t prototype =
         region != nullptr && &region->scene == stage->CurrentScene() ? Prototype(*region, type) : 0;
     uint32_t copy = prototype != 0 ? SceneNodeHandle(prototype).Clone() : 0;

@@ -128,9 +128,7 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
         SceneNodeHandle(n).SetVisible(actor->Presentation().Visible() && actor->Presentation().Drawn());
 }
 
-Stage::Stage(StageServices& world, ActorServices& actors) : world_(world), actors_(actors) {
-    for (int32_t& n : objectNumbers_) n = -1;
-}
+Stage::Stage(StageServices& world, ActorServices& actors) : world_(world), actors_(actors) {}
 
 Stage::~Stage() {
     if (active_) Exit();
@@ -150,49 +148,32 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     root_ = rootHandle;
     levelFile_ = file != nullptr ? file : "";
     regions_.Clear();
-    inputBits_ = 0;
-    moving_ = 0;
+    control_.SetInputBits(0);
+    control_.SetMoving(0);
     hud_.Open(World().MainLayer(), World().Hud(), World().DisplayWidth(), World().DisplayHeight());
     LoadRegion(file);
-    for (auto& rec : partyRecords_) {
-        rec = std::make_unique<ActorStats>();
+    for (int i = 0; i < kRemotePlayers; ++i) {
+        auto rec = std::make_unique<ActorStats>();
         rec->SetRules(actors_.Database());
         rec->Init("");
         // The other players' records show their equipment on their characters.
         rec->SetClientSide(World().StatsEvents());
         rec->Set(stats_id::kOwnerId, -1);
+        cast_.SetPartyRecord(i, std::move(rec));
+        cast_.SetPanelTaken(i + 1, 0);
     }
-    for (int32_t& u : partySlotUsed_) u = 0;
     active_ = 1;
     return 1;
 }
 
 void Stage::ReleaseActors() {
     // The carry view holds the player: it lets go before the player goes.
-    if (carrying_) SetCarrying(0);
-    if (player_) player_->Release();
-    player_.reset();
-    for (auto& p : props_) {
-        if (p) p->Release();
-        p.reset();
-    }
-    propCount_ = 0;
-    for (auto& r : remotePlayers_) {
-        if (r) r->Release();
-        r.reset();
-    }
-    for (auto& n : npcs_) {
-        if (n) n->Release();
-        n.reset();
-    }
+    if (control_.Carrying()) SetCarrying(0);
+    cast_.ReleaseCharacters();
     StopSoundAreas();
     SceneGraphHandle g(scene_ != nullptr ? scene_->graphHandle : 0);
-    ReleaseTriggerList(g.Get(), triggerObjects_, kMaxTriggers);
-    triggerObjectCount_ = 0;
-    for (auto& d : droppedItems_) {
-        if (d) d->Release(g.Get());
-        d.reset();
-    }
+    cast_.ReleaseTriggerObjects(g.Get());
+    cast_.ReleaseDroppedItems(g.Get());
     marks_.SetNearestDroppedItem(nullptr);
     camera_.reset();
     active_ = 0;
@@ -208,7 +189,7 @@ void Stage::Exit() {
     // the regions must not reach them.
     shadows_ = nullptr;
     regions_.UnloadAll();
-    for (auto& rec : partyRecords_) rec.reset();
+    for (int i = 0; i < kRemotePlayers; ++i) cast_.SetPartyRecord(i, nullptr);
     hud_.Close();
     scene_ = nullptr;
     leftTalk_.waiting = 0;
@@ -302,7 +283,7 @@ int Stage::LoadRegion(const char* name) {
         textlines::CopyBounded(region->scenePath, sizeof region->scenePath, folder + sceneBase + ".rsd");
         textlines::CopyBounded(region->triggerPath, sizeof region->triggerPath,
                                folder + baseOf(triggerWord) + "." + triggerExt);
-        Region* r = AddRegion(std::move(region));
+        Region* r = regions_.Add(std::move(region));
         files.ReadRegionScene(r->scenePath, &r->scene);
         if (start != 0) EnterRegion(r);
     }
@@ -312,15 +293,11 @@ int Stage::LoadRegion(const char* name) {
     return 1;
 }
 
-Region* Stage::StartRegion() const {
-    return regions_.Start();
-}
-
 void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == regions_.Current()) return;
     World().ShowLoadingBar();
     // The carried object holds the player that is about to go.
-    if (carrying_) SetCarrying(0);
+    if (control_.Carrying()) SetCarrying(0);
     // The marks point at the props, trigger objects and drops the switch
     // frees; the next frame's markers must not read them before the finders
     // run again.
@@ -346,16 +323,16 @@ void Stage::EnterRegion(Region* region) {
 
     Region* old = regions_.Current();
     // The new region's player: the local player's character again, at the start.
-    if (!region->player && old != nullptr && player_) {
+    if (!region->player && old != nullptr && Player()) {
         const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
                             region->scene.startPosition[2] + 50.0f};
-        std::string base = player_->Identity().FileName();
+        std::string base = Player()->Identity().FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
-        region->player = Actor::Create(actors_, region->scene.graphHandle, player_->Identity().Dir().c_str(),
+        region->player = Actor::Create(actors_, region->scene.graphHandle, Player()->Identity().Dir().c_str(),
                                        base.c_str(), 0, 0);
         if (region->player) {
-            region->player->Identity().SetName(player_->Identity().Name());
+            region->player->Identity().SetName(Player()->Identity().Name());
             const SceneNodeHandle node(region->player->Node());
             node.SetWorldPose(p, nullptr, nullptr);
             for (const auto& g : region->scene.grounds) {
@@ -367,27 +344,16 @@ void Stage::EnterRegion(Region* region) {
     if (old != nullptr) {
         ShowPortalEffects(0);
         old->entered = 0;
-        if (player_) player_->SetVisible(0);
-        old->player = std::move(player_);
-        for (int i = 0; i < kMaxProps; ++i) old->props[i] = std::move(props_[i]);
-        old->propCount = propCount_;
-        for (int i = 0; i < kMaxTriggers; ++i) old->triggerObjects[i] = std::move(triggerObjects_[i]);
-        old->triggerObjectCount = triggerObjectCount_;
+        if (Player()) Player()->SetVisible(0);
+        old->player = cast_.TakePlayer();
+        cast_.PutObjectsIn(*old);
         StopSoundAreas();
         // Server characters and dropped items come back from the game link.
-        for (auto& n : npcs_) {
-            if (n) n->Release();
-            n.reset();
-        }
-        for (auto& d : droppedItems_) {
-            if (d) d->Release(old->scene.graphHandle);
-            d.reset();
-        }
+        cast_.ReleaseNpcs();
+        cast_.ReleaseDroppedItems(old->scene.graphHandle);
         marks_.SetNearestDroppedItem(nullptr);
         old->camera = std::move(camera_);
-        old->snowOn = snowOn_;
-        old->rainOn = rainOn_;
-        old->shadowsOn = shadowsOn_;
+        look_.PutIn(*old);
         World().ShutdownBalloons();
         if (region->player && old->player) {
             region->player->BindStats(old->player->Stats());
@@ -418,8 +384,8 @@ void Stage::EnterRegion(Region* region) {
     World().InitBalloons(region->scene.graphHandle, region->scene.cameraHandle);
     scene_ = &region->scene;
     shadows_ = region->shadows.get();
-    carried_.camera = scene_->cameraHandle;
-    player_ = std::move(region->player);
+    control_.SetCarryCamera(scene_->cameraHandle);
+    cast_.SetPlayer(std::move(region->player));
     World().LoadingBarStep(2);
     // Effects started from now on (the portals') belong to the new scene.
     if (EffectManager* e = World().MadeEffects();
@@ -427,44 +393,38 @@ void Stage::EnterRegion(Region* region) {
         e->World().cameraNode = scene_->cameraHandle;
         e->LoadStageEffects(root_, scene_->graphHandle);
     }
-    if (player_) player_->SetVisible(1);
+    if (Player()) Player()->SetVisible(1);
     // A region's player made on entry gets the region's shadow once.
-    if (player_ && shadows_ != nullptr && !shadows_->ready) {
+    if (Player() && shadows_ != nullptr && !shadows_->ready) {
         const uint32_t ground = scene_->grounds.empty() ? 0 : scene_->grounds.front()->node;
-        shadows_->Setup(root_, scene_, ground, player_->Node(), World().ShadowSetting());
-        SetActorShadows(player_.get(), 1);
+        shadows_->Setup(root_, scene_, ground, Player()->Node(), World().ShadowSetting());
+        SetActorShadows(Player(), 1);
     }
-    for (int i = 0; i < kMaxProps; ++i) props_[i] = std::move(region->props[i]);
-    propCount_ = region->propCount;
-    for (int i = 0; i < kMaxTriggers; ++i) triggerObjects_[i] = std::move(region->triggerObjects[i]);
-    triggerObjectCount_ = region->triggerObjectCount;
+    cast_.TakeObjectsFrom(*region);
     camera_ = std::move(region->camera);
-    snowOn_ = region->snowOn;
-    rainOn_ = region->rainOn;
-    shadowsOn_ = region->shadowsOn;
-    for (int i = 0; i < kMaxNpcs; ++i) npcs_[i] = std::move(region->npcs[i]);
+    look_.TakeFrom(*region);
+    for (int i = 0; i < kMaxNpcs; ++i) cast_.SetNpc(i, std::move(region->npcs[i]));
     if (World().GameState() == 1) World().PlayMusic(region->music);
     World().LoadingBarStep(2);
     // The new region's player wears the record's face and body and carries
     // the weapons the old one held.
-    if (player_ && player_->Stats() != nullptr) {
+    if (Player() && Player()->Stats() != nullptr) {
         int first = 1, second = 1;
-        ModelDigits(*player_, &first, &second);
-        SetActorFaceAndBody(this, region, player_.get(), first, second,
-                            player_->Stats()->Word(stats_id::kHeadId),
-                            player_->Stats()->Word(stats_id::kBodyId));
+        ModelDigits(*Player(), &first, &second);
+        SetActorFaceAndBody(this, region, Player(), first, second, Player()->Stats()->Word(stats_id::kHeadId),
+                            Player()->Stats()->Word(stats_id::kBodyId));
         // The old region's balloons went with its balloon manager.
-        player_->CreateBalloon(5);
+        Player()->CreateBalloon(5);
     }
-    if (player_ && old != nullptr && old->player && player_->Stats() != nullptr) {
+    if (Player() && old != nullptr && old->player && Player()->Stats() != nullptr) {
         bool equipped = false;
         for (int slot = 0; slot < 2; ++slot) {
             if (old->player->Equipment().WeaponType(slot) == 0) continue;
-            player_->EquipModel(slot, old->player->Equipment().WeaponType(slot),
-                                old->player->Equipment().WeaponId(slot));
+            Player()->EquipModel(slot, old->player->Equipment().WeaponType(slot),
+                                 old->player->Equipment().WeaponId(slot));
             equipped = true;
         }
-        if (equipped) player_->SetAction(kActIdle, 0);
+        if (equipped) Player()->SetAction(kActIdle, 0);
     }
     regions_.SetCurrent(region);
     ApplyRegionLook();
@@ -479,26 +439,24 @@ void Stage::EnterRegion(Region* region) {
     ShowPortalEffects(1);
     regions_.SetCurrentName(region->name);
     // The new region's player moves as its record says, as the first did.
-    if (player_ && player_->Stats() != nullptr && old != nullptr) {
-        player_->ApplyRecordMovement(*player_->Stats());
-        player_->ApplyCharacterData();
+    if (Player() && Player()->Stats() != nullptr && old != nullptr) {
+        Player()->ApplyRecordMovement(*Player()->Stats());
+        Player()->ApplyCharacterData();
     }
-    if (player_) {
-        player_->SetAction(kActIdle, 0);
+    if (Player()) {
+        Player()->SetAction(kActIdle, 0);
         SetupPlayerCamera();
         if (camera_) camera_->SnapBehind();
         RegisterBlockers();
     }
     World().LoadingBarStep(3);
-    inputBits_ = 0;
-    moving_ = 0;
-    desiredDirection_[0] = desiredDirection_[1] = desiredDirection_[2] = 0.0f;
+    control_.Stop();
     // Remote players are made again in the new scene from their records,
     // under the character file's base name as every other caller uses.
     for (int slot = 0; slot < kRemotePlayers; ++slot) {
-        std::unique_ptr<Actor>& r = remotePlayers_[slot];
+        Actor* r = cast_.RemotePlayers()[slot].get();
         World().LoadingBarStep(2);
-        if (!r) continue;
+        if (r == nullptr) continue;
         std::string base = r->Identity().FileName();
         const size_t slash = base.find_last_of("/\\");
         if (slash != std::string::npos) base = base.substr(slash + 1);
@@ -507,15 +465,17 @@ void Stage::EnterRegion(Region* region) {
         const int32_t row = r->Presentation().BalloonRow(),
                       balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
         r->Release();
-        r = Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(), base.c_str(), 1, 0);
-        if (r) {
+        cast_.SetRemotePlayer(slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(),
+                                                  base.c_str(), 1, 0));
+        r = cast_.RemotePlayers()[slot].get();
+        if (r != nullptr) {
             r->Identity().SetNetId(id);
             r->BindStats(stats);
             // Its face, body and equipment come from its record again.
             if (stats != nullptr) {
                 int first = 1, second = 1;
                 ModelDigits(*r, &first, &second);
-                SetActorFaceAndBody(this, region, r.get(), first, second, stats->Word(stats_id::kHeadId),
+                SetActorFaceAndBody(this, region, r, first, second, stats->Word(stats_id::kHeadId),
                                     stats->Word(stats_id::kBodyId));
                 r->ApplyEquipmentSet(stats);
             }
@@ -538,7 +498,7 @@ void Stage::EnterRegion(Region* region) {
 }
 
 void Stage::ReapplyHiddenProps() {
-    for (auto& prop : props_) {
+    for (auto& prop : cast_.Props()) {
         if (prop && !prop->Presentation().Visible()) World().HideNpc(prop->Identity().Name().c_str());
     }
 }
@@ -566,7 +526,7 @@ void Stage::ShowPortalEffects(int on) {
     if (regions_.Current() == nullptr || effects == nullptr) return;
     const Region* region = regions_.Current();
     for (int i = 0; i < kMaxTriggers; ++i) {
-        const StageTrigger* t = triggerObjects_[i].get();
+        const StageTrigger* t = cast_.TriggerObjects()[i].get();
         if (t == nullptr || strcasecmp(t->name.c_str(), "portal") != 0) continue;
         const int32_t key = i + 100 * region->regionNumber;
         if (on) {
@@ -587,10 +547,10 @@ void Stage::ApplyRegionLook() {
     const float rgb[3] = {r.fogColour[0] * 0.00392157f, r.fogColour[1] * 0.00392157f,
                           r.fogColour[2] * 0.00392157f};
     if (scene_ != nullptr) SceneNodeHandle(scene_->cameraHandle).SetFarPlane(r.farPlane[f]);
-    appliedFarPlane_ = r.farPlane[f];
+    look_.SetAppliedFarPlane(r.farPlane[f]);
     World().SetFog(World().FogOn(), r.fogStart[f], r.fogEnd[f], r.fogDensity, rgb);
-    ShowSnow(r.snowOn);
-    ShowRain(r.rainOn);
+    look_.ShowSnow(r.snowOn);
+    look_.ShowRain(r.rainOn);
 }
 
 // ---------------------------------------------------------------- characters
@@ -605,14 +565,14 @@ int Stage::PlaceOnGround(uint32_t node) {
 }
 
 void Stage::SetupPlayerCamera() {
-    if (!player_ || scene_ == nullptr) return;
+    if (!Player() || scene_ == nullptr) return;
     SceneGraphHandle g(scene_->graphHandle);
-    if (player_->PlayerSide().CameraTarget() != 0) g.DestroyNode(player_->PlayerSide().CameraTarget());
-    player_->PlayerSide().SetCameraTarget(g.CreateGroupNode(player_->Node()));
-    SceneNodeHandle(player_->PlayerSide().CameraTarget()).Translate(0, 0, 37.0f, 0);
+    if (Player()->PlayerSide().CameraTarget() != 0) g.DestroyNode(Player()->PlayerSide().CameraTarget());
+    Player()->PlayerSide().SetCameraTarget(g.CreateGroupNode(Player()->Node()));
+    SceneNodeHandle(Player()->PlayerSide().CameraTarget()).Translate(0, 0, 37.0f, 0);
     if (!camera_) camera_ = std::make_unique<FollowCamera>();
     camera_->Init(scene_->graphHandle, scene_->grounds.empty() ? 0 : scene_->grounds[0]->node,
-                  player_->PlayerSide().CameraTarget(), scene_->cameraHandle);
+                  Player()->PlayerSide().CameraTarget(), scene_->cameraHandle);
     camera_->SetWalls(scene_->wallNodes, scene_->wallCount);
     camera_->ConfigureForStage();
 }
@@ -660,33 +620,25 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
     PlaceOnGround(a->Node());
     // The motion smoothing starts from where the character now stands.
     a->AttachSmoother();
-    std::unique_ptr<Actor>* slot = nullptr;
-    if (kind == 0) {
-        if (player_) player_->Release();
-        slot = &player_;
-    } else if (kind == 1) {
-        for (auto& r : remotePlayers_) {
-            if (!r) {
-                slot = &r;
-                break;
-            }
-        }
-    } else if (kind == 3) {
-        for (auto& n : npcs_) {
-            if (!n) {
-                slot = &n;
-                break;
-            }
-        }
-    }
+    const int slot = kind == 0   ? 0
+                     : kind == 1 ? cast_.FreeRemotePlayerSlot()
+                     : kind == 3 ? cast_.FreeNpcSlot()
+                                 : -1;
     // With every slot taken the stage would hold the character nowhere.
-    if (slot == nullptr) {
+    if (slot < 0) {
         ReleaseTemplateOf(*a);
         a->Release();
         return nullptr;
     }
-    *slot = std::move(a);
-    Actor* out = slot->get();
+    Actor* out = a.get();
+    if (kind == 0) {
+        if (Player()) Player()->Release();
+        cast_.SetPlayer(std::move(a));
+    } else if (kind == 1) {
+        cast_.SetRemotePlayer(slot, std::move(a));
+    } else {
+        cast_.SetNpc(slot, std::move(a));
+    }
     if (kind == 0) {
         camera_.reset();
         SetupPlayerCamera();
@@ -696,10 +648,10 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
             const uint32_t ground = scene_->grounds.empty() ? 0 : scene_->grounds.front()->node;
             shadows_->Setup(root_, scene_, ground, out->Node(), World().ShadowSetting());
             SetActorShadows(out, 1);
-            for (auto& p : props_) {
+            for (auto& p : cast_.Props()) {
                 if (p) shadows_->Add(p->BodyNode());
             }
-            shadows_->Show(shadowsOn_);
+            shadows_->Show(look_.ShadowsOn());
         }
     } else if (kind == 3 && shadows_ != nullptr) {
         shadows_->Add(out->BodyNode());
@@ -710,7 +662,7 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
 Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, const float* position) {
     int index = -1;
     for (int i = 0; i < kRemotePlayers; ++i) {
-        if (partyRecords_[i] && partyRecords_[i]->Word(stats_id::kOwnerId) == -1) {
+        if (cast_.PartyRecords()[i] && cast_.PartyRecords()[i]->Word(stats_id::kOwnerId) == -1) {
             index = i;
             break;
         }
@@ -719,17 +671,17 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     if (index < 0) return nullptr;
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
-    partyRecords_[index]->Set(stats_id::kOwnerId, playerId);
+    cast_.PartyRecords()[index]->Set(stats_id::kOwnerId, playerId);
     a->Identity().SetNetId(playerId);
     a->CreateBalloon(index);
-    a->BindStats(partyRecords_[index].get());
+    a->BindStats(cast_.PartyRecords()[index].get());
     return a;
 }
 
 int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     if (actor == nullptr) return 0;
     ActorStats* rec = nullptr;
-    for (auto& r : partyRecords_) {
+    for (auto& r : cast_.PartyRecords()) {
         if (r && actor->Stats() == r.get()) rec = r.get();
     }
     int first = 1, second = 1;
@@ -743,17 +695,17 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     SetActorFaceAndBody(this, regions_.Current(), actor, first, second, rec->Word(stats_id::kHeadId),
                         rec->Word(stats_id::kBodyId));
     int panel = rec->Word(stats_id::kHudSlot);
-    if (panel >= 1 && panel <= kRemotePlayers && partySlotUsed_[panel - 1]) {
+    if (cast_.PanelTaken(panel)) {
         // Filled again (the player came back): the same panel, one list entry.
         if (partyPanels_ != nullptr) partyPanels_->RemovePlayerEntry(panel);
     } else {
         panel = 0;
         for (int i = 0; i < kRemotePlayers && panel == 0; ++i) {
-            if (!partySlotUsed_[i]) panel = i + 1;
+            if (!cast_.PanelTaken(i + 1)) panel = i + 1;
         }
         // Three records share three panels: a record always finds one.
         if (panel == 0) return 0;
-        partySlotUsed_[panel - 1] = 1;
+        cast_.SetPanelTaken(panel, 1);
         rec->Set(stats_id::kHudSlot, panel);
     }
     auto fraction = [rec](int value, int max, float none) {
@@ -790,14 +742,15 @@ void Stage::ModelDigits(const Actor& actor, int* first, int* second) {
 }
 
 void Stage::RemoveRemotePlayer(int playerId) {
-    for (auto& r : remotePlayers_) {
-        if (!r || r->Identity().NetId() != playerId) continue;
+    for (int i = 0; i < kRemotePlayers; ++i) {
+        Actor* r = cast_.RemotePlayers()[i].get();
+        if (r == nullptr || r->Identity().NetId() != playerId) continue;
         r->DestroyBalloon();
-        SetActorShadows(r.get(), 0);
+        SetActorShadows(r, 0);
         r->Release();
-        r.reset();
+        cast_.SetRemotePlayer(i, nullptr);
     }
-    for (auto& rec : partyRecords_) {
+    for (auto& rec : cast_.PartyRecords()) {
         if (!rec || rec->Word(stats_id::kOwnerId) != playerId) continue;
         // The player's party panel and list entry go with the player.
         const int panel = rec->Word(stats_id::kHudSlot);
@@ -806,7 +759,7 @@ void Stage::RemoveRemotePlayer(int playerId) {
                 partyPanels_->RemovePlayerEntry(panel);
                 partyPanels_->HidePartyMember(panel);
             }
-            partySlotUsed_[panel - 1] = 0;
+            cast_.SetPanelTaken(panel, 0);
         }
         rec->Set(stats_id::kHudSlot, 0);
         rec->Set(stats_id::kOwnerId, -1);
@@ -814,32 +767,29 @@ void Stage::RemoveRemotePlayer(int playerId) {
 }
 
 void Stage::RegisterBlockers() {
-    if (!player_ || scene_ == nullptr) return;
+    if (!Player() || scene_ == nullptr) return;
     for (const auto& o : scene_->objects) {
         if (o->kind == 14 || o->kind == 15)
-            player_->BlockAgainst(o->node, 0, 1);
+            Player()->BlockAgainst(o->node, 0, 1);
         else if (o->kind == 2 || o->kind == 9)
-            player_->BlockAgainst(o->node, 0, 0);
+            Player()->BlockAgainst(o->node, 0, 0);
     }
-    for (const auto& t : triggerObjects_) {
-        if (t && t->blocks && t->node != 0) player_->BlockAgainst(t->node, 0, 0);
+    for (const auto& t : cast_.TriggerObjects()) {
+        if (t && t->blocks && t->node != 0) Player()->BlockAgainst(t->node, 0, 0);
     }
 }
 
 int Stage::SetCarrying(int on) {
-    if (on && !carrying_) {
-        carrying_ = 1;
-        if (scene_ != nullptr) carried_.camera = scene_->cameraHandle;
-        carried_.Attach(player_.get());
-        if (player_) player_->Combat().SetCanMelee(0);
+    if (on && !control_.Carrying()) {
+        if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
+        control_.StartCarrying(Player());
+        if (Player()) Player()->Combat().SetCanMelee(0);
         if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
         effects_->SetAiming(true, World());
         return 1;
     }
-    if (!on && carrying_) {
-        carried_.Release();
-        carrying_ = 0;
-        if (player_) player_->Combat().SetCanMelee(1);
+    if (!on && control_.StopCarrying()) {
+        if (Player()) Player()->Combat().SetCanMelee(1);
         if (effects_) effects_->SetAiming(false, World());
         return 1;
     }
@@ -847,7 +797,7 @@ int Stage::SetCarrying(int on) {
 }
 
 void Stage::ShowShadows(int on) {
-    shadowsOn_ = on;
+    look_.SetShadowsOn(on);
     if (shadows_ != nullptr) shadows_->Show(on);
 }
 
@@ -865,7 +815,8 @@ void Stage::SetActorShadows(Actor* actor, int add) {
 }
 
 void Stage::RefreshRegionMap() {
-    if (groundId_ != 0 && groundId_ != -1) hud_.BuildMap(static_cast<uint32_t>(groundId_));
+    const int32_t ground = look_.GroundId();
+    if (ground != 0 && ground != -1) hud_.BuildMap(static_cast<uint32_t>(ground));
 }
 
 // ---------------------------------------------------------------- the frame
@@ -888,7 +839,7 @@ void Stage::RenderScene(uint32_t view) {
 void Stage::WarmUpScene(uint32_t view) {
     if (!active_ || scene_ == nullptr || scene_->cameraHandle == 0) return;
     // The shadow pass too: its first draw made its states in the first frame of play.
-    if (shadowsOn_ && shadows_ != nullptr) shadows_->WarmUp();
+    if (look_.ShadowsOn() && shadows_ != nullptr) shadows_->WarmUp();
     // The region's weather too: made by the first update, its first draw
     // made the rasterizer's program in the first frame that showed the scene.
     if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
@@ -908,26 +859,24 @@ void Stage::PrepareSceneTextures(uint32_t view) {
 void Stage::Update(float dt) {
     if (!active_) return;
     if (scene_ != nullptr) scene_->Update(dt);
-    // The hazard clock counts seconds; dt comes in 1/30 s.
-    hazardClock_ += dt / 30.0f;
-    if (hazardClock_ > 5.0f) {
+    if (control_.AdvanceHazardClock(dt)) {
         CheckHazards();
-        hazardClock_ = 0.0f;
+        control_.SetHazardClock(0.0f);
     }
     const float step = World().SlowMotion() ? dt * 0.7f : dt;
-    if (player_) {
-        if (player_->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
+    if (Player()) {
+        if (Player()->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
             MoveLocalPlayer(step);
-            const uint32_t g = GroundUnder(player_.get());
-            if (g != 0 && static_cast<int32_t>(g) != groundId_ && GroundUnder(player_.get()) == g) {
-                groundId_ = static_cast<int32_t>(g);
+            const uint32_t g = GroundUnder(Player());
+            if (g != 0 && static_cast<int32_t>(g) != look_.GroundId() && GroundUnder(Player()) == g) {
+                look_.SetGroundId(static_cast<int32_t>(g));
                 // The map shows the ground the player stands on.
                 RefreshRegionMap();
             }
         }
-        if (carrying_) StepCarried(dt);
-        player_->Update(step);
-        if (camera_ && !carrying_) camera_->Update(dt, 1);
+        if (control_.Carrying()) control_.StepCarried(dt);
+        Player()->Update(step);
+        if (camera_ && !control_.Carrying()) camera_->Update(dt, 1);
     }
     UpdateTriggerVolumes();
     UpdateTriggerObjects(dt);
@@ -939,32 +888,32 @@ void Stage::Update(float dt) {
         if (a->ApplyDueHits(dt) == 0) StepRemoteActor(*a, dt);
         a->Update(dt);
     };
-    for (auto& r : remotePlayers_) stepOther(r.get());
+    for (auto& r : cast_.RemotePlayers()) stepOther(r.get());
     // The trigger file's characters: moved by the server's samples (or held
     // where they stand), then their own behaviour, which animates them and
     // turns a talker to the player.
-    for (auto& prop : props_) {
+    for (auto& prop : cast_.Props()) {
         if (!prop) continue;
         StepRemoteActor(*prop, dt);
         prop->Update(dt);
     }
-    for (auto& n : npcs_) stepOther(n.get());
+    for (auto& n : cast_.Npcs()) stepOther(n.get());
     if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
     effects_->Update(dt, World());
     // Effects run after the characters and the stage's effects that start
     // them, on their own clock.
     if (EffectManager* e = World().MadeEffects()) e->Update(dt);
     FindMarkers();
-    for (auto& d : droppedItems_) {
+    for (auto& d : cast_.DroppedItems()) {
         if (d) d->Update(dt);
     }
     UpdateRegionMapMarkers(dt);
     CullByDistance();
-    if (shadowsOn_ && shadows_ != nullptr) shadows_->Update(dt);
+    if (look_.ShadowsOn() && shadows_ != nullptr) shadows_->Update(dt);
 }
 
 void Stage::UpdateRegionMapMarkers(float dt) {
-    if (!hud_.HasMap() || !player_) return;
+    if (!hud_.HasMap() || !Player()) return;
     int drawn[4] = {};
     auto draw = [&](Actor* a, int marker) {
         if (a == nullptr || marker < 0 || marker > 3) return;
@@ -972,10 +921,10 @@ void Stage::UpdateRegionMapMarkers(float dt) {
         hud_.DrawMapMarker(marker, p.x, p.y, f.y, f.z);
         drawn[marker] = 1;
     };
-    draw(player_.get(), 0);
+    draw(Player(), 0);
     for (int i = 0; i < kRemotePlayers; ++i) {
-        if (remotePlayers_[i] && remotePlayers_[i]->Presentation().Visible())
-            draw(remotePlayers_[i].get(), i + 1);
+        if (cast_.RemotePlayers()[i] && cast_.RemotePlayers()[i]->Presentation().Visible())
+            draw(cast_.RemotePlayers()[i].get(), i + 1);
     }
     for (int m = 0; m < 4; ++m) {
         if (!drawn[m]) hud_.HideMapMarker(m);
@@ -1003,14 +952,14 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
 }
 
 void Stage::MoveLocalPlayer(float dt) {
-    Actor* p = player_.get();
+    Actor* p = Player();
     if (p == nullptr || !p->Motion().MayMove() || scene_ == nullptr) return;
     const SceneNodeHandle node(p->Node());
     if (node.GetWorldMatrix() == nullptr) return;
-    moving_ = 0;
+    control_.SetMoving(0);
     const ActorAction action = p->Motion().Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
-    const bool fwd = (inputBits_ & kForward) != 0, back = (inputBits_ & kBack) != 0;
+    const bool fwd = (control_.InputBits() & kForward) != 0, back = (control_.InputBits() & kBack) != 0;
     if (action == kActOnLadder) {
         if (fwd)
             p->SetAction(kActClimbUp, 0);
@@ -1033,7 +982,8 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Motion().Airborne() && action != kActLand && (inputBits_ & kJump)) p->SetAction(kActTakeOff, 0);
+    if (!p->Motion().Airborne() && action != kActLand && (control_.InputBits() & kJump))
+        p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1041,18 +991,16 @@ void Stage::MoveLocalPlayer(float dt) {
         dir = {dir.x + cf.x, dir.y + cf.y, 0};
     else if (back)
         dir = {dir.x - cf.x, dir.y - cf.y, 0};
-    if (inputBits_ & kRight)
+    if (control_.InputBits() & kRight)
         dir = {dir.x + right.x, dir.y + right.y, 0};
-    else if (inputBits_ & kLeft)
+    else if (control_.InputBits() & kLeft)
         dir = {dir.x - right.x, dir.y - right.y, 0};
-    if (inputBits_ & (kForward | kBack | kRight | kLeft)) {
-        moving_ = 1;
-        desiredDirection_[0] = dir.x;
-        desiredDirection_[1] = dir.y;
-        desiredDirection_[2] = 0.0f;
+    if (control_.InputBits() & (kForward | kBack | kRight | kLeft)) {
+        control_.SetMoving(1);
+        control_.SetDesiredDirection(dir.x, dir.y, 0.0f);
     }
     const float distance = p->Motion().MoveSpeed() * dt;
-    if (moving_ && p->Motion().Action() != kActTakeOff && p->Motion().Action() != kActLand) {
+    if (control_.Moving() && p->Motion().Action() != kActTakeOff && p->Motion().Action() != kActLand) {
         const Vec3 oldPos = PositionOf(p->Node());
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
@@ -1092,8 +1040,8 @@ void Stage::MoveLocalPlayer(float dt) {
         if (blocked || (newGround != oldGround && std::fabs(newPos.z - oldPos.z) > 10.0f)) {
             const float back10[3] = {oldPos.x, oldPos.y, oldPos.z + 10.0f};
             node.SetWorldPose(back10, nullptr, nullptr);
-            const uint32_t g =
-                groundId_ > 0 ? static_cast<uint32_t>(groundId_) : static_cast<uint32_t>(oldGround);
+            const uint32_t g = look_.GroundId() > 0 ? static_cast<uint32_t>(look_.GroundId())
+                                                    : static_cast<uint32_t>(oldGround);
             if (!node.DropOnto(g, 0.0f)) {
                 node.MoveForward(-2.0f, 0, 0.0f, 0, 0);
                 node.DropOnto(g, 0.0f);
@@ -1101,28 +1049,28 @@ void Stage::MoveLocalPlayer(float dt) {
             stepState_ = 3;
         }
     }
-    if (!moving_ || p->Motion().Action() == kActTakeOff || p->Motion().Action() == kActLand) {
-        const float d2 =
-            desiredDirection_[0] * desiredDirection_[0] + desiredDirection_[1] * desiredDirection_[1];
+    if (!control_.Moving() || p->Motion().Action() == kActTakeOff || p->Motion().Action() == kActLand) {
+        const float* desired = control_.DesiredDirection();
+        const float d2 = desired[0] * desired[0] + desired[1] * desired[1];
         if (d2 > 1e-10f) {
             const Vec3 f = FrontOf(p->Node());
-            const float cross = f.x * desiredDirection_[1] - f.y * desiredDirection_[0];
-            const float dot = f.x * desiredDirection_[0] + f.y * desiredDirection_[1];
+            const float cross = f.x * desired[1] - f.y * desired[0];
+            const float dot = f.x * desired[0] + f.y * desired[1];
             // Turn() turns clockwise seen from above for positive degrees.
             const float angle = -std::atan2(cross, dot) * 57.29578f;
-            const float turn = angle * turnFactor_;
+            const float turn = angle * control_.TurnFactor();
             if (std::fabs(turn) > 1.0f) node.Turn(turn, 0);
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!moving_ && !p->Motion().Airborne() &&
+    if (!control_.Moving() && !p->Motion().Airborne() &&
         InSet(p->Motion().Action(), {kActWalk, kActRun, kActArmedWalk}))
         p->SetAction(kActCoast, 0);
 }
 
 int Stage::CheckHazards() {
-    ++hazardChecks_;
-    Actor* p = player_.get();
+    control_.CountHazardCheck();
+    Actor* p = Player();
     if (p == nullptr || scene_ == nullptr || p->Motion().Action() == kActEmote) return 0;
     if (p->Stats() != nullptr && p->Stats()->GetAttr(stats_id::kHealth) <= 0) return 0;
     for (const auto& o : scene_->objects) {
@@ -1142,7 +1090,7 @@ int Stage::CheckHazards() {
 bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
     // The player's collision parts against the hazard's model (a character
     // model, or the plain node): a zero move of the hazard that touches.
-    const int parts = std::clamp(player_->CollisionCount(), 0, 2);
+    const int parts = std::clamp(Player()->CollisionCount(), 0, 2);
     const CharacterModelHandle model(hazard.character);
     const SceneNodeHandle node(hazard.node);
     auto pair = [&](uint32_t part, bool on) {
@@ -1153,9 +1101,9 @@ bool Stage::HazardTouchesPlayer(const SceneObject& hazard) const {
             on ? node.SetCollisionPair(part, 0, 0, 0, 0) : node.RemoveCollisionPair(part);
         }
     };
-    for (int i = 0; i < parts; ++i) pair(player_->CollisionNode(i), true);
+    for (int i = 0; i < parts; ++i) pair(Player()->CollisionNode(i), true);
     const int result = hazard.character != 0 ? model.MoveUp(0.0f, 1) : node.MoveUp(0.0f, 1);
-    for (int i = 0; i < parts; ++i) pair(player_->CollisionNode(i), false);
+    for (int i = 0; i < parts; ++i) pair(Player()->CollisionNode(i), false);
     return result == -2;
 }
 
@@ -1165,29 +1113,30 @@ int Stage::IsPlayerInside(const StageTrigger& t) {
 
 int Stage::IsPlayerTouching(uint32_t markerNode, int blocks) {
     const SceneNodeHandle node(markerNode);
-    if (!player_ || node.GetWorldMatrix() == nullptr) return 0;
+    if (!Player() || node.GetWorldMatrix() == nullptr) return 0;
     // The volume's own shape (its model under its placement) against the
     // player's collision parts: a zero move of the volume that touches them.
     // A blocking object is not paired: the player's parts are its pairs
     // already, and removing them would let the player through.
-    const int parts = player_->CollisionCount() < 2 ? player_->CollisionCount() : 2;
+    const int parts = Player()->CollisionCount() < 2 ? Player()->CollisionCount() : 2;
     if (!blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player_->CollisionNode(i) != 0) node.SetCollisionPair(player_->CollisionNode(i), 0, 0, 0, 0);
+            if (Player()->CollisionNode(i) != 0)
+                node.SetCollisionPair(Player()->CollisionNode(i), 0, 0, 0, 0);
         }
     }
     const int result = node.MoveUp(0.0f, 1);
     if (!blocks) {
         for (int i = 0; i < parts; ++i) {
-            if (player_->CollisionNode(i) != 0) node.RemoveCollisionPair(player_->CollisionNode(i));
+            if (Player()->CollisionNode(i) != 0) node.RemoveCollisionPair(Player()->CollisionNode(i));
         }
     }
     return result == -2 ? 1 : 0;
 }
 
 void Stage::UpdateTriggerVolumes() {
-    if (!player_) return;
-    for (auto& t : triggerObjects_) {
+    if (!Player()) return;
+    for (auto& t : cast_.TriggerObjects()) {
         if (!t || t->kind != 0 || !t->active || !t->enabled) continue;
         const bool inside = IsPlayerInside(*t) != 0;
         if (t->inside && !inside) t->inside = 0;
@@ -1204,7 +1153,7 @@ void Stage::UpdateTriggerVolumes() {
 
 void Stage::UpdateTriggerObjects(float dt) {
     StageTriggerHost host(*this, World());
-    for (auto& t : triggerObjects_) {
+    for (auto& t : cast_.TriggerObjects()) {
         if (!t) continue;
         if (t->box && t->box->active && !t->box->gone) t->box->Update(dt, host);
         // A box that is gone is no longer drawn, but a talk it fired still ends.
@@ -1229,10 +1178,10 @@ void Stage::StopSoundAreas() {
 
 void Stage::FindMarkers() {
     marks_.ForgetNearest();
-    if (!player_) return;
-    const Vec3 pp = PositionOf(player_->Node()), facing = FrontOf(player_->Node());
-    for (int i = 0; i < propCount_ && i < kMaxProps; ++i) {
-        Actor* a = props_[i].get();
+    if (!Player()) return;
+    const Vec3 pp = PositionOf(Player()->Node()), facing = FrontOf(Player()->Node());
+    for (int i = 0; i < cast_.PropCount() && i < kMaxProps; ++i) {
+        Actor* a = cast_.Props()[i].get();
         if (a == nullptr || !a->Presentation().Visible()) continue;
         const Vec3 q = PositionOf(a->Node());
         if (Dist2(pp, q) <= 80.0f * 80.0f && std::fabs(AngleTo(facing, pp, q)) <= 90.0f) {
@@ -1240,7 +1189,7 @@ void Stage::FindMarkers() {
             break;
         }
     }
-    for (auto& t : triggerObjects_) {
+    for (auto& t : cast_.TriggerObjects()) {
         if (!t || t->kind == 0) continue;
         const Vec3 q = PositionOf(t->node);
         if (Dist2(pp, q) <= 30.0f * 30.0f && AngleTo(facing, pp, q) <= 60.0f) {
@@ -1250,11 +1199,11 @@ void Stage::FindMarkers() {
     }
     // In capture the flag a player's own team's flag is not for taking.
     int ownFlag = 0;
-    if (World().GameModeNumber() == versus::kCaptureTheFlag && player_->Stats() != nullptr) {
-        const int team = player_->Stats()->Word(versus::kTeamWord);
+    if (World().GameModeNumber() == versus::kCaptureTheFlag && Player()->Stats() != nullptr) {
+        const int team = Player()->Stats()->Word(versus::kTeamWord);
         ownFlag = team == 0 ? versus::kRedFlagItem : (team == 1 ? versus::kBlueFlagItem : 0);
     }
-    for (auto& d : droppedItems_) {
+    for (auto& d : cast_.DroppedItems()) {
         if (!d || d->hidden || (ownFlag != 0 && d->itemType == ownFlag)) continue;
         const Vec3 q = PositionOf(d->node);
         if (Dist2(pp, q) <= 80.0f * 80.0f && AngleTo(facing, pp, q) < 90.0f) {
@@ -1303,11 +1252,11 @@ void Stage::FindMarkers() {
 void Stage::CullByDistance() {
     if (scene_ == nullptr) return;
     const Vec3 cam = PositionOf(scene_->cameraHandle);
-    if (player_) {
-        const uint32_t target = player_->PlayerSide().CameraTarget() != 0
-                                    ? player_->PlayerSide().CameraTarget()
-                                    : player_->Node();
-        SceneNodeHandle(player_->Node()).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
+    if (Player()) {
+        const uint32_t target = Player()->PlayerSide().CameraTarget() != 0
+                                    ? Player()->PlayerSide().CameraTarget()
+                                    : Player()->Node();
+        SceneNodeHandle(Player()->Node()).SetVisible(Dist2(cam, PositionOf(target)) >= 100.0f ? 1 : 0);
     }
     const float limit = drawDistanceSquared_[CharacterQuality()];
     auto cull = [&](Actor* a, int index) {
@@ -1332,12 +1281,12 @@ void Stage::CullByDistance() {
             detailLevel_[index] = level;
         }
     };
-    for (int i = 0; i < kMaxProps; ++i) cull(props_[i].get(), i);
-    for (int i = 0; i < kMaxNpcs; ++i) cull(npcs_[i].get(), kMaxProps + i);
+    for (int i = 0; i < kMaxProps; ++i) cull(cast_.Props()[i].get(), i);
+    for (int i = 0; i < kMaxNpcs; ++i) cull(cast_.Npcs()[i].get(), kMaxProps + i);
 }
 
 int Stage::PressAction() {
-    Actor* p = player_.get();
+    Actor* p = Player();
     if (p == nullptr) return 0;
     if (InSet(p->Motion().Action(), {kActJump, kActTakeOff, kActLand})) return 0;
     // Game set and the result board: the match is over, the key does nothing.
@@ -1353,7 +1302,7 @@ int Stage::PressAction() {
         if (targets > 0) return 0;
     }
     if (World().HeldIcon() == 0) {
-        for (auto& d : droppedItems_) {
+        for (auto& d : cast_.DroppedItems()) {
             if (!d || !d->marked || d->hidden) continue;
             World().RequestPickUp(d.get());
             return 1;
@@ -1364,7 +1313,7 @@ int Stage::PressAction() {
         World().TalkBusy() == 0) {
         int slot = -1;
         for (int i = 0; i < kMaxProps; ++i) {
-            if (props_[i].get() == prop) slot = i;
+            if (cast_.Props()[i].get() == prop) slot = i;
         }
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
@@ -1374,9 +1323,7 @@ int Stage::PressAction() {
         if (p->Motion().Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
-        desiredDirection_[0] = q.x - pp.x;
-        desiredDirection_[1] = q.y - pp.y;
-        desiredDirection_[2] = 0.0f;
+        control_.SetDesiredDirection(q.x - pp.x, q.y - pp.y, 0.0f);
         World().PlaySound(102);
         return 1;
     }
@@ -1416,9 +1363,7 @@ int Stage::PressAction() {
             float front[3] = {-axes[best][0], -axes[best][1], 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
             if (front[0] != 0.0f || front[1] != 0.0f)
                 SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
-            desiredDirection_[0] = front[0];
-            desiredDirection_[1] = front[1];
-            desiredDirection_[2] = 0.0f;
+            control_.SetDesiredDirection(front[0], front[1], 0.0f);
             p->Equipment().SetHeldNode(t->node);
             p->SetAction(kActHoldObject, 0);
             return 1;
@@ -1430,7 +1375,7 @@ int Stage::PressAction() {
             if (partner.empty()) return 0;
             partner.back() = t->kind == 4 ? 'b' : 't';
             const StageTrigger* other = nullptr;
-            for (auto& o : triggerObjects_) {
+            for (auto& o : cast_.TriggerObjects()) {
                 if (o && strcasecmp(o->name.c_str(), partner.c_str()) == 0) other = o.get();
             }
             if (other == nullptr) {
@@ -1457,9 +1402,7 @@ int Stage::PressAction() {
             }
             const float pos[3] = {q.x - front[0] * 5.0f, q.y - front[1] * 5.0f, q.z};
             node.SetWorldPose(pos, nullptr, nullptr);
-            desiredDirection_[0] = front[0];
-            desiredDirection_[1] = front[1];
-            desiredDirection_[2] = 0.0f;
+            control_.SetDesiredDirection(front[0], front[1], 0.0f);
             p->SetAction(kActOnLadder, 0);
             if (camera_) camera_->ResetBehind();
             return 1;
@@ -1469,41 +1412,8 @@ int Stage::PressAction() {
     }
 }
 
-void Stage::SetNpc(int i, std::unique_ptr<Actor> actor) {
-    if (i >= 0 && i < kMaxNpcs) npcs_[i] = std::move(actor);
-}
-
-std::unique_ptr<Actor> Stage::TakeNpc(int i) {
-    if (i < 0 || i >= kMaxNpcs) return nullptr;
-    return std::move(npcs_[i]);
-}
-
-void Stage::SetPartyRecord(int i, std::unique_ptr<ActorStats> record) {
-    if (i >= 0 && i < kRemotePlayers) partyRecords_[i] = std::move(record);
-}
-
-void Stage::SetProp(int i, std::unique_ptr<Actor> actor) {
-    if (i >= 0 && i < kMaxProps) props_[i] = std::move(actor);
-}
-
-void Stage::SetTriggerObject(int i, std::unique_ptr<StageTrigger> t) {
-    if (i >= 0 && i < kMaxTriggers) triggerObjects_[i] = std::move(t);
-}
-
-void Stage::SetDroppedItem(int i, std::unique_ptr<DroppedItem> item) {
-    if (i >= 0 && i < kMaxItems) droppedItems_[i] = std::move(item);
-}
-
 std::unique_ptr<DroppedItem> Stage::TakeDroppedItem(int i) {
     if (i < 0 || i >= kMaxItems) return nullptr;
-    marks_.ForgetDroppedItem(droppedItems_[i].get());
-    return std::move(droppedItems_[i]);
-}
-
-void Stage::AimCarried(float tilt, float swing) {
-    // The carry view turns by this step's change.
-    const float dYaw = swing - carrySwing_, dPitch = tilt - carryTilt_;
-    carryTilt_ = tilt;
-    carrySwing_ = swing;
-    if (dYaw != 0.0f || dPitch != 0.0f) carried_.Turn(dYaw, dPitch, 1);
+    marks_.ForgetDroppedItem(cast_.DroppedItems()[i].get());
+    return cast_.TakeDroppedItem(i);
 }

@@ -17,12 +17,14 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
-#include "game/stage/carry_view.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
 #include "game/stage/shadows.h"
+#include "game/stage/stage_cast.h"
 #include "game/stage/stage_content.h"
+#include "game/stage/stage_control.h"
 #include "game/stage/stage_hud.h"
+#include "game/stage/stage_look.h"
 #include "game/stage/stage_marks.h"
 #include "game/stage/stage_regions.h"
 #include "game/stage/stage_services.h"
@@ -41,8 +43,9 @@ class StagePartyPanels;
 
 class Stage {
   public:
-    static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = 3, kMaxProps = 60, kMaxNpcs = 64,
-                         kMaxTriggers = 512, kMaxItems = 300, kObjectSlots = 60;
+    static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = StageCast::kRemotePlayers,
+                         kMaxProps = StageCast::kMaxProps, kMaxNpcs = StageCast::kMaxNpcs,
+                         kMaxTriggers = StageCast::kMaxTriggers, kMaxItems = StageCast::kMaxItems;
     static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
     // `world` and `actors` outlive the stage: its exit reaches them.
@@ -55,7 +58,6 @@ class Stage {
     // start region, creates the party records; the stage is active after it.
     int Init(uint32_t root, const char* levelFile);
     void Exit();
-    void ReleaseActors();
     void Update(float dt);
     // Before drawing: the scene's octree visibility from the camera.
     void PrepareScene();
@@ -71,28 +73,13 @@ class Stage {
     // Regions.
     int LoadRegion(const char* name);
     void EnterRegion(Region* region);
-    // Enters the current region again (revival): the player's region is kept.
-    void EnterRegion() { regions_.CountEntry(); }
-    // The region the level file marks as the start; null when none is.
-    Region* StartRegion() const;
     void ApplyRegionLook();
-    // Forgets what the markers point at and hides them.
-    void ClearMarks();
-    // The stage-wide effects: markers, character effects, every running
-    // effect and the floating numbers.
-    void ClearStageEffects();
     // The portal effect at each of the current region's trigger objects
     // named "portal", started or stopped.
     void ShowPortalEffects(int on);
     static constexpr int kPortalEffect = 10;
-    void ShowSnow(int on) { snowOn_ = on; }
-    void ShowRain(int on) { rainOn_ = on; }
+    // The shadows switched, with the current region's casters.
     void ShowShadows(int on);
-    // Adds the actor's two mesh nodes and its weapon nodes to the current
-    // shadow casters, or removes them.
-    void SetActorShadows(Actor* actor, int add);
-    // The region map for the ground under the player.
-    void RefreshRegionMap();
 
     // Characters.
     // Server characters (kind 3) copy their model from the file's prototype
@@ -106,9 +93,6 @@ class Stage {
     // entry in the HUD's player list and the mark of its seat. Returns the
     // panel, 0 when the actor has no party record.
     int SetupRemotePlayer(Actor* actor, int seat);
-    // The two model digits of a player's character file ("m011": 1, 1), from
-    // its record's file, else its own; left as they are when it has none.
-    static void ModelDigits(const Actor& actor, int* first, int* second);
     void RemoveRemotePlayer(int playerId);
     int PlaceOnGround(uint32_t node);
     void RegisterBlockers();
@@ -119,7 +103,6 @@ class Stage {
     int SetCarrying(int on);
     int PressAction();
     int CheckHazards();
-    void MoveLocalPlayer(float dt);
     // The frame's step of a character whose motion comes from the network:
     // by its action, its motion smoother follows the samples, keeps it on the
     // line from its attacker, or leaves it where its own action puts it.
@@ -132,18 +115,12 @@ class Stage {
     void UpdateTriggerVolumes();
     // The frame's treasure boxes and the current region's sound areas.
     void UpdateTriggerObjects(float dt);
-    // Stops the current region's sound areas that play (the region is left).
-    void StopSoundAreas();
     void FindMarkers();
-    // The party markers on the region map and the map's own update.
-    void UpdateRegionMapMarkers(float dt);
     void CullByDistance();
 
     // The settings as the tables may use them.
     int CharacterQuality() const;
     int FarPlaneIndex() const;
-
-    StageMarker* FindMarker(const char* name) { return marks_.FindMarker(name); }
 
     // What the characters this stage makes ask of the subsystems around them.
     ActorServices& Actors() const { return actors_; }
@@ -162,109 +139,66 @@ class Stage {
     // the first update.
     StageEffects* Effects() const { return effects_.get(); }
 
-    // Regions: slots 0..RegionCount()-1 hold the level file's regions.
-    // The slot views below let callers reach what a slot holds, not replace it.
-    std::span<const std::unique_ptr<Region>> Regions() const { return regions_.Slots(); }
-    int32_t RegionCount() const { return regions_.Count(); }
-    // Puts a region in the next free slot; null (and the region gone) when all are used.
-    Region* AddRegion(std::unique_ptr<Region> region) { return regions_.Add(std::move(region)); }
-    Region* CurrentRegion() const { return regions_.Current(); }
-    // Makes `region` current without entering it: its scene, characters and
-    // casters are the caller's to set up.
-    void SetCurrentRegion(Region* region) { regions_.SetCurrent(region); }
-    Region* FirstRegion() const { return regions_.First(); }
-    const char* CurrentRegionName() const { return regions_.CurrentName(); }
-    int32_t RegionEntries() const { return regions_.Entries(); }
+    // The level's regions: slots 0..Count()-1 hold the level file's regions.
+    // Making one current there does not enter it (EnterRegion does): its
+    // scene, characters and casters are the caller's to set up.
+    StageRegions& Regions() { return regions_; }
+    const StageRegions& Regions() const { return regions_; }
     // The current region's scene; null between regions.
     Scene* CurrentScene() const { return scene_; }
     void SetScene(Scene* scene) { scene_ = scene; }
     // The current region's shadow casters; null when it has none.
     ShadowCasters* Shadows() const { return shadows_; }
     void SetShadows(ShadowCasters* casters) { shadows_ = casters; }
-    int32_t GroundId() const { return groundId_; }
-    int32_t SnowOn() const { return snowOn_; }
-    int32_t RainOn() const { return rainOn_; }
-    int32_t ShadowsOn() const { return shadowsOn_; }
-    // The far plane last applied to the scene camera.
-    float AppliedFarPlane() const { return appliedFarPlane_; }
+    // The weather and shadows on, the far plane applied, the ground under the player.
+    StageLook& Look() { return look_; }
+    const StageLook& Look() const { return look_; }
     const RegionMapPanel* MapPanel() const { return hud_.MapPanel(); }
     // The connection speed shown on the ping icon, when the level has one.
     void ShowPing(int milliseconds) { hud_.ShowPing(milliseconds); }
 
-    // Characters.
-    Actor* Player() const { return player_.get(); }
-    void SetPlayer(std::unique_ptr<Actor> actor) { player_ = std::move(actor); }
-    std::span<const std::unique_ptr<Actor>> RemotePlayers() const { return remotePlayers_; }
-    std::span<const std::unique_ptr<Actor>> Npcs() const { return npcs_; }
-    void SetNpc(int i, std::unique_ptr<Actor> actor);
-    // The server character in slot `i`, taken out of the stage.
-    std::unique_ptr<Actor> TakeNpc(int i);
-    // The other players' records, seats 0..2: null before Init.
-    std::span<const std::unique_ptr<ActorStats>> PartyRecords() const { return partyRecords_; }
-    void SetPartyRecord(int i, std::unique_ptr<ActorStats> record);
+    // The characters and slots of the current region.
+    StageCast& Cast() { return cast_; }
+    const StageCast& Cast() const { return cast_; }
+    // The local player, the one character most callers want.
+    Actor* Player() const { return cast_.Player(); }
+    // The dropped item in slot `i`, taken out of the stage: no mark points at it after.
+    std::unique_ptr<DroppedItem> TakeDroppedItem(int i);
     FollowCamera* Camera() const { return camera_.get(); }
     void SetCamera(std::unique_ptr<FollowCamera> camera) { camera_ = std::move(camera); }
 
-    // Props, trigger objects and dropped items of the current region.
-    std::span<const std::unique_ptr<Actor>> Props() const { return props_; }
-    int32_t PropCount() const { return propCount_; }
-    // Slot `i` holds `actor` (null empties it); the count is the caller's.
-    void SetProp(int i, std::unique_ptr<Actor> actor);
-    void SetPropCount(int32_t n) { propCount_ = n; }
-    std::span<const std::unique_ptr<StageTrigger>> TriggerObjects() const { return triggerObjects_; }
-    int32_t TriggerObjectCount() const { return triggerObjectCount_; }
-    void SetTriggerObject(int i, std::unique_ptr<StageTrigger> t);
-    void SetTriggerObjectCount(int32_t n) { triggerObjectCount_ = n; }
-    std::span<const std::unique_ptr<DroppedItem>> DroppedItems() const { return droppedItems_; }
-    void SetDroppedItem(int i, std::unique_ptr<DroppedItem> item);
-    // The dropped item in slot `i`, taken out of the stage: no mark points at it after.
-    std::unique_ptr<DroppedItem> TakeDroppedItem(int i);
-    // The object numbers of the level's 60 object slots; -1 where none is.
-    int32_t ObjectNumber(int i) const { return i >= 0 && i < kObjectSlots ? objectNumbers_[i] : -1; }
-    void SetObjectNumber(int i, int32_t n) {
-        if (i >= 0 && i < kObjectSlots) objectNumbers_[i] = n;
-    }
+    // The named markers and what the action key would use now.
+    StageMarks& Marks() { return marks_; }
+    const StageMarks& Marks() const { return marks_; }
 
-    // Marks: what the action key would use now.
-    Actor* NearestProp() const { return marks_.NearestProp(); }
-    StageTrigger* NearestTriggerObject() const { return marks_.NearestTriggerObject(); }
-    DroppedItem* NearestDroppedItem() const { return marks_.NearestDroppedItem(); }
-    void SetNearestProp(Actor* a) { marks_.SetNearestProp(a); }
-    void SetNearestTriggerObject(StageTrigger* t) { marks_.SetNearestTriggerObject(t); }
-    void SetNearestDroppedItem(DroppedItem* d) { marks_.SetNearestDroppedItem(d); }
-    // What the markers show: 0 nothing, 1 a prop, 2 an item, 3 a trigger object.
-    int32_t MarkedThing() const { return marks_.MarkedThing(); }
-    void SetMarkedThing(int32_t thing) { marks_.SetMarkedThing(thing); }
-    void AddMarker(const StageMarker& marker) { marks_.AddMarker(marker); }
-
-    // The local player's motion and the carried object.
-    uint32_t InputBits() const { return inputBits_; }
-    void SetInputBits(uint32_t bits) { inputBits_ = bits; }
-    int32_t Moving() const { return moving_; }
-    const float* DesiredDirection() const { return desiredDirection_; }
-    // Where the player turns to walk; all zero: nowhere.
-    void SetDesiredDirection(float x, float y, float z) {
-        desiredDirection_[0] = x;
-        desiredDirection_[1] = y;
-        desiredDirection_[2] = z;
-    }
-    float TurnFactor() const { return turnFactor_; }
-    void SetTurnFactor(float f) { turnFactor_ = f; }
-    int32_t Carrying() const { return carrying_; }
-    const CarriedObject& Carried() const { return carried_; }
-    float CarryTilt() const { return carryTilt_; }
-    float CarrySwing() const { return carrySwing_; }
-    // The carried object aimed at `tilt` and `swing`: the carry view turns by the change.
-    void AimCarried(float tilt, float swing);
-    // The carried object's glide and hold, one frame on.
-    void StepCarried(float dt) { carried_.Update(dt); }
-    int32_t HazardChecks() const { return hazardChecks_; }
-    // Seconds since the last hazard check. Leaving a level does not reset
-    // it: the clock runs on into the next one.
-    float HazardClock() const { return hazardClock_; }
-    void SetHazardClock(float seconds) { hazardClock_ = seconds; }
+    // The local player's control: its input, walk and turn, the carried
+    // object and its aim, the hazard clock. Carrying starts and ends through
+    // SetCarrying, which hands the camera over.
+    StageControl& Control() { return control_; }
+    const StageControl& Control() const { return control_; }
 
   private:
+    // The steps of the stage's own frame and region changes.
+    void ReleaseActors();
+    // Forgets what the markers point at and hides them.
+    void ClearMarks();
+    // The stage-wide effects: markers, character effects, every running
+    // effect and the floating numbers.
+    void ClearStageEffects();
+    // Adds the actor's two mesh nodes and its weapon nodes to the current
+    // shadow casters, or removes them.
+    void SetActorShadows(Actor* actor, int add);
+    // The region map for the ground under the player.
+    void RefreshRegionMap();
+    // The two model digits of a player's character file ("m011": 1, 1), from
+    // its record's file, else its own; left as they are when it has none.
+    static void ModelDigits(const Actor& actor, int* first, int* second);
+    void MoveLocalPlayer(float dt);
+    // Stops the current region's sound areas that play (the region is left).
+    void StopSoundAreas();
+    // The party markers on the region map and the map's own update.
+    void UpdateRegionMapMarkers(float dt);
+
     StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
@@ -281,40 +215,19 @@ class Stage {
     uint32_t root_ = 0;
     StageRegions regions_;
     Scene* scene_ = nullptr;
-    std::unique_ptr<Actor> player_;
-    std::unique_ptr<Actor> remotePlayers_[kRemotePlayers];
-    std::unique_ptr<Actor> props_[kMaxProps];
-    int32_t propCount_ = 0;
-    std::unique_ptr<Actor> npcs_[kMaxNpcs];
-    std::unique_ptr<StageTrigger> triggerObjects_[kMaxTriggers];
-    int32_t triggerObjectCount_ = 0;
+    StageCast cast_;
     // The wait of a talk whose trigger object went with the region it fired in.
     TriggerObject leftTalk_;
-    std::unique_ptr<DroppedItem> droppedItems_[kMaxItems];
     std::unique_ptr<FollowCamera> camera_;
     ShadowCasters* shadows_ = nullptr;  // the current region's
-    CarriedObject carried_;
+    StageControl control_;
     StageHud hud_;
-    uint32_t inputBits_ = 0;
-    int32_t moving_ = 0;
     int32_t stepState_ = 0;
-    float desiredDirection_[3] = {0, 0, 0};
-    float turnFactor_ = 0.5f;
     float drawDistanceSquared_[4] = {2000000.0f, 500000.0f, 700000.0f, 1000000.0f};
-    int32_t groundId_ = -1;
-    std::unique_ptr<ActorStats> partyRecords_[kRemotePlayers];
-    int32_t partySlotUsed_[kRemotePlayers] = {};
-    int32_t snowOn_ = 0, rainOn_ = 0, shadowsOn_ = 0;
-    int32_t carrying_ = 0;
-    float carryTilt_ = 0.0f, carrySwing_ = 0.0f;  // the carried object's aim
-    // The look last applied to the scene camera.
-    float appliedFarPlane_ = 0.0f;
+    StageLook look_;
     // Per character: its last detail level (props, then server characters).
     int32_t detailLevel_[kMaxProps + kMaxNpcs] = {};
-    int32_t hazardChecks_ = 0;
-    float hazardClock_ = 0.0f;
     StageMarks marks_;
-    int32_t objectNumbers_[kObjectSlots];
 
     StageServices& world_;
     ActorServices& actors_;

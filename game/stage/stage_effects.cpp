@@ -21,11 +21,11 @@ Actor* StageEffects::LocalPlayer() {
 }
 
 Actor* StageEffects::Npc(int slot) {
-    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.Npcs()[slot].get() : nullptr;
+    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.Cast().Npcs()[slot].get() : nullptr;
 }
 
 Actor* StageEffects::OtherPlayer(int slot) {
-    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.RemotePlayers()[slot].get() : nullptr;
+    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.Cast().RemotePlayers()[slot].get() : nullptr;
 }
 
 uint32_t StageEffects::Camera() {
@@ -35,7 +35,7 @@ uint32_t StageEffects::Camera() {
 // While the player carries, the carry view drives the camera: the aiming
 // camera (2); otherwise the follow camera (1).
 int StageEffects::CameraMode() {
-    return stage_.Carrying() ? 2 : 1;
+    return stage_.Control().Carrying() ? 2 : 1;
 }
 
 // The first attack stage's flags of the local player: bit 0 targets
@@ -71,8 +71,8 @@ Weather* StageEffects::ReadyWeather(std::unique_ptr<Weather>& weather, int on, b
 }
 
 void StageEffects::ReadyWeather() {
-    ReadyWeather(rain, stage_.RainOn(), true);
-    ReadyWeather(snow, stage_.SnowOn(), false);
+    ReadyWeather(rain, stage_.Look().RainOn(), true);
+    ReadyWeather(snow, stage_.Look().SnowOn(), false);
 }
 
 void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt) {
@@ -100,8 +100,8 @@ void StageEffects::Update(float dt, StageServices& services) {
         // The numbers rise on the clock of the hits that show them.
         if (FloatingNumbers* n = services.Numbers()) n->Update(dt);
     }
-    UpdateWeather(rain, stage_.RainOn(), true, dt);
-    UpdateWeather(snow, stage_.SnowOn(), false, dt);
+    UpdateWeather(rain, stage_.Look().RainOn(), true, dt);
+    UpdateWeather(snow, stage_.Look().SnowOn(), false, dt);
 }
 
 void StageEffects::ForgetCharacter(const Actor* character) {

@@ -210,9 +210,9 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
 
     const float mouseDx = static_cast<float>(controls_.MouseMove(0));
-    if (stage_ && stage_->Carrying()) {
+    if (stage_ && stage_->Control().Carrying()) {
         const float rate = s * 0.005f;
-        float tilt = stage_->CarryTilt(), swing = stage_->CarrySwing();
+        float tilt = stage_->Control().CarryTilt(), swing = stage_->Control().CarrySwing();
         if (held[kCmdUp]) tilt += rate;
         if (held[kCmdDown]) tilt -= rate;
         if (held[kCmdRight]) swing += rate;
@@ -220,7 +220,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
         swing += mouseDx * 0.002f * s;
         tilt += static_cast<float>(controls_.MouseMove(1)) * 0.002f * s;
         // The carry view turns by this step's input.
-        stage_->AimCarried(tilt, swing);
+        stage_->Control().AimCarried(tilt, swing);
     } else {
         if (held[kCmdUp]) commands.move |= Actor::kMoveUp;
         if (held[kCmdDown]) commands.move |= Actor::kMoveDown;
@@ -316,7 +316,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
 
 void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
     // The stage moves the player by these in its own step.
-    if (stage_) stage_->SetInputBits(commands.move);
+    if (stage_) stage_->Control().SetInputBits(commands.move);
     Actor* actor = stage_ ? stage_->Player() : nullptr;
     // Status effect 1, set by the game link, forbids attacking.
     if (!commands.attack || actor == nullptr || actor->Motion().Busy() || local_.statusFlags[1] != 0) return;

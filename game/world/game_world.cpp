@@ -727,14 +727,14 @@ void GameWorld::RenderInGame(bool trace) {
 void GameWorld::ApplyRecordChanges(float frameSteps) {
     if (local_.localStats) local_.localStats->ApplyChanges(frameSteps);
     if (!stage_) return;
-    for (auto& record : stage_->PartyRecords())
+    for (auto& record : stage_->Cast().PartyRecords())
         if (record && record->Word(stats_id::kOwnerId) != -1) record->ApplyChanges(frameSteps);
 }
 
 void GameWorld::UpdateBalloons(float frameSteps) {
     if (!stage_) return;
     if (stage_->Player()) stage_->Player()->UpdateBalloon(frameSteps);
-    for (auto& r : stage_->RemotePlayers()) {
+    for (auto& r : stage_->Cast().RemotePlayers()) {
         if (r) r->UpdateBalloon(frameSteps);
     }
 }
@@ -871,8 +871,8 @@ const char* GameWorld::LevelTitle() const {
 }
 
 void GameWorld::PlayRegionMusic() {
-    if (!stage_ || stage_->CurrentRegion() == nullptr || !mediaPlayer_) return;
-    mediaPlayer_->PlayTableMusic(stage_->CurrentRegion()->music, 2);
+    if (!stage_ || stage_->Regions().Current() == nullptr || !mediaPlayer_) return;
+    mediaPlayer_->PlayTableMusic(stage_->Regions().Current()->music, 2);
 }
 
 // ---------------------------------------------------------------- levels
@@ -885,7 +885,7 @@ void GameWorld::ShowLoadingFrame() {
 }
 
 bool GameWorld::LevelContentMissing() const {
-    if (!stage_ || stage_->RegionCount() == 0) return true;
+    if (!stage_ || stage_->Regions().Count() == 0) return true;
     // The front end's player must have found its character file.
     return frontEnd_ && (!stage_->Player() || !stage_->Player()->Loaded());
 }
@@ -926,7 +926,7 @@ void GameWorld::EnterLevel(int n) {
     InstallStageParts();
     // The level file is named as the level list has it; its regions' files
     // lie in the levels folder, which the stage asks its services for.
-    if (!stage_->Init(view_.rootHandle, entry->file) || stage_->RegionCount() == 0) {
+    if (!stage_->Init(view_.rootHandle, entry->file) || stage_->Regions().Count() == 0) {
         plat::DebugPrintf("Error: GameWorld::EnterLevel(): level %d (\"%s\") has no regions\n", n,
                           plat::EscapeLogText(entry->file).c_str());
     }

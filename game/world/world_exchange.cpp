@@ -74,12 +74,12 @@ bool WorldExchangeServices::LocalPosition(float* xyz) {
 bool WorldExchangeServices::RemotePlayer(int id, float* xyz, std::string* name) {
     const Stage* stage = world_.CurrentStage();
     if (stage == nullptr || id < 0) return false;
-    for (const auto& actor : stage->RemotePlayers()) {
+    for (const auto& actor : stage->Cast().RemotePlayers()) {
         if (!actor || actor->Identity().NetId() != id) continue;
         if (SceneNodeHandle(actor->Node()).GetWorldPose(xyz, nullptr, nullptr) == 0) return false;
         if (name != nullptr) {
             name->clear();
-            for (const auto& r : stage->PartyRecords()) {
+            for (const auto& r : stage->Cast().PartyRecords()) {
                 if (r && r->Word(stats_id::kOwnerId) == id) *name = r->Name();
             }
         }

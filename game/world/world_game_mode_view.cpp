@@ -59,7 +59,7 @@ ActorStats* WorldGameModeView::LocalStats() const {
 }
 ActorStats* WorldGameModeView::PartyRecord(int index) const {
     if (!world_.CurrentStage() || index < 0 || index >= Stage::kRemotePlayers) return nullptr;
-    return world_.CurrentStage()->PartyRecords()[index].get();
+    return world_.CurrentStage()->Cast().PartyRecords()[index].get();
 }
 bool WorldGameModeView::HasStage() const {
     return static_cast<bool>(world_.CurrentStage());
@@ -71,7 +71,7 @@ Actor* WorldGameModeView::ActorOf(const ActorStats* record) const {
     if (record == nullptr || !world_.CurrentStage()) return nullptr;
     Stage& s = *world_.CurrentStage();
     if (s.Player() && s.Player()->Stats() == record) return s.Player();
-    for (auto& r : s.RemotePlayers()) {
+    for (auto& r : s.Cast().RemotePlayers()) {
         if (r && r->Stats() == record) return r.get();
     }
     return nullptr;

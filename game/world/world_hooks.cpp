@@ -146,7 +146,7 @@ void WorldStatsEvents::SendChangeEquipSet(int set) {
 // the set's weapons.
 void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
     if (!world_.CurrentStage() || stats == nullptr) return;
-    for (auto& actor : world_.CurrentStage()->RemotePlayers()) {
+    for (auto& actor : world_.CurrentStage()->Cast().RemotePlayers()) {
         if (actor && actor->Identity().NetId() == ownerId) actor->ApplyEquipmentSet(stats);
     }
 }

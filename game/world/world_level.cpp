@@ -66,8 +66,8 @@ void GameWorld::ChangeRegion(const char* name) {
         return;
     }
     if (!stage_ || name == nullptr) return;
-    for (int i = 0; i < stage_->RegionCount() && i < Stage::kMaxRegions; ++i) {
-        Region* region = stage_->Regions()[i].get();
+    for (int i = 0; i < stage_->Regions().Count() && i < Stage::kMaxRegions; ++i) {
+        Region* region = stage_->Regions().Slots()[i].get();
         if (region != nullptr && strcasecmp(region->name, name) == 0) {
             stage_->EnterRegion(region);
             WarmUpRegion();

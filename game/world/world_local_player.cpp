@@ -162,12 +162,12 @@ int WorldDrops::Add(int type, int id, const float* position, int dropId, int amo
         return 0;
     }
     for (int i = 0; i < Stage::kMaxItems; ++i) {
-        if (stage->DroppedItems()[i]) continue;
+        if (stage->Cast().DroppedItems()[i]) continue;
         auto item = std::make_unique<DroppedItem>();
         if (!item->Place(stage, type, id, position, amount)) return 0;
         item->dropId = dropId;
         item->amount = amount;
-        stage->SetDroppedItem(i, std::move(item));
+        stage->Cast().SetDroppedItem(i, std::move(item));
         return 1;
     }
     return 0;
@@ -178,7 +178,7 @@ void WorldDrops::Remove(int dropId) {
     if (!stage) return;
     const uint32_t graph = stage->CurrentScene() != nullptr ? stage->CurrentScene()->graphHandle : 0;
     for (int i = 0; i < Stage::kMaxItems; ++i) {
-        const DroppedItem* slot = stage->DroppedItems()[i].get();
+        const DroppedItem* slot = stage->Cast().DroppedItems()[i].get();
         if (slot == nullptr || slot->dropId != dropId) continue;
         std::unique_ptr<DroppedItem> gone = stage->TakeDroppedItem(i);
         gone->Release(graph);
@@ -204,11 +204,11 @@ void WorldDrops::PickUp(int playerId, int dropId) {
     const bool local =
         stage->Player() && stage->Player()->Identity().NetId() == playerId && world_.LocalStats() != nullptr;
     bool known = local;
-    for (const auto& rec : stage->PartyRecords()) {
+    for (const auto& rec : stage->Cast().PartyRecords()) {
         if (!local && rec && rec->Word(stats_id::kOwnerId) == playerId) known = true;
     }
     DroppedItem* item = nullptr;
-    for (auto& slot : stage->DroppedItems()) {
+    for (auto& slot : stage->Cast().DroppedItems()) {
         if (slot && slot->dropId == dropId) item = slot.get();
     }
     if (known && item != nullptr) {
@@ -288,7 +288,7 @@ void GameWorld::ReturnToMenu() {
         session_.SetRaceRunning(false);
         gameMode_->End();
     }
-    if (stage_ && stage_->Carrying()) stage_->SetCarrying(0);
+    if (stage_ && stage_->Control().Carrying()) stage_->SetCarrying(0);
     if (local_.localStats != nullptr) {
         local_.localStats->ClearEquipment(true);
         local_.localStats->ClearInventory(true);

@@ -74,7 +74,7 @@ Actor* WorldScreenViews::PlayerActor() const {
 }
 const ActorStats* WorldScreenViews::PartyRecord(int index) const {
     if (!world_.CurrentStage() || index < 0 || index >= kPartyMembers) return nullptr;
-    return world_.CurrentStage()->PartyRecords()[index].get();
+    return world_.CurrentStage()->Cast().PartyRecords()[index].get();
 }
 void WorldScreenViews::ChangeAttribute(int id, int op, int value, int scope) {
     world_.Actions().ChangeAttribute(id, op, value, scope);

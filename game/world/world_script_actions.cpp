@@ -66,7 +66,7 @@ int ScopeRecords(GameWorld& w, int scope, const ActorStats* out[4]) {
     if (w.LocalStats() == nullptr) return 0;
     out[n++] = w.LocalStats();
     if (scope == kScopeLocal || !w.CurrentStage()) return n;
-    for (const auto& rec : w.CurrentStage()->PartyRecords()) {
+    for (const auto& rec : w.CurrentStage()->Cast().PartyRecords()) {
         if (!rec || rec->Word(stats_id::kOwnerId) == -1) continue;
         if ((scope == kScopeTeamAny || scope == kScopeTeam) && !SameTeam(*rec, *w.LocalStats())) continue;
         out[n++] = rec.get();
@@ -117,8 +117,8 @@ bool CutPair(const char* text, std::string* first, std::string* rest) {
 
 Region* FindRegion(GameWorld& w, const std::string& name) {
     if (!w.CurrentStage()) return nullptr;
-    for (int i = 0; i < w.CurrentStage()->RegionCount() && i < Stage::kMaxRegions; ++i) {
-        Region* r = w.CurrentStage()->Regions()[i].get();
+    for (int i = 0; i < w.CurrentStage()->Regions().Count() && i < Stage::kMaxRegions; ++i) {
+        Region* r = w.CurrentStage()->Regions().Slots()[i].get();
         if (r != nullptr && strcasecmp(r->name, name.c_str()) == 0) return r;
     }
     return nullptr;
@@ -158,13 +158,13 @@ WorldActions::MarkerRef WorldActions::FindMarker(const char* name) const {
         ref.block = &t->blocks;
         ref.enable = &t->enabled;
     };
-    for (auto& t : CurrentStage()->TriggerObjects()) {
+    for (auto& t : CurrentStage()->Cast().TriggerObjects()) {
         if (t && strcasecmp(t->name.c_str(), name) == 0) {
             fromTrigger(t.get());
             return ref;
         }
     }
-    for (auto& region : CurrentStage()->Regions()) {
+    for (auto& region : CurrentStage()->Regions().Slots()) {
         if (!region) continue;
         for (auto& t : region->triggerObjects) {
             if (t && strcasecmp(t->name.c_str(), name) == 0) {
@@ -173,7 +173,7 @@ WorldActions::MarkerRef WorldActions::FindMarker(const char* name) const {
             }
         }
     }
-    if (StageMarker* m = CurrentStage()->FindMarker(name)) {
+    if (StageMarker* m = CurrentStage()->Marks().FindMarker(name)) {
         ref.node = m->node;
         ref.block = &m->block;
         ref.enable = &m->enable;
@@ -201,13 +201,13 @@ Actor* WorldActions::FindNpc(const char* name) const {
     if (!CurrentStage() || name == nullptr) return nullptr;
     // The stage's slots hold the current region's props; the search reaches
     // as far as the largest region's count.
-    int count = CurrentStage()->PropCount();
-    for (const auto& region : CurrentStage()->Regions()) {
+    int count = CurrentStage()->Cast().PropCount();
+    for (const auto& region : CurrentStage()->Regions().Slots()) {
         if (region) count = std::max(count, region->propCount);
     }
     count = std::min(count, Stage::kMaxProps);
     for (int i = 0; i < count; ++i) {
-        Actor* a = CurrentStage()->Props()[i].get();
+        Actor* a = CurrentStage()->Cast().Props()[i].get();
         if (a != nullptr && strcasecmp(a->Identity().Name().c_str(), name) == 0) return a;
     }
     return nullptr;
@@ -216,14 +216,14 @@ Actor* WorldActions::FindNpc(const char* name) const {
 int WorldActions::PropSlotOf(const Actor* actor) const {
     if (!CurrentStage() || actor == nullptr) return -1;
     for (int i = 0; i < Stage::kMaxProps; ++i) {
-        if (CurrentStage()->Props()[i].get() == actor) return i;
+        if (CurrentStage()->Cast().Props()[i].get() == actor) return i;
     }
     return -1;
 }
 
 int WorldActions::CurrentRegionNumber() const {
-    if (!CurrentStage() || CurrentStage()->CurrentRegion() == nullptr) return 0;
-    return CurrentStage()->CurrentRegion()->regionNumber;
+    if (!CurrentStage() || CurrentStage()->Regions().Current() == nullptr) return 0;
+    return CurrentStage()->Regions().Current()->regionNumber;
 }
 
 void WorldActions::PlaceActor(Actor* actor, const float* position, const float* front, const float* up,
@@ -309,14 +309,14 @@ void WorldActions::SetPlayerPosition(const float* position, const float* front, 
 
 void WorldActions::TeleportAllPlayers(const float* position, const char* marker) {
     if (!CurrentStage()) return;
-    for (auto& r : CurrentStage()->RemotePlayers()) {
+    for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
         if (r) PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }
 }
 
 void WorldActions::TeleportTeamPlayers(const float* position, const char* marker) {
     if (!CurrentStage() || world_.LocalStats() == nullptr) return;
-    for (auto& r : CurrentStage()->RemotePlayers()) {
+    for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
         if (r && r->Stats() != nullptr && SameTeam(*r->Stats(), *world_.LocalStats()))
             PlaceActor(r.get(), position, nullptr, nullptr, marker);
     }

@@ -148,7 +148,7 @@ void GameWorld::OnLocalPlayerDefeated() {
 void GameWorld::FinishItemWarp() {
     ShowLoadingFrame();
     if (link_ != nullptr) link_->SyncWithServer();
-    if (stage_) stage_->EnterRegion(stage_->StartRegion());
+    if (stage_) stage_->EnterRegion(stage_->Regions().Start());
     WarmUpRegion();
 }
 
@@ -182,7 +182,7 @@ void GameWorld::Revive() {
     }
     ShowLoadingFrame();
     if (link != nullptr) link->SyncWithServer();
-    if (stage_) stage_->EnterRegion();
+    if (stage_) stage_->Regions().CountEntry();  // the current region entered again: the player stays in it
     if (ActorStats* s = local_.localStats) {
         const int health = static_cast<int>(std::trunc(s->GetAttr(stats_id::kMaxHealth) * 0.8));
         const int values[3][2] = {{stats_id::kHealth, health},

@@ -185,8 +185,9 @@ bool SameText(const char* a, const char* b) {
 }
 
 const char* RegionName(const GameWorld& w) {
-    return w.CurrentStage() && w.CurrentStage()->CurrentRegion() ? w.CurrentStage()->CurrentRegion()->name
-                                                                 : "";
+    return w.CurrentStage() && w.CurrentStage()->Regions().Current()
+               ? w.CurrentStage()->Regions().Current()->name
+               : "";
 }
 
 // What a saved game must bring back: the record's plain numbers and the
@@ -333,7 +334,7 @@ class Driver {
         if (World() != nullptr && World()->CurrentStage() && World()->CurrentStage()->Player()) {
             float p[3] = {};
             PlayerPosition(*World(), p);
-            const Actor* n = World()->CurrentStage()->NearestProp();
+            const Actor* n = World()->CurrentStage()->Marks().NearestProp();
             std::fprintf(
                 stderr,
                 "E2E state: %d, player at %.0f,%.0f doing action %d, nearest prop %s; step phase %d, "
@@ -620,18 +621,18 @@ class Driver {
     StageTrigger* FindTrigger(const char* name) const {
         Stage* s = World()->CurrentStage();
         if (s == nullptr) return nullptr;
-        for (auto& t : s->TriggerObjects())
+        for (auto& t : s->Cast().TriggerObjects())
             if (t && SameText(t->name.c_str(), name)) return t.get();
-        if (s->CurrentRegion() != nullptr)
-            for (auto& t : s->CurrentRegion()->triggerObjects)
+        if (s->Regions().Current() != nullptr)
+            for (auto& t : s->Regions().Current()->triggerObjects)
                 if (t && SameText(t->name.c_str(), name)) return t.get();
         return nullptr;
     }
     Actor* FindProp(const char* name) const {
         Stage* s = World()->CurrentStage();
         for (int i = 0; s != nullptr && i < Stage::kMaxProps; ++i)
-            if (s->Props()[i] && SameText(s->Props()[i]->Identity().Name().c_str(), name))
-                return s->Props()[i].get();
+            if (s->Cast().Props()[i] && SameText(s->Cast().Props()[i]->Identity().Name().c_str(), name))
+                return s->Cast().Props()[i].get();
         return nullptr;
     }
     std::string SavePath() const {
@@ -772,7 +773,7 @@ class Driver {
                 Settle(300);
                 return false;
             }
-            if (w.State() != kStatePlay || !w.CurrentStage() || !w.CurrentStage()->CurrentRegion() ||
+            if (w.State() != kStatePlay || !w.CurrentStage() || !w.CurrentStage()->Regions().Current() ||
                 !w.CurrentStage()->Player())
                 return false;
             Settle(2500);  // the loading picture fades out
@@ -859,7 +860,7 @@ class Driver {
                 NodePosition(box->node, at);
                 // The action key opens the box only while it is marked (near,
                 // in front); pressed elsewhere it would swing at the air.
-                if (World()->CurrentStage()->NearestTriggerObject() != box) {
+                if (World()->CurrentStage()->Marks().NearestTriggerObject() != box) {
                     float p[3] = {};
                     PlayerPosition(*World(), p);
                     const bool close = std::hypot(at[0] - p[0], at[1] - p[1]) < 50.0f;
@@ -955,7 +956,7 @@ class Driver {
                 NodePosition(villager->Node(), at);
                 // The action key talks only to the marked prop (near, in
                 // front); pressed elsewhere it swings at the air.
-                if (World()->CurrentStage()->NearestProp() != villager) {
+                if (World()->CurrentStage()->Marks().NearestProp() != villager) {
                     if (!SteerTowards(at, 30.0f)) SteerTowards(at, 5.0f);
                     return false;
                 }
@@ -1685,7 +1686,7 @@ class Driver {
     void CollectDrop(const DroppedItem& drop) {
         // The stage marks the first item in front within its range: another
         // one lying in the way takes the mark, and is picked up first.
-        const DroppedItem* other = World()->CurrentStage()->NearestDroppedItem();
+        const DroppedItem* other = World()->CurrentStage()->Marks().NearestDroppedItem();
         if (!drop.marked && other != nullptr && other != &drop && other->marked) {
             ReleaseMoveKeys();
             Log("drop", ("drop " + std::to_string(other->dropId) + " in the way: picked up first").c_str());
@@ -1710,7 +1711,7 @@ class Driver {
         GameWorld& w = *World();
         if (footDropSent_ || !w.CurrentStage() || !w.CurrentStage()->Player()) return;
         footDropSent_ = true;
-        for (const auto& d : w.CurrentStage()->DroppedItems())
+        for (const auto& d : w.CurrentStage()->Cast().DroppedItems())
             if (d) footKnown_.push_back(d->dropId);
         float p[3] = {}, f[3] = {};
         SceneNodeHandle(w.CurrentStage()->Player()->Node()).GetWorldPose(p, f, nullptr);
@@ -1722,7 +1723,7 @@ class Driver {
         GameWorld* w = World();
         if (!footDropSent_ || w == nullptr || !w->CurrentStage() || !w->CurrentStage()->Effects()) return;
         const DroppedItem* drop = nullptr;
-        for (const auto& d : w->CurrentStage()->DroppedItems()) {
+        for (const auto& d : w->CurrentStage()->Cast().DroppedItems()) {
             if (!d) continue;
             if (footDropId_ < 0 &&
                 std::find(footKnown_.begin(), footKnown_.end(), d->dropId) == footKnown_.end())
@@ -1758,12 +1759,12 @@ class Driver {
         float p[3] = {};
         PlayerPosition(w, p);
         const uint32_t now = GameMs();
-        if (bandit_ >= 0) WatchFightEffects(stage->Npcs()[bandit_].get());
+        if (bandit_ >= 0) WatchFightEffects(stage->Cast().Npcs()[bandit_].get());
         if (fightPhase_ == 0) {  // seek
             int best = -1;
             float bestD = 0.0f;
             for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-                const Actor* a = stage->Npcs()[i].get();
+                const Actor* a = stage->Cast().Npcs()[i].get();
                 float q[3] = {};
                 if (!standing(a) || !NodePosition(a->Node(), q)) continue;
                 // One the player could not reach a moment ago is left for a while.
@@ -1787,7 +1788,7 @@ class Driver {
             return false;
         }
         if (fightPhase_ == 1) {  // fight
-            const Actor* a = stage->Npcs()[bandit_].get();
+            const Actor* a = stage->Cast().Npcs()[bandit_].get();
             if (a == nullptr) {
                 fightPhase_ = 0;
                 return false;
@@ -1796,7 +1797,7 @@ class Driver {
                 ReleaseMoveKeys();
                 Hold(Command(GameWorld::kCmdAction), false);
                 earlierDrops_.clear();
-                for (const auto& d : stage->DroppedItems())
+                for (const auto& d : stage->Cast().DroppedItems())
                     if (d) earlierDrops_.push_back(d->dropId);
                 dropSeen_ = false;
                 fightPhase_ = 2;
@@ -1891,8 +1892,10 @@ class Driver {
             // Where the player cannot get to it: left, and another bandit.
             const Stage& st = *World()->CurrentStage();
             Log("drop", ("out of reach: the next bandit (the stage marks thing " +
-                         std::to_string(st.MarkedThing()) + ", drop " +
-                         std::to_string(st.NearestDroppedItem() ? st.NearestDroppedItem()->dropId : -1) + ")")
+                         std::to_string(st.Marks().MarkedThing()) + ", drop " +
+                         std::to_string(
+                             st.Marks().NearestDroppedItem() ? st.Marks().NearestDroppedItem()->dropId : -1) +
+                         ")")
                             .c_str());
             earlierDrops_.push_back(drop->dropId);
             ReleaseMoveKeys();

@@ -78,7 +78,7 @@ void HoldMoveKeys(const GameWorld& world, const MoveKeys& keys) {
 int NearestBandit(const GameWorld& world) {
     const Actor* bandit = NearestStandingCharacter(world, kBanditNumber);
     for (int i = 0; bandit != nullptr && i < Stage::kMaxNpcs; ++i)
-        if (world.CurrentStage()->Npcs()[i].get() == bandit) return i;
+        if (world.CurrentStage()->Cast().Npcs()[i].get() == bandit) return i;
     return -1;
 }
 
@@ -140,13 +140,14 @@ void LevelVisit::Log(GameWorld& world, const char* what) const {
     const bool hasPlayer = PlayerPosition(world, p);
     int npcs = 0;
     if (stage != nullptr)
-        for (const auto& n : stage->Npcs()) npcs += n ? 1 : 0;
+        for (const auto& n : stage->Cast().Npcs()) npcs += n ? 1 : 0;
     plat::DebugPrintf(
         "LevelVisit: %s: level %d, state %d, stage active %d, region %s, player %s (%.1f %.1f %.1f), %d "
         "server "
         "characters\n",
         what, world.Session().LevelNumber(), world.State(), stage != nullptr ? stage->Active() : 0,
-        stage != nullptr && stage->CurrentRegion() != nullptr ? stage->CurrentRegion()->name : "(none)",
+        stage != nullptr && stage->Regions().Current() != nullptr ? stage->Regions().Current()->name
+                                                                  : "(none)",
         hasPlayer ? "at" : "none", static_cast<double>(p[0]), static_cast<double>(p[1]),
         static_cast<double>(p[2]), npcs);
 }
@@ -332,7 +333,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 return;
             }
             ReleaseMoveKeys(world);
-            const Actor* bandit = stage->Npcs()[banditSlot_].get();
+            const Actor* bandit = stage->Cast().Npcs()[banditSlot_].get();
             plat::DebugPrintf("LevelVisit: bandit in slot %d (server id %d)\n", banditSlot_,
                               bandit->Identity().NetId());
             banditHealth_ = -1;
@@ -342,7 +343,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
             return;
         }
         case kFight: {
-            const Actor* bandit = stage->Npcs()[banditSlot_].get();
+            const Actor* bandit = stage->Cast().Npcs()[banditSlot_].get();
             if (bandit == nullptr) {
                 // Left the view: another one, or the same when it comes back.
                 plat::DebugPrintf("LevelVisit: bandit left the view\n");
@@ -367,7 +368,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                 }
                 // Items already lying about are not its drop.
                 earlierDrops_.clear();
-                for (const auto& d : stage->DroppedItems())
+                for (const auto& d : stage->Cast().DroppedItems())
                     if (d) earlierDrops_.push_back(d->dropId);
                 dropId_ = -1;
                 frames_ = 0;
@@ -448,7 +449,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     dropId_, drop->itemType, drop->amount, static_cast<double>(q[0]),
                     static_cast<double>(q[1]), static_cast<double>(p[0]), static_cast<double>(p[1]));
             }
-            for (const auto& d : stage->DroppedItems()) {
+            for (const auto& d : stage->Cast().DroppedItems()) {
                 if (!d || d->dropId != dropId_) continue;
                 if (due && budget_ % 150 == 0) {
                     float p[3] = {};
@@ -458,8 +459,8 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                         "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
                         "input %u, drop marked %d, detours %d\n",
                         static_cast<double>(p[0]), static_cast<double>(p[1]), me->Motion().Action(),
-                        me->Motion().MayMove(), stage->Moving(), stage->InputBits(), d->marked,
-                        walk_.Detours());
+                        me->Motion().MayMove(), stage->Control().Moving(), stage->Control().InputBits(),
+                        d->marked, walk_.Detours());
                 }
                 float to[3] = {}, reach = 0.0f;
                 if (DropGoal(world, *d, to, &reach) && Approach(world, to, reach)) return;
@@ -474,7 +475,7 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
         }
         case kPickUp: {
             const DroppedItem* drop = nullptr;
-            for (const auto& d : stage->DroppedItems())
+            for (const auto& d : stage->Cast().DroppedItems())
                 if (d && d->dropId == dropId_) drop = d.get();
             if (drop != nullptr) {
                 if (due && budget_ % 150 == 0)

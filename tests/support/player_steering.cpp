@@ -38,7 +38,7 @@ const DroppedItem* NearestDrop(const GameWorld& world, const std::vector<int>& s
     if (stage == nullptr || !PlayerPosition(world, p)) return nullptr;
     const DroppedItem* best = nullptr;
     float bestDistance = 0.0f;
-    for (const auto& d : stage->DroppedItems()) {
+    for (const auto& d : stage->Cast().DroppedItems()) {
         float q[3] = {};
         if (!d || d->hidden || !NodePosition(d->node, q)) continue;
         if (std::find(skip.begin(), skip.end(), d->dropId) != skip.end()) continue;
@@ -84,7 +84,7 @@ const Actor* NearestStandingCharacter(const GameWorld& world, int number, float*
     const Actor* best = nullptr;
     float bestDistance = 0.0f;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        const Actor* a = world.CurrentStage()->Npcs()[i].get();
+        const Actor* a = world.CurrentStage()->Cast().Npcs()[i].get();
         float q[3] = {};
         if (!StandingCharacter(a, number) || !NodePosition(a->Node(), q)) continue;
         const float d = std::hypot(q[0] - p[0], q[1] - p[1]);
@@ -183,7 +183,7 @@ std::vector<WalkBox> PlayerBlockers(const GameWorld& world) {
                             o->kind == kSceneKindCollision || o->kind == kSceneKindCollisionW;
         if (blocks && NodeBox(o->node, &b)) out.push_back(b);
     }
-    for (const auto& t : stage->TriggerObjects())
+    for (const auto& t : stage->Cast().TriggerObjects())
         if (t && t->blocks && NodeBox(t->node, &b)) out.push_back(b);
     return out;
 }

@@ -101,7 +101,7 @@ double LoadOnce(const char* file, int wantRegions) {
         Stage stage(level.services, level.actors);
         stage.SetLoader(level.loader.get());
         stage.Init(level.root, file);
-        ok = stage.RegionCount() == wantRegions && stage.CurrentScene() != nullptr;
+        ok = stage.Regions().Count() == wantRegions && stage.CurrentScene() != nullptr;
         stage.Exit();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -238,14 +238,15 @@ class ChapterOneMoves : public ::testing::Test {
 TEST_F(ChapterOneMoves, TheRegionChangeReadiesTheGatesTexturesAndWeatherBeforeItsFirstFrameOfPlay) {
     World()->ChangeRegion("c1_02");
     Stage& stage = *World()->CurrentStage();
-    ASSERT_NE(stage.CurrentRegion(), nullptr);
-    EXPECT_STREQ(stage.CurrentRegion()->name, "C1_02");
+    ASSERT_NE(stage.Regions().Current(), nullptr);
+    EXPECT_STREQ(stage.Regions().Current()->name, "C1_02");
     ASSERT_EQ(World()->ViewState().loadingScreenShown, 1);
     // The weather's node exists before the first update and has something to
     // draw, so the load's draw below counts it; its particles wait for play.
-    ASSERT_NE(stage.RainOn() + stage.SnowOn(), 0) << "the gate has weather";
+    ASSERT_NE(stage.Look().RainOn() + stage.Look().SnowOn(), 0) << "the gate has weather";
     ASSERT_NE(stage.Effects(), nullptr);
-    const Weather* weather = stage.RainOn() ? stage.Effects()->rain.get() : stage.Effects()->snow.get();
+    const Weather* weather =
+        stage.Look().RainOn() ? stage.Effects()->rain.get() : stage.Effects()->snow.get();
     ASSERT_NE(weather, nullptr);
     SceneNode* weatherNode = LookupSceneNode(weather->GetNode());
     ASSERT_NE(weatherNode, nullptr);

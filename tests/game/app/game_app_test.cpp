@@ -104,7 +104,7 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     WorldLink* const appLink = world_->Link();
     world_->SetLink(&link);
     world_->SetStage(world_->MakeStage());
-    world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
     world_->SetState(kStatePlay);
     Send(plat::kMsgKeyDown, 13);
     ASSERT_EQ(world_->Interface().ChatTyping(), 1);

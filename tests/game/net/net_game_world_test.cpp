@@ -164,7 +164,7 @@ class NetWorld : public StageFixture {
     }
     int NpcCount() const {
         int n = 0;
-        for (const auto& a : stage_->Npcs()) n += a ? 1 : 0;
+        for (const auto& a : stage_->Cast().Npcs()) n += a ? 1 : 0;
         return n;
     }
 
@@ -602,7 +602,7 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
         {0, 1, 8, 1, false},
     };
     auto placed = [&](int groundId) {
-        for (const auto& d : stage_->DroppedItems()) {
+        for (const auto& d : stage_->Cast().DroppedItems()) {
             if (d && d->dropId == groundId) return true;
         }
         return false;
@@ -800,7 +800,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_EQ(stage_->Player()->Presentation().Balloon(), 5);
     EXPECT_NE(Balloon(*stage_->Player()), nullptr);
     p = nullptr;
-    for (auto& r : stage_->RemotePlayers())
+    for (auto& r : stage_->Cast().RemotePlayers())
         if (r && r->Identity().NetId() == 2) p = r.get();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Presentation().Balloon(), slot);
@@ -919,7 +919,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
         Actor* rival = nullptr;
         ASSERT_TRUE(PumpUntil(
             [&] {
-                for (auto& r : world_->CurrentStage()->RemotePlayers())
+                for (auto& r : world_->CurrentStage()->Cast().RemotePlayers())
                     if (r && r->Stats() != nullptr && r->Stats()->Name() == "Rival") rival = r.get();
                 return rival != nullptr;
             },
@@ -992,14 +992,14 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
         auto prop = Actor::Create(world_->Actors(), stage_->CurrentScene()->graphHandle, "", "npc.lbc", 2, 0);
         ASSERT_TRUE(prop);
         prop->AttachSmoother();
-        stage_->SetProp(i, std::move(prop));
+        stage_->Cast().SetProp(i, std::move(prop));
     }
-    stage_->SetPropCount(2);
+    stage_->Cast().SetPropCount(2);
     const float still[3] = {520, 160, 0}, walker[3] = {560, 200, 0};
     world_->PlaceSceneObject(0, 0x4000, 1, 1, still);
     world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
-    Actor* a = stage_->Props()[0].get();
-    Actor* b = stage_->Props()[1].get();
+    Actor* a = stage_->Cast().Props()[0].get();
+    Actor* b = stage_->Cast().Props()[1].get();
     EXPECT_EQ(a->Identity().NetId(), 0x4000);
     for (int i = 0; i < 40; ++i) stage_->Update(1.0f);
     EXPECT_EQ(a->Presentation().Visible(), 1) << "kept shown";

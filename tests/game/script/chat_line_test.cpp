@@ -243,12 +243,12 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
          }},
         {"/CAM 10 50000 60", "",
          [&] { return std::fabs(SceneNodeHandle(camera).GetFieldOfView() - 60.0f) < 1e-3f; }},
-        {"/SNOW 1", "", [&] { return world->CurrentStage()->SnowOn() == 1; }},
-        {"/RAIN 1", "", [&] { return world->CurrentStage()->RainOn() == 1; }},
-        {"/SHADOW 0", "", [&] { return world->CurrentStage()->ShadowsOn() == 0; }},
+        {"/SNOW 1", "", [&] { return world->CurrentStage()->Look().SnowOn() == 1; }},
+        {"/RAIN 1", "", [&] { return world->CurrentStage()->Look().RainOn() == 1; }},
+        {"/SHADOW 0", "", [&] { return world->CurrentStage()->Look().ShadowsOn() == 0; }},
         {"/SHOWSCENE 0", "", [&] { return world->CurrentStage()->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->Tuning().TurnRate() == 2.5f; }},
-        {"/STOPTURNRATE 0.25", "", [&] { return world->CurrentStage()->TurnFactor() == 0.25f; }},
+        {"/STOPTURNRATE 0.25", "", [&] { return world->CurrentStage()->Control().TurnFactor() == 0.25f; }},
         {"/WALKSPEED 4", "", [&] { return Player()->Motion().WalkSpeed() == 4.0f; }},
         {"/JUMPSPEED 9", "", [&] { return Player()->Motion().JumpSpeed() == 9.0f; }},
         {"/RESETSPEED 7", "", [&] { return world->CurrentStage()->Camera()->resetSpeed == 7.0f; }},
@@ -392,7 +392,7 @@ TEST_F(ChatHooks, EachCommandCallsItsHookWithCheckedNumbers) {
 TEST_F(ChatLine, ShadowAndViewCommandsChangeTheStage) {
     commands = &worldCommands;
     Developer();
-    Region& region = *world->CurrentStage()->Regions()[0];
+    Region& region = *world->CurrentStage()->Regions().Slots()[0];
     region.shadows = std::make_unique<ShadowCasters>();
     ShadowCasters& shadows = *region.shadows;
     // Set up by hand: a projector with its own camera, released with the region.

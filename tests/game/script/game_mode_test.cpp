@@ -32,7 +32,7 @@ class GameModeTest : public ScriptWorldFixture {
             markers_[n] = Marker(s, slot, n, 200.0f * static_cast<float>(slot), 400, 0);
             ++slot;
         }
-        s.SetTriggerObjectCount(slot);
+        s.Cast().SetTriggerObjectCount(slot);
         Rec(0).SetName("Blade");
         Rec(1).SetName("Fan");
     }
@@ -44,7 +44,7 @@ class GameModeTest : public ScriptWorldFixture {
         return *world->CurrentGameMode();
     }
     GameMode& Mode() { return *world->CurrentGameMode(); }
-    ActorStats& Rec(int i) { return *world->CurrentStage()->PartyRecords()[i]; }
+    ActorStats& Rec(int i) { return *world->CurrentStage()->Cast().PartyRecords()[i]; }
 
     // Steps one frame at a time until the phase is reached; the frames taken.
     int StepTo(int phase, int limit = 20000) {
@@ -248,8 +248,8 @@ TEST_F(GameModeTest, ATimeOutEndsTheRoundWithItsText) {
 }
 
 TEST_F(GameModeTest, ASingleScorelessPlayerTimesOut) {
-    world->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, -1);
-    world->CurrentStage()->PartyRecords()[1]->Set(stats_id::kOwnerId, -1);
+    world->CurrentStage()->Cast().PartyRecords()[0]->Set(stats_id::kOwnerId, -1);
+    world->CurrentStage()->Cast().PartyRecords()[1]->Set(stats_id::kOwnerId, -1);
     GameMode& m = Start(11);
     EXPECT_EQ(m.FilledSlots(), 1);
     EXPECT_EQ(m.ResultMessage(), "TIMEOUT");

@@ -271,7 +271,7 @@ TEST_F(VersusRound, WalkingOntoTheStartPadStartsTheRaceOnceEnoughPlayersAreIn) {
     const WorldActions::MarkerRef pad = world_->Actions().FindMarker(samplegen::kArenaStartPad);
     ASSERT_TRUE(pad);
     const StageTrigger* padVolume = nullptr;
-    for (const auto& t : world_->CurrentStage()->TriggerObjects()) {
+    for (const auto& t : world_->CurrentStage()->Cast().TriggerObjects()) {
         if (t && t->name == samplegen::kArenaStartPad) padVolume = t.get();
     }
     ASSERT_NE(padVolume, nullptr);

@@ -85,12 +85,12 @@ TEST_F(StageDrops, PlaceTakesTypesOneToThirtyAndRestsTheItemAboveTheGround) {
 }
 
 TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
-    stage_.SetDroppedItem(3, std::make_unique<DroppedItem>());
-    DroppedItem* item = stage_.DroppedItems()[3].get();
+    stage_.Cast().SetDroppedItem(3, std::make_unique<DroppedItem>());
+    DroppedItem* item = stage_.Cast().DroppedItems()[3].get();
     ASSERT_EQ(item->Place(&stage_, 5, 1, Ahead(30).data(), 1), 1);
     item->dropId = 77;
     stage_.FindMarkers();
-    EXPECT_EQ(stage_.MarkedThing(), 2);
+    EXPECT_EQ(stage_.Marks().MarkedThing(), 2);
     EXPECT_EQ(item->marked, 0) << "a request only";
     EXPECT_EQ(stage_.PressAction(), 0);
     item->Update(1.0f);
@@ -109,8 +109,8 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
     // A picked item is neither found nor marked while it is away.
     item->Hide();
     stage_.FindMarkers();
-    EXPECT_EQ(stage_.NearestDroppedItem(), nullptr);
-    EXPECT_EQ(stage_.MarkedThing(), 0);
+    EXPECT_EQ(stage_.Marks().NearestDroppedItem(), nullptr);
+    EXPECT_EQ(stage_.Marks().MarkedThing(), 0);
 }
 
 // One marker path: the prop nearer than the chest keeps the NPC marker over
@@ -118,26 +118,26 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
 // frame instead of starting and finishing every frame.
 TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     services_.markers = &markers_;
-    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
-    ASSERT_TRUE(stage_.Props()[0]);
-    stage_.SetPropCount(1);
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    ASSERT_TRUE(stage_.Cast().Props()[0]);
+    stage_.Cast().SetPropCount(1);
     const std::vector<float> near = Ahead(20), far = Ahead(25);
-    Node(stage_.Props()[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
-    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
-    stage_.TriggerObjects()[0]->kind = 1;
-    stage_.TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
-    Node(stage_.TriggerObjects()[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
+    Node(stage_.Cast().Props()[0]->Node())->SetWorldPose(near.data(), nullptr, nullptr);
+    stage_.Cast().SetTriggerObject(0, std::make_unique<StageTrigger>());
+    stage_.Cast().TriggerObjects()[0]->kind = 1;
+    stage_.Cast().TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
+    Node(stage_.Cast().TriggerObjects()[0]->node)->SetWorldPose(far.data(), nullptr, nullptr);
     for (int i = 0; i < 90; ++i) stage_.Update(1.0f);
-    EXPECT_EQ(stage_.MarkedThing(), 1);
+    EXPECT_EQ(stage_.Marks().MarkedThing(), 1);
     ASSERT_NE(markers_.NpcMarker(), nullptr);
     EXPECT_EQ(markers_.NpcMarker()->state, MarkerEffect::kPlaying);
-    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.Props()[0]->Node()).z + 18.0f, 1e-3f);
+    EXPECT_NEAR(markers_.NpcMarker()->position[2], Pos(stage_.Cast().Props()[0]->Node()).z + 18.0f, 1e-3f);
     const MarkerEffect* action = markers_.ActionMarker();
     EXPECT_TRUE(action == nullptr || action->state == MarkerEffect::kIdle);
-    stage_.Props()[0]->Release();
-    stage_.SetProp(0, nullptr);
-    scene_->DestroyNode(stage_.TriggerObjects()[0]->node);
-    stage_.SetTriggerObject(0, nullptr);
+    stage_.Cast().Props()[0]->Release();
+    stage_.Cast().SetProp(0, nullptr);
+    scene_->DestroyNode(stage_.Cast().TriggerObjects()[0]->node);
+    stage_.Cast().SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) {
@@ -163,17 +163,18 @@ TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) 
 }
 
 TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
-    const CarriedObject& carry = stage_.Carried();
+    StageControl& control = stage_.Control();
+    const CarriedObject& carry = control.Carried();
     ASSERT_EQ(stage_.SetCarrying(1), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kGliding);
     EXPECT_EQ(carry.camera, scene.cameraHandle);
-    for (int i = 0; i < 15; ++i) stage_.StepCarried(1.0f);
+    for (int i = 0; i < 15; ++i) control.StepCarried(1.0f);
     EXPECT_EQ(carry.phase, CarriedObject::kFollowing) << "15 frames of glide";
-    for (int i = 0; i < 200; ++i) stage_.AimCarried(stage_.CarryTilt(), stage_.CarrySwing() + 0.02f);
+    for (int i = 0; i < 200; ++i) control.AimCarried(control.CarryTilt(), control.CarrySwing() + 0.02f);
     EXPECT_FLOAT_EQ(carry.yaw, 1.0471976f);
-    for (int i = 0; i < 400; ++i) stage_.AimCarried(stage_.CarryTilt(), stage_.CarrySwing() - 0.02f);
+    for (int i = 0; i < 400; ++i) control.AimCarried(control.CarryTilt(), control.CarrySwing() - 0.02f);
     EXPECT_FLOAT_EQ(carry.yaw, -1.0471976f);
-    stage_.StepCarried(1.0f);
+    control.StepCarried(1.0f);
     // The player turned with the view: 60 degrees off the glide's end.
     Vec3 f{};
     Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
@@ -187,14 +188,14 @@ TEST_F(StageDrops, ReleasingHalfWayThroughTheGlideFacesTheCameraThePlayersWay) {
     float front[3] = {1, 0, 0}, up[3] = {0, 0, 1};
     Node(stage_.Player()->Node())->SetWorldPose(nullptr, front, up);
     ASSERT_EQ(stage_.SetCarrying(1), 1);
-    for (int i = 0; i < 7; ++i) stage_.StepCarried(1.0f);
-    ASSERT_EQ(stage_.Carried().phase, CarriedObject::kGliding);
+    for (int i = 0; i < 7; ++i) stage_.Control().StepCarried(1.0f);
+    ASSERT_EQ(stage_.Control().Carried().phase, CarriedObject::kGliding);
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     Vec3 f{};
     Node(scene.cameraHandle)->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-4f);
     EXPECT_NEAR(f.y, 0.0f, 1e-4f);
-    EXPECT_EQ(stage_.Carried().actor, nullptr);
+    EXPECT_EQ(stage_.Control().Carried().actor, nullptr);
 }
 
 // An upright body of radius 10 and height 200 standing on `base`.
@@ -226,8 +227,8 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     stage_.Player()->Combat().SetAttackFlag(0, 1 | 0x100);
     Post body;
     body.base = Vec3{1000, 1000, 0};  // out of sight until the view is set
-    stage_.SetNpc(0, std::make_unique<Actor>(noActors_));
-    Actor* npc = stage_.Npcs()[0].get();
+    stage_.Cast().SetNpc(0, std::make_unique<Actor>(noActors_));
+    Actor* npc = stage_.Cast().Npcs()[0].get();
     npc->Sector().Setup(&body, 100, 90, 10, 50);
     stage_.Update(1.0f);
     TargetFinder& finder = stage_.Effects()->finder;
@@ -245,7 +246,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
 
     // Once the glide is over, the character stands on the camera's line of sight.
     for (int i = 0; i < 16; ++i) stage_.Update(1.0f);
-    ASSERT_EQ(stage_.Carried().phase, CarriedObject::kFollowing);
+    ASSERT_EQ(stage_.Control().Carried().phase, CarriedObject::kFollowing);
     int n = -1;
     finder.GetTargets(&n);
     EXPECT_EQ(n, 0);
@@ -262,7 +263,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     ASSERT_EQ(stage_.SetCarrying(0), 1);
     EXPECT_EQ(finder.state, TargetFinder::kSector);
     EXPECT_EQ(finder.Aim()->state, AimMarker::kOff);
-    stage_.SetNpc(0, nullptr);
+    stage_.Cast().SetNpc(0, nullptr);
 }
 
 TEST(ShadowCasterList, AddsOnceAndFillsARemovedSlotWithTheLast) {

@@ -198,10 +198,10 @@ class PackLoader : public ::testing::Test {
 
 TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
-    ASSERT_EQ(stage_->RegionCount(), 2);
-    Region* yard = stage_->Regions()[0].get();
-    Region* gate = stage_->Regions()[1].get();
-    ASSERT_EQ(stage_->CurrentRegion(), yard);
+    ASSERT_EQ(stage_->Regions().Count(), 2);
+    Region* yard = stage_->Regions().Slots()[0].get();
+    Region* gate = stage_->Regions().Slots()[1].get();
+    ASSERT_EQ(stage_->Regions().Current(), yard);
     ASSERT_EQ(stage_->CurrentScene(), &yard->scene);
     EXPECT_STREQ(yard->scene.name, "C1_01");
     EXPECT_NE(yard->scene.graphHandle, gate->scene.graphHandle) << "each region has its own scene graph";
@@ -222,8 +222,8 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     ASSERT_NE(yard->scene.FindObject("OBJwell"), nullptr);
     EXPECT_GT(LookupSceneNode(yard->scene.FindObjectNode("OBJwell"))->PartCount(), 0) << "the model loaded";
     // Portal, talk volume, treasure, crate and both ladder ends; the fountain and the guard.
-    EXPECT_EQ(stage_->TriggerObjectCount(), 6);
-    EXPECT_EQ(stage_->PropCount(), 1);
+    EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 6);
+    EXPECT_EQ(stage_->Cast().PropCount(), 1);
 
     // The player at the start dummy, dropped onto the ground.
     const float* s = stage_->CurrentScene()->startPosition;
@@ -243,26 +243,27 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     services_.bar.clear();
     stage_->EnterRegion(gate);
     EXPECT_EQ(services_.bar, (std::vector<int>{-1, 1, 2, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
-    ASSERT_EQ(stage_->CurrentRegion(), gate);
+    ASSERT_EQ(stage_->Regions().Current(), gate);
     ASSERT_EQ(stage_->CurrentScene(), &gate->scene);
     ASSERT_TRUE(stage_->Player());
     p = Pos(stage_->Player()->Node());
     EXPECT_NEAR(p.y, 1100.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
-    EXPECT_EQ(stage_->RainOn(), 1) << "the level's weather survives the load";
+    EXPECT_EQ(stage_->Look().RainOn(), 1) << "the level's weather survives the load";
     EXPECT_EQ(yard->scene.objects.size(), 0u);
     EXPECT_TRUE(yard->scene.adjacency.empty());
     EXPECT_EQ(gate->scene.wallCount, 3);
-    EXPECT_EQ(stage_->TriggerObjectCount(), 3) << "the portal back, the gate's block and its long volume";
+    EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 3)
+        << "the portal back, the gate's block and its long volume";
     EXPECT_EQ(services_.balloons, (Balloons{{yard->scene.graphHandle, yard->scene.cameraHandle},
                                             {0, 0},
                                             {gate->scene.graphHandle, gate->scene.cameraHandle}}))
         << "the courtyard's balloons go, the gate's are set up";
 
     stage_->EnterRegion(yard);
-    ASSERT_EQ(stage_->CurrentRegion(), yard);
+    ASSERT_EQ(stage_->Regions().Current(), yard);
     EXPECT_EQ(yard->scene.objects.size(), 5u);
-    EXPECT_EQ(stage_->TriggerObjectCount(), 6);
+    EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 6);
     ASSERT_TRUE(stage_->Player());
     p = Pos(stage_->Player()->Node());
     EXPECT_NEAR(p.y, 150.0f, 1e-3f);
@@ -273,7 +274,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
 // it reaches, and only then.
 TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
-    Scene& yard = stage_->Regions()[0]->scene;
+    Scene& yard = stage_->Regions().Slots()[0]->scene;
     const SceneObject* blade = nullptr;
     for (const auto& o : yard.objects)
         if (std::string(o->name) == "TROwheel") blade = o.get();
@@ -305,14 +306,14 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
 TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     StageTrigger* box = nullptr;
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : stage_->Cast().TriggerObjects()) {
         if (t && t->kind == 1) box = t.get();
     }
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->box) << "the box owns its chest";
     CharacterModel* chest = LookupCharacterModel(box->box->chest);
     ASSERT_NE(chest, nullptr);
-    EXPECT_NE(box->box->chest, stage_->CurrentRegion()->chestPrototype) << "a copy, not the prototype";
+    EXPECT_NE(box->box->chest, stage_->Regions().Current()->chestPrototype) << "a copy, not the prototype";
     EXPECT_EQ(chest->CurrentClip(), 1) << "closed";
     EXPECT_EQ(LookupSceneNode(chest->GetRootHandle())->visible, 1);
     const Vec3 at = Pos(box->node);
@@ -323,8 +324,8 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
     // Beside the box, facing it: it is what the action key uses.
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
     stage_->FindMarkers();
-    ASSERT_EQ(stage_->NearestTriggerObject(), box);
-    EXPECT_EQ(stage_->MarkedThing(), 3);
+    ASSERT_EQ(stage_->Marks().NearestTriggerObject(), box);
+    EXPECT_EQ(stage_->Marks().MarkedThing(), 3);
     EXPECT_EQ(stage_->PressAction(), 1);
     ASSERT_EQ(services_.requests.size(), 1u);
     EXPECT_EQ(services_.requests[0], "0_item_26_60_MONEYBOX");
@@ -334,7 +335,7 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
     stage_->FindMarkers();
     stage_->PressAction();
     EXPECT_EQ(services_.requests.size(), 1u);
-    EXPECT_NE(stage_->MarkedThing(), 3) << "an opened box is not marked";
+    EXPECT_NE(stage_->Marks().MarkedThing(), 3) << "an opened box is not marked";
 
     // The clip plays out, then the chest fades and is hidden.
     int frames = 0;
@@ -349,11 +350,11 @@ TEST_F(PackLoader, ATreasureBoxOpensAsksForItsItemAndFadesAway) {
 
     // Leaving the region releases the chest; coming back closes the box anew.
     const uint32_t chestHandle = box->box->chest;
-    stage_->EnterRegion(stage_->Regions()[1].get());
+    stage_->EnterRegion(stage_->Regions().Slots()[1].get());
     EXPECT_EQ(LookupCharacterModel(chestHandle), nullptr);
-    stage_->EnterRegion(stage_->Regions()[0].get());
+    stage_->EnterRegion(stage_->Regions().Slots()[0].get());
     int boxes = 0;
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : stage_->Cast().TriggerObjects()) {
         if (t && t->kind == 1) {
             ++boxes;
             ASSERT_TRUE(t->box);
@@ -381,29 +382,29 @@ TEST_F(PackLoader, ARegionSwitchForgetsTheMarksOfWhatItFrees) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
     stage_->FindMarkers();
-    ASSERT_NE(stage_->NearestTriggerObject(), nullptr) << "the box before the player";
-    ASSERT_EQ(stage_->PropCount(), 1);
-    stage_->SetNearestProp(stage_->Props()[0].get());
+    ASSERT_NE(stage_->Marks().NearestTriggerObject(), nullptr) << "the box before the player";
+    ASSERT_EQ(stage_->Cast().PropCount(), 1);
+    stage_->Marks().SetNearestProp(stage_->Cast().Props()[0].get());
     const float at[3] = {100.0f, 690.0f, 0.0f};
     auto drop = std::make_unique<DroppedItem>();
     ASSERT_EQ(drop->Place(stage_.get(), 20, 2, at, 1), 1);
-    stage_->SetNearestDroppedItem(drop.get());
-    stage_->SetDroppedItem(0, std::move(drop));
-    stage_->SetMarkedThing(3);
+    stage_->Marks().SetNearestDroppedItem(drop.get());
+    stage_->Cast().SetDroppedItem(0, std::move(drop));
+    stage_->Marks().SetMarkedThing(3);
 
-    stage_->EnterRegion(stage_->Regions()[1].get());
-    EXPECT_EQ(stage_->NearestProp(), nullptr);
-    EXPECT_EQ(stage_->NearestTriggerObject(), nullptr);
-    EXPECT_EQ(stage_->NearestDroppedItem(), nullptr);
-    EXPECT_EQ(stage_->MarkedThing(), 0);
+    stage_->EnterRegion(stage_->Regions().Slots()[1].get());
+    EXPECT_EQ(stage_->Marks().NearestProp(), nullptr);
+    EXPECT_EQ(stage_->Marks().NearestTriggerObject(), nullptr);
+    EXPECT_EQ(stage_->Marks().NearestDroppedItem(), nullptr);
+    EXPECT_EQ(stage_->Marks().MarkedThing(), 0);
     for (int i = 0; i < 3; ++i) stage_->Update(1.0f);  // under ASan: no freed mark is read
 
     // And back, with a mark set in the gate.
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
     stage_->FindMarkers();
-    ASSERT_NE(stage_->NearestProp(), nullptr);
-    stage_->EnterRegion(stage_->Regions()[0].get());
-    EXPECT_EQ(stage_->NearestProp(), nullptr);
+    ASSERT_NE(stage_->Marks().NearestProp(), nullptr);
+    stage_->EnterRegion(stage_->Regions().Slots()[0].get());
+    EXPECT_EQ(stage_->Marks().NearestProp(), nullptr);
     stage_->Update(1.0f);
 }
 
@@ -413,9 +414,9 @@ TEST_F(PackLoader, ARegionSwitchForgetsTheMarksOfWhatItFrees) {
 TEST_F(PackLoader, ALongTriggerVolumeFiresAtItsFarEnd) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     ASSERT_NE(StandPlayer(500.0f, 150.0f), nullptr);
-    stage_->EnterRegion(stage_->Regions()[1].get());
+    stage_->EnterRegion(stage_->Regions().Slots()[1].get());
     StageTrigger* lane = nullptr;
-    for (auto& t : stage_->TriggerObjects()) {
+    for (auto& t : stage_->Cast().TriggerObjects()) {
         if (t && t->name == "EASTLANE") lane = t.get();
     }
     ASSERT_NE(lane, nullptr);
@@ -468,7 +469,7 @@ TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
     stage_->Update(1.0f);
     const SceneObject* ground = stage_->CurrentScene()->FindGround("STWyard");
     ASSERT_NE(ground, nullptr);
-    EXPECT_EQ(stage_->GroundId(), static_cast<int32_t>(ground->node));
+    EXPECT_EQ(stage_->Look().GroundId(), static_cast<int32_t>(ground->node));
     EXPECT_FALSE(stage_->MapPanel()->Map()->Outlines().empty()) << "the courtyard's outline";
 }
 
@@ -476,9 +477,9 @@ TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
 // can talk to: standing before it, the key makes it the talk partner.
 TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
-    stage_->EnterRegion(stage_->Regions()[1].get());
-    ASSERT_EQ(stage_->PropCount(), 1);
-    Actor* villager = stage_->Props()[0].get();
+    stage_->EnterRegion(stage_->Regions().Slots()[1].get());
+    ASSERT_EQ(stage_->Cast().PropCount(), 1);
+    Actor* villager = stage_->Cast().Props()[0].get();
     ASSERT_NE(villager, nullptr);
     EXPECT_EQ(villager->Identity().Name(), "Villager");
     EXPECT_EQ(villager->PlayerSide().MoveMode(), 1) << "a trigger file's character may be talked to";
@@ -486,7 +487,7 @@ TEST_F(PackLoader, TheActionKeyTalksToTheGatesVillager) {
     // The villager stands at (300, 1300); the player a step south, facing it.
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
     stage_->FindMarkers();
-    ASSERT_EQ(stage_->NearestProp(), villager);
+    ASSERT_EQ(stage_->Marks().NearestProp(), villager);
     EXPECT_EQ(stage_->PressAction(), 1);
     EXPECT_EQ(services_.queried, std::vector<int>{0});
     EXPECT_EQ(services_.partner, villager);
@@ -525,7 +526,7 @@ TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
     TalkingServices talk;
     const OwnServices own(*this, talk);
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
-    Region* gate = stage_->Regions()[1].get();
+    Region* gate = stage_->Regions().Slots()[1].get();
 
     // Into the courtyard's portal: its talk starts and changes the region.
     ASSERT_NE(StandPlayer(500.0f, 960.0f), nullptr);
@@ -540,15 +541,15 @@ TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
 
     ASSERT_NE(StandPlayer(300.0f, 1250.0f), nullptr);
     stage_->FindMarkers();
-    ASSERT_EQ(stage_->NearestProp(), stage_->Props()[0].get());
+    ASSERT_EQ(stage_->Marks().NearestProp(), stage_->Cast().Props()[0].get());
     EXPECT_EQ(stage_->PressAction(), 1);
-    EXPECT_EQ(talk.partner, stage_->Props()[0].get());
+    EXPECT_EQ(talk.partner, stage_->Cast().Props()[0].get());
 
     // Back in the courtyard, a box whose talk runs on after it faded away.
     talk.partner = nullptr;
-    stage_->EnterRegion(stage_->Regions()[0].get());
+    stage_->EnterRegion(stage_->Regions().Slots()[0].get());
     StageTrigger* box = nullptr;
-    for (auto& t : stage_->TriggerObjects())
+    for (auto& t : stage_->Cast().TriggerObjects())
         if (t && t->kind == 1) box = t.get();
     ASSERT_NE(box, nullptr);
     ASSERT_NE(StandPlayer(100.0f, 680.0f), nullptr);
@@ -565,7 +566,7 @@ TEST_F(PackLoader, ATriggersTalkReleasesTheWorldAfterItsObjectWent) {
 
 TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
-    Region* yard = stage_->CurrentRegion();
+    Region* yard = stage_->Regions().Current();
     ASSERT_EQ(yard->soundObjectCount, 1);
     SoundArea* fountain = yard->soundObjects[0].get();
     ASSERT_NE(fountain, nullptr);
@@ -597,7 +598,7 @@ TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
     StandPlayer(500.0f, 600.0f);
     stage_->UpdateTriggerObjects(1.0f);
     EXPECT_EQ(fountain->playing, 1);
-    stage_->EnterRegion(stage_->Regions()[1].get());
+    stage_->EnterRegion(stage_->Regions().Slots()[1].get());
     EXPECT_EQ(services_.stopped.size(), 2u);
     EXPECT_EQ(yard->soundObjects[0], nullptr);
 }
@@ -607,7 +608,7 @@ TEST_F(PackLoader, ASoundAreaFollowsThePlayersDistance) {
 TEST_F(PackLoader, TriggerBlocksArePlacedRefusedAndBounded) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     Region fresh;
-    fresh.scene.graphHandle = stage_->Regions()[1]->scene.graphHandle;
+    fresh.scene.graphHandle = stage_->Regions().Slots()[1]->scene.graphHandle;
     ASSERT_TRUE(loader_->LoadTriggers("refused.trg", &fresh));
     std::vector<int> kinds;
     std::vector<std::string> names;
@@ -626,7 +627,7 @@ TEST_F(PackLoader, TriggerBlocksArePlacedRefusedAndBounded) {
     EXPECT_EQ(fresh.propCount, 0) << "a character without its file is left out";
 
     Region crowded;
-    crowded.scene.graphHandle = stage_->Regions()[1]->scene.graphHandle;
+    crowded.scene.graphHandle = stage_->Regions().Slots()[1]->scene.graphHandle;
     ASSERT_TRUE(loader_->LoadTriggers("crowded.trg", &crowded));
     EXPECT_EQ(crowded.triggerObjectCount, Region::kMaxTriggers);
     EXPECT_EQ(crowded.soundObjectCount, Region::kMaxSounds);
@@ -637,7 +638,7 @@ TEST_F(PackLoader, TriggerBlocksArePlacedRefusedAndBounded) {
 
 TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {
     EXPECT_EQ(stage_->Init(root_, "nothing.lvl"), 1);
-    EXPECT_EQ(stage_->RegionCount(), 0);
+    EXPECT_EQ(stage_->Regions().Count(), 0);
     Scene scene;
     EXPECT_FALSE(loader_->ReadRegionScene("lv/none.rsd", &scene));
     EXPECT_FALSE(loader_->ReadRegionObjects("lv/none.rsd", &scene));
@@ -653,8 +654,8 @@ TEST_F(PackLoader, MissingFilesAreReportedAndLeaveEmptyRegions) {
 TEST_F(PackLoader, RainFallsInTheGateOnly) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
     ASSERT_NE(StandPlayer(500, 150), nullptr);
-    Region* yard = stage_->Regions()[0].get();
-    Region* gate = stage_->Regions()[1].get();
+    Region* yard = stage_->Regions().Slots()[0].get();
+    Region* gate = stage_->Regions().Slots()[1].get();
     stage_->Update(1.0f);
     ASSERT_TRUE(stage_->Effects());
     EXPECT_FALSE(stage_->Effects()->rain) << "the courtyard is dry";
@@ -675,7 +676,7 @@ namespace {
 
 TEST_F(PackLoader, ADropShowsItsTypesModelAndThePickUpTakesItAway) {
     ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
-    Region* yard = stage_->CurrentRegion();
+    Region* yard = stage_->Regions().Current();
     ASSERT_NE(yard, nullptr);
     const float at[3] = {300.0f, 300.0f, 0.0f};
 

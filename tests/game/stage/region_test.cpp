@@ -85,25 +85,25 @@ class Regions : public StageFixture {
 
 TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     ASSERT_EQ(stage_.Init(0, "level1.lvl"), 1);
-    ASSERT_EQ(stage_.RegionCount(), 2) << "nothing after END";
-    Region* a = stage_.Regions()[0].get();
-    Region* b = stage_.Regions()[1].get();
+    ASSERT_EQ(stage_.Regions().Count(), 2) << "nothing after END";
+    Region* a = stage_.Regions().Slots()[0].get();
+    Region* b = stage_.Regions().Slots()[1].get();
     EXPECT_STREQ(a->name, "GA00") << "lines are read upper-cased";
     EXPECT_STREQ(a->triggerPath, "lv/GA00.TRG");
     EXPECT_STREQ(b->scenePath, "lv/GB0A.rsd");
     EXPECT_EQ(a->regionNumber, 0);
     EXPECT_EQ(b->regionNumber, 10);
     EXPECT_STREQ(a->tag, "GATE");
-    ASSERT_EQ(stage_.CurrentRegion(), a);
-    EXPECT_EQ(stage_.FirstRegion(), a);
+    ASSERT_EQ(stage_.Regions().Current(), a);
+    EXPECT_EQ(stage_.Regions().First(), a);
 
     // The region's look with FarPlane 1, and its weather survives the load.
     EXPECT_FLOAT_EQ(SceneNodeHandle(a->scene.cameraHandle).GetFarPlane(), 8000.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
     EXPECT_FLOAT_EQ(services_.fog[1], 6000.0f);
     EXPECT_FLOAT_EQ(services_.fog[2], 0.5f);
-    EXPECT_EQ(stage_.RainOn(), 1);
-    EXPECT_EQ(stage_.SnowOn(), 0);
+    EXPECT_EQ(stage_.Look().RainOn(), 1);
+    EXPECT_EQ(stage_.Look().SnowOn(), 0);
     EXPECT_EQ(services_.music, 3);
 
     // The game world spawns the local player at the start dummy.
@@ -119,15 +119,15 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     // A server character, a dropped item and a remote player before the switch.
     const float there[3] = {30, 30, 20};
     ASSERT_NE(stage_.SpawnActor("", "mob.lbc", 3, there), nullptr);
-    stage_.SetDroppedItem(5, std::make_unique<DroppedItem>());
-    stage_.DroppedItems()[5]->node = scene_->CreateGroupNode(0);
+    stage_.Cast().SetDroppedItem(5, std::make_unique<DroppedItem>());
+    stage_.Cast().DroppedItems()[5]->node = scene_->CreateGroupNode(0);
     Actor* remote = stage_.AddRemotePlayer(7, "chars/", "chars/m02.lbc", there);
     ASSERT_NE(remote, nullptr);
     remote->Identity().SetName("Friend");
 
-    const int entries = stage_.RegionEntries();
+    const int entries = stage_.Regions().Entries();
     stage_.EnterRegion(a);
-    EXPECT_EQ(stage_.RegionEntries(), entries) << "entering the current region does nothing";
+    EXPECT_EQ(stage_.Regions().Entries(), entries) << "entering the current region does nothing";
 
     // Region b holds a hidden and a shown prop: the world hears of the hidden one.
     for (int i = 0; i < 2; ++i) {
@@ -149,11 +149,11 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_FLOAT_EQ(stage_.Camera()->heightValue, -40.0f);
     EXPECT_EQ(stage_.Camera()->zooming, 1);
     EXPECT_EQ(stage_.Camera()->raising, 1);
-    ASSERT_EQ(stage_.CurrentRegion(), b);
+    ASSERT_EQ(stage_.Regions().Current(), b);
     EXPECT_EQ(services_.hiddenNpcs, std::vector<std::string>{"Sleeper"});
-    EXPECT_STREQ(stage_.CurrentRegionName(), "GB0A");
-    for (const auto& n : stage_.Npcs()) EXPECT_EQ(n, nullptr);
-    for (const auto& d : stage_.DroppedItems()) EXPECT_EQ(d, nullptr);
+    EXPECT_STREQ(stage_.Regions().CurrentName(), "GB0A");
+    for (const auto& n : stage_.Cast().Npcs()) EXPECT_EQ(n, nullptr);
+    for (const auto& d : stage_.Cast().DroppedItems()) EXPECT_EQ(d, nullptr);
     ASSERT_TRUE(stage_.Player());
     EXPECT_EQ(stage_.Player()->Identity().Name(), "Tester");
     EXPECT_EQ(stage_.Player()->Identity().FileName(), "m01.lbc");
@@ -163,30 +163,30 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
     EXPECT_FLOAT_EQ(SceneNodeHandle(b->scene.cameraHandle).GetFarPlane(), 3100.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 20.0f);
     EXPECT_FLOAT_EQ(services_.fog[3], 1.0f) << "blue 255 as 1.0";
-    EXPECT_EQ(stage_.SnowOn(), 1);
-    EXPECT_EQ(stage_.RainOn(), 0);
+    EXPECT_EQ(stage_.Look().SnowOn(), 1);
+    EXPECT_EQ(stage_.Look().RainOn(), 0);
     EXPECT_EQ(services_.music, 4);
     // The remote player is made again under its character file's base name.
-    ASSERT_TRUE(stage_.RemotePlayers()[0]);
-    EXPECT_EQ(stage_.RemotePlayers()[0]->Identity().FileName(), "m02.lbc");
-    EXPECT_EQ(stage_.RemotePlayers()[0]->Identity().NetId(), 7);
-    EXPECT_EQ(stage_.RemotePlayers()[0]->Stats(), stage_.PartyRecords()[0].get());
+    ASSERT_TRUE(stage_.Cast().RemotePlayers()[0]);
+    EXPECT_EQ(stage_.Cast().RemotePlayers()[0]->Identity().FileName(), "m02.lbc");
+    EXPECT_EQ(stage_.Cast().RemotePlayers()[0]->Identity().NetId(), 7);
+    EXPECT_EQ(stage_.Cast().RemotePlayers()[0]->Stats(), stage_.Cast().PartyRecords()[0].get());
 
     // The player walks in region b.
     for (int i = 0; i < 5; ++i) {
-        stage_.SetInputBits(Stage::kForward);
+        stage_.Control().SetInputBits(Stage::kForward);
         stage_.Update(1.0f);
     }
     EXPECT_LT(Pos(stage_.Player()->Node()).y, pb.y - 5.0f);
 
     // And back: a fresh player at region a's start, a's look again.
     stage_.EnterRegion(a);
-    ASSERT_EQ(stage_.CurrentRegion(), a);
+    ASSERT_EQ(stage_.Regions().Current(), a);
     EXPECT_FALSE(b->player) << "the player of the region left was released";
     ASSERT_TRUE(stage_.Player());
     EXPECT_FLOAT_EQ(Pos(stage_.Player()->Node()).x, 10.0f);
     EXPECT_FLOAT_EQ(services_.fog[0], 200.0f);
-    EXPECT_EQ(stage_.RainOn(), 1);
+    EXPECT_EQ(stage_.Look().RainOn(), 1);
     EXPECT_EQ(loader_.objectReads, 3);
     EXPECT_EQ(loader_.triggerPaths.back(), "lv/GA00.TRG");
 }
@@ -201,10 +201,11 @@ TEST_F(Regions, LevelFileEdgeCases) {
     level += "END\n";
     loader_.level = level;
     ASSERT_EQ(stage_.Init(0, "level1.lvl"), 1);
-    EXPECT_EQ(stage_.RegionCount(), Stage::kMaxRegions);
-    EXPECT_EQ(std::strlen(stage_.Regions()[0]->name), sizeof stage_.Regions()[0]->name - 1);
-    EXPECT_LT(std::strlen(stage_.Regions()[0]->scenePath), sizeof stage_.Regions()[0]->scenePath);
-    EXPECT_EQ(stage_.CurrentRegion(), nullptr);
+    EXPECT_EQ(stage_.Regions().Count(), Stage::kMaxRegions);
+    EXPECT_EQ(std::strlen(stage_.Regions().Slots()[0]->name), sizeof stage_.Regions().Slots()[0]->name - 1);
+    EXPECT_LT(std::strlen(stage_.Regions().Slots()[0]->scenePath),
+              sizeof stage_.Regions().Slots()[0]->scenePath);
+    EXPECT_EQ(stage_.Regions().Current(), nullptr);
     EXPECT_EQ(stage_.CurrentScene(), nullptr);
     stage_.Update(1.0f);  // nothing to run, nothing breaks
     EXPECT_EQ(stage_.SpawnActor("", "m01.lbc", 0, nullptr), nullptr);
@@ -212,7 +213,7 @@ TEST_F(Regions, LevelFileEdgeCases) {
     Stage missing(services_, noActors_);
     missing.SetLoader(&loader_);
     EXPECT_EQ(missing.LoadRegion("nope.lvl"), 0);
-    EXPECT_EQ(missing.RegionCount(), 0);
+    EXPECT_EQ(missing.Regions().Count(), 0);
 }
 
 TEST(RegionNumber, ThirdAndFourthCharactersAsHex) {

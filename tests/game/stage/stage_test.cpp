@@ -64,7 +64,7 @@ class StageFrame : public StageFixture {
     }
     void Frames(int n, uint32_t bits) {
         for (int i = 0; i < n; ++i) {
-            stage_.SetInputBits(bits);
+            stage_.Control().SetInputBits(bits);
             stage_.Update(1.0f);
         }
     }
@@ -100,7 +100,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
                 0.5f);
     EXPECT_NEAR(PlayerPos().x, 0.0f, 1e-3f);
     EXPECT_EQ(stage_.Player()->Motion().Action(), kActRun);
-    EXPECT_EQ(stage_.Moving(), 1);
+    EXPECT_EQ(stage_.Control().Moving(), 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
     Frames(5, Stage::kLeft);
@@ -108,7 +108,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     // Letting go coasts one step back to a stand.
     const Vec3 running = PlayerPos();
     Frames(1, 0);
-    EXPECT_EQ(stage_.Moving(), 0);
+    EXPECT_EQ(stage_.Control().Moving(), 0);
     EXPECT_EQ(stage_.Player()->Motion().Action(), kActIdle) << "standing";
     EXPECT_NEAR(std::hypot(PlayerPos().x - running.x, PlayerPos().y - running.y),
                 stage_.Player()->Motion().WalkSpeed(), 0.5f);
@@ -149,7 +149,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
         EXPECT_EQ(p.Motion().MayMove(), 0) << "the attack holds the player";
         Frames(1, Stage::kForward);
-        EXPECT_EQ(stage_.Moving(), 0) << "no walking during an attack";
+        EXPECT_EQ(stage_.Control().Moving(), 0) << "no walking during an attack";
         EXPECT_EQ(untilStanding(20).back(), 0);
     }
 
@@ -175,7 +175,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
 
     // The bandit leaves: nobody keeps it.
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        if (stage_.Npcs()[i].get() == bandit) stage_.TakeNpc(i);
+        if (stage_.Cast().Npcs()[i].get() == bandit) stage_.Cast().TakeNpc(i);
     }
     EXPECT_EQ(p.Combat().HitSource(), nullptr);
 }
@@ -224,11 +224,11 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     AddObject(&region_, 18, still, "spikes");
     // The clock counts seconds across levels: three seconds in, the check
     // comes after two more (60 frames).
-    stage_.SetHazardClock(3.0f);
+    stage_.Control().SetHazardClock(3.0f);
     Frames(58, 0);
-    EXPECT_EQ(stage_.HazardChecks(), 0);
+    EXPECT_EQ(stage_.Control().HazardChecks(), 0);
     Frames(4, 0);
-    EXPECT_EQ(stage_.HazardChecks(), 1);
+    EXPECT_EQ(stage_.Control().HazardChecks(), 1);
     EXPECT_TRUE(services_.attributeChanges.empty()) << "a hazard at rest does not hurt";
 
     // Playing but out of reach: the parts do not touch it.
@@ -238,7 +238,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
     EXPECT_TRUE(services_.attributeChanges.empty());
 
     region_.objects[0]->playing = 1;
-    stage_.SetHazardClock(4.99f);
+    stage_.Control().SetHazardClock(4.99f);
     Frames(1, 0);
     ASSERT_EQ(services_.attributeChanges.size(), 1u);
     EXPECT_EQ(services_.attributeChanges[0], (std::pair<int, int>{311, 15}));
@@ -252,7 +252,7 @@ TEST_F(StageFrame, AnAnimatedHazardHurtsOnTheHazardClock) {
         << "effect 1";
     EXPECT_TRUE(Node(p.CollisionNode(0))->CollisionPairs().empty()) << "the pairs are removed again";
     // Not again while the reaction plays.
-    stage_.SetHazardClock(4.99f);
+    stage_.Control().SetHazardClock(4.99f);
     Frames(1, 0);
     EXPECT_EQ(services_.attributeChanges.size(), 1u);
 }
@@ -273,47 +273,47 @@ TEST_F(StageFrame, TheActionTargetOrder) {
     const Vec3 origin = PlayerPos();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.prop << " " << c.item << " " << c.trigger);
-        stage_.SetProp(0, nullptr);
-        stage_.SetPropCount(0);
-        stage_.SetDroppedItem(0, nullptr);
-        stage_.SetTriggerObject(0, nullptr);
+        stage_.Cast().SetProp(0, nullptr);
+        stage_.Cast().SetPropCount(0);
+        stage_.Cast().SetDroppedItem(0, nullptr);
+        stage_.Cast().SetTriggerObject(0, nullptr);
         if (c.prop > 0) {
-            stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
-            Place(stage_.Props()[0]->Node(), Ahead(c.prop));
-            stage_.SetPropCount(1);
+            stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+            Place(stage_.Cast().Props()[0]->Node(), Ahead(c.prop));
+            stage_.Cast().SetPropCount(1);
         }
         if (c.item > 0) {
-            stage_.SetDroppedItem(0, std::make_unique<DroppedItem>());
-            stage_.DroppedItems()[0]->node = scene_->CreateGroupNode(0);
-            Place(stage_.DroppedItems()[0]->node, Ahead(c.item));
+            stage_.Cast().SetDroppedItem(0, std::make_unique<DroppedItem>());
+            stage_.Cast().DroppedItems()[0]->node = scene_->CreateGroupNode(0);
+            Place(stage_.Cast().DroppedItems()[0]->node, Ahead(c.item));
         }
         if (c.trigger > 0) {
-            stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
-            stage_.TriggerObjects()[0]->kind = 1;
-            stage_.TriggerObjects()[0]->opened = c.openBox;
-            stage_.TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
-            Place(stage_.TriggerObjects()[0]->node, Ahead(c.trigger));
+            stage_.Cast().SetTriggerObject(0, std::make_unique<StageTrigger>());
+            stage_.Cast().TriggerObjects()[0]->kind = 1;
+            stage_.Cast().TriggerObjects()[0]->opened = c.openBox;
+            stage_.Cast().TriggerObjects()[0]->node = scene_->CreateGroupNode(0);
+            Place(stage_.Cast().TriggerObjects()[0]->node, Ahead(c.trigger));
         }
         stage_.FindMarkers();
-        EXPECT_EQ(stage_.MarkedThing(), c.expected);
-        if (stage_.Props()[0]) stage_.Props()[0]->Release();
-        if (stage_.DroppedItems()[0]) scene_->DestroyNode(stage_.DroppedItems()[0]->node);
-        if (stage_.TriggerObjects()[0]) scene_->DestroyNode(stage_.TriggerObjects()[0]->node);
+        EXPECT_EQ(stage_.Marks().MarkedThing(), c.expected);
+        if (stage_.Cast().Props()[0]) stage_.Cast().Props()[0]->Release();
+        if (stage_.Cast().DroppedItems()[0]) scene_->DestroyNode(stage_.Cast().DroppedItems()[0]->node);
+        if (stage_.Cast().TriggerObjects()[0]) scene_->DestroyNode(stage_.Cast().TriggerObjects()[0]->node);
     }
-    stage_.SetProp(0, nullptr);
-    stage_.SetDroppedItem(0, nullptr);
-    stage_.SetTriggerObject(0, nullptr);
+    stage_.Cast().SetProp(0, nullptr);
+    stage_.Cast().SetDroppedItem(0, nullptr);
+    stage_.Cast().SetTriggerObject(0, nullptr);
     EXPECT_NEAR(PlayerPos().y, origin.y, 1e-3f);
 }
 
 TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
-    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
-    Actor* prop = stage_.Props()[0].get();
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    Actor* prop = stage_.Cast().Props()[0].get();
     ASSERT_NE(prop, nullptr);
-    stage_.SetPropCount(1);
+    stage_.Cast().SetPropCount(1);
     Place(prop->Node(), Ahead(20.0f));
     stage_.FindMarkers();
-    ASSERT_EQ(stage_.NearestProp(), prop);
+    ASSERT_EQ(stage_.Marks().NearestProp(), prop);
 
     // A prop that may not talk is passed over; the server refusing it uses
     // the key up without a talk.
@@ -331,28 +331,28 @@ TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
     EXPECT_EQ(prop->PlayerSide().MoveMode(), 2);
     EXPECT_EQ(prop->Motion().Action(), kActStartTalk);
     EXPECT_EQ(services_.sounds, std::vector<int>{102});
-    EXPECT_FLOAT_EQ(stage_.DesiredDirection()[2], 0.0f);
-    EXPECT_GT(stage_.DesiredDirection()[0] * stage_.DesiredDirection()[0] +
-                  stage_.DesiredDirection()[1] * stage_.DesiredDirection()[1],
+    EXPECT_FLOAT_EQ(stage_.Control().DesiredDirection()[2], 0.0f);
+    EXPECT_GT(stage_.Control().DesiredDirection()[0] * stage_.Control().DesiredDirection()[0] +
+                  stage_.Control().DesiredDirection()[1] * stage_.Control().DesiredDirection()[1],
               0.0f);
     // While the talk holds the partner, the key does not start another.
     EXPECT_EQ(stage_.PressAction(), 0);
     EXPECT_EQ(services_.queried.size(), 2u);
     prop->Release();
-    stage_.SetProp(0, nullptr);
+    stage_.Cast().SetProp(0, nullptr);
 }
 
 TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) {
     definitions_.on = true;
     // A marked item at the player's feet and a prop that would talk.
-    stage_.SetDroppedItem(0, std::make_unique<DroppedItem>());
-    DroppedItem* item = stage_.DroppedItems()[0].get();
+    stage_.Cast().SetDroppedItem(0, std::make_unique<DroppedItem>());
+    DroppedItem* item = stage_.Cast().DroppedItems()[0].get();
     item->node = scene_->CreateGroupNode(0);
     Place(item->node, PlayerPos());
-    stage_.SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
-    Actor* prop = stage_.Props()[0].get();
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    Actor* prop = stage_.Cast().Props()[0].get();
     prop->PlayerSide().SetMoveMode(1);
-    stage_.SetPropCount(1);
+    stage_.Cast().SetPropCount(1);
     Place(prop->Node(), Ahead(40.0f));
     // A bandit within the attack's reach.
     const Vec3 a = Ahead(30.0f);
@@ -373,9 +373,9 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
 
     // The bandit gone, the same key picks the item up.
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        if (stage_.Npcs()[i].get() == bandit) {
+        if (stage_.Cast().Npcs()[i].get() == bandit) {
             stage_.Effects()->ForgetCharacter(bandit);
-            stage_.TakeNpc(i);
+            stage_.Cast().TakeNpc(i);
         }
     }
     stage_.Update(1.0f);
@@ -383,13 +383,13 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(services_.pickUps, std::vector<DroppedItem*>{item});
     prop->Release();
-    stage_.SetProp(0, nullptr);
+    stage_.Cast().SetProp(0, nullptr);
 }
 
 TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     StageTrigger box;
     box.kind = 1;
-    stage_.SetNearestTriggerObject(&box);
+    stage_.Marks().SetNearestTriggerObject(&box);
     services_.modeNumber = 11;
     services_.matchOver = true;
     EXPECT_EQ(stage_.PressAction(), 0);
@@ -397,13 +397,13 @@ TEST_F(StageFrame, TheActionKeyDoesNothingAtGameSetAndOnTheResultBoard) {
     services_.matchOver = false;
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(box.opened, 1);
-    stage_.SetNearestTriggerObject(nullptr);
+    stage_.Marks().SetNearestTriggerObject(nullptr);
 }
 
 TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
     // A block turned 90 degrees: its sides face +-x and +-y all the same.
-    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
-    StageTrigger& block = *stage_.TriggerObjects()[0];
+    stage_.Cast().SetTriggerObject(0, std::make_unique<StageTrigger>());
+    StageTrigger& block = *stage_.Cast().TriggerObjects()[0];
     block.kind = 3;
     block.node = scene_->CreateGroupNode(0);
     float blockFront[3] = {1, 0, 0}, up[3] = {0, 0, 1};
@@ -417,7 +417,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Place(block.node, Vec3{centre.x + 100, centre.y, centre.z});
         Place(stage_.Player()->Node(), Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
-        stage_.SetNearestTriggerObject(&block);
+        stage_.Marks().SetNearestTriggerObject(&block);
         stage_.Player()->SetAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
         EXPECT_EQ(stage_.Player()->Motion().Action(), kActHoldObject);
@@ -426,17 +426,17 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
         EXPECT_NEAR(f.x, c.fx, 1e-3f);
         EXPECT_NEAR(f.y, c.fy, 1e-3f);
-        EXPECT_NEAR(stage_.DesiredDirection()[0], c.fx, 1e-3f);
-        EXPECT_NEAR(stage_.DesiredDirection()[1], c.fy, 1e-3f);
+        EXPECT_NEAR(stage_.Control().DesiredDirection()[0], c.fx, 1e-3f);
+        EXPECT_NEAR(stage_.Control().DesiredDirection()[1], c.fy, 1e-3f);
     }
-    stage_.SetNearestTriggerObject(nullptr);
+    stage_.Marks().SetNearestTriggerObject(nullptr);
     scene_->DestroyNode(block.node);
-    stage_.SetTriggerObject(0, nullptr);
+    stage_.Cast().SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageFrame, AVolumeRunsItsTalkOnEachEntryAndWaitsWhileItShows) {
-    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
-    StageTrigger* t = stage_.TriggerObjects()[0].get();
+    stage_.Cast().SetTriggerObject(0, std::make_unique<StageTrigger>());
+    StageTrigger* t = stage_.Cast().TriggerObjects()[0].get();
     t->kind = 0;
     t->name = "GateGuard";
     t->node = scene_->CreateGroupNode(0);
@@ -456,24 +456,24 @@ TEST_F(StageFrame, AVolumeRunsItsTalkOnEachEntryAndWaitsWhileItShows) {
     EXPECT_EQ(services_.talks.size(), 2u);
     EXPECT_EQ(t->talk.waiting, 0);
     scene_->DestroyNode(t->node);
-    stage_.SetTriggerObject(0, nullptr);
+    stage_.Cast().SetTriggerObject(0, nullptr);
 }
 
 TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
-    stage_.SetTriggerObject(0, std::make_unique<StageTrigger>());
-    StageTrigger& top = *stage_.TriggerObjects()[0];
+    stage_.Cast().SetTriggerObject(0, std::make_unique<StageTrigger>());
+    StageTrigger& top = *stage_.Cast().TriggerObjects()[0];
     top.kind = 4;
     top.name = "ladder1t";
     top.node = scene_->CreateGroupNode(0);
     Place(top.node, Ahead(10.0f));
     stage_.FindMarkers();
-    ASSERT_EQ(stage_.NearestTriggerObject(), &top);
+    ASSERT_EQ(stage_.Marks().NearestTriggerObject(), &top);
     EXPECT_EQ(stage_.PressAction(), 0);
     EXPECT_NE(stage_.Player()->Motion().Action(), kActOnLadder);
 
-    stage_.SetTriggerObject(1, std::make_unique<StageTrigger>());
-    stage_.TriggerObjects()[1]->kind = 5;
-    stage_.TriggerObjects()[1]->name = "ladder1b";
+    stage_.Cast().SetTriggerObject(1, std::make_unique<StageTrigger>());
+    stage_.Cast().TriggerObjects()[1]->kind = 5;
+    stage_.Cast().TriggerObjects()[1]->name = "ladder1b";
     // The ladder faces +x: the player turns along it and stands 5.0 back
     // from the top, 20.0 lower.
     float along[3] = {1, 0, 0}, up[3] = {0, 0, 1};
@@ -481,7 +481,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     const Vec3 t = Pos(top.node);
     EXPECT_EQ(stage_.PressAction(), 1);
     EXPECT_EQ(stage_.Player()->Motion().Action(), kActOnLadder);
-    EXPECT_EQ(stage_.Player()->Motion().LadderBottom(), stage_.TriggerObjects()[1].get());
+    EXPECT_EQ(stage_.Player()->Motion().LadderBottom(), stage_.Cast().TriggerObjects()[1].get());
     Vec3 f{};
     Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-3f);
@@ -506,18 +506,18 @@ TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
 
     // Remote players: three party records, the fourth player is refused.
     for (int i = 0; i < Stage::kRemotePlayers; ++i) {
-        stage_.SetPartyRecord(i, std::make_unique<ActorStats>());
-        stage_.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
+        stage_.Cast().SetPartyRecord(i, std::make_unique<ActorStats>());
+        stage_.Cast().PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
     }
     for (int id = 1; id <= 3; ++id) {
         Actor* a = stage_.AddRemotePlayer(id, "", "m02.lbc", p);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->Stats(), stage_.PartyRecords()[id - 1].get());
+        EXPECT_EQ(a->Stats(), stage_.Cast().PartyRecords()[id - 1].get());
         EXPECT_EQ(a->Stats()->Word(stats_id::kOwnerId), id);
     }
     EXPECT_EQ(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
     stage_.RemoveRemotePlayer(2);
-    EXPECT_EQ(stage_.PartyRecords()[1]->Word(stats_id::kOwnerId), -1);
+    EXPECT_EQ(stage_.Cast().PartyRecords()[1]->Word(stats_id::kOwnerId), -1);
     EXPECT_NE(stage_.AddRemotePlayer(4, "", "m02.lbc", p), nullptr);
 }
 
@@ -526,8 +526,8 @@ TEST_F(StageFrame, FullSlotsRefuseNewCharactersWithoutKeepingThem) {
 // rather than standing until a snap moves them.
 TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
     for (int i = 0; i < Stage::kRemotePlayers; ++i) {
-        stage_.SetPartyRecord(i, std::make_unique<ActorStats>());
-        stage_.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
+        stage_.Cast().SetPartyRecord(i, std::make_unique<ActorStats>());
+        stage_.Cast().PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
     }
     const float start[3] = {0, -300, 50};
     Actor* bandit = stage_.SpawnActor("", "mob.lbc", 3, start);

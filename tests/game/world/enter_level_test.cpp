@@ -185,16 +185,17 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(loader_->levelReads, std::vector<std::string>{"chapter1.lvl"}) << "the level list's file name";
     ASSERT_EQ(stage->Active(), 1);
-    ASSERT_EQ(stage->RegionCount(), 2);
-    ASSERT_NE(stage->CurrentRegion(), nullptr);
-    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_01");
-    EXPECT_STREQ(stage->Regions()[1]->name, "C1_02");
-    EXPECT_STREQ(stage->CurrentRegion()->scenePath, "..\\Data\\Database\\C1_01.rsd") << "the levels folder";
-    EXPECT_STREQ(stage->Regions()[1]->triggerPath, "..\\Data\\Database\\C1_02.TRG");
-    EXPECT_EQ(stage->CurrentRegion()->music, 2);
-    EXPECT_EQ(stage->Regions()[1]->rainOn, 1) << "the gate's rain";
-    EXPECT_EQ(stage->RainOn(), 0);
-    EXPECT_FLOAT_EQ(stage->AppliedFarPlane(), 5000.0f) << "FarPlane 1 of the settings' default";
+    ASSERT_EQ(stage->Regions().Count(), 2);
+    ASSERT_NE(stage->Regions().Current(), nullptr);
+    EXPECT_STREQ(stage->Regions().Current()->name, "C1_01");
+    EXPECT_STREQ(stage->Regions().Slots()[1]->name, "C1_02");
+    EXPECT_STREQ(stage->Regions().Current()->scenePath, "..\\Data\\Database\\C1_01.rsd")
+        << "the levels folder";
+    EXPECT_STREQ(stage->Regions().Slots()[1]->triggerPath, "..\\Data\\Database\\C1_02.TRG");
+    EXPECT_EQ(stage->Regions().Current()->music, 2);
+    EXPECT_EQ(stage->Regions().Slots()[1]->rainOn, 1) << "the gate's rain";
+    EXPECT_EQ(stage->Look().RainOn(), 0);
+    EXPECT_FLOAT_EQ(stage->Look().AppliedFarPlane(), 5000.0f) << "FarPlane 1 of the settings' default";
 
     // The local player from the profile's character numbers, dropped onto
     // the ground below the start dummy, with its own record.
@@ -231,8 +232,8 @@ TEST_F(EnterLevel, APartyMembersChangedRecordReachesItsPanelInTheNextFrame) {
     world_->SetState(kStatePlay);
     Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
-    ActorStats* member = stage->PartyRecords()[0].get();
-    ActorStats* free = stage->PartyRecords()[1].get();
+    ActorStats* member = stage->Cast().PartyRecords()[0].get();
+    ActorStats* free = stage->Cast().PartyRecords()[1].get();
     ASSERT_TRUE(member != nullptr && free != nullptr);
     member->Set(stats_id::kOwnerId, 7);
     member->Set(stats_id::kHudSlot, 1);
@@ -329,10 +330,10 @@ TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
     world_->EnterLevel(1);
     world_->SetState(kStatePlay);
     Stage* stage = world_->CurrentStage();
-    ASSERT_NE(stage->StartRegion(), nullptr);
-    EXPECT_STREQ(stage->StartRegion()->name, "C1_01");
+    ASSERT_NE(stage->Regions().Start(), nullptr);
+    EXPECT_STREQ(stage->Regions().Start()->name, "C1_01");
     world_->ChangeRegion("c1_02");
-    ASSERT_STREQ(stage->CurrentRegion()->name, "C1_02");
+    ASSERT_STREQ(stage->Regions().Current()->name, "C1_02");
     for (const char* from : {"C1_02", "C1_01"}) {
         ASSERT_TRUE(stage->Player());
         const int syncs = link_.syncs;
@@ -340,7 +341,7 @@ TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
         ASSERT_EQ(stage->Player()->Motion().Action(), kActItemWarp);
         RunFramesUntil([&] { return link_.syncs > syncs; });
         EXPECT_EQ(link_.syncs, syncs + 1) << "from " << from;
-        EXPECT_STREQ(stage->CurrentRegion()->name, "C1_01") << "from " << from;
+        EXPECT_STREQ(stage->Regions().Current()->name, "C1_01") << "from " << from;
         ASSERT_TRUE(stage->Player());
         EXPECT_NE(stage->Player()->Motion().Action(), kActItemWarp) << "from " << from;
     }
@@ -388,8 +389,8 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     ASSERT_EQ(world_->CurrentStage()->Player()->Equipment().WeaponType(0), 1);
     world_->ChangeRegion("c1_02");
     Stage* stage = world_->CurrentStage();
-    ASSERT_NE(stage->CurrentRegion(), nullptr);
-    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02") << "names compare in any case";
+    ASSERT_NE(stage->Regions().Current(), nullptr);
+    EXPECT_STREQ(stage->Regions().Current()->name, "C1_02") << "names compare in any case";
     EXPECT_EQ(link_.syncs, 1) << "the server is asked to catch up first";
     ASSERT_TRUE(stage->Player());
     EXPECT_EQ(stage->Player()->Stats(), record);
@@ -397,11 +398,11 @@ TEST_F(EnterLevel, ChangingRegionMovesThePlayerWithItsRecordAndAnUnknownNameChan
     EXPECT_EQ(stage->Player()->Equipment().WeaponId(0), 2);
     const Vec3 p = Pos(stage->Player()->Node());
     EXPECT_FLOAT_EQ(p.y, 1100.0f);
-    EXPECT_EQ(stage->RainOn(), 1);
+    EXPECT_EQ(stage->Look().RainOn(), 1);
     EXPECT_EQ(world_->ViewState().loadingScreenShown, 1);
 
     world_->ChangeRegion("c1_09");
-    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02");
+    EXPECT_STREQ(stage->Regions().Current()->name, "C1_02");
     EXPECT_EQ(link_.syncs, 2);
 }
 
@@ -470,7 +471,7 @@ TEST_F(EnterLevel, TheChosenFaceAndBodyAreWornInPlayAndByOtherPlayers) {
 
     world_->ChangeRegion("c1_02");
     ASSERT_TRUE(stage->Player());
-    EXPECT_STREQ(stage->CurrentRegion()->name, "C1_02");
+    EXPECT_STREQ(stage->Regions().Current()->name, "C1_02");
     wears(*stage->Player(), "m012f1", "m012b3");
 
     const float there[3] = {500, 1200, 0};
@@ -768,7 +769,7 @@ TEST_F(EnterLevel, TheLevelFilesTalkRunsTriggersAndCharactersTalks) {
 namespace {
 
 const StageTrigger* FindPortal(const Stage& stage) {
-    for (const auto& t : stage.TriggerObjects())
+    for (const auto& t : stage.Cast().TriggerObjects())
         if (t && t->kind == 0 && t->name == "portal") return t.get();
     return nullptr;
 }
@@ -804,7 +805,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
     ASSERT_TRUE(keyboard.Open());
     Stage* stage = world_->CurrentStage();
     ASSERT_NE(stage, nullptr);
-    ASSERT_STREQ(stage->CurrentRegion()->name, "C1_01");
+    ASSERT_STREQ(stage->Regions().Current()->name, "C1_01");
     ASSERT_TRUE(stage->Player());
 
     struct Leg {
@@ -812,7 +813,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         const char* to;
     };
     for (const Leg& leg : {Leg{"C1_01", "C1_02"}, Leg{"C1_02", "C1_01"}}) {
-        ASSERT_STREQ(stage->CurrentRegion()->name, leg.from);
+        ASSERT_STREQ(stage->Regions().Current()->name, leg.from);
         const StageTrigger* portal = FindPortal(*stage);
         ASSERT_NE(portal, nullptr) << "the sample's portal in " << leg.from;
         const Vec3 at = Pos(portal->node);
@@ -824,9 +825,9 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
         ASSERT_EQ(portal->fires, 0);
         const int syncs = link_.syncs;
         plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), true);
-        RunFramesUntil([&] { return std::strcmp(stage->CurrentRegion()->name, leg.to) == 0; });
+        RunFramesUntil([&] { return std::strcmp(stage->Regions().Current()->name, leg.to) == 0; });
         plat::NullInput().SetKey(world_->Controls().CommandKey(GameWorld::kCmdUp), false);
-        EXPECT_STREQ(stage->CurrentRegion()->name, leg.to) << "walking in from " << leg.from;
+        EXPECT_STREQ(stage->Regions().Current()->name, leg.to) << "walking in from " << leg.from;
         EXPECT_EQ(link_.syncs, syncs + 1) << "the change waits for the server, as every CHANGESCENE does";
         ASSERT_TRUE(stage->Player());
         EXPECT_EQ(stage->Player()->Stats(), world_->LocalStats());
@@ -835,7 +836,7 @@ TEST_F(EnterLevel, WalkingIntoAPortalChangesRegionAndThePortalBackReturns) {
             clock_.AdvanceSeconds(1.0);
             world_->Frame();
         }
-        EXPECT_STREQ(stage->CurrentRegion()->name, leg.to);
+        EXPECT_STREQ(stage->Regions().Current()->name, leg.to);
         world_->SetState(kStatePlay);
     }
 }

@@ -95,7 +95,7 @@ class InputFixture : public SceneFixture {
         world_->OpenInputDevices();
         world_->SetState(kStatePlay);
         world_->SetStage(world_->MakeStage());
-        world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+        world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
     }
     // One sampling pass of the world's bindings over its devices, with the
     // previous states stored afterwards, as the menu step makes it.
@@ -254,7 +254,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyD, true);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), Actor::kMoveUp | Actor::kMoveRight);
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveRight);
     plat::NullInput().Reset();
     plat::NullInput().AttachController(Pad());
     plat::ControllerState raw;
@@ -262,22 +262,22 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     raw.x = -32768;
     plat::NullInput().SetControllerRaw(0, raw);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), Actor::kMoveDown | Actor::kMoveLeft);
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveDown | Actor::kMoveLeft);
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
     world_->Interface().PressRight(7);  // the press began over a UI image
     GameStep();
-    EXPECT_EQ(stage.InputBits(), 0u);
+    EXPECT_EQ(stage.Control().InputBits(), 0u);
     world_->Interface().SetMouseLook(true);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), Actor::kMoveJump);
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveJump);
 
     // Typing steers nothing.
     world_->Interface().SetChatTyping(true);
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(stage.InputBits(), 0u);
+    EXPECT_EQ(stage.Control().InputBits(), 0u);
 }
 
 // Tab steps down the menu's focus set; onto the account or password box it
@@ -371,7 +371,7 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     DueFrame();
     EXPECT_EQ(world_->State(), kStatePlay);
     EXPECT_FALSE(world_->Notice().Shown());
-    EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
+    EXPECT_EQ(world_->CurrentStage()->Regions().Entries(), 1);
     EXPECT_EQ(world_->CurrentStage()->Player()->PlayerSide().RevivalValue(), 100);
 }
 
@@ -383,27 +383,27 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     for (int i = 0; i < 5; ++i) GameStep();
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
-    EXPECT_EQ(stage.Carrying(), 0) << "under 10 steps only re-centres";
+    EXPECT_EQ(stage.Control().Carrying(), 0) << "under 10 steps only re-centres";
 
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 12; ++i) GameStep();
-    EXPECT_EQ(stage.Carrying(), 1);
+    EXPECT_EQ(stage.Control().Carrying(), 1);
     EXPECT_EQ(stage.Player()->Combat().CanMelee(), 0);
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
-    EXPECT_EQ(stage.InputBits(), 0u);
-    EXPECT_FLOAT_EQ(stage.CarryTilt(), 0.01f);
+    EXPECT_EQ(stage.Control().InputBits(), 0u);
+    EXPECT_FLOAT_EQ(stage.Control().CarryTilt(), 0.01f);
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
-    EXPECT_EQ(stage.Carrying(), 0);
+    EXPECT_EQ(stage.Control().Carrying(), 0);
     EXPECT_EQ(stage.Player()->Combat().CanMelee(), 1);
 
     // Walking: no pick-up however long the key is held.
     stage.Player()->Motion().SetAction(kActWalk);
     plat::NullInput().SetKey(plat::kKeyR, true);
     for (int i = 0; i < 15; ++i) GameStep();
-    EXPECT_EQ(stage.Carrying(), 0);
+    EXPECT_EQ(stage.Control().Carrying(), 0);
 }
 
 TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
@@ -422,7 +422,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     // A ladder's middle in front of the player: the stage uses the key.
     StageTrigger ladder;
     ladder.kind = 2;
-    world_->CurrentStage()->SetNearestTriggerObject(&ladder);
+    world_->CurrentStage()->Marks().SetNearestTriggerObject(&ladder);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
@@ -432,7 +432,7 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     GameStep();
     EXPECT_FALSE(world_->Controls().ActionTaken());
 
-    world_->CurrentStage()->SetNearestTriggerObject(nullptr);
+    world_->CurrentStage()->Marks().SetNearestTriggerObject(nullptr);
 
     // Status effect 1 from the game link forbids attacking until it goes.
     world_->Actions().SetStatusFlag(1, 1);
@@ -668,7 +668,7 @@ TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->InputBits(), Actor::kMoveUp);
+    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), Actor::kMoveUp);
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the first attack stage started in the same step";
 
     plat::NullInput().SetKey(plat::kKeyEscape, true);

@@ -156,7 +156,7 @@ class LocalPlayer : public StageFixture {
     std::vector<std::string> Sent() const { return link_.sent; }
     int UsedSlots() const {
         int n = 0;
-        for (const auto& d : world_->CurrentStage()->DroppedItems()) n += d ? 1 : 0;
+        for (const auto& d : world_->CurrentStage()->Cast().DroppedItems()) n += d ? 1 : 0;
         return n;
     }
 
@@ -253,7 +253,7 @@ TEST_F(LocalPlayer, ADropAppearsIsPickedUpAndLandsInTheInventory) {
     EXPECT_EQ(world_->Drops().Add(31, 1, at, 40, 1), 0) << "no prototype: refused";
     ASSERT_EQ(world_->Drops().Add(3, 3, at, 41, 1), 1);
     EXPECT_EQ(UsedSlots(), 1);
-    DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
+    DroppedItem* item = world_->CurrentStage()->Cast().DroppedItems()[0].get();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->dropId, 41);
 
@@ -271,8 +271,8 @@ TEST_F(LocalPlayer, PickUpRequestsAreHeldBackByTheCursorTheGoalAndAFullInventory
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->Drops().Add(3, 4, at, 50, 1), 1);
     ASSERT_EQ(world_->Drops().Add(26, 2, at, 51, 300), 1);
-    DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
-    DroppedItem* money = world_->CurrentStage()->DroppedItems()[1].get();
+    DroppedItem* item = world_->CurrentStage()->Cast().DroppedItems()[0].get();
+    DroppedItem* money = world_->CurrentStage()->Cast().DroppedItems()[1].get();
 
     held_.icon = 7;
     world_->Drops().RequestPickUp(item);
@@ -323,7 +323,7 @@ TEST_F(LocalPlayer, MoneyPickedUpAndDroppedChangesTheRecordOnce) {
 
 TEST_F(LocalPlayer, AnotherPlayersPickUpRemovesTheDropOnly) {
     EnterWithPlayer();
-    world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 9);
+    world_->CurrentStage()->Cast().PartyRecords()[0]->Set(stats_id::kOwnerId, 9);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->Drops().Add(3, 4, at, 70, 1), 1);
     ASSERT_EQ(world_->Drops().Add(3, 4, at, 71, 1), 1);
@@ -432,7 +432,7 @@ TEST_F(LocalPlayer, WithoutATestSourceTheFrontEndsItemIconsAnswerForThePointer) 
     icons.SetScreens(&screens);
     const float at[3] = {30, 0, 0};
     ASSERT_EQ(world_->Drops().Add(3, 3, at, 80, 1), 1);
-    DroppedItem* item = world_->CurrentStage()->DroppedItems()[0].get();
+    DroppedItem* item = world_->CurrentStage()->Cast().DroppedItems()[0].get();
 
     screens.held = icons.CreateItemIcon(3, 3, true, nullptr, nullptr, false, false);
     ASSERT_GT(screens.held, 0);

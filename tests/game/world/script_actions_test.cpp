@@ -25,8 +25,8 @@ bool Near(const Vec3& p, float x, float y) {
 
 TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
     stats.ChangeAttr(stats_id::kHealth, 0, 80);
-    world->CurrentStage()->PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
-    world->CurrentStage()->PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
+    world->CurrentStage()->Cast().PartyRecords()[0]->ChangeAttr(stats_id::kHealth, 0, 40);
+    world->CurrentStage()->Cast().PartyRecords()[1]->ChangeAttr(stats_id::kHealth, 0, 120);
     struct Row {
         int mode;
         const char* command;
@@ -79,10 +79,10 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {A, "RACEVAR_-1", 3, 0, "", nullptr},
         // markers: the block is sent first with the current region's number
         {A, "BLOCK_GATE", 1, 0, "setblock GATE 1 10",
-         [&] { return world->CurrentStage()->TriggerObjects()[0]->blocks == 1; }},
+         [&] { return world->CurrentStage()->Cast().TriggerObjects()[0]->blocks == 1; }},
         {C, "BLOCK_GATE", 0, 1, "", nullptr},
         {A, "ENABLE_FAR", 0, 0, "",
-         [&] { return world->CurrentStage()->Regions()[1]->triggerObjects[0]->enabled == 0; }},
+         [&] { return world->CurrentStage()->Regions().Slots()[1]->triggerObjects[0]->enabled == 0; }},
         {C, "ENABLE_FAR", 0, 0, "", nullptr},
         {C, "ENABLE_GATE", 0, 1, "", nullptr},
         {C, "SCENEID", 0, 10, "", nullptr},
@@ -108,12 +108,12 @@ TEST_F(ScriptActions, EachFamilySendsFirstAndChangesTheLocalWorld) {
         {X, "PLAYERACT_3", 0, 0, "", [&] { return Player()->Motion().EmoteClip() == 3; }},
         {X, "SETPLAYERPOSITION_GATE", 0, 0, "", [&] { return Near(Pos(Player()->Node()), 100, 200); }},
         {X, "TELEALLPLAYER_FAR", 0, 0, "teleportall FAR -500 900 0",
-         [&] { return Near(Pos(world->CurrentStage()->RemotePlayers()[1]->Node()), -500, 900); }},
+         [&] { return Near(Pos(world->CurrentStage()->Cast().RemotePlayers()[1]->Node()), -500, 900); }},
         {X, "TELEALLPLAYER_NOWHERE", 0, 0, "", nullptr},
         {X, "TELETEAMPLAYER_GATE", 0, 0, "teleportteam GATE 100 200 0 1",
          [&] {
-             return Near(Pos(world->CurrentStage()->RemotePlayers()[0]->Node()), 100, 200) &&
-                    Near(Pos(world->CurrentStage()->RemotePlayers()[1]->Node()), -500, 900);
+             return Near(Pos(world->CurrentStage()->Cast().RemotePlayers()[0]->Node()), 100, 200) &&
+                    Near(Pos(world->CurrentStage()->Cast().RemotePlayers()[1]->Node()), -500, 900);
          }},
         // region objects and traps: the object's own region number is sent
         {X, "HIDEOBJECT_RG0A_DOOR", 0, 0, "showobject RG0A_DOOR 0 10", [&] { return door->fade == 2; }},
@@ -169,9 +169,9 @@ TEST_F(ScriptActions, ADeadLinkEndsTheWaitsAndChangesNothing) {
     link.monsters["WOLF"] = 2;
     EXPECT_EQ(Run(C, "MONSTER_WOLF"), 0);
     EXPECT_EQ(Run(C, "ITEMGROUP_5"), 0);
-    Region* before = world->CurrentStage()->CurrentRegion();
+    Region* before = world->CurrentStage()->Regions().Current();
     Run(X, "CHANGESCENE_RG0B");
-    EXPECT_EQ(world->CurrentStage()->CurrentRegion(), before) << "the server never confirmed the switch";
+    EXPECT_EQ(world->CurrentStage()->Regions().Current(), before) << "the server never confirmed the switch";
     EXPECT_EQ(link.syncs, 1);
 }
 
@@ -219,8 +219,8 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
     } cases[] = {{0, 0, 0}, {4, 1, 0}, {3, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        s.SetTriggerObject(1, std::make_unique<StageTrigger>());
-        StageTrigger* slot = s.TriggerObjects()[1].get();
+        s.Cast().SetTriggerObject(1, std::make_unique<StageTrigger>());
+        StageTrigger* slot = s.Cast().TriggerObjects()[1].get();
         slot->kind = c.kind;
         slot->enabled = c.enabled;
         slot->blocks = c.blocks;
@@ -235,7 +235,7 @@ TEST_F(ScriptActions, TheMarkerTouchTestAsksTheCollisionParts) {
         EXPECT_EQ(world->Actions().IsPlayerInMarker("spot"), 0);
         if (c.blocks) Player()->ReleaseBlock(slot->node);
         scene_->DestroyNode(slot->node);
-        s.SetTriggerObject(1, nullptr);
+        s.Cast().SetTriggerObject(1, nullptr);
     }
     EXPECT_EQ(Run(C, "INTGR_NOWHERE"), 0);
 }
@@ -271,8 +271,8 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     Stage& s = *world->CurrentStage();
     s.Update(1.0f);
     StageEffects& fx = *s.Effects();
-    Actor* mate = s.RemotePlayers()[0].get();
-    Actor* rival = s.RemotePlayers()[1].get();
+    Actor* mate = s.Cast().RemotePlayers()[0].get();
+    Actor* rival = s.Cast().RemotePlayers()[1].get();
     ASSERT_TRUE(mate && rival);
     services_.teamGame = 1;
     EXPECT_TRUE(fx.SameTeam(*mate, *Player()));
@@ -281,8 +281,8 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     EXPECT_FALSE(fx.SameTeam(*mate, *Player())) << "no teams, no team mates";
 
     // The player plays for team 1 (blue): the blue flag (25) is its own.
-    s.SetDroppedItem(0, std::make_unique<DroppedItem>());
-    DroppedItem& flag = *s.DroppedItems()[0];
+    s.Cast().SetDroppedItem(0, std::make_unique<DroppedItem>());
+    DroppedItem& flag = *s.Cast().DroppedItems()[0];
     flag.node = scene_->CreateGroupNode(0);
     Vec3 p{}, front{};
     Node(Player()->Node())->GetWorldPose(&p, &front, nullptr);
@@ -292,14 +292,14 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
         flag.itemType = type;
         services_.modeNumber = 13;
         s.FindMarkers();
-        EXPECT_EQ(s.NearestDroppedItem(), type == 25 ? nullptr : &flag);
+        EXPECT_EQ(s.Marks().NearestDroppedItem(), type == 25 ? nullptr : &flag);
         services_.modeNumber = 14;
         s.FindMarkers();
-        EXPECT_EQ(s.NearestDroppedItem(), &flag) << "other modes mark every flag";
+        EXPECT_EQ(s.Marks().NearestDroppedItem(), &flag) << "other modes mark every flag";
     }
     services_.modeNumber = 0;
     scene_->DestroyNode(flag.node);
-    s.SetDroppedItem(0, nullptr);
+    s.Cast().SetDroppedItem(0, nullptr);
 }
 
 }  // namespace

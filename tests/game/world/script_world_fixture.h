@@ -40,20 +40,20 @@ class ScriptWorldFixture : public StageFixture {
 
         world->SetStage(std::make_unique<Stage>(services_, world->Actors()));
         Stage& s = *world->CurrentStage();
-        s.AddRegion(std::make_unique<Region>());
-        s.Regions()[0]->Load("rg0A");
-        s.AddRegion(std::make_unique<Region>());
-        s.Regions()[1]->Load("rg0B");
-        for (auto& r : s.Regions()) {
+        s.Regions().Add(std::make_unique<Region>());
+        s.Regions().Slots()[0]->Load("rg0A");
+        s.Regions().Add(std::make_unique<Region>());
+        s.Regions().Slots()[1]->Load("rg0B");
+        for (auto& r : s.Regions().Slots()) {
             if (!r) continue;
             r->scene.graphHandle = graph.Get();
             r->loaded = 1;
         }
-        Scene& scene = s.Regions()[0]->scene;
+        Scene& scene = s.Regions().Slots()[0]->scene;
         scene.cameraHandle = Camera(0, 0, 0);
         AddGround(&scene, Ground(0, 0, 0, 4000));
         s.SetScene(&scene);
-        s.SetCurrentRegion(s.Regions()[0].get());
+        s.Regions().SetCurrent(s.Regions().Slots()[0].get());
         s.SetActive(1);
         const float start[3] = {0, 0, 50};
         ASSERT_NE(s.SpawnActor("chars/", "m01.lbc", 0, start), nullptr);
@@ -65,20 +65,19 @@ class ScriptWorldFixture : public StageFixture {
         world->SetLocalStats(&stats);
         s.Player()->SetStats(&stats);
         for (int i = 0; i < Stage::kRemotePlayers; ++i) {
-            s.SetPartyRecord(i, std::make_unique<ActorStats>());
-            s.PartyRecords()[i]->SetRules(world->Database());
-            s.PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
+            s.Cast().SetPartyRecord(i, std::make_unique<ActorStats>());
+            s.Cast().PartyRecords()[i]->Set(stats_id::kOwnerId, -1);
         }
         // Party record 0 is a team mate, 1 plays for the other team, 2 is free.
-        s.PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
-        s.PartyRecords()[0]->Set(kTeamWord, 1);
-        s.PartyRecords()[1]->Set(stats_id::kOwnerId, 8);
-        s.PartyRecords()[1]->Set(kTeamWord, 0);
+        s.Cast().PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
+        s.Cast().PartyRecords()[0]->Set(kTeamWord, 1);
+        s.Cast().PartyRecords()[1]->Set(stats_id::kOwnerId, 8);
+        s.Cast().PartyRecords()[1]->Set(kTeamWord, 0);
         for (int i = 0; i < 2; ++i) {
             const float p[3] = {0, -300.0f - 100.0f * static_cast<float>(i), 50};
             Actor* r = s.SpawnActor("chars/", "m01.lbc", 1, p);
             ASSERT_NE(r, nullptr);
-            r->SetStats(s.PartyRecords()[i].get());
+            r->SetStats(s.Cast().PartyRecords()[i].get());
             r->Identity().SetNetId(7 + i);
         }
 
@@ -86,12 +85,12 @@ class ScriptWorldFixture : public StageFixture {
         ASSERT_TRUE(guard);
         guard->Identity().SetName("Guard");
         guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
-        s.SetProp(0, std::move(guard));
-        s.SetPropCount(1);
+        s.Cast().SetProp(0, std::move(guard));
+        s.Cast().SetPropCount(1);
 
         gateNode = Marker(s, 0, "Gate", 100, 200, 0);
-        s.SetTriggerObjectCount(1);
-        farNode = Marker(s.Regions()[1]->triggerObjects[0], "Far", -500, 900, 0);
+        s.Cast().SetTriggerObjectCount(1);
+        farNode = Marker(s.Regions().Slots()[1]->triggerObjects[0], "Far", -500, 900, 0);
 
         door = AddObject(&scene, 2, scene_->CreateGroupNode(0), "DOOR");
         trap = AddObject(&scene, 2, scene_->CreateGroupNode(0), "SPIKES");
@@ -122,7 +121,7 @@ class ScriptWorldFixture : public StageFixture {
     uint32_t Marker(Stage& stage, int slot, const char* name, float x, float y, float z) {
         std::unique_ptr<StageTrigger> t;
         const uint32_t node = Marker(t, name, x, y, z);
-        stage.SetTriggerObject(slot, std::move(t));
+        stage.Cast().SetTriggerObject(slot, std::move(t));
         return node;
     }
 
@@ -135,7 +134,7 @@ class ScriptWorldFixture : public StageFixture {
         return out;
     }
     Actor* Player() { return world->CurrentStage()->Player(); }
-    Actor* GuardProp() { return world->CurrentStage()->Props()[0].get(); }
+    Actor* GuardProp() { return world->CurrentStage()->Cast().Props()[0].get(); }
 
     std::optional<ScratchGameDir> dir_;
     plat::ManualClock clock_;

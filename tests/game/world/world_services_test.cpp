@@ -57,10 +57,8 @@ class ServicesTest : public ::testing::Test {
         world_->SetLink(&link_);
         world_->Open(0);
         world_->SetStage(world_->MakeStage());
-        world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
-        auto record = std::make_unique<PlayerRecord>();
-        record->SetRules(world_->Database());
-        world_->SetLocalRecord(std::move(record));
+        world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
+        world_->SetLocalRecord(std::make_unique<PlayerRecord>());
         world_->SetState(kStatePlay);
     }
     std::string ReadEntry(int pack) {
@@ -232,7 +230,7 @@ TEST_F(ServicesTest, MarkersAndMarkerEffects) {
     StageMarker gate;
     gate.name = "Gate";
     gate.block = 2;
-    stage.AddMarker(gate);
+    stage.Marks().AddMarker(gate);
     EXPECT_EQ(world_->Actions().GetMarkerBlock("GATE"), 2);
     EXPECT_EQ(world_->Actions().GetMarkerBlock("nowhere"), 0);
     world_->Actions().SetMarkerEnable("gate", 5);
@@ -300,7 +298,7 @@ TEST_F(ServicesTest, DefeatOutsideVersusGoesDownAndInVersusRespawns) {
 
     world_->Revive();
     EXPECT_EQ(actor.PlayerSide().RevivalCount(), 2);
-    EXPECT_EQ(world_->CurrentStage()->RegionEntries(), 1);
+    EXPECT_EQ(world_->CurrentStage()->Regions().Entries(), 1);
     EXPECT_EQ(link_.syncs, 1) << "the server has everything before the region is entered again";
 }
 
@@ -346,8 +344,8 @@ TEST_F(ServicesTest, TheCharactersCallsReachTheWorldsState) {
     EXPECT_EQ(world_->State(), kStateDown);
     EXPECT_TRUE(world_->Notice().Shown());
 
-    const float* direction = world_->CurrentStage()->DesiredDirection();
-    world_->CurrentStage()->SetDesiredDirection(1.0f, -2.0f, direction[2]);
+    const float* direction = world_->CurrentStage()->Control().DesiredDirection();
+    world_->CurrentStage()->Control().SetDesiredDirection(1.0f, -2.0f, direction[2]);
     s.ClearWalkTo();
     EXPECT_EQ(direction[0], 0.0f) << "the player no longer turns back to where it was going";
     EXPECT_EQ(direction[1], 0.0f);

@@ -250,7 +250,8 @@ TEST_F(WorldFixture, RecordsKeepTheirWorldsRulesWhenAnotherWorldCloses) {
     }
     ASSERT_TRUE(world_->LocalRecord());
     ASSERT_TRUE(world_->CurrentStage());
-    ActorStats* const records[] = {world_->LocalRecord(), world_->CurrentStage()->PartyRecords()[0].get()};
+    ActorStats* const records[] = {world_->LocalRecord(),
+                                   world_->CurrentStage()->Cast().PartyRecords()[0].get()};
     for (ActorStats* r : records) {
         r->ApplyLevel(1, 3);
         EXPECT_EQ(r->Word(stats_id::kMaxHealth), 130) << "the level-3 row of the world's tables";

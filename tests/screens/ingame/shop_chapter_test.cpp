@@ -400,18 +400,17 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
     ASSERT_TRUE(Shown(H().amountDialog));
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->InputBits(), 0u);
+    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), 0u);
     Click(Ui().FindChild(H().amountPanel, TradeScreen::kCancel));
     ASSERT_FALSE(Shown(H().amountDialog));
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->InputBits(), Actor::kMoveUp);
+    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), Actor::kMoveUp);
 }
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
-    world_->CurrentStage()->SetPartyRecord(0, std::make_unique<ActorStats>());
-    world_->CurrentStage()->PartyRecords()[0]->SetRules(world_->Database());
-    world_->CurrentStage()->PartyRecords()[0]->SetName("Mira");
-    world_->CurrentStage()->PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
+    world_->CurrentStage()->Cast().SetPartyRecord(0, std::make_unique<ActorStats>());
+    world_->CurrentStage()->Cast().PartyRecords()[0]->Identity().SetName("Mira");
+    world_->CurrentStage()->Cast().PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open(Screens());
     Click(Ui().FindChild(H().bagGrid, InventoryScreen::kTradeButton));
     const UiHandle listPanel = Ui().FindChild(H().tradeRequest, TradeScreen::kListPanel);
@@ -526,7 +525,7 @@ TEST_F(ShopChapterTest, AClickOutsideTheWindowsDropsWhatThePointerCarries) {
 
 // An item given to a full bag lands at the player's feet with text 74.
 TEST_F(ShopChapterTest, AnItemForAFullBagIsDroppedAtThePlayersFeet) {
-    world_->CurrentStage()->SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
     int given = 0;
     while (given < 60 && Give(kPotionType, kPotionId) > 0) ++given;
     ASSERT_LT(given, 60) << "the bag fills up";

@@ -407,7 +407,7 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
 
     // A remote player leaving takes its party panel along.
     ASSERT_TRUE(world_->CurrentStage());
-    ActorStats* record = world_->CurrentStage()->PartyRecords()[1].get();
+    ActorStats* record = world_->CurrentStage()->Cast().PartyRecords()[1].get();
     ASSERT_NE(record, nullptr);
     record->Set(stats_id::kOwnerId, 7);
     record->Set(stats_id::kHudSlot, 2);
