@@ -110,6 +110,11 @@ class Image2D {
     ImageRect source;  // in page coordinates
     ImageRect screen;
     Image2D* drawTarget = nullptr;
+    // Set when the tiles were last filled if every texel they show is
+    // oneColour (0xAARRGGBB): such a picture (the black fade) draws as plain
+    // quads of that colour, the same pixels without sampling a texture.
+    bool oneColourTiles = false;
+    uint32_t oneColour = 0;
     int targetFlag = 0;
     // A load left for the first draw: its surfaces are page -1 until then.
     struct PendingLoad {

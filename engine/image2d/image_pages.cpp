@@ -869,7 +869,41 @@ int IsTransparentPixel(Image2D* image, int x, int y) {
     return HasNoAlpha(f, ReadPixel(lock.Row(y) + x * bytes, bytes)) ? 1 : 0;
 }
 
+namespace {
+
+// Whether every texel the image's tiles were filled with is one stored value:
+// each tile has a texture of its own and lies wholly on the page, and the
+// shown region of the page holds that value alone.
+void NoteOneColour(Image2D* image, const ImagePages* pages, int first, int current) {
+    image->oneColourTiles = false;
+    const std::vector<ImageTile>* tiles = PageTiles(pages, first);
+    if (!tiles || tiles->empty()) return;
+    for (const ImageTile& tile : *tiles)
+        if (!tile.texture || tile.atlasX >= 0) return;
+    LockedPage lock(pages, current);
+    if (!lock.page) return;
+    const ImageRect& s = image->source;
+    if (s.left < 0 || s.top < 0 || s.right > lock.page->width || s.bottom > lock.page->height) return;
+    const gfx::Format f = pages->format;
+    const int bytes = PixelBytes(f);
+    const uint8_t* top = lock.Row(s.top) + s.left * bytes;
+    const uint32_t first0 = ReadPixel(top, bytes);
+    for (int x = 1; x < s.right - s.left; ++x)
+        if (ReadPixel(top + x * bytes, bytes) != first0) return;
+    // The other rows byte for byte like the first.
+    const size_t rowBytes = static_cast<size_t>(s.right - s.left) * static_cast<size_t>(bytes);
+    for (int y = s.top + 1; y < s.bottom; ++y)
+        if (std::memcmp(lock.Row(y) + s.left * bytes, top, rowBytes) != 0) return;
+    // Opaque only: the device then shows the texel's colour at exactly the
+    // modulating alpha, with no rounding of a product of two alphas.
+    image->oneColour = ExpandPixel(f, first0);
+    image->oneColourTiles = image->oneColour >> 24 == 0xFF;
+}
+
+}  // namespace
+
 void FreeImageTiles(Image2D* image) {
+    if (image) image->oneColourTiles = false;
     ImagePages* pages = ImagePagesOf(image);
     if (!pages) return;
     for (int slot : image->surfaces) ClearTiles(*pages, slot);
@@ -906,6 +940,7 @@ void BuildImageTiles(Image2D* image) {
             list.push_back(tile);
         }
     }
+    NoteOneColour(image, pages, first, CurrentPage(image));
 }
 
 void RefreshImageTiles(Image2D* image) {
@@ -919,6 +954,7 @@ void RefreshImageTiles(Image2D* image) {
         if (!tile.texture) CreateTile(*pages, tile);
         if (tile.texture) FillTile(tile, *current, image->source.left, image->source.top);
     }
+    NoteOneColour(image, pages, first, CurrentPage(image));
 }
 
 void MakePageRenderTarget(Image2D* image, int surface) {
@@ -965,6 +1001,16 @@ void DrawImage(Image2D* image, const int view[4]) {
     if (!tiles) return;
     const uint32_t colour = ModulationColour(image->opacity);
     const float stepX = kImageTileSize * image->scaleX, stepY = kImageTileSize * image->scaleY;
+    if (image->oneColourTiles) {
+        // An opaque texel modulated by white at the opacity is its colour at
+        // the opacity: the same quads, untextured, in that colour.
+        const uint32_t plain = (colour & 0xFF000000u) | (image->oneColour & 0xFFFFFFu);
+        for (const ImageTile& tile : *tiles)
+            sprite->Fill(static_cast<float>(image->screen.left) + static_cast<float>(tile.column) * stepX,
+                         static_cast<float>(image->screen.top) + static_cast<float>(tile.row) * stepY,
+                         tile.textureRect[2], tile.textureRect[3], image->scaleX, image->scaleY, plain);
+        return;
+    }
     for (const ImageTile& tile : *tiles) {
         if (!tile.texture) continue;
         if (tile.atlasX >= 0) UpdateAtlas(*pages, tile.texture, sprite);

@@ -72,6 +72,7 @@ void SpriteBatch::Begin() {
     dev->SetVertexShader(0);
     dev->SetVertexLayout(kSpriteLayout);
     bound_ = 0;
+    plain_ = false;
     filter_ = plat::gfx::kFilterLinear;
     begun_ = true;
 }
@@ -90,9 +91,10 @@ bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int 
         device_->device->SetStageState(0, SS::MagFilter, filter);
         filter_ = filter;
     }
-    if (texture != bound_) {
+    if (texture != bound_ || plain_) {
         Flush();
         bound_ = 0;
+        plain_ = false;
         if (!BindDeviceTexture(device_, 0, texture)) return false;
         bound_ = texture;
     }
@@ -105,6 +107,20 @@ bool SpriteBatch::Draw(uint32_t texture, int textureW, int textureH, int u, int 
         c{x, y1, 0.0f, 1.0f, colour, u0, v1}, d{x1, y1, 0.0f, 1.0f, colour, u1, v1};
     pending_.insert(pending_.end(), {a, b, c, b, d, c});
     return true;
+}
+
+void SpriteBatch::Fill(float x, float y, int w, int h, float sx, float sy, uint32_t colour) {
+    if (!begun_ || w <= 0 || h <= 0) return;
+    if (!plain_) {
+        Flush();
+        device_->device->SetTexture(0, 0);
+        bound_ = 0;
+        plain_ = true;
+    }
+    const float x1 = x + static_cast<float>(w) * sx, y1 = y + static_cast<float>(h) * sy;
+    const SpriteVertex a{x, y, 0.0f, 1.0f, colour, 0.0f, 0.0f}, b{x1, y, 0.0f, 1.0f, colour, 0.0f, 0.0f},
+        c{x, y1, 0.0f, 1.0f, colour, 0.0f, 0.0f}, d{x1, y1, 0.0f, 1.0f, colour, 0.0f, 0.0f};
+    pending_.insert(pending_.end(), {a, b, c, b, d, c});
 }
 
 void SpriteBatch::Flush() {
@@ -123,6 +139,7 @@ void SpriteBatch::End() {
     Flush();
     begun_ = false;
     bound_ = 0;
+    plain_ = false;
     plat::gfx::Device* dev = device_->device.get();
     dev->SetTexture(0, 0);
     for (const auto& [state, value] : savedStates_) dev->SetRenderState(state, value);

@@ -27,6 +27,9 @@ class SpriteBatch {
     // one draw. False when the texture cannot be bound.
     bool Draw(uint32_t texture, int textureW, int textureH, int u, int v, int w, int h, float x, float y,
               float sx, float sy, uint32_t colour);
+    // A w × h rectangle of one colour, untextured, placed and scaled as Draw
+    // places a sprite of that many texels.
+    void Fill(float x, float y, int w, int h, float sx, float sy, uint32_t colour);
     // Sends the sprites waiting for their texture.
     void Flush();
     void End();
@@ -35,6 +38,7 @@ class SpriteBatch {
     RenderDevice* device_;
     bool begun_ = false;
     uint32_t bound_ = 0;   // the texture stage 0 holds, so repeats skip the bind
+    bool plain_ = false;   // stage 0 holds no texture: Fill's rectangles are waiting
     uint32_t filter_ = 0;  // stage 0's minification and magnification filter
     // Borrowed from the device's spare buffer and handed back at the end.
     std::vector<SpriteVertex> pending_;  // triangles of sprites of the bound texture

@@ -1,6 +1,8 @@
 // Layers drawn for real on the OpenGL backend: tiles, colour keys, frames,
 // opacity, hit tests over keyed pixels, text and drawing into images. The
 // checks read single pixels and rectangles back, never whole images.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/files/pack_writer.h"
@@ -166,7 +168,8 @@ TEST_F(GlLayerTest, ChangedTilesShowAndUnchangedOnesAreNotUploadedAgain) {
 
     for (Image2DHandle* img : {&small, &large}) img->FillFrame(0, 0, 0, 255);
     DrawFrame();
-    EXPECT_EQ(device_->device->Stats().textureUploads, settled + 2) << "one atlas rectangle and one tile";
+    // The large picture is one colour again, drawn without its tile's texture.
+    EXPECT_EQ(device_->device->Stats().textureUploads, settled + 1) << "one atlas rectangle";
     EXPECT_EQ(Pixel(15, 15), Argb(kBlue));
     EXPECT_EQ(Pixel(29, 29), Argb(kBlue));
     EXPECT_EQ(Pixel(45, 15), Argb(kGreen));
@@ -456,9 +459,84 @@ TEST_F(GlLayerTest, DrawIntoStampsTheImageAtItsPositionInTheTarget) {
     EXPECT_EQ(LookupImage2D(dot.Get())->drawTarget, nullptr);
 }
 
+// The black screen that fades out over a new region: a blank 1024 x 768
+// picture scaled to the screen at a falling opacity. A picture of one colour
+// draws without its texture; the frame must be the one its texels give: each
+// channel of the scene under black at alpha a is C * (255 - a) / 255, and the
+// same as under a black picture that is not all one colour.
+TEST_F(GlLayerTest, BlackFadeOverTheSceneDarkensEachChannelByItsOpacity) {
+    RgbaImage scene(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            scene.Set(x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(255 - (x + y) % 256),
+                      static_cast<uint8_t>(y % 200 + 40));
+    WriteBmp("scene.bmp", scene);
+    // Black but for its last pixel, so its tiles are drawn textured.
+    RgbaImage speck = Solid(1024, 768, kBlack);
+    speck.Set(1023, 767, 255, 255, 255);
+    WriteBmp("speck.bmp", speck);
+
+    Image2DHandle back = NewImage();
+    ASSERT_EQ(back.Load("scene.bmp", 1, kWidth, kHeight, 0), 1);
+    back.SetDrawOrder(0, 0, 0);
+    auto fadeLayer = [&](const char* file) {
+        Image2DHandle img = NewImage();
+        EXPECT_GE(img.Load(file, 1, 1024, 768, 0), 0);
+        img.SetDrawOrder(100, 100, 10);
+        img.SetScale(kWidth / 1024.0f, kHeight / 768.0f);
+        return img;
+    };
+    Image2DHandle black = fadeLayer(nullptr);
+    Image2DHandle textured = fadeLayer("speck.bmp");
+
+    constexpr int kRowY[] = {0, 131, 255, 256, 400};
+    auto readRows = [&] {
+        std::vector<uint32_t> rows, row;
+        for (int y : kRowY) {
+            EXPECT_EQ(device_->device->ReadPixels(0, y, kWidth - 8, 1, &row), plat::gfx::Result::Ok);
+            rows.insert(rows.end(), row.begin(), row.end());
+        }
+        return rows;
+    };
+    for (float opacity : {1.0f, 0.74f, 0.5f, 0.02f, 0.0f}) {
+        SCOPED_TRACE(opacity);
+        black.SetOpacity(opacity);
+        textured.SetVisible(0);
+        black.SetVisible(1);
+        DrawFrame();
+        ASSERT_TRUE(LookupImage2D(black.Get())->oneColourTiles);
+        const std::vector<uint32_t> plain = readRows();
+        const int a = static_cast<int>(opacity * 255.0f);
+        int worst = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            const int x = static_cast<int>(i % (kWidth - 8)), y = kRowY[i / (kWidth - 8)];
+            const int want[3] = {(y % 200 + 40) * (255 - a), (255 - (x + y) % 256) * (255 - a),
+                                 x % 256 * (255 - a)};
+            for (int c = 0; c < 3; ++c)
+                worst =
+                    std::max(worst, std::abs(static_cast<int>(plain[i] >> (8 * c) & 0xFF) * 255 - want[c]));
+        }
+        EXPECT_LE(worst, 255) << "a channel is more than one step from C * (255 - a) / 255";
+
+        black.SetVisible(0);
+        textured.SetOpacity(opacity);
+        textured.SetVisible(1);
+        DrawFrame();
+        ASSERT_FALSE(LookupImage2D(textured.Get())->oneColourTiles);
+        EXPECT_TRUE(readRows() == plain) << "the untextured fade differs from the textured one";
+    }
+}
+
 TEST_F(GlLayerTest, DeviceLossKeepsTheTilesAndTheNextFrameMatches) {
-    FilledImage(30, 30, kGreen, 5, 5);
+    // Not all one colour, so its tile is drawn textured.
+    RgbaImage picture = Solid(30, 30, kGreen);
+    picture.Set(29, 29, 255, 255, 255);
+    WriteBmp("green.bmp", picture);
+    Image2DHandle img = NewImage();
+    ASSERT_EQ(img.Load("green.bmp", 1, 30, 30, 0), 1);
+    img.SetPosition(5, 5);
     DrawFrame();
+    ASSERT_FALSE(LookupImage2D(img.Get())->oneColourTiles);
     ASSERT_EQ(Pixel(10, 10), Argb(kGreen));
     device_->device->ForceDeviceLoss();
     device_->device->TestCooperativeLevel();
