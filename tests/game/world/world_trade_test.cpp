@@ -245,7 +245,7 @@ struct Trader {
         stageServices.events = &world.StatsEvents();
         world.SetStage(std::make_unique<Stage>(stageServices, world.Actors()));
         world.CurrentStage()->Init(0, nullptr);
-        for (const auto& r : world.CurrentStage()->PartyRecords()) r->SetRules(fixture::Shared());
+        for (const auto& r : world.CurrentStage()->Cast().PartyRecords()) r->SetRules(fixture::Shared());
         world.CurrentStage()->SetScene(&stageScene->scene);
         world.UsePanels(&panels);
     }
