@@ -409,7 +409,7 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
     world_->CurrentStage()->Cast().SetPartyRecord(0, std::make_unique<ActorStats>());
-    world_->CurrentStage()->Cast().PartyRecords()[0]->Identity().SetName("Mira");
+    world_->CurrentStage()->Cast().PartyRecords()[0]->SetName("Mira");
     world_->CurrentStage()->Cast().PartyRecords()[0]->Set(stats_id::kOwnerId, 7);
     if (!H().bagOpen) InventoryScreen::Open(Screens());
     Click(Ui().FindChild(H().bagGrid, InventoryScreen::kTradeButton));
