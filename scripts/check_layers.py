@@ -81,6 +81,14 @@ FOLDER_ORDER = {
     "settings_tool": ["settings_tool", "settings_tool_dialog"],
 }
 
+# Folders that must build and run with no window, graphics, sound or SDL: the
+# game server runs as a plain thread (or a process of its own) and talks only
+# through datagrams. A library here may not reach, through anything it links,
+# a library that links one of these.
+HEADLESS_FOLDERS = ["server", "link", "gamedata"]
+GRAPHICAL_LINK_RE = re.compile(r"SDL|OpenGL|(^|::)GL$|OPENAL|openal|SNDFILE|sndfile|FFMPEG|avcodec|fluidsynth|FLUIDSYNTH",
+                               re.IGNORECASE)
+
 SOURCE_FOLDERS = ["platform", "engine", "gamedata", "scene", "game", "characters", "link", "server", "ui",
                   "screens", "effects", "talk", "middleware", "settings_tool", "tools"]
 FILE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".y")
@@ -94,6 +102,7 @@ class Library:
         self.kind = kind
         self.folder = folder        # relative to the source root
         self.links = links
+        self.external = []          # what it links from outside the tree
         self.sources = sources      # relative paths
 
 
@@ -118,6 +127,7 @@ def read_targets(path, root):
             libraries[name] = Library(name, kind, folder, [l for l in links.split(";") if l], rel_sources)
     # Only links to the project's own libraries are edges.
     for lib in libraries.values():
+        lib.external = sorted(l for l in lib.links if l not in libraries)
         lib.links = sorted({l for l in lib.links if l in libraries and l != lib.name})
     return libraries
 
@@ -173,6 +183,20 @@ def link_closure(libraries):
                     stack.append(d)
         closure[name] = seen
     return closure
+
+
+def check_headless(libraries, closure):
+    """Messages for libraries of a headless folder that reach a window, graphics, sound or SDL."""
+    problems = []
+    for lib in sorted(libraries.values(), key=lambda l: l.name):
+        if not any(lib.folder == f or lib.folder.startswith(f + "/") for f in HEADLESS_FOLDERS):
+            continue
+        for dep in sorted({lib.name} | closure[lib.name]):
+            bad = [e for e in libraries[dep].external if GRAPHICAL_LINK_RE.search(e)]
+            if bad:
+                via = "" if dep == lib.name else f" through {dep}"
+                problems.append(f"NOT HEADLESS: {lib.name} ({lib.folder}) links {', '.join(bad)}{via}")
+    return problems
 
 
 def source_files(root):
@@ -427,6 +451,9 @@ def main():
         failed = True
         print(problem)
     closure = link_closure(libraries)
+    for problem in check_headless(libraries, closure):
+        failed = True
+        print(problem)
     for (a, b), (f, h) in sorted(inc_edges.items()):
         if b not in closure[a]:
             failed = True
@@ -463,7 +490,8 @@ def main():
             if lv == level and (a, b) not in on_cycle:
                 print(f"no longer on a cycle: '{lv} {a} -> {b}': remove it from {shown_baseline}")
     if failed:
-        print("check_layers: an upward edge, a new cycle or an include without a link between libraries (see\n"
+        print("check_layers: an upward edge, a new cycle, a headless library that links a window, graphics,\n"
+              "sound or SDL, or an include without a link between libraries (see\n"
               "above). A lower layer, or a lower library of one folder, must not reach a higher one: move the\n"
               "interface down to the caller's folder and let the higher layer implement it. A library links\n"
               "what it includes.")

@@ -12,7 +12,8 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 
 class StructureCheck(unittest.TestCase):
     def run_check(self, libraries, files):
-        """libraries: (name, folder, links, sources); files: path -> text. Returns (exit code, output)."""
+        """libraries: (name, folder, links, sources); files: path -> text. Returns (exit code, output).
+        A link that names no library of the tree (SDL2::SDL2) stands for an outside library."""
         with tempfile.TemporaryDirectory() as root:
             for path, text in files.items():
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
@@ -61,6 +62,14 @@ class StructureCheck(unittest.TestCase):
              self.libs() + [("platform_sys", "platform", ["engine_files"], ["sys.cpp"])],
              {"platform/sys.cpp": '#include "engine/files/files.h"\n'},
              "UPWARD EDGE at include level: platform_sys (platform) -> engine_files (engine/files)"),
+            ("a headless library that reaches SDL through what it links",
+             self.libs() + [("platform_window", "platform", ["SDL2::SDL2"], ["window.cpp"]),
+                            ("link", "link", ["platform_window"], ["link.cpp"])],
+             {"platform/window.cpp": "", "link/link.cpp": ""},
+             "NOT HEADLESS: link (link) links SDL2::SDL2 through platform_window"),
+            ("a headless library that links graphics itself",
+             self.libs() + [("server", "server", ["OpenGL::GL"], ["server.cpp"])], {"server/server.cpp": ""},
+             "NOT HEADLESS: server (server) links OpenGL::GL"),
             ("two libraries of one folder in no order",
              self.libs() + [("files_a", "engine/files", [], ["a.cpp"])], {"engine/files/a.cpp": ""},
              "UNORDERED FOLDER engine/files/"),
