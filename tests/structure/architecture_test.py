@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""ARCHITECTURE.md holds: its table of layers is the structure check's, and
-every path and name it writes in backquotes exists in the tree."""
+"""ARCHITECTURE.md holds: its table of layers is the structure check's, every
+path it writes in backquotes exists, every plain name exists in the tree, and
+every `Class::Member` it names is declared in that class (or a class it
+derives from), every `space::Name` in that namespace."""
 
 import argparse
 import os
@@ -33,11 +35,62 @@ def words_of_tree():
     return words
 
 
+COMMENT_RE = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'", re.S)
+SCOPE_RE = re.compile(r"\b(class|struct|union|enum\s+class|enum|namespace)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)"
+                      r"\s*(?:final\s*)?(:[^;{}()]*)?\{")
+
+
+def scopes_of_tree(root):
+    """name -> list of (kind, body text, base names) for every class, struct, enum and namespace body."""
+    scopes = {}
+    for top in NAME_FOLDERS:
+        for dirpath, _, filenames in os.walk(os.path.join(root, top)):
+            for fn in filenames:
+                if not fn.endswith((".h", ".cpp")):
+                    continue
+                with open(os.path.join(dirpath, fn), encoding="utf-8", errors="replace") as f:
+                    code = COMMENT_RE.sub(lambda m: " " if m.group(0)[0] == "/" else '""', f.read())
+                for m in SCOPE_RE.finditer(code):
+                    depth, i = 1, m.end()
+                    while i < len(code) and depth:
+                        depth += {"{": 1, "}": -1}.get(code[i], 0)
+                        i += 1
+                    bases = re.findall(r"([A-Za-z_]\w*)\s*(?:<[^>]*>)?\s*(?:,|$)", (m.group(3) or "")[1:].strip())
+                    scopes.setdefault(m.group(2), []).append((m.group(1).split()[0], code[m.end():i], bases))
+    return scopes
+
+
+def declared_in(scopes, outer, member, seen=None):
+    """Whether member is declared inside a body of outer, or of a class outer derives from."""
+    seen = seen or set()
+    if outer in seen:
+        return False
+    seen.add(outer)
+    for _, body, bases in scopes.get(outer, []):
+        if re.search(r"\b" + re.escape(member) + r"\b", body):
+            return True
+        if any(declared_in(scopes, b, member, seen) for b in bases):
+            return True
+    return False
+
+
+def unresolved_members(scopes, token):
+    """None when every step of A::B::C is declared in the scope before it; else the step that is not."""
+    parts = token.split("::")
+    for outer, member in zip(parts, parts[1:]):
+        if outer not in scopes:
+            return f"no class, struct, enum or namespace {outer}"
+        if not declared_in(scopes, outer, member):
+            return f"{outer} declares no {member}"
+    return None
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--targets", required=True, help="library_targets.tsv written by CMake")
+    ap.add_argument("--doc", default=os.path.join(ROOT, "ARCHITECTURE.md"), help="the map to check")
     args = ap.parse_args()
-    with open(os.path.join(ROOT, "ARCHITECTURE.md"), encoding="utf-8") as f:
+    with open(args.doc, encoding="utf-8") as f:
         text = f.read()
     problems = []
 
@@ -52,6 +105,7 @@ def main():
             problems.append("the table of layers differs from what the check prints; put this in its place:\n" + table)
 
     words = words_of_tree()
+    scopes = scopes_of_tree(ROOT)
     for token in sorted(set(re.findall(r"`([^`\n]+)`", text))):
         if " " in token or token.startswith("-"):
             continue  # a command line, shown as it is typed
@@ -60,15 +114,17 @@ def main():
                 if not token.startswith("build/"):
                     problems.append(f"no such path: {token}")
         elif NAME_RE.match(token):
-            for part in token.split("::"):
-                if part not in words:
-                    problems.append(f"no such name in the tree: {token}")
-                    break
+            if "::" in token:
+                why = unresolved_members(scopes, token)
+                if why:
+                    problems.append(f"{token}: {why}")
+            elif token not in words:
+                problems.append(f"no such name in the tree: {token}")
     for p in problems:
         print("ARCHITECTURE.md:", p)
     if problems:
         return 1
-    print("ARCHITECTURE.md: the table of layers and every named path and name hold")
+    print("ARCHITECTURE.md: the table of layers, every named path and name, and every member in its class hold")
     return 0
 
 
