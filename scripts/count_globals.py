@@ -5,7 +5,8 @@ Runs clang-query over the compile commands CMake writes (configure with
 CMAKE_EXPORT_COMPILE_COMMANDS, as scripts/configure.sh does) and keeps the
 declarations that live in product sources: tests/, bench/, fuzz/ and the
 build tree are left out. A variable counts as mutable unless its type is
-const or it is constexpr; static data members count as globals.
+const or it is constexpr; a const pointer or reference to something mutable
+counts; static data members count as globals.
 
     python3 scripts/count_globals.py build [--jobs 3] [--list]
 """
@@ -20,13 +21,20 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = ("tests/", "bench/", "fuzz/", "build", "Testing/")
 
+# A variable is frozen when its type is const, or it is an array of const;
+# but a const pointer or a reference to something it may change (a handle
+# table built once and held by "static T* const t = new T") is shared mutable
+# state all the same, and counts.
+TO_MUTABLE = ("allOf(anyOf(hasType(pointerType(pointee(unless(isConstQualified())))), "
+              "hasType(referenceType(pointee(unless(isConstQualified()))))), "
+              "unless(hasType(pointerType(pointee(functionType())))))")
+FROZEN = ("unless(allOf(anyOf(hasType(isConstQualified()), hasType(arrayType(hasElementType(isConstQualified())))), "
+          "unless(" + TO_MUTABLE + ")))")
+
 MATCHERS = {
     "global": "varDecl(hasGlobalStorage(), unless(isStaticLocal()), unless(parmVarDecl()), "
-    "unless(isConstexpr()), unless(hasType(isConstQualified())), "
-    "unless(hasType(arrayType(hasElementType(isConstQualified())))), isDefinition())",
-    "local static": "varDecl(isStaticLocal(), unless(isConstexpr()), "
-    "unless(hasType(isConstQualified())), "
-    "unless(hasType(arrayType(hasElementType(isConstQualified())))))",
+    "unless(isConstexpr()), " + FROZEN + ", isDefinition())",
+    "local static": "varDecl(isStaticLocal(), unless(isConstexpr()), " + FROZEN + ")",
 }
 
 END = re.compile(r"^\d+ match(es)?\.$")
