@@ -295,17 +295,17 @@ void FrontEnd::CloseMenu() {
     if (!creationPreviewOn && !loadPreviewOn) camera = previewCamera;
 }
 
-void FrontEnd::RenderMenu(uint32_t view) {
+void FrontEnd::RenderMenu(uint32_t view, float steps) {
     RenderViewHandle v;
     v.Set(view);
     // The scene's camera clears the view first, so the pointer and the
     // sliding screens leave no copies behind.
     if (menuScene && menuScene->camera != 0) v.Render(menuScene->camera, 1, 1);
-    DrawPreview(creationPreviewOn, creationPreviewCountdown, creationViewAspect, creationView);
-    DrawPreview(loadPreviewOn, loadPreviewCountdown, loadViewAspect, loadView);
+    DrawPreview(creationPreviewOn, creationPreviewCountdown, creationViewAspect, creationView, steps);
+    DrawPreview(loadPreviewOn, loadPreviewCountdown, loadViewAspect, loadView, steps);
 }
 
-void FrontEnd::DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view) {
+void FrontEnd::DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view, float steps) {
     if (!on) return;
     if (countdown > 0) {
         --countdown;
@@ -313,7 +313,9 @@ void FrontEnd::DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32
     }
     camera = previewCamera;
     SceneNodeHandle(previewCamera).SetAspect(aspect);
-    UpdatePreviewMotion(1.0f);
+    // By the frame's time, so the figure moves at the same pace however
+    // often the menu is drawn.
+    UpdatePreviewMotion(steps);
     targetView = view;
     RenderViewHandle v;
     v.Set(view);

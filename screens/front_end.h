@@ -79,8 +79,9 @@ class FrontEnd : public ScreenFrontEndData {
     InGameScreenContext* GameScreens();
 
     // The menu frame's drawing: the menu scene through its camera (or a
-    // cleared view when there is none) and the previews that are due.
-    void RenderMenu(uint32_t view);
+    // cleared view when there is none) and the previews that are due, whose
+    // figure moves on by the frame's `steps` (1/30-s units).
+    void RenderMenu(uint32_t view, float steps);
 
     // ---- preview character
     void CreatePreview();
@@ -199,7 +200,7 @@ class FrontEnd : public ScreenFrontEndData {
     // Moves the preview camera to hold the whole of the current figure.
     void FramePreviewCharacter();
     int StepPreview(bool face, int direction);
-    void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view);
+    void DrawPreview(int32_t& on, int32_t& countdown, float aspect, uint32_t view, float steps);
 
     ScreenWorld world_;
     UiManager& ui_;

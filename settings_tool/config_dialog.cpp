@@ -133,19 +133,20 @@ void ConfigDialog::OnDefaults() {
 }
 
 void ConfigDialog::OnStartGame() {
-    // The game starts even when the file cannot be written (it then runs on
-    // the settings it last saw); the player is told the choices were not
-    // kept, and the tool closes as after any start.
-    const bool saved = model_.SaveSettings(options_.settingsPath.c_str()) != 0;
+    // A file that cannot be written is told before anything starts, and the
+    // game is not started: it would run on settings the player believes
+    // saved, and a full-screen game hides the message until it closes. The
+    // dialog stays open with the player's choices.
+    if (!model_.SaveSettings(options_.settingsPath.c_str())) {
+        std::fprintf(stderr, "Error: cannot write %s; the game is not started\n",
+                     options_.settingsPath.c_str());
+        ShowError(kSaveFailedText);
+        return;
+    }
     std::string error;
     if (!StartClient(ClientProgramPath(options_.toolFolder), options_.toolFolder, &error)) {
         std::fprintf(stderr, "Error: cannot start the client: %s\n", error.c_str());
         ShowError(kStartFailedText);
-    }
-    if (!saved) {
-        ShowError(kSaveFailedText);
-        accept();
-        return;
     }
     OnOk();
 }

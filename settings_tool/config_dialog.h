@@ -47,7 +47,9 @@ class ConfigDialog : public QDialog {
     // Shows the defaults; nothing is written until OK or start.
     void OnDefaults();
     // Writes the settings file, starts the client from the tool's folder
-    // (reporting a failed start) and closes as OK does.
+    // (reporting a failed start) and closes as OK does. When the file cannot
+    // be written that is reported first, the client is not started and the
+    // dialog stays open.
     void OnStartGame();
 
   protected:

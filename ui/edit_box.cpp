@@ -194,6 +194,10 @@ void EditBox::OnChar(int c) {
         PlaceCaret();
     } else if (byte == 13) {
         // Enter changes nothing; the screen hears it.
+    } else if (byte < 0x20 || byte == 0x7F) {
+        // Escape, Tab and the other control codes are keys, not text: in the
+        // box they would show as boxes.
+        pending.clear();
     } else if ((byte & 0x80) && pending.empty()) {
         pending.assign(1, static_cast<char>(byte));
     } else {

@@ -352,6 +352,12 @@ intptr_t ImeTextInput::HandleWindowMessage(uint32_t message, uintptr_t wParam, i
         if (typing) Backspace();
         return 0;
     }
+    // Escape and the other control codes are keys, not text: in the line
+    // they would show as boxes and go out to the other players.
+    if (code < 0x20 || code == 0x7F) {
+        pendingLead = 0;
+        return 1;
+    }
     if (!typing) return 1;
     // A two-byte character arrives as two character messages: the pair is
     // added whole or not at all.
@@ -432,6 +438,11 @@ void ImeTextInput::OpenLine() {
     Image(lineImage).SetVisible(1);
     imeActive = 1;
     panel.SetVisible(1);
+}
+
+void ImeTextInput::OpenForTextField() {
+    OpenLine();
+    Image(lineImage).SetVisible(0);
 }
 
 void ImeTextInput::CloseLine(char* out, int maxBytes) {

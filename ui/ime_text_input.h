@@ -113,6 +113,10 @@ class ImeTextInput {
 
     // Opening and closing the chat line (Enter in play).
     void OpenLine();
+    // The console under a front-end text field: input active on an empty
+    // text with the input method's panel shown, but the chat line's own strip
+    // hidden, as the field shows what is typed. CloseLine ends it.
+    void OpenForTextField();
     // Closes the line and copies its text, cut to `maxBytes` without
     // splitting a two-byte character, into `out` (capacity maxBytes + 1).
     void CloseLine(char* out, int maxBytes);

@@ -1,5 +1,6 @@
 #include "game/app/game_app.h"
 
+#include <platform/key_numbers.h>
 #include <platform/memory.h>
 #include <platform/sys.h>
 
@@ -172,6 +173,15 @@ void GameApp::ToggleChatTyping() {
     RunChatLine(w, *chatCommands_, *chatSettings_, ui.TypedLine());
 }
 
+void GameApp::CancelChatTyping() {
+    GameWorld& w = *world_;
+    w.Interface().SetChatTyping(false);
+    if (ImeTextInput* input = w.Input()) input->CloseLine(nullptr, -1);
+    // The same press must not reach the windows or raise a defeated player
+    // on the next step.
+    w.SwallowKeyPress(plat::kKeyEscape);
+}
+
 plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::WParam wParam,
                                plat::LParam lParam) {
     if (world_ == nullptr) return EngineApp::WndProc(win, message, wParam, lParam);
@@ -215,6 +225,8 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
                 if (state == kStatePlay || state == kStateTalk || state == kStateDown) ToggleChatTyping();
             } else if (wParam == 27) {
                 if (state == kStateMovie && w.Media()) w.Media()->StopMovie();
+                if (ui.ChatTyping() && (state == kStatePlay || state == kStateTalk || state == kStateDown))
+                    CancelChatTyping();
             } else if (state == kStateMenu && ui.MenuTyping()) {
                 ui.TypeCharacter(static_cast<char>(wParam));
             }

@@ -88,6 +88,8 @@ class GameApp : public EngineApp {
 
   private:
     void ToggleChatTyping();
+    // Escape in the open chat line: it closes and what was typed is dropped.
+    void CancelChatTyping();
     void ReleaseAll();
 
     // The program's UI manager's input unless a test hands another.

@@ -685,7 +685,7 @@ void GameWorld::FrameMenu() {
     notice_.Update(steps_);
     // The menu scene is drawn anew each frame (it clears the view), so the
     // pointer and the sliding screens leave no copies behind.
-    if (frontEnd_) frontEnd_->RenderMenu(view_.mainView);
+    if (frontEnd_) frontEnd_->RenderMenu(view_.mainView, steps_);
     world_engine::DrawLayer(view_.mainView, view_.mainLayer);
     world_engine::SetImagePosition(view_.cursorImage, interface_.MouseX(), interface_.MouseY());
     world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
@@ -821,6 +821,9 @@ void GameWorld::FrameNoLocalControl() {
     timers_.Advance(steps_);
     UpdateTalk(steps_);
     ApplyRecordChanges(steps_);
+    // The defeat notice ages as any other: it goes after its 2.5 seconds
+    // while the player stays down.
+    notice_.Update(steps_);
     SyncViewHandles(*this);
     stage_->Update(steps_);
     SyncViewHandles(*this);

@@ -215,6 +215,9 @@ class GameWorld : public PackEntrySource {
     void PollInput();
     // The bindings, the polled states and the repeats of the world's input.
     const WorldInput& Controls() const { return controls_; }
+    // A key press the window's messages already used (Escape closing the
+    // chat line): the steps do not take it as new until the key is let go.
+    void SwallowKeyPress(int scan) { controls_.SwallowPress(scan); }
     // The pointer, the typed line and the overlays as the player works them.
     const InterfaceState& Interface() const { return interface_; }
     InterfaceState& Interface() { return interface_; }

@@ -2,6 +2,7 @@
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
+#include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/world_engine.h"
@@ -37,9 +38,14 @@ void WorldHudHooks::MoveCursor(int dx, int dy) {
                    Clamp(ui.MouseY() + dy, world_.ViewState().height));
     world_engine::SetImagePosition(world_.ViewState().cursorImage, ui.MouseX(), ui.MouseY());
 }
-uint32_t WorldHudHooks::MenuCamera() {
-    const FrontEnd* front = world_.IsOpen() ? world_.Front() : nullptr;
-    return front != nullptr && front->menuScene ? front->camera : 0;
+uint32_t WorldHudHooks::SceneCamera() {
+    if (!world_.IsOpen()) return 0;
+    const FrontEnd* front = world_.Front();
+    if (front != nullptr && front->menuScene) return front->camera;
+    // In play a waiting box keeps the level in view behind it.
+    const Stage* stage = world_.CurrentStage();
+    const Scene* scene = stage != nullptr ? stage->CurrentScene() : nullptr;
+    return scene != nullptr ? scene->cameraHandle : 0;
 }
 uint32_t WorldHudHooks::UiLayer() {
     return world_.IsOpen() ? world_.ViewState().overlayLayer : 0;

@@ -31,7 +31,7 @@ class WorldHudHooks : public HudHooks {
     const uint8_t* KeyboardState() override;
     uint32_t InputDevices() override;
     void MoveCursor(int dx, int dy) override;
-    uint32_t MenuCamera() override;
+    uint32_t SceneCamera() override;
     uint32_t UiLayer() override;
     UiManager* Ui() override;
 

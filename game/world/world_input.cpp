@@ -111,6 +111,7 @@ void WorldInput::Poll(uint32_t devicesHandle) {
     InputDevicesHandle devices;
     devices.Set(devicesHandle);
     if (devices.Poll(kInputKeyboard)) devices.GetKeyboardState(keyboard_);
+    if (swallowed_ >= 0 && !Down(keyboard_[swallowed_])) swallowed_ = -1;
     devices.Poll(kInputMouse);
     devices.Poll(kInputControllers);
     controllerCount_ = devices.GetControllerCount();
@@ -136,7 +137,7 @@ void WorldInput::Sample(uint32_t devicesHandle, bool mouseButtons, uint8_t held[
     for (int c = 0; c < kCommandCount; ++c) {
         const int k = commandKeys_[c];
         if (k < 0 || k > 255) continue;  // unbound
-        Edge(Down(keyboard_[k]), Down(prevKeyboard_[k]), c, held, pressed, released);
+        Edge(Down(keyboard_[k]), WasDown(k), c, held, pressed, released);
     }
     ControllerCopy& pad = controller_;
     if (controllerCount_ > 0 &&
@@ -179,7 +180,15 @@ bool WorldInput::KeyDown(int scan) const {
 }
 
 bool WorldInput::KeyNewlyDown(int scan) const {
-    return KeyDown(scan) && !Down(prevKeyboard_[scan]);
+    return KeyDown(scan) && !WasDown(scan);
+}
+
+bool WorldInput::WasDown(int scan) const {
+    return Down(prevKeyboard_[scan]) || scan == swallowed_;
+}
+
+void WorldInput::SwallowPress(int scan) {
+    if (scan >= 0 && scan < 256) swallowed_ = scan;
 }
 
 // ---------------------------------------------------------------- repeats and holds

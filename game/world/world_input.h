@@ -44,6 +44,9 @@ class WorldInput {
 
     bool KeyDown(int scan) const;
     bool KeyNewlyDown(int scan) const;
+    // The current press of key `scan` counts as not new (in commands and in
+    // KeyNewlyDown) until a poll finds the key up.
+    void SwallowPress(int scan);
     const uint8_t* Keyboard() const { return keyboard_; }
     // Mouse movement x, y and wheel since the last sampling pass.
     int32_t MouseMove(int axis) const { return axis >= 0 && axis < 3 ? mouseMove_[axis] : 0; }
@@ -90,4 +93,8 @@ class WorldInput {
     uint8_t prevControllerButtons_[128] = {};
     uint32_t prevPov_[4] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
     int32_t menuRepeat_ = 0, gameRepeat_ = 0, carryHold_ = 0, actionTaken_ = 0;
+    int32_t swallowed_ = -1;  // the key whose press is not new, -1 none
+
+    // Whether key `scan` counts as down before this step.
+    bool WasDown(int scan) const;
 };

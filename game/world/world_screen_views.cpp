@@ -55,9 +55,9 @@ void WorldScreenViews::SetMenuChatLine(int on) {
     ImeTextInput* input = world_.Input();
     if (input == nullptr) return;
     if (on) {
-        input->OpenLine();
+        input->OpenForTextField();
     } else {
-        input->ClearAndHide();
+        input->CloseLine(nullptr, -1);
     }
 }
 

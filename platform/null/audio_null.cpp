@@ -10,6 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <string>
 
 namespace plat {
 namespace detail {
@@ -181,18 +183,53 @@ std::unique_ptr<AudioDevice> CreateNullAudioDevice() {
     return std::make_unique<detail::NullAudioDevice>();
 }
 
+namespace {
+
+// What the chooser remembers for the process: opening a missing device again
+// and again costs time and fills the log with the same errors each time.
+struct AudioChooser {
+    std::mutex mutex;
+    RealAudioOpener opener = nullptr;
+    bool refused = false;
+    bool announced = false;
+};
+
+AudioChooser& Chooser() {
+    static AudioChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
+    AudioChooser& c = Chooser();
+    std::lock_guard<std::mutex> lock(c.mutex);
     const char* forced = std::getenv("VH_AUDIO");
-    if (!(forced && std::strcmp(forced, "null") == 0)) {
+    if (forced && std::strcmp(forced, "null") == 0) {
+        if (!c.announced) DebugPrintf("audio: using null (VH_AUDIO)\n");
+        c.announced = true;
+        return CreateNullAudioDevice();
+    }
+    if (!c.refused) {
         std::string reason;
-        if (auto device = detail::MakeOpenAlDevice(&reason)) {
-            DebugPrintf("audio: using openal\n");
+        auto device = c.opener != nullptr ? c.opener(&reason) : detail::MakeOpenAlDevice(&reason);
+        if (device) {
+            if (!c.announced) DebugPrintf("audio: using %s\n", device->Name());
+            c.announced = true;
             return device;
         }
-        DebugPrintf("audio: openal not available: %s\n", reason.c_str());
+        c.refused = true;
+        DebugPrintf("audio: no sound device (%s); the game plays without sound\n", reason.c_str());
     }
-    DebugPrintf("audio: using null\n");
     return CreateNullAudioDevice();
+}
+
+void SetRealAudioOpenerForTests(RealAudioOpener opener) {
+    AudioChooser& c = Chooser();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.opener = opener;
+    c.refused = false;
+    c.announced = false;
 }
 
 }  // namespace plat

@@ -273,13 +273,15 @@ int EscapeKey(FrontEndScreenContext* fe) {
     return 0;
 }
 
-// Up and Down never wrap: at the first or last row the key passes on.
+// Up and Down never wrap: at the first or last row the key passes on. With
+// no row yet (the screen entered from the lobby, or "password on" chosen)
+// Down goes to the first row, the name box, and Up does nothing.
 void StepRow(FrontEndScreenContext* fe, int direction) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndScreenContext& c = *fe;
     const int row = c.FocusRow();
-    const int next = row + direction;
-    if (row < 0 || next < 0 || next >= kFocusRows) return;
+    const int next = row < 0 ? (direction > 0 ? 0 : -1) : row + direction;
+    if (next < 0 || next >= kFocusRows) return;
     c.SetFocusPosition(next, 0);
     if (const int id = c.FocusControl()) c.PointAtControl(H(fe, GameOptionsScreen::kPanel), id);
 }

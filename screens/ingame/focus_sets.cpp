@@ -292,5 +292,6 @@ void FocusAmountDialog(InGameScreenContext& cx) {
     const int32_t a = ChildId(cx.Ui(), cx.Windows().amountPanel, 1),
                   b = ChildId(cx.Ui(), cx.Windows().amountPanel, 2);
     Install(cx, {{46003, a}, {46003, b}, {46006, 46005}}, cx.Windows().amountDialog);
-    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().amountDialog, 46003));
+    // The amount box lies in the amount panel, not among the dialog's own children.
+    PointAtControl(cx.Ui(), cx.Ui().FindChild(cx.Windows().amountPanel, 46003));
 }

@@ -72,6 +72,37 @@ TEST_F(NullAudio, StreamsPlayWhatIsQueued) {
     EXPECT_NEAR(dev->QueuedSeconds(s), 0.25, 1e-6) << "paused streams keep their place";
 }
 
+// Without a sound device the real device is tried once: its failure is one
+// log line, and every later music track or movie gets silence at once.
+TEST(AudioChooser, AMissingDeviceIsTriedOnceAndSaidOnce) {
+    static int tries = 0;
+    static std::vector<std::string> log;
+    tries = 0;
+    log.clear();
+    unsetenv("VH_AUDIO");
+    plat::SetRealAudioOpenerForTests([](std::string* reason) -> std::unique_ptr<plat::AudioDevice> {
+        ++tries;
+        *reason = "no card";
+        return nullptr;
+    });
+    plat::SetDebugOutputSink([](const char* text) { log.emplace_back(text); });
+    for (int i = 0; i < 32; ++i) EXPECT_STREQ(plat::CreateAudioDevice()->Name(), "null");
+    plat::SetDebugOutputSink(nullptr);
+    EXPECT_EQ(tries, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("no card"), std::string::npos) << log[0];
+
+    // A device that opens is used each time it is asked for.
+    plat::SetRealAudioOpenerForTests([](std::string*) -> std::unique_ptr<plat::AudioDevice> {
+        ++tries;
+        return plat::CreateNullAudioDevice();
+    });
+    plat::CreateAudioDevice();
+    plat::CreateAudioDevice();
+    EXPECT_EQ(tries, 3);
+    plat::SetRealAudioOpenerForTests(nullptr);
+}
+
 TEST(OpenAlAudio, PlaysLoopsAndPlacesSourcesOnTheNullDriver) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     auto dev = plat::CreateAudioDevice();

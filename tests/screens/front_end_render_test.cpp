@@ -49,7 +49,7 @@ class FrontEndRenderTest : public ::testing::Test {
     }
     // The world's menu frame without the present: scene, then the UI layer.
     void DrawMenuFrame() {
-        front_.RenderMenu(offscreen_.root->GetMainView());
+        front_.RenderMenu(offscreen_.root->GetMainView(), 1.0f);
         RenderView* view = LookupRenderView(offscreen_.root->GetMainView());
         ASSERT_EQ(DrawLayerIntoView(view, LookupLayer2D(offscreen_.root->GetMainLayer()), 0), 1);
     }

@@ -85,7 +85,7 @@ RgbaImage DrawMainMenu(int resolution, bool* built, bool creationPreview = false
             world.Front()->creationPreviewCountdown = 0;
             EXPECT_NE(world.Front()->character, 0u) << "no preview character";
         }
-        world.Front()->RenderMenu(world.ViewState().mainView);
+        world.Front()->RenderMenu(world.ViewState().mainView, 1.0f);
         if (RenderView* view = LookupRenderView(world.ViewState().mainView)) {
             // The screens are left out of the preview's picture: they cover its view.
             if (!creationPreview) DrawLayerIntoView(view, LookupLayer2D(world.ViewState().mainLayer), 0);

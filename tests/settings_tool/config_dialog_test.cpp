@@ -205,9 +205,10 @@ TEST_F(ConfigDialogTest, AnOpenedListShowsAboutSevenRows) {
     keys->hidePopup();
 }
 
-// A file that cannot be written is reported; OK keeps the dialog open, and
-// "start game" starts the client all the same and closes.
-TEST_F(ConfigDialogTest, FailedWriteIsReportedAndTheGameStillStarts) {
+// A file that cannot be written is reported and the dialog stays open, for
+// OK and for "start game" alike: the game is not started on settings the
+// player believes saved, and the message comes before any game would cover it.
+TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndStartsNoGame) {
     fs::remove(path_);
     fs::create_directories(path_);  // a folder where the file should be
     auto d = Open();
@@ -217,8 +218,8 @@ TEST_F(ConfigDialogTest, FailedWriteIsReportedAndTheGameStillStarts) {
     EXPECT_TRUE(d->isVisible());
     d->Button(kStartGameButton)->click();
     EXPECT_EQ(d->errors, (std::vector<std::string>{kSaveFailedText, kSaveFailedText}));
-    EXPECT_EQ(d->started, (std::vector<std::string>{(dir_ / "varnholt").string(), dir_.string()}));
-    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(d->started.empty()) << "no game started on unsaved settings";
+    EXPECT_TRUE(d->isVisible());
 }
 
 TEST(ClientLauncher, StartsTheProgramInItsFolderOrSaysWhyNot) {

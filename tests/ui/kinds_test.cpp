@@ -462,6 +462,18 @@ TEST_F(EditTest, Big5EntryBackspaceAndCaretStepFromTheStart) {
     EXPECT_EQ(Big5NextCharSize("a\xA4", 1), 1) << "a lead byte cut off at the end";
 }
 
+// Escape, Tab and the other control codes are keys: the box takes none of
+// them as text (the screen still hears them), and a lead byte followed by
+// one is dropped rather than paired with it.
+TEST_F(EditTest, ControlCodesAreNotText) {
+    const UiHandle b = Box(300);
+    ui_.Input().LButtonDown(20, 15);
+    Type(
+        "a\x1B\tb\x7F\xA4\x1B"
+        "c");
+    EXPECT_EQ(Text(b), "abc");
+}
+
 TEST_F(EditTest, PasswordMaskingAndLengthLimit) {
     const UiHandle p = Box(300, 1);
     ui_.Input().LButtonDown(20, 15);

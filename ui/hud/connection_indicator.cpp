@@ -83,7 +83,7 @@ void ConnectionIndicator::RenderFrame() {
     root.Set(hooks->Root());
     RenderViewHandle view;
     view.Set(root.GetMainView());
-    view.Render(hooks->MenuCamera(), 1, 1);
+    view.Render(hooks->SceneCamera(), 1, 1);
     view.DrawLayer(root.GetMainLayer(), 0);
     view.DrawLayer(hooks->UiLayer(), 0);
     root.Present();

@@ -1,7 +1,7 @@
 // What the head-up panels (notices, connection indicator, news ticker, screen
 // label) ask of the game world: the engine root, the string table, the device
 // poll and keyboard state of the text input console, the mouse cursor, the
-// front end's menu camera and the world's UI layer. The world implements it
+// camera of the scene on show and the world's UI layer. The world implements it
 // and lives as long as its implementation; whoever makes a panel hands it the
 // hooks of the world it shows over (null: none). There is no stand-in: without
 // a world each panel call says what it does (no root: nothing is measured or
@@ -29,8 +29,10 @@ class HudHooks {
     // Adds the mouse movement to the world's cursor position and moves the
     // cursor image there.
     virtual void MoveCursor(int dx, int dy) = 0;
-    // The front end's menu-scene camera, 0 outside the front end.
-    virtual uint32_t MenuCamera() = 0;
+    // The camera whose picture stands behind the panels while the world's
+    // frame does not run: the front end's menu-scene camera in the menu, the
+    // level's camera in play; 0 when there is neither.
+    virtual uint32_t SceneCamera() = 0;
     // The world's own UI layer, drawn after the main layer.
     virtual uint32_t UiLayer() = 0;
     // The UI manager of the world's screens; null for none.

@@ -26,16 +26,15 @@ std::string UpperCopy(const std::string& s) {
     return out;
 }
 
-// The text between `open` and the first `close` after it, taken from the
-// original; false when the pair is not there.
-bool Section(const std::string& original, const std::string& upper, const char* open, const char* close,
-             std::string* out) {
+// The text between `open` and the first `close` after it in the upper-cased
+// page; false when the pair is not there.
+bool Section(const std::string& upper, const char* open, const char* close, std::string* out) {
     const size_t start = upper.find(open);
     if (start == std::string::npos) return false;
     const size_t from = start + std::strlen(open);
     const size_t end = upper.find(close, from);
     if (end == std::string::npos) return false;
-    *out = original.substr(from, end - from);
+    *out = upper.substr(from, end - from);
     return true;
 }
 
@@ -86,10 +85,9 @@ StatusTextPanel::~StatusTextPanel() {
 
 void StatusTextPanel::ParseNews(const char* page, size_t size) {
     if (page == nullptr) return;
-    const std::string original(page, strnlen(page, size));
-    const std::string upper = UpperCopy(original);
-    Section(original, upper, "<NEWS>", "</NEWS>", &news_);
-    Section(original, upper, "<HOTNEWS>", "</HOTNEWS>", &hotNews_);
+    const std::string upper = UpperCopy(std::string(page, strnlen(page, size)));
+    Section(upper, "<NEWS>", "</NEWS>", &news_);
+    Section(upper, "<HOTNEWS>", "</HOTNEWS>", &hotNews_);
 }
 
 void StatusTextPanel::BuildTicker(const std::string& text) {

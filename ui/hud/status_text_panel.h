@@ -39,7 +39,8 @@ class StatusTextPanel {
     StatusTextPanel& operator=(const StatusTextPanel&) = delete;
 
     // Takes the news and hot-news sections out of a page (up to its first
-    // NUL). Tags match in any letter case; the texts keep theirs.
+    // NUL). Tags match in any letter case; the texts come out upper-cased
+    // (ASCII letters only: a Big5 pair is kept whole).
     void ParseNews(const char* page, size_t size);
     void SetVisible(int on);
     // Moves the ticker left by `amount` pixels (at most 3).

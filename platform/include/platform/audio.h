@@ -76,9 +76,17 @@ class AudioDevice {
     virtual void PauseStream(uint32_t source) = 0;
 };
 
-// OpenAL, else the null device; the choice and each failure are logged. Never null.
+// OpenAL, else the null device. Never null. A machine without a sound
+// device is tried once per process: that attempt's failure is logged in one
+// line and every later call gives the null device at once, so music and
+// movies started later open no device and print nothing. Any thread.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
 std::unique_ptr<AudioDevice> CreateNullAudioDevice();
+
+// Tests only: what CreateAudioDevice opens as the real device (null: OpenAL
+// again); setting it also forgets an earlier failure.
+using RealAudioOpener = std::unique_ptr<AudioDevice> (*)(std::string* reason);
+void SetRealAudioOpenerForTests(RealAudioOpener opener);
 
 // Renders a standard MIDI file to samples with the General MIDI soundfont
 // (a trailing second lets notes ring out). False with a reason when the

@@ -3,6 +3,8 @@
 #include "game/app/game_app.h"
 
 #include <gtest/gtest.h>
+#include <platform/input.h>
+#include <platform/key_numbers.h>
 #include <platform/sys.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "characters/actor.h"
+#include "engine/app/interval_timer.h"
+#include "engine/core/engine_handle.h"
+#include "engine/input/input_devices.h"
 #include "game/net/net_game_world.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
@@ -128,6 +133,81 @@ TEST_F(GameAppMessages, TheChatLineRunsWhenTypingEnds) {
     EXPECT_EQ(link.sent[1], "chat " + std::string(59, 'x'));
     world_->SetStage(nullptr);
     world_->SetLink(appLink);
+}
+
+// Escape in the open chat line closes it and drops what was typed: nothing
+// is sent, and no box glyph gets into the line on the way.
+TEST_F(GameAppMessages, EscapeClosesTheChatLineWithoutSendingIt) {
+    RecordingWorldLink link;
+    WorldLink* const appLink = world_->Link();
+    world_->SetLink(&link);
+    world_->SetStage(world_->MakeStage());
+    world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    for (int32_t state : {kStatePlay, kStateTalk, kStateDown}) {
+        SCOPED_TRACE(state);
+        world_->SetState(state);
+        Send(plat::kMsgKeyDown, 13);
+        ASSERT_EQ(world_->Interface().ChatTyping(), 1);
+        for (char c : std::string("hi")) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
+        Send(plat::kMsgChar, 27);  // the character of the key comes too
+        Send(plat::kMsgChar, '\t');
+        EXPECT_STREQ(world_->Input()->text, "hi") << "control codes are not text";
+        Send(plat::kMsgKeyDown, 27);
+        EXPECT_EQ(world_->Interface().ChatTyping(), 0);
+        EXPECT_EQ(world_->Input()->imeActive, 0);
+        EXPECT_EQ(world_->State(), state);
+        EXPECT_TRUE(link.sent.empty()) << "a cancelled line is not sent";
+        EXPECT_STREQ(world_->Interface().TypedLine(), "");
+    }
+    world_->SetStage(nullptr);
+    world_->SetLink(appLink);
+}
+
+// The Escape press that closed the chat line is used up: a defeated player
+// does not rise and no window hears it; the next press does its usual work.
+TEST_F(GameAppMessages, TheEscapeThatClosesTheChatLineIsUsedUp) {
+    plat::NullInput().Reset();
+    plat::ManualClock clock;
+    plat::SetClockSource(&clock);
+    ResetEngineTimerFrequency();
+    // A world whose frame timer runs on that clock.
+    app_.UseWorld(nullptr);
+    world_ = std::make_unique<NetGameWorld>();
+    world_->Open(0);
+    app_.UseWorld(world_.get());
+    InputDevices devices;
+    ASSERT_EQ(devices.OpenWith(nullptr, plat::CreateInputSystem(nullptr)), 1);
+    const uint32_t handle = RegisterInputDevices(&devices);
+    world_->Input()->SetInputDevices(handle);
+    world_->OpenInputDevices();
+    world_->SetStage(world_->MakeStage());
+    world_->CurrentStage()->Cast().SetPlayer(std::make_unique<Actor>(world_->Actors()));
+    auto frame = [&] {
+        clock.AdvanceSeconds(1.0 / 30.0 + 1e-4);
+        world_->Frame();
+    };
+    world_->SetState(kStateDown);
+    frame();
+    Send(plat::kMsgKeyDown, 13);
+    ASSERT_EQ(world_->Interface().ChatTyping(), 1);
+    plat::NullInput().SetKey(plat::kKeyEscape, true);
+    Send(plat::kMsgKeyDown, 27);
+    EXPECT_EQ(world_->Interface().ChatTyping(), 0);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(world_->State(), kStateDown) << "the press that closed the line raised the player";
+    plat::NullInput().SetKey(plat::kKeyEscape, false);
+    frame();
+    plat::NullInput().SetKey(plat::kKeyEscape, true);
+    frame();
+    EXPECT_EQ(world_->State(), kStatePlay) << "a new press raises the player";
+    world_->SetStage(nullptr);
+    world_->Input()->SetInputDevices(0);
+    UnregisterInputDevices(&devices);
+    app_.UseWorld(nullptr);
+    world_.reset();
+    plat::SetClockSource(nullptr);
+    ResetEngineTimerFrequency();
+    plat::NullInput().Reset();
 }
 
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {

@@ -375,6 +375,23 @@ TEST_F(InputFixture, EscapeRisesFromDefeat) {
     EXPECT_EQ(world_->CurrentStage()->Player()->PlayerSide().RevivalValue(), 100);
 }
 
+// Down, the defeat notice goes after its 75 steps like any notice; the
+// player stays down until Escape (or health coming back).
+TEST_F(InputFixture, TheDefeatNoticeGoesAfterItsTimeWhileThePlayerStaysDown) {
+    OpenWorld();
+    world_->OnLocalPlayerDefeated();
+    ASSERT_EQ(world_->State(), kStateDown);
+    world_->Notice().Show("down");
+    for (int i = 0; i < 70; ++i) DueFrame();
+    EXPECT_TRUE(world_->Notice().Shown()) << "75 steps are not yet over";
+    for (int i = 0; i < 10; ++i) DueFrame();
+    EXPECT_FALSE(world_->Notice().Shown()) << "still up after 80 steps";
+    EXPECT_EQ(world_->State(), kStateDown);
+    plat::NullInput().SetKey(plat::kKeyEscape, true);
+    DueFrame();
+    EXPECT_EQ(world_->State(), kStatePlay);
+}
+
 TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     OpenWorld();
     Stage& stage = *world_->CurrentStage();

@@ -88,7 +88,7 @@ class NoticeFrameTest : public ::testing::Test {
     // The world's menu picture (scene, then its main layer) read back, top
     // row first, without presenting it.
     std::vector<uint32_t> DrawMenuPicture() {
-        world_->Front()->RenderMenu(world_->ViewState().mainView);
+        world_->Front()->RenderMenu(world_->ViewState().mainView, 1.0f);
         RenderView* view = LookupRenderView(world_->ViewState().mainView);
         EXPECT_NE(view, nullptr);
         if (view == nullptr) return {};

@@ -17,6 +17,7 @@
 #include "characters/player_record.h"
 #include "characters/save_game.h"
 #include "engine/files/pack_writer.h"
+#include "game/stage/scene.h"
 #include "game/stage/stage.h"
 #include "game/world/game_timer.h"
 #include "game/world/game_world.h"
@@ -386,6 +387,24 @@ TEST_F(WorldFixture, OpenReportsWhatTheClientCannotRunWithout) {
     world_->Close();  // twice is harmless
 }
 
+// While the world's frame waits on the link, the waiting box keeps the scene
+// on show behind it: in play that is the level's camera.
+TEST_F(WorldFixture, AWaitingBoxInPlayKeepsTheLevelsCamera) {
+    ScratchGameDir dir;
+    OpenWorld();
+    HudHooks& hooks = world_->Hud();
+    EXPECT_EQ(hooks.SceneCamera(), 0u) << "no menu scene and no level";
+    world_->SetStage(world_->MakeStage());
+    Scene scene;
+    scene.cameraHandle = 0x09000042;
+    world_->CurrentStage()->SetScene(&scene);
+    world_->SetState(kStatePlay);
+    EXPECT_EQ(hooks.SceneCamera(), scene.cameraHandle);
+    world_->CurrentStage()->SetScene(nullptr);
+    world_->SetStage(nullptr);
+    world_->Close();
+}
+
 // The panels' hooks answer from the world's own open state: nothing of a
 // world before Open or after Close, even where its fields still hold values.
 TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
@@ -396,7 +415,7 @@ TEST_F(WorldFixture, HeadUpHooksReachOnlyTheOpenWorld) {
         world_->Interface().MovePointer(10, world_->Interface().MouseY());
         EXPECT_EQ(hooks.Root(), 0u) << when;
         EXPECT_EQ(hooks.UiLayer(), 0u) << when;
-        EXPECT_EQ(hooks.MenuCamera(), 0u) << when;
+        EXPECT_EQ(hooks.SceneCamera(), 0u) << when;
         EXPECT_EQ(hooks.KeyboardState(), nullptr) << when;
         EXPECT_EQ(hooks.InputDevices(), 0u) << when;
         EXPECT_STREQ(hooks.GameString(8), "") << when;

@@ -2,6 +2,7 @@
 // engine: the option rules per level, the remembered choices, the record and
 // race variables of a hosted game, and a failed host.
 #include <cstring>
+#include <vector>
 
 #include "screens/frontend/game_option_rules.h"
 #include "tests/screens/frontend/options_screens_fixture.h"
@@ -252,4 +253,37 @@ TEST_F(OptionsScreensTest, UpAndDownStopAtTheFirstAndLastRows) {
     fe_->Focus().row = 9;
     Key(vk::kDown);
     EXPECT_EQ(fe_->Focus().row, 9) << "no wrap from the last row";
+}
+
+// Entered from the lobby's host button, and after "password on", the grid
+// has no row yet: Down goes to the first row and puts the pointer on the
+// name box, so a keyboard or pad player reaches every control; Up first
+// does nothing.
+TEST_F(OptionsScreensTest, DownWithoutARowGoesToTheNameBox) {
+    ShowGameOptions();
+    const UiHandle name = Words().gameOptions[GameOptionsScreen::kName];
+    const UiPoint at = W(name)->ScreenPosition();
+    const UiPoint centre{at.x + W(name)->width / 2, at.y + W(name)->height / 2};
+    for (bool passwordOn : {false, true}) {
+        SCOPED_TRACE(passwordOn);
+        if (passwordOn) {
+            Click(Option(61005));
+        } else {
+            fe_->FocusGameOptions(1);  // as the lobby's host button leaves it
+        }
+        ASSERT_EQ(fe_->Focus().row, -1);
+        Key(vk::kUp);
+        EXPECT_EQ(fe_->Focus().row, -1) << "Up without a row does nothing";
+        std::vector<UiPoint> moved;
+        ui_.SetCursorMover([&](int x, int y) { moved.push_back(UiPoint{x, y}); });
+        Key(vk::kDown);
+        ui_.SetCursorMover(nullptr);
+        EXPECT_EQ(fe_->Focus().row, 0);
+        EXPECT_EQ(fe_->FocusControl(), GameOptionsScreen::kNameBox);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved[0].x, centre.x);
+        EXPECT_EQ(moved[0].y, centre.y);
+        Key(vk::kDown);
+        EXPECT_EQ(fe_->FocusControl(), 61005) << "and on through the rows";
+    }
 }

@@ -388,4 +388,23 @@ TEST_F(ExchangeWindowTest, TheAmountDialogKeepsWithinThePurse) {
     EXPECT_NE(std::find(link_.sent.begin(), link_.sent.end(), "setattr 0 327 0 0"), link_.sent.end());
 }
 
+// Opening the money amount dialog puts the pointer on the amount box, which
+// lies in the dialog's amount panel, so the pad starts there.
+TEST_F(ExchangeWindowTest, OpeningTheAmountDialogPointsAtTheAmountBox) {
+    const UiHandle box = Ui().FindChild(H().amountPanel, TradeScreen::kAmountEdit);
+    ASSERT_NE(box, 0u);
+    std::vector<UiPoint> moved;
+    Ui().SetCursorMover([&](int x, int y) { moved.push_back(UiPoint{x, y}); });
+    TradeScreen::ShowAmountDialog(Screens(), 1);
+    Ui().SetCursorMover(nullptr);
+    UiPoint at{};
+    UiSize size{};
+    Ui().SendMessage(box, UiMsgGetScreenPosition, reinterpret_cast<UiParam>(&at), 0);
+    Ui().SendMessage(box, UiMsgGetSize, reinterpret_cast<UiParam>(&size), 0);
+    ASSERT_FALSE(moved.empty()) << "the pointer did not move";
+    EXPECT_EQ(moved.back().x, at.x + size.width / 2);
+    EXPECT_EQ(moved.back().y, at.y + size.height / 2);
+    EXPECT_EQ(Screens().Focus().Current(), TradeScreen::kAmountEdit);
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ class TestHooks : public HudHooks {
         cursorX += dx;
         cursorY += dy;
     }
-    uint32_t MenuCamera() override { return 0; }
+    uint32_t SceneCamera() override { return 0; }
     uint32_t UiLayer() override { return 0; }
     UiManager* Ui() override { return ui; }
 

@@ -31,7 +31,7 @@ class RootHooks : public HudHooks {
     const uint8_t* KeyboardState() override { return nullptr; }
     uint32_t InputDevices() override { return 0; }
     void MoveCursor(int, int) override {}
-    uint32_t MenuCamera() override { return 0; }
+    uint32_t SceneCamera() override { return 0; }
     uint32_t UiLayer() override { return 0; }
     uint32_t root = 0;
 };

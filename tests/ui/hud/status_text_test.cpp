@@ -40,7 +40,9 @@ class Ticker : public HudTest {
     std::unique_ptr<StatusTextPanel> ticker_;
 };
 
-TEST_F(Ticker, SectionsMatchTagsInAnyCaseAndKeepTheirOwnCase) {
+// Tags match in any case and the texts come out upper-cased, the letters
+// only: a Big5 pair stays as it is.
+TEST_F(Ticker, SectionsMatchTagsInAnyCaseAndComeOutUpperCased) {
     struct Case {
         std::string page;
         std::string news, hot;
@@ -49,12 +51,13 @@ TEST_F(Ticker, SectionsMatchTagsInAnyCaseAndKeepTheirOwnCase) {
     // upper-casing copy must not turn into 'S'.
     const std::string face = StatusTextPanel::kTickerFace;
     const Case cases[] = {
-        {"<news>\r\nFirst line\r\n</news><HotNews>Fair today</HOTNEWS>", "\r\nFirst line\r\n", "Fair today"},
+        {"<news>\r\nFirst line\r\n</news><HotNews>Fair today</HOTNEWS>", "\r\nFIRST LINE\r\n", "FAIR TODAY"},
         {"<NEWS>" + face + "</NeWs>", face, ""},
-        {"head <HOTNEWS>hot</HOTNEWS> no news pair", "", "hot"},
+        {"<NEWS>a" + face + "b</NEWS>", "A" + face + "B", ""},
+        {"head <HOTNEWS>hot</HOTNEWS> no news pair", "", "HOT"},
         // A closing tag before the opening one is no pair: the first closing
         // tag after the opening one counts.
-        {"</NEWS><NEWS>late</NEWS>", "late", ""},
+        {"</NEWS><NEWS>late</NEWS>", "LATE", ""},
         {"<NEWS>cut here", "", ""},
         {std::string("<NEWS>a\0b</NEWS>", 16), "", ""},  // the page ends at its first NUL
     };
@@ -69,8 +72,8 @@ TEST_F(Ticker, SectionsMatchTagsInAnyCaseAndKeepTheirOwnCase) {
 TEST_F(Ticker, APageWithoutTagsLeavesTheTextsAsTheyWere) {
     StatusTextPanel& p = Parse("<NEWS>\nold\n</NEWS><HOTNEWS>old hot</HOTNEWS>");
     Parse("<html>nothing here</html>");
-    EXPECT_EQ(p.NewsText(), "\nold\n");
-    EXPECT_EQ(p.HotNewsText(), "old hot");
+    EXPECT_EQ(p.NewsText(), "\nOLD\n");
+    EXPECT_EQ(p.HotNewsText(), "OLD HOT");
 }
 
 TEST_F(Ticker, LinesNeedTheirLineBreak) {
@@ -81,7 +84,7 @@ TEST_F(Ticker, LinesNeedTheirLineBreak) {
     const Case cases[] = {
         {"\r\nA\r\nB\r\n", {"A", "B"}}, {"\nA\nB", {"A"}},  // B has no line break after it
         {"\n\r\n\rA\n\n", {"A"}},                           // runs of breaks are skipped
-        {"One line only", {}},          {"", {}},          {"\xA4\x40x\n", {"\xA4\x40x"}},
+        {"One line only", {}},          {"", {}},          {"\xA4\x40x\n", {"\xA4\x40X"}},
     };
     for (const Case& c : cases) {
         ticker_.reset();
@@ -94,12 +97,12 @@ TEST_F(Ticker, LinesBeforeTheFirstRestartAndCutsKeepPairs) {
     StatusTextPanel& p = Parse("<NEWS>\nab\xA4\x40\xA4\x40\n</NEWS>");
     char buf[8];
     EXPECT_EQ(p.SetLines(0, buf, sizeof buf), nullptr) << "the reader starts with a restart";
-    // size 4 leaves three bytes: "ab" and not half of the pair.
+    // size 4 leaves three bytes: "AB" and not half of the pair.
     char small[4];
     ASSERT_NE(p.SetLines(1, small, sizeof small), nullptr);
-    EXPECT_STREQ(small, "ab");
+    EXPECT_STREQ(small, "AB");
     ASSERT_NE(p.SetLines(1, buf, sizeof buf), nullptr);
-    EXPECT_STREQ(buf, "ab\xA4\x40\xA4\x40");
+    EXPECT_STREQ(buf, "AB\xA4\x40\xA4\x40");
     EXPECT_EQ(p.SetLines(0, buf, sizeof buf), nullptr);
     EXPECT_EQ(p.SetLines(1, buf, 0), nullptr);
 }
@@ -165,7 +168,7 @@ TEST_F(Ticker, WithoutHotNewsNothingIsBuilt) {
 
 TEST_F(Ticker, TheTickerImageHasASizeCap) {
     ASSERT_NO_FATAL_FAILURE(OpenRoot(1024, 768));
-    std::string hot = "x";
+    std::string hot = "X";
     for (int i = 0; i < 50000; ++i) hot += "\xA4\x40";
     StatusTextPanel& p = Parse("<HOTNEWS>" + hot + "</HOTNEWS>");
     EXPECT_EQ(p.HotNewsText().size(), hot.size());
@@ -174,7 +177,7 @@ TEST_F(Ticker, TheTickerImageHasASizeCap) {
     Img(p.TextImage())->GetSize(&w, &h);
     EXPECT_LE(w, StatusTextPanel::kMaxTickerWidth);
     EXPECT_GT(w, StatusTextPanel::kMaxTickerWidth - 40);
-    // Whole characters: "x" then pairs.
+    // Whole characters: "X" then pairs.
     EXPECT_EQ(p.TickerText().size() % 2, 1u);
     EXPECT_EQ(p.TickerText(), hot.substr(0, p.TickerText().size()));
 }
@@ -224,22 +227,22 @@ TEST_F(Ticker, NewsPageFromALocalServerReachesTheTicker) {
     }
     ASSERT_NE(ticker_, nullptr) << "the first page makes the ticker";
     StatusTextPanel& p = *ticker_;
-    EXPECT_EQ(p.HotNewsText(), "Bandits seen at the Gate");
-    EXPECT_EQ(Lines(p), (std::vector<std::string>{"The gate is open", "\xB7\x73\xA4\xE5"}));
+    EXPECT_EQ(p.HotNewsText(), "BANDITS SEEN AT THE GATE");
+    EXPECT_EQ(Lines(p), (std::vector<std::string>{"THE GATE IS OPEN", "\xB7\x73\xA4\xE5"}));
     p.SetVisible(1);
     EXPECT_TRUE(Visible(p.TextImage()));
     p.Update(2.0f);
     EXPECT_FLOAT_EQ(p.TextX(), 798.0f);
     char line[64];
     ASSERT_NE(p.SetLines(1, line, sizeof line), nullptr);
-    EXPECT_STREQ(line, "The gate is open");
+    EXPECT_STREQ(line, "THE GATE IS OPEN");
 
     // A refused page changes nothing.
     {
         NewsServer server("HTTP/1.0 404 Not Found\r\n\r\n<hotnews>gone</hotnews>");
         EXPECT_FALSE(gamelink::FetchNews(ticker_, &hooks_, server.Url().c_str()));
     }
-    EXPECT_EQ(p.HotNewsText(), "Bandits seen at the Gate");
+    EXPECT_EQ(p.HotNewsText(), "BANDITS SEEN AT THE GATE");
 }
 
 }  // namespace
