@@ -80,6 +80,8 @@ class FrontEnd : public ScreenFrontEndData {
 
     // The menu frame's drawing: the menu scene through its camera (or a
     // cleared view when there is none) and the previews that are due.
+    // The menu scene's frame: its objects animated and culled for the view.
+    void StepMenuScene(float steps);
     void RenderMenu(uint32_t view);
 
     // ---- preview character
