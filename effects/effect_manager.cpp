@@ -395,6 +395,16 @@ size_t EffectManager::PlayingOn(const Actor* character, const char* name) const 
     return n;
 }
 
+bool EffectManager::CharacterEffectOn(int32_t id, const Actor* character) const {
+    const EffectActor* who = FindCharacter(character);
+    for (const EffectGroup& g : idGroups_) {
+        if (who == nullptr || g.owner != who) continue;
+        for (const auto& i : g.list)
+            if (i && i->id == id && i->looping) return true;
+    }
+    return false;
+}
+
 size_t EffectManager::LoadedTemplateCount() const {
     size_t n = 0;
     for (const EffectTemplate& t : templates_) n += t.effect ? 1 : 0;

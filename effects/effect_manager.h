@@ -211,6 +211,8 @@ class EffectManager {
     // Copies of the effect `name` playing in the character's group: its
     // action effects and those of the hits it takes.
     size_t PlayingOn(const Actor* character, const char* name) const;
+    // True while the character's effect `id` (StartCharacterEffect) loops.
+    bool CharacterEffectOn(int32_t id, const Actor* character) const;
     size_t PlayGroupCount() const { return playGroups_.size(); }
     size_t IdGroupCount() const { return idGroups_.size(); }
     size_t KeyedCount() const { return keyed_.size(); }

@@ -29,7 +29,7 @@ class TargetHost {
     // several targets, bit 8 show the aim sprite.
     virtual int PlayerFlags() = 0;
     // True when the game mode has teams and the two share one.
-    virtual bool SameTeam(const Actor& /*a*/, const Actor& /*b*/) { return false; }
+    virtual bool SameTeam(const Actor& a, const Actor& b) = 0;
 };
 
 class TargetFinder {

@@ -295,6 +295,10 @@ void FrontEnd::CloseMenu() {
     if (!creationPreviewOn && !loadPreviewOn) camera = previewCamera;
 }
 
+void FrontEnd::StepMenuScene(float steps) {
+    if (menuScene) menuScene->Step(steps);
+}
+
 void FrontEnd::RenderMenu(uint32_t view, float steps) {
     RenderViewHandle v;
     v.Set(view);

@@ -82,6 +82,8 @@ class FrontEnd : public ScreenFrontEndData {
     // cleared view when there is none) and the previews that are due, whose
     // figure moves on by the frame's `steps` (1/30-s units).
     void RenderMenu(uint32_t view, float steps);
+    // The menu scene's frame: its objects animated and culled for the view.
+    void StepMenuScene(float steps);
 
     // ---- preview character
     void CreatePreview();

@@ -9,13 +9,19 @@
 
 MenuScene::~MenuScene() {
     // The loaded scene owns its graph; only a bare graph is destroyed here.
-    if (owner) {
-        owner.reset();
+    if (content) {
+        content.reset();
     } else if (scene != 0) {
         EngineRootHandle r;
         r.Set(root);
         r.DestroyScene(scene);
     }
+}
+
+void MenuScene::Step(float steps) {
+    if (!content) return;
+    content->Update(steps);
+    content->Cull();
 }
 
 std::unique_ptr<MenuScene> EmptyMenuScene(uint32_t root) {

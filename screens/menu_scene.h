@@ -6,16 +6,31 @@
 #include <cstdint>
 #include <memory>
 
+// What the scene loader keeps alive for the scene's lifetime; the menu's
+// frame steps it like the stage's scene (looping characters, scrolling and
+// animated textures, billboards, morphs and fades, the octree's culling).
+class MenuSceneContent {
+  public:
+    virtual ~MenuSceneContent() = default;
+    // Animates the scene's objects by `steps` 1/30-second steps.
+    virtual void Update(float steps) = 0;
+    // Hides what lies outside the camera's view before the scene is drawn.
+    virtual void Cull() = 0;
+};
+
 struct MenuScene {
     uint32_t root = 0;
     uint32_t scene = 0;            // scene graph handle
     uint32_t camera = 0;           // the scene's camera node
     uint32_t cameraNode = 0;       // the "NOBCAM" node, 0 when the file has none
     uint32_t cameraCharacter = 0;  // its character model, 0 when none
-    // Whatever the scene loader keeps alive for the scene's lifetime.
-    std::shared_ptr<void> owner;
+    // The loaded scene; null for a bare graph (EmptyMenuScene), which has
+    // nothing to animate.
+    std::unique_ptr<MenuSceneContent> content;
 
     ~MenuScene();
+    // One menu frame of the scene: its animation, then its culling.
+    void Step(float steps);
 };
 
 // Reads a menu scene file into a new scene of a root. The screens read no

@@ -262,13 +262,15 @@ void EngineRoot::LoadImageList(Material* m, const char* folder, const char* name
         at += used;
         TrimBlanks(line);
         if (!line[0]) continue;
-        char path[512];
-        // Listed names are relative to the list's folder unless they name their own.
-        if (folder && folder[0] && !std::strchr(line, '\\'))
+        // Each listed file is found by its own name, as a single texture
+        // would be (the packs, then the media and texture folders); a bare
+        // name not found there is still looked for beside the list.
+        TextureRecord* t = LoadTextureFile(line, mapType, keyFlag, r, g, b, alphaName, 1, option, option);
+        if (!t && folder && folder[0] && !std::strchr(line, '\\') && !std::strchr(line, '/')) {
+            char path[512];
             std::snprintf(path, sizeof path, "%s\\%s", folder, line);
-        else
-            std::snprintf(path, sizeof path, "%s", line);
-        TextureRecord* t = LoadTextureFile(path, mapType, keyFlag, r, g, b, alphaName, 1, option, option);
+            t = LoadTextureFile(path, mapType, keyFlag, r, g, b, alphaName, 1, option, option);
+        }
         if (!t) continue;
         if (setMapType) t->mapType = mapType;
         auto* frame = new MaterialFrame;

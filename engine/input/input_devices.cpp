@@ -125,6 +125,10 @@ int DirectInputSet::Poll(int group) {
             return 1;
         case kInputMouse:
             if (system_->ReadMouse(&mouse_) != plat::ReadResult::kOk) {
+                // Movement is relative and the buttons are held: a copy kept
+                // from before the window lost the focus would keep turning
+                // the camera and pressing the buttons.
+                mouse_ = plat::MouseState{};
                 Reacquire();
                 return 0;
             }

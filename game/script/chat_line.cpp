@@ -351,7 +351,8 @@ void CmdShadow(const Line& l) {
 
 void CmdTurnRate(const Line& l) {
     float v;
-    if (Reals(l.w, 1, &v)) l.world.Tuning().SetTurnRate(v);
+    // No rate at all would leave the player unable to turn.
+    if (Reals(l.w, 1, &v) && v > 0.0f) l.world.Tuning().SetTurnRate(v);
 }
 void CmdStopTurnRate(const Line& l) {
     float v;

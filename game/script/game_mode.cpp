@@ -555,6 +555,24 @@ void GameMode::UpdateScores() {
     if (changed) DrawScoreDisplay(1);
 }
 
+void GameMode::RefreshTeams() {
+    if (!running_ || world_ == nullptr) return;
+    int totals[2] = {0, 0};
+    for (int i = 0; i < kSlots; ++i) {
+        const ActorStats* s = Slot(i);
+        scores_[i] = s != nullptr ? SlotScore(i) : 0;
+        if (s == nullptr) continue;
+        const int team = s->Word(kTeamWord);
+        if (team == 0 || team == 1) totals[team] += scores_[i];
+    }
+    // Taken as they are now, so the next frame sees no change of a total
+    // and counts no goal for it.
+    teamTotals_[0] = totals[0];
+    teamTotals_[1] = totals[1];
+    // The display is up from the play's start until the result board.
+    if (phase_ == kPlaying || phase_ == kGameSet || phase_ == kGoalScored) DrawScoreDisplay(1);
+}
+
 int GameMode::IsGoalReached() const {
     if (rules_.number == versus::kFindItem) return 0;
     if (rules_.teamGame) return teamTotals_[0] >= rules_.scoreGoal || teamTotals_[1] >= rules_.scoreGoal;

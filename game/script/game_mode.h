@@ -57,6 +57,10 @@ class GameMode {
     void StartCountIn(float raceStartTime);
     void Respawn();
     void PlaceFlags();
+    // A player joined or left: the slots' scores and the team totals are
+    // taken afresh (a leaver's points are no goal of the other team), and
+    // a score display on screen shows who plays now.
+    void RefreshTeams();
     // The team window's four buttons.
     void ChooseFirstOption();
     void ChooseSecondOption();

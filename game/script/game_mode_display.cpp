@@ -21,6 +21,8 @@ namespace {
 
 // By size class: 1024, 800 and 640 pixels wide.
 constexpr int kCentre[3][2] = {{512, 384}, {400, 300}, {320, 240}};
+// The goal's message is drawn in a heavy face of its own.
+constexpr const char* kGoalFace = "Arial Black";
 constexpr int kLineHeight[3] = {22, 20, 18};
 constexpr int kFreeBoardSize[3][2] = {{534, 356}, {466, 310}, {334, 222}};
 constexpr int kFreeBoardAt[3][2] = {{245, 206}, {191, 161}, {153, 129}};
@@ -116,12 +118,15 @@ void Destroy(uint32_t layer, uint32_t& image) {
 }
 
 // The outlined big text: red one pixel around, white in the middle.
-void DrawOutlined(uint32_t image, const std::string& text, int y, int size) {
+// The text in white at (2, y) over red copies left, right, `above` pixels
+// up and one down; `face` null: the UI font.
+void DrawOutlined(uint32_t image, const std::string& text, int y, int size, int above = 1,
+                  const char* face = nullptr) {
     Image2DHandle img = Img(image);
     img.FillFrame(0, 0, 0, 0);
-    const int around[4][2] = {{1, y}, {3, y}, {2, y - 1}, {2, y + 1}};
-    for (const auto& p : around) img.DrawText(0, p[0], p[1], text.c_str(), 255, 0, 0, nullptr, size, size);
-    img.DrawText(0, 2, y, text.c_str(), 255, 255, 255, nullptr, size, size);
+    const int around[4][2] = {{1, y}, {3, y}, {2, y - above}, {2, y + 1}};
+    for (const auto& p : around) img.DrawText(0, p[0], p[1], text.c_str(), 255, 0, 0, face, size, size);
+    img.DrawText(0, 2, y, text.c_str(), 255, 255, 255, face, size, size);
     img.SetColorKey(0, 0, 0, 1);
 }
 
@@ -361,7 +366,7 @@ void GameMode::ShowResultText() {
 
 void GameMode::ShowGoalText() {
     message_ = "GOAL!!!";
-    DrawOutlined(textImage_, message_, 34, 32);
+    DrawOutlined(textImage_, message_, 34, 32, 2, kGoalFace);
     const int k = SizeClass();
     Img(textImage_).SetPosition(kCentre[k][0] - 16 * static_cast<int>(message_.size()), kCentre[k][1] - 115);
     SetVisible(textImage_, 1);

@@ -714,6 +714,8 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
     };
     // The player's chat balloon keeps to its seat's row.
     actor->SetBalloonRow(seat);
+    // A running versus game counts the new player in.
+    World().RefreshTeams();
     // Without panels the player keeps its panel number and shows nowhere.
     if (partyPanels_ == nullptr) return panel;
     char portrait[16];
@@ -764,6 +766,8 @@ void Stage::RemoveRemotePlayer(int playerId) {
         rec->Set(stats_id::kHudSlot, 0);
         rec->Set(stats_id::kOwnerId, -1);
     }
+    // A running versus game counts the leaver out.
+    World().RefreshTeams();
 }
 
 void Stage::RegisterBlockers() {
@@ -777,6 +781,11 @@ void Stage::RegisterBlockers() {
     for (const auto& t : cast_.TriggerObjects()) {
         if (t && t->blocks && t->node != 0) Player()->BlockAgainst(t->node, 0, 0);
     }
+}
+
+void Stage::SetPlayersTargeted(bool on) {
+    if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
+    effects_->finder.alsoPlayers = on ? 1 : 0;
 }
 
 int Stage::SetCarrying(int on) {
@@ -1005,8 +1014,16 @@ void Stage::MoveLocalPlayer(float dt) {
         const int32_t oldGround = static_cast<int32_t>(GroundUnder(p));
         const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
         if (len > 1e-6f) {
-            float front[3] = {dir.x / len, dir.y / len, 0.0f}, up[3] = {0, 0, 1};
-            node.SetWorldPose(nullptr, front, up);
+            // The world's turn rate is the share of the turn made in a step.
+            const float share = World().TurnRate() * dt;
+            const Vec3 f = FrontOf(p->Node());
+            if (share > 0.0f && share < 1.0f && (f.x != 0.0f || f.y != 0.0f)) {
+                const float cross = f.x * dir.y - f.y * dir.x, dot = f.x * dir.x + f.y * dir.y;
+                node.Turn(-std::atan2(cross, dot) * 57.29578f * share, 0);
+            } else {
+                float front[3] = {dir.x / len, dir.y / len, 0.0f}, up[3] = {0, 0, 1};
+                node.SetWorldPose(nullptr, front, up);
+            }
         }
         // The stance taken when a chain ends gives way to a walk as idling
         // does; it never ends by itself, and in it the player cannot move.

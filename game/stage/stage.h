@@ -101,6 +101,10 @@ class Stage {
     void SetupPlayerCamera();
 
     int SetCarrying(int on);
+    // The attack targets the other players too, whatever its weapon aims at:
+    // on while a versus game's mode runs, off in a story chapter, where the
+    // other players are the party.
+    void SetPlayersTargeted(bool on);
     int PressAction();
     int CheckHazards();
     // The frame's step of a character whose motion comes from the network:

@@ -30,6 +30,9 @@ class StageServices {
     virtual int FarPlane() { return 0; }
     virtual int FogOn() { return 1; }
     virtual float MovementScale() { return 100.0f; }
+    // The share of the way to its direction of travel the local player turns
+    // in one step ("/TURNRATE"); 1 or more: it faces that way at once.
+    virtual float TurnRate() { return 1.0f; }
     virtual const char* LevelFolder() { return ""; }
     virtual void ChangeAttribute(int /*id*/, int /*mode*/, int /*value*/) {}
     virtual void OnAttributeChanged(int /*id*/, int /*change*/) {}
@@ -117,6 +120,9 @@ class StageServices {
     virtual bool MatchOver() { return false; }
     // 1 when its players play in teams.
     virtual int TeamGame() { return 0; }
+    // A remote player came or went: the running game takes its players and
+    // their teams afresh (without one, nothing to refresh).
+    virtual void RefreshTeams() {}
     // What the stage's characters hide is hidden by the world too, so that
     // the world's script state and the stage agree (the default: no world
     // keeps such a state).

@@ -39,6 +39,7 @@
 #include "gamedata/pack_key.h"
 #include "screens/front_end.h"
 #include "screens/frontend/menu_settings_screen.h"
+#include "screens/ingame/ingame_screen_context.h"
 #include "screens/mission_notes.h"
 #include "screens/save_slots.h"
 #include "talk/talk_session.h"
@@ -675,7 +676,10 @@ void GameWorld::FrameMenu() {
     MenuInput(steps_);
     if (state_ != kStateMenu) return;
     ++menuFrames_;
-    if (frontEnd_) frontEnd_->Update(steps_);
+    if (frontEnd_) {
+        frontEnd_->Update(steps_);
+        frontEnd_->StepMenuScene(steps_);
+    }
     if (!menuNotice_.empty()) {
         // Held until the menu shows: the movie and the loading frame before
         // it would hide or clear it.
@@ -956,6 +960,8 @@ void GameWorld::EnterLevel(int n) {
         session_.RequestReturnToMenu();
     }
     stage_->RegisterBlockers();
+    // A new level starts without a versus mode: the other players are the party.
+    stage_->SetPlayersTargeted(gameMode_ && gameMode_->Running());
     if (frontEnd_) {
         // A fresh notes book for the level; a missing file leaves it empty.
         frontEnd_->missionNotes = std::make_unique<MissionNotes>();
@@ -963,6 +969,8 @@ void GameWorld::EnterLevel(int n) {
         frontEnd_->notes = frontEnd_->missionNotes.get();
     }
     panels_->RefreshMissionNotes();
+    // The notes window opens on the level's first note, not on an empty pane.
+    if (frontEnd_ && frontEnd_->GameScreens() != nullptr) frontEnd_->GameScreens()->ShowNote(0);
     ShowLocalPlayerPanel();
 
     if (n <= 10) {
@@ -1052,6 +1060,8 @@ void GameWorld::LeaveLevel() {
 void GameWorld::CreateGameMode(int mode) {
     gameMode_ = std::make_unique<GameMode>(gameModeView_.get());
     gameMode_->Start(mode);
+    // In a versus game the other players are opponents, whatever the weapon aims at.
+    if (stage_) stage_->SetPlayersTargeted(true);
 }
 
 GameModeWorld& GameWorld::GameModeView() {

@@ -101,7 +101,9 @@ int WorldInput::ControllerCommand(int code) const {
 // ---------------------------------------------------------------- sampling
 
 // Every device once a step; polling the mouse a second time would lose its
-// movement. A keyboard that cannot be read keeps the state last read.
+// movement. A keyboard that cannot be read (the window lost the focus) reads
+// as all keys up: a key held while the player switched away must not keep
+// the character running or attacking in the background.
 void WorldInput::Poll(uint32_t devicesHandle) {
     if (devicesHandle == 0) {
         std::memset(keyboard_, 0, sizeof keyboard_);
@@ -110,7 +112,8 @@ void WorldInput::Poll(uint32_t devicesHandle) {
     }
     InputDevicesHandle devices;
     devices.Set(devicesHandle);
-    if (devices.Poll(kInputKeyboard)) devices.GetKeyboardState(keyboard_);
+    devices.Poll(kInputKeyboard);
+    devices.GetKeyboardState(keyboard_);
     if (swallowed_ >= 0 && !Down(keyboard_[swallowed_])) swallowed_ = -1;
     devices.Poll(kInputMouse);
     devices.Poll(kInputControllers);

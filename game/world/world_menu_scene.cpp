@@ -8,9 +8,18 @@
 #include "game/world/game_world.h"
 #include "game/world/loading_bar.h"
 
+void LoadedMenuScene::Update(float steps) {
+    scene.Update(steps);
+}
+
+void LoadedMenuScene::Cull() {
+    scene.CullOctree();
+}
+
 std::unique_ptr<MenuScene> WorldMenuSceneLoader::Load(uint32_t root, const char* file) {
     if (root == 0 || file == nullptr) return nullptr;
-    auto loaded = std::make_shared<Scene>();
+    auto content = std::make_unique<LoadedMenuScene>();
+    Scene* loaded = &content->scene;
     LoadingBar* bar = world_.Bar();
     if (bar != nullptr) {
         bar->ShowStandard();
@@ -33,6 +42,6 @@ std::unique_ptr<MenuScene> WorldMenuSceneLoader::Load(uint32_t root, const char*
     menu->camera = loaded->cameraHandle;
     menu->cameraNode = loaded->FindObjectNode("NOBCAM");
     menu->cameraCharacter = menu->cameraNode != 0 ? loaded->FindObjectCharacter("NOBCAM") : 0;
-    menu->owner = std::move(loaded);
+    menu->content = std::move(content);
     return menu;
 }

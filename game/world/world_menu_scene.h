@@ -2,9 +2,20 @@
 // stage's scene reader, handed to the front end the world makes.
 #pragma once
 
+#include "game/stage/scene.h"
 #include "screens/menu_scene.h"
 
 class GameWorld;
+
+// The scene file's scene behind the menu, stepped by the menu's frames as
+// the stage's scene is in play. Every menu scene WorldMenuSceneLoader makes
+// holds one.
+class LoadedMenuScene final : public MenuSceneContent {
+  public:
+    Scene scene;
+    void Update(float steps) override;
+    void Cull() override;
+};
 
 class WorldMenuSceneLoader : public MenuSceneLoader {
   public:

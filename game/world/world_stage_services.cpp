@@ -44,6 +44,10 @@ float WorldStageServices::MovementScale() {
     return world_.LocalSide().movementScale;
 }
 
+float WorldStageServices::TurnRate() {
+    return world_.Tuning().TurnRate();
+}
+
 const char* WorldStageServices::LevelFolder() {
     return world_.Limits().Folder(kLevelFolderIndex);
 }
@@ -291,6 +295,11 @@ bool WorldStageServices::MatchOver() {
 int WorldStageServices::TeamGame() {
     const GameMode* mode = world_.CurrentGameMode();
     return mode != nullptr && mode->Running() && mode->Rules().teamGame ? 1 : 0;
+}
+
+void WorldStageServices::RefreshTeams() {
+    GameMode* mode = world_.CurrentGameMode();
+    if (mode != nullptr && mode->Running()) mode->RefreshTeams();
 }
 
 void WorldStageServices::HideNpc(const char* name) {

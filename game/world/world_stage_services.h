@@ -19,6 +19,7 @@ class WorldStageServices : public StageServices {
     int FarPlane() override;
     int FogOn() override;
     float MovementScale() override;
+    float TurnRate() override;
     const char* LevelFolder() override;
     // Changes the local player's record and reports the change to the game
     // link, as every other change of the local record does.
@@ -75,6 +76,7 @@ class WorldStageServices : public StageServices {
     int GameModeNumber() override;
     bool MatchOver() override;
     int TeamGame() override;
+    void RefreshTeams() override;
     void HideNpc(const char* name) override;
 
   private:

@@ -128,48 +128,55 @@ bool IsAscii(const char* s) {
     return true;
 }
 
-// The family to ask fontconfig for.
-std::string ResolveFamily(const char* face) {
+// The family to ask fontconfig for, and its weight: the heavy Latin faces
+// ("Arial Black") are the bold of their family, the others its regular.
+std::string ResolveFamily(const char* face, int* weight) {
+    *weight = FC_WEIGHT_REGULAR;
     if (!IsAscii(face)) return kChineseFamily;  // the data's Chinese faces are all Ming or Kai styles
     struct Alias {
         const char* face;
         const char* family;
+        int weight;
     };
     static const Alias kAliases[] = {
-        {"Arial", "Liberation Sans"},
-        {"Helvetica", "Liberation Sans"},
-        {"Tahoma", "Liberation Sans"},
-        {"Verdana", "Liberation Sans"},
-        {"MS Sans Serif", "Liberation Sans"},
-        {"System", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Times", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
-        {"Courier", "Liberation Mono"},
-        {"Lucida Console", "Liberation Mono"},
-        {"MingLiU", kChineseFamily},
-        {"PMingLiU", kChineseFamily},
-        {"SimSun", kChineseFamily},
-        {"NSimSun", kChineseFamily},
-        {"DFKai-SB", kChineseFamily},
-        {"KaiTi", kChineseFamily},
-        {"SimHei", kChineseFamily},
-        {"Microsoft JhengHei", kChineseFamily},
+        {"Arial", "Liberation Sans", FC_WEIGHT_REGULAR},
+        {"Arial Black", "Liberation Sans", FC_WEIGHT_BLACK},
+        {"Helvetica", "Liberation Sans", FC_WEIGHT_REGULAR},
+        {"Tahoma", "Liberation Sans", FC_WEIGHT_REGULAR},
+        {"Verdana", "Liberation Sans", FC_WEIGHT_REGULAR},
+        {"MS Sans Serif", "Liberation Sans", FC_WEIGHT_REGULAR},
+        {"System", "Liberation Sans", FC_WEIGHT_REGULAR},
+        {"Times New Roman", "Liberation Serif", FC_WEIGHT_REGULAR},
+        {"Times", "Liberation Serif", FC_WEIGHT_REGULAR},
+        {"Courier New", "Liberation Mono", FC_WEIGHT_REGULAR},
+        {"Courier", "Liberation Mono", FC_WEIGHT_REGULAR},
+        {"Lucida Console", "Liberation Mono", FC_WEIGHT_REGULAR},
+        {"MingLiU", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"PMingLiU", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"SimSun", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"NSimSun", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"DFKai-SB", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"KaiTi", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"SimHei", kChineseFamily, FC_WEIGHT_REGULAR},
+        {"Microsoft JhengHei", kChineseFamily, FC_WEIGHT_REGULAR},
     };
-    for (const Alias& a : kAliases)
-        if (strcasecmp(face, a.face) == 0) return a.family;
+    for (const Alias& a : kAliases) {
+        if (strcasecmp(face, a.face) != 0) continue;
+        *weight = a.weight;
+        return a.family;
+    }
     return face;
 }
 
 // The file and face index fontconfig picks for `family`; other families are
 // tried after it so a Latin name always ends on a Latin font.
-bool MatchFont(const std::string& family, std::string* file, int* index) {
+bool MatchFont(const std::string& family, int weight, std::string* file, int* index) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) return false;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (family != kChineseFamily)
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kLatinFamily));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -432,13 +439,16 @@ class FreeTypeTextSystem final : public TextSystem {
             height > kMaxGlyphSide) {
             return nullptr;
         }
-        const std::string family = ResolveFamily(face);
-        auto matched = shared_->familyFiles.find(family);
+        int weight = FC_WEIGHT_REGULAR;
+        const std::string family = ResolveFamily(face, &weight);
+        // One file per family and weight: the heavy face is a file of its own.
+        const std::string key = weight == FC_WEIGHT_REGULAR ? family : family + "#" + std::to_string(weight);
+        auto matched = shared_->familyFiles.find(key);
         if (matched == shared_->familyFiles.end()) {
             std::string file;
             int index = 0;
-            if (!MatchFont(family, &file, &index)) file.clear();
-            matched = shared_->familyFiles.emplace(family, std::make_pair(file, index)).first;
+            if (!MatchFont(family, weight, &file, &index)) file.clear();
+            matched = shared_->familyFiles.emplace(key, std::make_pair(file, index)).first;
         }
         const std::string& file = matched->second.first;
         if (file.empty()) {
@@ -477,7 +487,7 @@ std::unique_ptr<TextSystem> CreateFreeTypeTextSystem() {
     // A system that cannot find even the Latin face is of no use.
     std::string file;
     int index = 0;
-    if (!MatchFont(kLatinFamily, &file, &index)) {
+    if (!MatchFont(kLatinFamily, FC_WEIGHT_REGULAR, &file, &index)) {
         DebugOutput("text: fontconfig finds no fonts\n");
         return nullptr;
     }

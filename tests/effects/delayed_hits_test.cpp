@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "effects/target_finder.h"
 #include "tests/effects/game_effect_fixture.h"
@@ -103,6 +105,13 @@ struct Host : TargetHost {
     uint32_t Camera() override { return camera; }
     int CameraMode() override { return cameraMode; }
     int PlayerFlags() override { return flags; }
+    // Team mates by the stage's answer for the pair.
+    std::vector<std::pair<const Actor*, const Actor*>> mates;
+    bool SameTeam(const Actor& a, const Actor& b) override {
+        for (const auto& [x, y] : mates)
+            if ((x == &a && y == &b) || (x == &b && y == &a)) return true;
+        return false;
+    }
 };
 
 class TargetFinderTest : public game_effects::GameEffectFixture {
@@ -138,6 +147,42 @@ TEST_F(TargetFinderTest, SingleTargetIsTheNearestAndSeveralAreListedInSlotOrder)
     ASSERT_EQ(n, 2);
     EXPECT_EQ(e[0].character, &far.actor);
     EXPECT_EQ(e[1].character, &near.actor);
+}
+
+// Other players are candidates when the weapon aims at players, or always
+// while the world has set the also-players flag; a team mate never is.
+TEST_F(TargetFinderTest, OtherPlayersAreTargetsButTeamMatesNever) {
+    Character mate(30, 0), rival(50, 0), bandit(40, 0);
+    host_.players[0] = &mate.actor;
+    host_.players[2] = &rival.actor;
+    host_.npcs[0] = &bandit.actor;
+    host_.mates.emplace_back(&mate.actor, &me_.actor);
+    auto listed = [this] {
+        int n = 0;
+        const TargetEntry* e = finder_.GetTargets(&n);
+        std::vector<const Actor*> out;
+        for (int i = 0; i < n; ++i) out.push_back(e[i].character);
+        return out;
+    };
+    using List = std::vector<const Actor*>;
+    struct Case {
+        int flags;
+        uint8_t alsoPlayers;
+        List expected;
+    } cases[] = {
+        {1 | 0x10, 0, List{&bandit.actor}},                // the weapon aims at non-player characters
+        {0x10, 0, List{&rival.actor}},                     // at players: the team mate is left out
+        {1 | 0x10, 1, List{&bandit.actor, &rival.actor}},  // players admitted too, the mate still not
+        {1, 1, List{&bandit.actor}},                       // one target: the nearest that is not the mate
+        {0, 0, List{&rival.actor}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " also players " << int(c.alsoPlayers));
+        host_.flags = c.flags;
+        finder_.alsoPlayers = c.alsoPlayers;
+        finder_.Update(1.0f);
+        EXPECT_EQ(listed(), c.expected);
+    }
 }
 
 TEST_F(TargetFinderTest, AttackGetsFourOfFiveAndAllFiveShowTheirPlates) {

@@ -331,6 +331,23 @@ TEST_F(FreeTypeText, FamiliesOpenedInTurnsKeepTheirOwnFaces) {
     }
 }
 
+// The heavy face is the bold of its family: more ink in every stroke than
+// the regular face of the same name, opened before or after it.
+TEST_F(FreeTypeText, TheHeavyFaceDrawsHeavierThanTheRegularOne) {
+    auto ink = [this](const char* face) {
+        auto font = system_->OpenFont(face, 32);
+        EXPECT_NE(font, nullptr) << face;
+        int bits = 0;
+        if (font == nullptr) return bits;
+        for (uint32_t code : {'G', 'O', 'A', 'L'})
+            for (uint8_t byte : Bitmap(*font, code)) bits += __builtin_popcount(byte);
+        return bits;
+    };
+    const int regular = ink("Arial"), heavy = ink("Arial Black");
+    EXPECT_GT(heavy, regular + regular / 5);
+    EXPECT_EQ(ink("Arial"), regular) << "the regular face keeps its own file";
+}
+
 TEST(TextSystem, ChainHonoursTheNullChoice) {
     setenv("VH_TEXT", "null", 1);
     auto forced = plat::CreateTextSystem();

@@ -129,10 +129,14 @@ TEST_F(InputDevicesTest, LosingTheForegroundClearsTheKeysAndReacquiringIsBounded
     for (uint8_t k : keys) ASSERT_EQ(k, 0);
     EXPECT_EQ(plat::NullInput().acquireCalls, DirectInputSet::kAcquireRetries)
         << "a lost device is not retried forever";
-    int32_t x = 0;
+    plat::NullInput().SetMouseButton(0, true);
+    int32_t x = 7;
+    uint8_t buttons[8] = {0x80};
     EXPECT_EQ(set_->Poll(kInputMouse), 0);
-    set_->GetMouseState(&x, nullptr, nullptr, nullptr);
-    EXPECT_EQ(x, 7) << "the mouse keeps its last values";
+    set_->GetMouseState(&x, nullptr, nullptr, buttons);
+    EXPECT_EQ(x, 0) << "a lost mouse neither moves on its last step";
+    EXPECT_EQ(buttons[0], 0) << "nor holds its buttons";
+    plat::NullInput().SetMouseButton(0, false);
 
     // Back in the foreground: one failing attempt, then the devices are back.
     plat::NullInput().SetForeground(true);

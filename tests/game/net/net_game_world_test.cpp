@@ -21,6 +21,7 @@
 #include "characters/actor_stats.h"
 #include "characters/floating_numbers.h"
 #include "characters/pending_hit_queue.h"
+#include "effects/effect_manager.h"
 #include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
 #include "engine/core/engine_facade.h"
@@ -28,14 +29,18 @@
 #include "game/net/lobby_client.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_glue.h"
+#include "game/script/game_mode.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_effects.h"
 #include "game/world/loading_screen.h"
 #include "game/world/program_managers.h"
+#include "game/world/slide_show.h"
 #include "game/world/world_stage_services.h"
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "gamedata/pack_key.h"
+#include "gamedata/versus_rules.h"
 #include "link/bit_packet.h"
 #include "link/game_messages.h"
 #include "link/net_config.h"
@@ -586,6 +591,71 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
     world_->HideRemotePlayer(77);
     world_->ResetRemoteSmoothing();
+}
+
+// Each of the five status bits of a player coming into view starts that
+// status effect on it, the last one too; the bits left clear start nothing.
+TEST_F(NetWorld, EachStatusBitOfAnAppearingPlayerStartsItsEffect) {
+    EffectManager* effects = HandManagers().Effects();
+    ASSERT_NE(effects, nullptr);
+    // One name each: the manager registers a name once.
+    const char* const names[5] = {"status0", "status1", "status2", "status3", "status4"};
+    for (int id = 0; id < 5; ++id) effects->RegisterEffect(id, names[id], false, true);
+    const float at[3] = {520, 160, 0};
+    Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
+    ASSERT_NE(p, nullptr);
+    for (int bit = 0; bit < 5; ++bit) {
+        SCOPED_TRACE(bit);
+        uint8_t flags[5] = {};
+        flags[bit] = 1;
+        world_->ShowRemotePlayer(2, at, 0.0f, flags);
+        for (int id = 0; id < 5; ++id)
+            EXPECT_EQ(effects->CharacterEffectOn(id, p), id == bit) << "effect " << id;
+        world_->HideRemotePlayer(2);
+        EXPECT_FALSE(effects->CharacterEffectOn(bit, p)) << "out of view: its effects stop";
+    }
+    effects->StopAll();
+}
+
+// In a versus game the other players are targets whatever the weapon aims
+// at. A player who joins or leaves is counted in or out of the running
+// match at once: a leaver's points leave its team's total without a goal
+// for the other team.
+TEST_F(NetWorld, AVersusGameTargetsThePlayersAndCountsThemInAndOut) {
+    ASSERT_NE(stage_->Effects(), nullptr);
+    EXPECT_EQ(stage_->Effects()->finder.alsoPlayers, 0) << "a chapter: the other players are the party";
+    world_->Session().SetVersus(true);
+    world_->CreateGameMode(versus::kCaptureTheFlag);
+    GameMode* mode = world_->CurrentGameMode();
+    ASSERT_TRUE(mode != nullptr && mode->Running());
+    ASSERT_TRUE(mode->Rules().teamGame);
+    EXPECT_EQ(stage_->Effects()->finder.alsoPlayers, 1);
+
+    world_->LocalStats()->Set(versus::kTeamWord, 0);
+    const float at[3] = {520, 160, 0};
+    Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
+    ASSERT_NE(p, nullptr);
+    ActorStats* rec = world_->FindPlayerStats(2);
+    ASSERT_NE(rec, nullptr);
+    rec->Set(versus::kTeamWord, 1);
+    rec->Set(stats_id::kPoints, 3);
+    world_->SetupRemotePlayer(p, 1);
+    mode->EnterPhase(GameMode::kPlaying);
+    mode->Update(1.0f);
+    EXPECT_EQ(mode->Phase(), GameMode::kPlaying) << "a player counted in brings no goal";
+    EXPECT_EQ(mode->Score(1), 3);
+
+    world_->RemoveRemotePlayer(2);
+    mode->Update(1.0f);
+    EXPECT_EQ(mode->Phase(), GameMode::kPlaying) << "nor one counted out";
+    EXPECT_EQ(mode->Score(1), 0);
+    EXPECT_EQ(mode->FilledSlots(), 1);
+
+    // The next level starts as a chapter again.
+    mode->End();
+    world_->EnterLevel(1);
+    ASSERT_NE(world_->CurrentStage()->Effects(), nullptr);
+    EXPECT_EQ(world_->CurrentStage()->Effects()->finder.alsoPlayers, 0);
 }
 
 TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
@@ -1197,4 +1267,41 @@ TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     EXPECT_EQ(world_->ViewState().screenImage, 0u);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
     EXPECT_EQ(world_->IsJoined(), 0);
+}
+
+namespace {
+
+// The client over a world on an engine root: the level's slide show has its
+// pictures.
+class NetWorldClientOnRoot : public NetWorldClient {
+  protected:
+    void SetUp() override {
+        RootObjectHooks hooks;
+        InstallImage2DHooks(hooks);
+        InstallSceneRenderer(hooks);
+        ASSERT_NO_FATAL_FAILURE(root_.Open(hooks));
+        NetWorldClient::SetUp();
+    }
+};
+
+}  // namespace
+
+// A lost link stops a running slide show (one no level waits on) before its
+// box shows: the box is not hidden behind the show's pictures.
+TEST_F(NetWorldClientOnRoot, ALostLinkStopsTheSlideShow) {
+    SlideShow* show = world_->Slides();
+    ASSERT_NE(show, nullptr);
+    if (!show->running) {
+        ASSERT_EQ(show->Prepare(1, 1), 1);
+        show->Start();
+    }
+    ASSERT_EQ(show->running, 1);
+    world_->SetState(kStateSlideShow);
+    world_->Session().SetLevelNumber(0);
+    int runningUnderTheBox = -1;
+    client_->SetLostLinkBox([&] { runningUnderTheBox = show->running; });
+    client_->OnDisconnected(0);
+    EXPECT_EQ(runningUnderTheBox, 0);
+    EXPECT_EQ(show->phase, SlideShow::kStopped);
+    EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
 }

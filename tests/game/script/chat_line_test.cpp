@@ -248,6 +248,7 @@ TEST_F(ChatLine, DeveloperCommandsAndTheirEffects) {
         {"/SHADOW 0", "", [&] { return world->CurrentStage()->Look().ShadowsOn() == 0; }},
         {"/SHOWSCENE 0", "", [&] { return world->CurrentStage()->CurrentScene()->objectsShown == 0; }},
         {"/TURNRATE 2.5", "", [&] { return world->Tuning().TurnRate() == 2.5f; }},
+        {"/TURNRATE 0", "", [&] { return world->Tuning().TurnRate() == 2.5f; }},
         {"/STOPTURNRATE 0.25", "", [&] { return world->CurrentStage()->Control().TurnFactor() == 0.25f; }},
         {"/WALKSPEED 4", "", [&] { return Player()->Motion().WalkSpeed() == 4.0f; }},
         {"/JUMPSPEED 9", "", [&] { return Player()->Motion().JumpSpeed() == 9.0f; }},

@@ -34,6 +34,9 @@
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
 #include "screens/front_end.h"
+#include "screens/ingame/ingame_screen_context.h"
+#include "screens/ingame/notes_screen.h"
+#include "screens/mission_notes.h"
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
@@ -223,6 +226,23 @@ TEST_F(EnterLevel, ChapterOnePutsThePlayerAtTheCourtyardStart) {
     EXPECT_TRUE(world_->LocalRecord());
     EXPECT_EQ(world_->Session().LevelNumber(), 1);
     EXPECT_EQ(world_->State(), kStateSlideShow) << "chapter 1 opens with its slide show";
+}
+
+// The level's notes window opens on its first note: the note's text is in
+// the text pane before the player picks a title.
+TEST_F(EnterLevel, TheNotesWindowShowsTheFirstNoteWhenTheLevelStarts) {
+    world_->UsePanels(nullptr);  // the front end's own panels, the notes book's view
+    world_->EnterLevel(1);
+    MissionNotes* notes = world_->Front()->notes;
+    ASSERT_NE(notes, nullptr);
+    ASSERT_GT(notes->ShownCount(), 0);
+    EXPECT_EQ(notes->Current(), notes->ShownNote(0));
+    InGameScreenContext* screens = world_->Front()->GameScreens();
+    ASSERT_NE(screens, nullptr);
+    const std::vector<std::string> expected = WrapNoteText(notes->Text(notes->ShownNote(0)));
+    const std::vector<NotesScreen::Line>& lines = NotesScreen::Lines(*screens);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, expected[i]) << "line " << i;
 }
 
 // A party member's record changed by a message is clamped and reaches its

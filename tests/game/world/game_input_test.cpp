@@ -280,6 +280,29 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     EXPECT_EQ(stage.Control().InputBits(), 0u);
 }
 
+// A key or button held when the window loses the focus is let go: the
+// character stops where it is instead of running (or attacking) on in the
+// background, and the keys count again once the focus is back.
+TEST_F(InputFixture, LosingTheFocusLetsGoOfHeldKeysAndButtons) {
+    WriteSettings("Jump 14 2 1\r\n");  // jump on the left button
+    OpenWorld();
+    Stage& stage = *world_->CurrentStage();
+    world_->Interface().SetMouseLook(true);
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    plat::NullInput().SetMouseButton(0, true);
+    GameStep();
+    ASSERT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveJump);
+    plat::NullInput().SetForeground(false);
+    for (int i = 0; i < 3; ++i) {
+        GameStep();
+        EXPECT_EQ(stage.Control().InputBits(), 0u) << "step " << i << " without the focus";
+    }
+    plat::NullInput().SetForeground(true);
+    GameStep();  // this poll takes the devices back
+    GameStep();
+    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveJump);
+}
+
 // Tab steps down the menu's focus set; onto the account or password box it
 // also presses Enter, which clicks the box and gives it the caret.
 TEST_F(InputFixture, TabOntoTheLoginBoxesAlsoPressesEnter) {
@@ -633,15 +656,22 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     EXPECT_GT(Distance(walked, ran), 19 * actor.Motion().RunSpeed());
     plat::NullInput().SetKey(plat::kKeyW, false);
 
-    // Right walks to the camera's right: the player turns a quarter round.
+    // Right walks to the camera's right: the player turns a quarter round,
+    // at the turn rate "/TURNRATE" sets a quarter of that turn in a step,
+    // at the default rate the rest at once.
     Vec3 before{};
     Node(actor.Node())->GetWorldPose(nullptr, &before, nullptr);
+    world_->Tuning().SetTurnRate(0.25f);
     plat::NullInput().SetKey(plat::kKeyD, true);
     frames(1);
     Vec3 after{};
     Node(actor.Node())->GetWorldPose(nullptr, &after, nullptr);
+    EXPECT_NEAR(AngleBetween(&before, &after), 22.5f, 1.0f);
+    world_->Tuning().SetTurnRate(1.0f);
+    frames(1);
+    Node(actor.Node())->GetWorldPose(nullptr, &after, nullptr);
     EXPECT_NEAR(AngleBetween(&before, &after), 90.0f, 1.0f);
-    frames(9);
+    frames(8);
     plat::NullInput().SetKey(plat::kKeyD, false);
 
     const Vec3 beforeStick = pos(actor.Node());

@@ -23,7 +23,10 @@
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
+#include "game/world/world_menu_scene.h"
 #include "gamedata/actor_action.h"
+#include "screens/front_end.h"
+#include "screens/menu_scene.h"
 #include "tests/game/world/scratch_game_dir.h"
 #include "tests/support/null_root.h"
 #include "tests/support/recording_world_link.h"
@@ -138,6 +141,34 @@ TEST_F(ServicesTest, EachWorldKeepsItsOwnViewHandles) {
     EXPECT_EQ(views.engineRoot, 0u) << "a closed world draws nowhere";
     EXPECT_EQ(programs_.Projectiles()->Views().engineRoot, 0u);
     hero.reset();
+    world_.reset();
+    root.Close();
+}
+
+// The menu's scene moves in the menu's frames as the stage's scene does in
+// play: an object fading out there loses 0.025 of its opacity a frame.
+TEST_F(ServicesTest, TheMenuSceneIsSteppedInEveryMenuFrame) {
+    test_support::NullRoot root;
+    ASSERT_NO_FATAL_FAILURE(root.Open());
+    fs::create_directory_symlink(fs::path(VH_GAME_DIR) / "Data", dir_->Root() / "Data");
+    plat::FlushPathCache();
+    world_ = std::make_unique<GameWorld>();
+    world_->SetLink(&link_);
+    world_->Open(root.handle);
+    world_->SetState(kStateMenu);  // the opening movie skipped
+    MenuScene* menu = world_->Front()->menuScene.get();
+    ASSERT_TRUE(menu != nullptr && menu->content != nullptr) << "the sample's menu scene loads";
+    Scene& scene = static_cast<LoadedMenuScene*>(menu->content.get())->scene;
+    ASSERT_FALSE(scene.objects.empty());
+    SceneObject& faded = *scene.objects.front();
+    faded.fade = 2;
+    for (int i = 0; i < 4; ++i) {
+        clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
+        world_->Frame();
+    }
+    EXPECT_EQ(world_->MenuFrames(), 4);
+    EXPECT_NEAR(faded.alpha, 0.9f, 1e-4f);
+    world_->Close();
     world_.reset();
     root.Close();
 }

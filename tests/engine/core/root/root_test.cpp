@@ -246,6 +246,16 @@ TEST_F(RootTest, NumberedFramesSkipMissingFilesAndImageListsLoadEachLine) {
     const int list = MakeMat("anim.ifl");
     EXPECT_EQ(Mat(list)->frameCount, 2);
     EXPECT_EQ(Mat(MakeMat("nolist.ifl"))->frameCount, 0);
+    // A list in a folder of its own: each listed file is found by its own
+    // name (here in the texture folder), a bare name found nowhere else
+    // beside the list.
+    WriteBytes(dir_ / "lists" / "beside.bmp", SolidBmp(0, 0, 255));
+    std::ofstream(dir_ / "lists" / "away.ifl") << "fire02.bmp\nbeside.bmp\nnothere.bmp\n";
+    const int away = MakeMat((Path("lists") + "\\away.ifl").c_str());
+    ASSERT_EQ(Mat(away)->frameCount, 2);
+    EXPECT_EQ(Mat(away)->frames[0]->textures[0], Mat(fire)->frames[1]->textures[0])
+        << "the texture folder's fire02, shared with the numbered set";
+    EXPECT_STREQ(Mat(away)->frames[1]->textures[0]->name, "beside");
 
     const int none = MakeMat("NULL");
     EXPECT_EQ(Mat(none)->frameCount, 0);
