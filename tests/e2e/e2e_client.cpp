@@ -82,8 +82,8 @@
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "tests/e2e/shots.h"
-#include "tests/support/figure_view.h"
 #include "tests/e2e/x_input.h"
+#include "tests/support/figure_view.h"
 #include "tests/support/player_steering.h"
 #include "tools/samplegen/captions.h"
 #include "ui/text_balloon_manager.h"
@@ -554,9 +554,10 @@ class Driver {
     void LookAtPlayer(const char* name) {
         const test_support::FigureVerdict v =
             test_support::LookAtPlayer(*World(), artefacts_ + "/" + name + "_player.bmp");
-        std::fprintf(stderr, "E2E shot %s: the player %s%s (%s)\n", name, v.problem.empty() ? "shows whole" : "",
-                     v.problem.c_str(), v.summary.c_str());
-        if (!v.problem.empty()) shotFailures_.push_back(std::string(name) + ": " + v.problem + " (" + v.summary + ")");
+        std::fprintf(stderr, "E2E shot %s: the player %s%s (%s)\n", name,
+                     v.problem.empty() ? "shows whole" : "", v.problem.c_str(), v.summary.c_str());
+        if (!v.problem.empty())
+            shotFailures_.push_back(std::string(name) + ": " + v.problem + " (" + v.summary + ")");
     }
 
     // In play the region map shows the ground the player stands on: a good

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/engine_handle.h"
+#include "characters/actor.h"
 #include "engine/core/engine_facade.h"
+#include "engine/core/engine_handle.h"
 #include "engine/core/engine_root.h"
 #include "engine/render/render_device.h"
-#include "characters/actor.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "scene/scene_facade.h"
@@ -69,7 +69,8 @@ Figure FindFigure(const RgbaImage& with, const RgbaImage& without, int tolerance
     // 0 same, 1 differs and unvisited, 2 visited.
     std::vector<uint8_t> mark(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) mark[static_cast<size_t>(y) * w + x] = Differs(with, without, x, y, tolerance);
+        for (int x = 0; x < w; ++x)
+            mark[static_cast<size_t>(y) * w + x] = Differs(with, without, x, y, tolerance);
     std::vector<int> stack;
     for (int start = 0; start < w * h; ++start) {
         if (mark[start] != 1) continue;
@@ -118,8 +119,8 @@ std::string JudgeWholeFigure(const Figure& f, const RgbaImage& without) {
         return why;
     }
     if (share > 0.25 || f.Height() > h * 0.8 || f.Width() > w * 0.5) {
-        std::snprintf(why, sizeof why, "the character fills the frame (%.0f%% of it, box %dx%d)", share * 100.0,
-                      f.Width(), f.Height());
+        std::snprintf(why, sizeof why, "the character fills the frame (%.0f%% of it, box %dx%d)",
+                      share * 100.0, f.Width(), f.Height());
         return why;
     }
     const int margin = 2;
@@ -139,7 +140,8 @@ std::string JudgeWholeFigure(const Figure& f, const RgbaImage& without) {
         for (int x = x0; x < x1; ++x) {
             const uint8_t* p = without.At(x, y);
             ++total;
-            if (std::abs(p[0] - first[0]) + std::abs(p[1] - first[1]) + std::abs(p[2] - first[2]) > 12) ++unlike;
+            if (std::abs(p[0] - first[0]) + std::abs(p[1] - first[1]) + std::abs(p[2] - first[2]) > 12)
+                ++unlike;
         }
     if (unlike * 20 < total) return "one flat colour under the character's feet, no ground";
     return {};
@@ -158,7 +160,8 @@ FigureVerdict LookAtPlayer(GameWorld& world, const std::string& bmpPath) {
     const auto show = [&player](int on) {
         CharacterModelHandle(player.Equipment().ModelHandle()).SetVisible(on);
         for (int i = 0; i < 2; ++i)
-            if (player.Equipment().WeaponNode(i) != 0) SceneNodeHandle(player.Equipment().WeaponNode(i)).SetVisible(on);
+            if (player.Equipment().WeaponNode(i) != 0)
+                SceneNodeHandle(player.Equipment().WeaponNode(i)).SetVisible(on);
     };
     RgbaImage with, without;
     // Drawn as the world draws a frame of play, the scene only.
@@ -177,8 +180,8 @@ FigureVerdict LookAtPlayer(GameWorld& world, const std::string& bmpPath) {
     if (!bmpPath.empty()) WriteBmp(bmpPath, with);
     const Figure f = FindFigure(with, without);
     char where[160];
-    std::snprintf(where, sizeof where, "%d pixels in %dx%d at (%d,%d) of %dx%d", f.pixels, f.Width(), f.Height(),
-                  f.left, f.top, with.width, with.height);
+    std::snprintf(where, sizeof where, "%d pixels in %dx%d at (%d,%d) of %dx%d", f.pixels, f.Width(),
+                  f.Height(), f.left, f.top, with.width, with.height);
     v.summary = where;
     v.problem = JudgeWholeFigure(f, without);
     return v;

@@ -21,7 +21,7 @@ bool WriteBmp(const std::string& path, const RgbaImage& image);
 // The pixels that differ between two frames of one size, in patches of some
 // size (specks left out), and the box around them.
 struct Figure {
-    int pixels = 0;  // in the patches
+    int pixels = 0;                                  // in the patches
     int left = 0, top = 0, right = -1, bottom = -1;  // its box, inclusive
     int Width() const { return right - left + 1; }
     int Height() const { return bottom - top + 1; }
