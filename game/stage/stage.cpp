@@ -569,12 +569,25 @@ void Stage::SetupPlayerCamera() {
     SceneGraphHandle g(scene_->graphHandle);
     if (Player()->PlayerSide().CameraTarget() != 0) g.DestroyNode(Player()->PlayerSide().CameraTarget());
     Player()->PlayerSide().SetCameraTarget(g.CreateGroupNode(Player()->Node()));
-    SceneNodeHandle(Player()->PlayerSide().CameraTarget()).Translate(0, 0, 37.0f, 0);
+    // The camera's lengths are made for a body of FollowCamera::kFramedBodyHeight;
+    // a taller body is framed the same way, with every length grown with it.
+    const float scale = FollowCamera::ScaleForBody(PlayerBodyHeight());
+    SceneNodeHandle(Player()->PlayerSide().CameraTarget()).Translate(0, 0, 37.0f * scale, 0);
     if (!camera_) camera_ = std::make_unique<FollowCamera>();
     camera_->Init(scene_->graphHandle, scene_->grounds.empty() ? 0 : scene_->grounds[0]->node,
                   Player()->PlayerSide().CameraTarget(), scene_->cameraHandle);
     camera_->SetWalls(scene_->wallNodes, scene_->wallCount);
-    camera_->ConfigureForStage();
+    camera_->ConfigureForStage(scale);
+}
+
+float Stage::PlayerBodyHeight() const {
+    const Actor* p = Player();
+    if (p == nullptr || p->TopBone() == 0) return 0.0f;
+    float feet[3] = {}, top[3] = {};
+    if (SceneNodeHandle(p->Node()).GetWorldPose(feet, nullptr, nullptr) != 1 ||
+        SceneNodeHandle(p->TopBone()).GetWorldPose(top, nullptr, nullptr) != 1)
+        return 0.0f;
+    return top[2] - feet[2] + p->TopHeight();
 }
 
 std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const char* dir,

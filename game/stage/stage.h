@@ -99,6 +99,9 @@ class Stage {
     // Every prop that is not shown is hidden by name through the world.
     void ReapplyHiddenProps();
     void SetupPlayerCamera();
+    // Feet to the top of the player's head (its top bone and top height); 0
+    // without a top bone.
+    float PlayerBodyHeight() const;
 
     int SetCarrying(int on);
     // The attack targets the other players too, whatever its weapon aims at:

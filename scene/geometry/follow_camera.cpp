@@ -31,13 +31,21 @@ void FollowCamera::Init(uint32_t sceneGraph, uint32_t ground, uint32_t targetNod
     disabled = 0;
 }
 
-void FollowCamera::ConfigureForStage() {
+float FollowCamera::ScaleForBody(float height) {
+    return std::isfinite(height) && height > kFramedBodyHeight ? height / kFramedBodyHeight : 1.0f;
+}
+
+void FollowCamera::ConfigureForStage(float scale) {
+    if (!(scale >= 1.0f) || !std::isfinite(scale)) scale = 1.0f;
+    desiredDistance *= scale / scale_;
+    scale_ = scale;
     SetTurnDeadZone(1.0f);
-    SetDistanceLimits(20.0f, 150.0f);
-    SetHeightLimits(-150.0f, 0.0f);
+    SetDistanceLimits(20.0f * scale, 150.0f * scale);
+    SetHeightLimits(-150.0f * scale, 0.0f);
     SetPitchLimits(-80.0f, 80.0f);
-    SetGroundClearance(30.0f);
-    ZoomCurrent(100.0f);
+    SetGroundClearance(30.0f * scale);
+    Zoom(0.0f);
+    ZoomCurrent(100.0f * scale);
     Raise(0.0f);
 }
 
@@ -92,14 +100,14 @@ void FollowCamera::SnapBehind() {
     float front[3] = {targetFront.x, targetFront.y, 0.0f};
     float up[3] = {targetUp.x, targetUp.y, targetUp.z};
     camera.SetWorldPose(position, front, up);
-    camera.MoveForward(-100.0f, 0, 0.0f, 0, 0);
+    camera.MoveForward(-100.0f * scale_, 0, 0.0f, 0, 0);
     pitch = 0.0f;
     heightValue = 0.0f;
 }
 
 void FollowCamera::BeginCarryView() {
     heightValue = 0.0f;
-    currentDistance = 100.0f;
+    currentDistance = 100.0f * scale_;
     turning = zooming = pitching = raising = 1;
     for (int i = 0; i < 30; ++i) Update(1.0f);
 }

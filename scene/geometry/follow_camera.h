@@ -49,8 +49,19 @@ class FollowCamera {
     void SnapBehind();
     void BeginCarryView();
 
-    // The stage's configuration of every follow camera.
-    void ConfigureForStage();
+    // The height of body the stage's camera lengths (target 37 above the
+    // feet, 100 behind, limits 20 to 150) frame whole from behind: the
+    // target then sits at its neck.
+    static constexpr float kFramedBodyHeight = 48.0f;
+    // How much the stage's lengths grow to frame a body `height` tall the
+    // same way; 1 for that body or a smaller one, or an unknown height (0).
+    static float ScaleForBody(float height);
+
+    // The stage's configuration of every follow camera, its lengths (the
+    // distances, their limits, the height limits and the clearance) times
+    // `scale`. A camera configured again keeps its player's zoom, rescaled.
+    void ConfigureForStage(float scale = 1.0f);
+    float Scale() const { return scale_; }
 
     float resetSpeed = 20.0f;
     float desiredDistance = 100.0f;
@@ -77,6 +88,7 @@ class FollowCamera {
     void ReadTarget();
     void ReadCamera();
 
+    float scale_ = 1.0f;
     const uint32_t* walls_ = nullptr;
     int wallCount_ = 0;
 };

@@ -83,6 +83,7 @@
 #include "talk/talk_session.h"
 #include "tests/e2e/shots.h"
 #include "tests/e2e/x_input.h"
+#include "tests/support/figure_view.h"
 #include "tests/support/player_steering.h"
 #include "tools/samplegen/captions.h"
 #include "ui/text_balloon_manager.h"
@@ -547,6 +548,18 @@ class Driver {
         if (regionMap) CheckRegionMap(name, frame);
     }
 
+    // In play the follow camera shows the player's character whole from
+    // behind with ground around it, told by pixels: the scene drawn with the
+    // character and without (the frame with it kept as <name>_player.bmp).
+    void LookAtPlayer(const char* name) {
+        const test_support::FigureVerdict v =
+            test_support::LookAtPlayer(*World(), artefacts_ + "/" + name + "_player.bmp");
+        std::fprintf(stderr, "E2E shot %s: the player %s%s (%s)\n", name,
+                     v.problem.empty() ? "shows whole" : "", v.problem.c_str(), v.summary.c_str());
+        if (!v.problem.empty())
+            shotFailures_.push_back(std::string(name) + ": " + v.problem + " (" + v.summary + ")");
+    }
+
     // In play the region map shows the ground the player stands on: a good
     // part of its square is the ground's fill, not a black or covered square.
     void CheckRegionMap(const char* name, const RgbaImage& frame) {
@@ -792,6 +805,7 @@ class Driver {
                     (World() != nullptr ? World()->Programs().MadeEffects() : nullptr);
                 standingEffects_ = effects != nullptr ? effects->PlayingCount() : 0;
                 Shot("courtyard", HudButtons(), {}, true);
+                LookAtPlayer("courtyard");
                 return true;
             });
             add("chat line over the player", 20, [this] {
@@ -937,6 +951,7 @@ class Driver {
             });
             add("at the gate", 10, [this] {
                 Shot("gate", HudButtons(), {}, true);
+                LookAtPlayer("gate");
                 return true;
             });
             if (kRainStep) AddStep("rain at the gate", 15, [this] { return RainStep(); });
@@ -1017,6 +1032,7 @@ class Driver {
                 RgbaImage frame;
                 if (e2e::CaptureFrame(app_->root, &frame))
                     e2e::WriteBmp24(artefacts_ + "/villager.bmp", frame);
+                LookAtPlayer("villager");
                 return true;
             });
             add("villager's talk through to its end", 60, [this] {
@@ -1811,6 +1827,7 @@ class Driver {
                                         ((stagesSeen_ & 4) ? " 3" : "");
                 Log("bandit", how.c_str());
                 Shot("after_fight", HudButtons());
+                LookAtPlayer("after_fight");
                 return false;
             }
             int targets = 0;

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "level_client: %s\nusage: level_client [--level N] [--walk-frames K] [--change-region NAME] "
-            "[--host-chapter] [--fight [--fight-frames K]]\n",
+            "[--host-chapter] [--fight [--fight-frames K]] [--look DIR [--every-body]]\n",
             error.c_str());
         return 64;
     }

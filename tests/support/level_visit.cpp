@@ -25,11 +25,18 @@
 #include "screens/save_slots.h"
 #include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
+#include "tests/support/figure_view.h"
 
 namespace {
 
 // Frames to run after the region change, so the loading screen fades out.
 constexpr int kSettleFrames = 60;
+// Frames of play before a look: the loading picture fades and the follow
+// camera eases from where its set-up put it.
+constexpr int kLookFrames = 45;
+// Jobs 1..4 and body types 1..2.
+constexpr int kBodies = 8;
+
 // How long the hosted game may take to start, in the world's own time (a
 // slow machine's longer frames stretch it).
 constexpr uint32_t kGameStartMs = 120000;
@@ -112,6 +119,11 @@ bool ParseLevelVisitArguments(int argc, const char* const* argv, LevelVisitOptio
             o.hostChapter = true;
         } else if (a == "--fight") {
             o.fight = true;
+        } else if (a == "--every-body") {
+            o.everyBody = true;
+        } else if (a == "--look") {
+            ok = value != nullptr && *value != '\0';
+            if (ok) o.lookDir = argv[++i];
         } else {
             *error = "unknown argument " + a;
             return false;
@@ -178,6 +190,10 @@ bool LevelVisit::Step(GameWorld& world) {
                 phase_ = kWaitForGame;
                 return false;
             }
+            if (options_.everyBody && world.Front() != nullptr) {
+                world.Front()->job = 1;
+                world.Front()->bodyType = 1;
+            }
             world.EnterLevel(options_.level);
             Log(world, "entered");
             phase_ = kSkipSlides;
@@ -200,6 +216,23 @@ bool LevelVisit::Step(GameWorld& world) {
             }
             PressKey(world.Controls().CommandKey(GameWorld::kCmdUiCancel), false);
             if (world.State() != kStatePlay) return false;
+            if (!options_.lookDir.empty()) {
+                if (due) ++looking_;
+                if (looking_ < kLookFrames) return false;
+                looking_ = 0;
+                const FrontEnd* front = world.Front();
+                Look(world, options_.everyBody && front != nullptr
+                                ? "start_m0" + std::to_string(front->job) + std::to_string(front->bodyType)
+                                : std::string("start"));
+                if (options_.everyBody && ++body_ < kBodies && world.Front() != nullptr) {
+                    // The next job and body type enters the level as the
+                    // menu enters it, with that character chosen.
+                    world.Front()->job = 1 + body_ / 2;
+                    world.Front()->bodyType = 1 + body_ % 2;
+                    world.EnterLevel(options_.level);
+                    return false;
+                }
+            }
             Log(world, "playing");
             PlayerPosition(world, from_);
             frames_ = 0;
@@ -219,6 +252,7 @@ bool LevelVisit::Step(GameWorld& world) {
                                   static_cast<double>(moved));
             }
             Log(world, "walked");
+            Look(world, "walked");
             phase_ = kChangeRegion;
             return false;
         case kSeekBandit:
@@ -262,6 +296,7 @@ bool LevelVisit::Step(GameWorld& world) {
         case kSettle:
             if (due) ++frames_;
             if (frames_ < kSettleFrames) return false;
+            if (!options_.region.empty()) Look(world, "region_" + options_.region);
             plat::DebugPrintf("LevelVisit: notice %s\n", noticeSeen_ ? "shown" : "none");
             if (options_.fight) {
                 std::string seen;
@@ -285,6 +320,14 @@ bool LevelVisit::Step(GameWorld& world) {
             return true;
     }
     return true;
+}
+
+void LevelVisit::Look(GameWorld& world, const std::string& name) {
+    if (options_.lookDir.empty()) return;
+    const test_support::FigureVerdict v =
+        test_support::LookAtPlayer(world, options_.lookDir + "/" + name + ".bmp");
+    plat::DebugPrintf("LevelVisit: look %s: %s%s (%s)\n", name.c_str(),
+                      v.problem.empty() ? "whole" : "not whole: ", v.problem.c_str(), v.summary.c_str());
 }
 
 void LevelVisit::Belongings(const GameWorld& world, int* money, int* items) const {

@@ -14,6 +14,10 @@
 //     confirmed through with the action key, and a beaten player ends the
 //     fight; `fightFrames` bounds the fight in world frames, whatever the
 //     state;
+//   `lookDir`: the player's character is looked at by pixels when play
+//     starts, after the walk and after the region change (the frames go to
+//     that folder); `everyBody`: before the walk the level is entered once
+//     for each job and body type a new character can have, each looked at;
 // and the client is asked to close. Keys are pressed on the null input
 // backend (VH_INPUT=null); each stage of the visit is written to the log as
 // a line starting "LevelVisit:".
@@ -33,11 +37,13 @@ struct LevelVisitOptions {
     bool hostChapter = false;
     bool fight = false;
     int fightFrames = 3000;
+    std::string lookDir;
+    bool everyBody = false;
 };
 
 // Reads the driven client's arguments into `out`:
 //   --level N  --walk-frames K  --change-region NAME  --host-chapter
-//   --fight  --fight-frames K
+//   --fight  --fight-frames K  --look DIR  --every-body
 // False, with the reason, on an unknown argument or a missing or bad value.
 bool ParseLevelVisitArguments(int argc, const char* const* argv, LevelVisitOptions* out, std::string* error);
 
@@ -65,6 +71,9 @@ class LevelVisit : public GameFrameObserver {
         kDone
     };
     void Log(GameWorld& world, const char* what) const;
+    // Looks at the player by pixels (with lookDir); logged as
+    // "LevelVisit: look NAME: whole" or "... not whole: why".
+    void Look(GameWorld& world, const std::string& name);
     // One step of the scripted fight; the phase moves on when it is over.
     void FightStep(GameWorld& world, bool due);
     // Lets go of the keys, logs `why` and moves on to the region change.
@@ -101,4 +110,6 @@ class LevelVisit : public GameFrameObserver {
     bool noticeSeen_ = false;  // a notice showed at some frame in play
     float from_[3] = {};
     bool closeAsked_ = false;
+    int body_ = 0;     // with everyBody: index of the job and body type entered
+    int looking_ = 0;  // frames waited in play before the look
 };

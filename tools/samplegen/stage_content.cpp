@@ -128,11 +128,23 @@ void WriteRegion(SampleContext& ctx, const char* region, const char* prefix, con
     ctx.AddPackEntry("dhe001", base + ".dhe", dhe.data(), dhe.size());
     AddModel(ctx, groundFile, ground);
     scene.objects.push_back(Object(groundFile));
+    // The ground and wall objects are never drawn (they are what the player
+    // walks on and the camera keeps out of): what the player sees of them
+    // are plain objects of the same shapes.
+    const std::string floorName = std::string("SNB") + (groundName + 3);
+    const std::string floorFile = std::string(prefix) + "_" + floorName + ".lb3";
+    AddModel(ctx, floorFile, Ground(floorName.c_str(), 0.0f, y0));
+    scene.objects.push_back(Object(floorFile));
 
     for (const Wall& w : walls) {
         const std::string file = std::string(prefix) + "_" + w.name + ".lb3";
         AddModel(ctx, file, BoxBetween(w.name, w.x0, w.y0, 0, w.x1, w.y1, 200, "mdl_stone.tga"));
         scene.objects.push_back(Object(file));
+        const std::string shownName = std::string("SNB") + (w.name + 3);
+        const std::string shownFile = std::string(prefix) + "_" + shownName + ".lb3";
+        AddModel(ctx, shownFile,
+                 BoxBetween(shownName.c_str(), w.x0, w.y0, 0, w.x1, w.y1, 200, "mdl_stone.tga"));
+        scene.objects.push_back(Object(shownFile));
     }
     const std::string solid = std::string(prefix) + "_" + solidName + ".lb3";
     AddModel(ctx, solid,

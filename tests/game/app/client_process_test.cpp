@@ -104,14 +104,18 @@ TEST(ClientProcess, ClosesWithoutLeaksOnSigtermOnTheNullDriver) {
     ExpectOrderedShutdown(r.log);
 }
 
-// The driven client's level visit: chapter 1 is entered from the menu, its
-// opening slide show is skipped with the cancel key, the forward key walks
-// the player, the region changes to the gate and the client closes in order.
+// The driven client's level visit: chapter 1 is entered from the menu once
+// for each job and body type, its opening slide show is skipped with the
+// cancel key, the forward key walks the player, the region changes to the
+// gate and the client closes in order. Each time play starts, after the walk
+// and after the region change the follow camera shows the player's
+// character whole from behind, ground around it (told by pixels; the frames
+// are kept under tests/looks of the build).
 TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
-    const RunResult r =
-        RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--change-region", "c1_02"});
+    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--change-region",
+                                                   "c1_02", "--look", VH_LOOK_ARTEFACTS, "--every-body"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
     ASSERT_NE(r.log.find("LevelVisit: entered: level 1, state 5, stage active 1"), std::string::npos)
@@ -136,6 +140,19 @@ TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
         r.log.find("LevelVisit: changed region: level 1, state 1, stage active 1, region C1_02, player at"),
         std::string::npos)
         << r.log;
+
+    std::vector<std::string> looks;
+    for (int job = 1; job <= 4; ++job)
+        for (int type = 1; type <= 2; ++type)
+            looks.push_back("start_m0" + std::to_string(job) + std::to_string(type));
+    looks.push_back("walked");
+    looks.push_back("region_c1_02");
+    for (const std::string& look : looks) {
+        const size_t at = r.log.find("LevelVisit: look " + look + ": ");
+        ASSERT_NE(at, std::string::npos) << "no look at " << look << "\n" << r.log;
+        const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
+        EXPECT_NE(line.find(": whole ("), std::string::npos) << line;
+    }
 }
 
 // A chapter started as the menu starts it: the in-process server thread runs

@@ -212,12 +212,12 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_EQ(gate->scene.lights.size(), 1u) << "its static part is read with the level";
 
     // The courtyard: its ground with adjacency, three walls, the well and
-    // the spinning hazard.
+    // the spinning hazard, and the drawn floor and walls.
     ASSERT_EQ(yard->scene.grounds.size(), 1u);
     const SceneObject* ground = yard->scene.FindGround("STWyard");
     ASSERT_NE(ground, nullptr);
     EXPECT_NE(yard->scene.FindAdjacency(ground->node), nullptr);
-    EXPECT_EQ(yard->scene.objects.size(), 5u);
+    EXPECT_EQ(yard->scene.objects.size(), 9u);
     EXPECT_EQ(yard->scene.wallCount, 3);
     ASSERT_NE(yard->scene.FindObject("OBJwell"), nullptr);
     EXPECT_GT(LookupSceneNode(yard->scene.FindObjectNode("OBJwell"))->PartCount(), 0) << "the model loaded";
@@ -242,7 +242,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     // fourth of the gate's objects, two for its villager, then the switch's own.
     services_.bar.clear();
     stage_->EnterRegion(gate);
-    EXPECT_EQ(services_.bar, (std::vector<int>{-1, 1, 2, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
+    EXPECT_EQ(services_.bar, (std::vector<int>{-1, 1, 1, 2, 2, 3, 3, 2, 2, 2, 3, 2, 2, 2, 100}));
     ASSERT_EQ(stage_->Regions().Current(), gate);
     ASSERT_EQ(stage_->CurrentScene(), &gate->scene);
     ASSERT_TRUE(stage_->Player());
@@ -262,7 +262,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
 
     stage_->EnterRegion(yard);
     ASSERT_EQ(stage_->Regions().Current(), yard);
-    EXPECT_EQ(yard->scene.objects.size(), 5u);
+    EXPECT_EQ(yard->scene.objects.size(), 9u);
     EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 6);
     ASSERT_TRUE(stage_->Player());
     p = Pos(stage_->Player()->Node());

@@ -219,4 +219,63 @@ TEST_F(FollowCameraTest, CarryViewRunsThirtyUpdatesAndSnapPutsItBehind) {
     EXPECT_NEAR(std::fabs(cam.orbitAngle), 90.0f, 0.01f);
 }
 
+TEST_F(FollowCameraTest, ATallBodyIsFramedWithEveryLengthGrownWithIt) {
+    // The camera's lengths frame a body of kFramedBodyHeight; smaller,
+    // unknown or broken heights keep them as they are.
+    const float framed = FollowCamera::kFramedBodyHeight;
+    const struct {
+        float height, scale;
+    } table[] = {{0.0f, 1.0f},          {-10.0f, 1.0f},        {framed / 2, 1.0f}, {framed, 1.0f},
+                 {framed * 3.5f, 3.5f}, {std::nanf(""), 1.0f}, {INFINITY, 1.0f}};
+    for (const auto& c : table) EXPECT_FLOAT_EQ(FollowCamera::ScaleForBody(c.height), c.scale) << c.height;
+
+    FollowCamera cam;
+    cam.ConfigureForStage(3.5f);
+    EXPECT_FLOAT_EQ(cam.nearDistance, 70.0f);
+    EXPECT_FLOAT_EQ(cam.farDistance, 525.0f);
+    EXPECT_FLOAT_EQ(cam.lowHeight, -525.0f);
+    EXPECT_FLOAT_EQ(cam.highHeight, 0.0f);
+    EXPECT_FLOAT_EQ(cam.groundClearance, 105.0f);
+    EXPECT_FLOAT_EQ(cam.desiredDistance, 350.0f);
+    EXPECT_FLOAT_EQ(cam.currentDistance, 450.0f) << "100 + 350, under the far limit";
+    EXPECT_FLOAT_EQ(cam.lowPitch, -80.0f) << "angles do not grow";
+    EXPECT_FLOAT_EQ(cam.deadZone, 1.0f);
+
+    // It settles 350 behind at the target's height, and snaps back there.
+    Bind(cam);
+    for (int i = 0; i < 300; ++i) cam.Update(1.0f);
+    EXPECT_NEAR(DistanceXY(Pos(camera_), Pos(target_)), 350.0f, 2.0f);
+    EXPECT_NEAR(Pos(camera_).z, Pos(target_).z, 0.5f);
+    Put(camera_, 0, -20, 0);
+    cam.SnapBehind();
+    EXPECT_NEAR(Pos(camera_).y, -350.0f, 1e-3f);
+
+    // The keys' steps stay the same; a player's zoom survives a new set-up
+    // (the region's player made again), rescaled with the body.
+    cam.Zoom(-5.0f);
+    EXPECT_FLOAT_EQ(cam.desiredDistance, 345.0f);
+    cam.ConfigureForStage(1.0f);
+    EXPECT_NEAR(cam.desiredDistance, 345.0f / 3.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(cam.farDistance, 150.0f);
+}
+
+TEST_F(FollowCameraTest, OnlyTheSceneWallsPullTheCameraInNotTheBodyItFollows) {
+    // A closed box around the target, as a character's own body is: even
+    // among the walls it does not count, as the ray leaves it from inside
+    // (were it hit, the camera would sit in the body at the target).
+    const uint32_t walls[2] = {Box(-10, -8, -37, 10, 8, 20), Box(-300, -250, -50, 300, -248, 200)};
+    FollowCamera cam;
+    cam.ConfigureForStage(3.0f);
+    Bind(cam);
+    cam.SetWalls(walls, 2);
+    for (int i = 0; i < 200; ++i) cam.Update(1.0f);
+    // The wall 248 behind the target holds the camera one unit in front of it.
+    EXPECT_NEAR(Distance(Pos(camera_), Pos(target_)), 247.0f, 0.1f);
+
+    cam.SetWalls(nullptr, 0);
+    for (int i = 0; i < 300; ++i) cam.Update(1.0f);
+    EXPECT_NEAR(DistanceXY(Pos(camera_), Pos(target_)), 300.0f, 2.0f)
+        << "back at its distance, past the body";
+}
+
 }  // namespace
