@@ -134,7 +134,7 @@ constexpr bool kRainStep = true;
 constexpr const char* kNameLetters = "testrvkopquiyzxjhgfdnmclwab";
 
 // Where the sample's chapter 1 keeps what the player meets.
-constexpr float kCourtyardStart[2] = {500.0f, 150.0f};
+constexpr float kCourtyardStart[2] = {820.0f, 780.0f};
 constexpr float kPortal[2] = {500.0f, 990.0f};
 constexpr float kPortalSide[2] = {350.0f, 890.0f};
 constexpr float kBanditCamp[2] = {600.0f, 400.0f};

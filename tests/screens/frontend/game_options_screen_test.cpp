@@ -2,6 +2,7 @@
 // engine: the option rules per level, the remembered choices, the record and
 // race variables of a hosted game, and a failed host.
 #include <cstring>
+#include <vector>
 
 #include "screens/frontend/game_option_rules.h"
 #include "tests/screens/frontend/options_screens_fixture.h"
@@ -203,6 +204,28 @@ TEST_F(OptionsScreensTest, AFailedHostShowsItsReasonAndKeepsWhatWasTyped) {
     ASSERT_EQ(fe_->hosted.size(), 2u);
     EXPECT_STREQ(fe_->hosted[1].options.name, "Dojo");
     EXPECT_STREQ(fe_->hosted[1].options.password, "sesame");
+}
+
+// A level whose file the data lacks is not offered: chosen, it showed an
+// empty name and an OK that started nothing.
+TEST_F(OptionsScreensTest, TheLevelListLeavesOutALevelTheDataLacks) {
+    fe_->CloseAll();
+    fe_->missingLevel = 2;
+    fe_->OpenAll(1);
+    Settle();
+    const UiHandle list = Words().gameOptions[GameOptionsScreen::kList];
+    int32_t rows = 0;
+    ui_.SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    std::vector<uint32_t> keys;
+    for (int32_t r = 0; r < rows; ++r) {
+        uint32_t key = 0;
+        ui_.SendMessage(list, UiMsgListGetData, static_cast<UiParam>(r), reinterpret_cast<UiParam>(&key));
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<uint32_t>{1, 3, 11, 12, 13, 14, 17, 18}));
+    ShowGameOptions();
+    ChooseLevel(3);
+    EXPECT_EQ(fe_->GameOptions().levelKey, 3) << "the row after the gap plays its own level";
 }
 
 TEST_F(OptionsScreensTest, OkWithoutALevelHostsNothingAndKeepsTheTexts) {
