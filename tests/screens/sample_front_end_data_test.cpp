@@ -155,6 +155,24 @@ TEST_F(SampleFrontEndData, EveryJobDescriptionLineFitsTheBox) {
     }
 }
 
+// The lobby's game list and the level lists show these texts in narrow
+// columns (the switch and lock columns 44 pixels at 640 wide, the level
+// column 70 at 1024): the marks are one character, a level's name at most
+// three, so nothing runs over the next column ("Waiting for players" ran
+// over the answer time and the lock).
+TEST_F(SampleFrontEndData, ListTextsFitTheirColumns) {
+    for (int mark : {51, 52}) {
+        ASSERT_NE(db_->GetString(mark), nullptr) << mark;
+        EXPECT_EQ(std::strlen(db_->GetString(mark)), 2u) << "text " << mark << " is one Big5 character";
+    }
+    for (int level : {0, 1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
+        ASSERT_NE(db_->Level(level), nullptr) << level;
+        const size_t bytes = std::strlen(db_->Level(level)->name);
+        EXPECT_GT(bytes, 0u) << "level " << level;
+        EXPECT_LE(bytes, 6u) << "level " << level << " is named in three characters at most";
+    }
+}
+
 TEST_F(SampleFrontEndData, EveryItemHasItsIconAtEachSize) {
     int checked = 0;
     for (int row = 0; row < GameDatabase::kItemRows; ++row) {
