@@ -377,6 +377,9 @@ void CharacterCreationScreen::Show(FrontEndScreenContext* fe) {
     c.Slide(w.creationBackground, FrontEndSlide::kShowAfterSlide);
     // A new character starts as job 1, body type 1, with its job described.
     c.SetPreviewJobAndType(1, 1);
+    // Written now, not only on the handler's refresh: that runs on UI input,
+    // and a player who has not moved the pointer yet saw an empty box.
+    c.SaveSlots().ShowJobDescription();
     w.descriptionRefreshPending = 1;
     ShowChoices(fe);
     c.SetMenuPreviewState(kPreviewCreation, 1);

@@ -381,6 +381,8 @@ void GameOptionsScreen::BuildControls(FrontEndScreenContext* fe, int mode) {
     fe->Ui().SendMessage(list, UiMsgListAddColumn, reinterpret_cast<UiParam>(&column), 0);
     fe->Ui().SendMessage(list, UiMsgSetFont, reinterpret_cast<UiParam>("Arial"), (16 << 16) | 16);
     for (const auto& level : kLevelRows) {
+        // A level the data lacks would only lead to an empty notice and an OK that starts nothing.
+        if (!c.HasLevel(level.key)) continue;
         const char* levelName = c.LevelName(level.key);
         AddLevelRow(fe, levelName ? levelName : "", level.key, level.flag);
     }

@@ -135,7 +135,7 @@ constexpr bool kRainStep = true;
 constexpr const char* kNameLetters = "testrvkopquiyzxjhgfdnmclwab";
 
 // Where the sample's chapter 1 keeps what the player meets.
-constexpr float kCourtyardStart[2] = {500.0f, 150.0f};
+constexpr float kCourtyardStart[2] = {650.0f, 880.0f};
 constexpr float kPortal[2] = {500.0f, 990.0f};
 constexpr float kPortalSide[2] = {350.0f, 890.0f};
 constexpr float kBanditCamp[2] = {600.0f, 400.0f};
@@ -149,9 +149,9 @@ constexpr int kMoneyDrop[2] = {26, 2};
 // Open ground at the gate, clear of the villager, the portal and the block,
 // where the staff is put on and its magic cast.
 constexpr float kGateOpenGround[2] = {550.0f, 1450.0f};
-// Open ground west of the well, where the run ends and the jump and the
-// weapon switch are made.
-constexpr float kRunGoal[2] = {250.0f, 330.0f};
+// Open ground east of the well, south-east of the start, where the run
+// ends and the jump and the weapon switch are made.
+constexpr float kRunGoal[2] = {850.0f, 450.0f};
 // The sample's hit spark, and how near a floating number shows over the
 // body it belongs to.
 constexpr const char* kSparkEffect = "fx_spark";

@@ -5,6 +5,7 @@
 #include <platform/sys.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -18,6 +19,7 @@
 #include "server/nav_mesh.h"
 #include "server/npc_brain.h"
 #include "server/spawn_defs.h"
+#include "tools/samplegen/chapter_layout.h"
 #include "tools/samplegen/sample.h"
 
 using namespace gameserver;
@@ -167,4 +169,44 @@ TEST(SampleChapter, TheBanditsSkillsLoadFromTheKungFuTable) {
     LoadNpcSkills(&db, FindNpcRecord(&db, 201), skills, kinds);
     EXPECT_EQ(skills.count, 0);
     EXPECT_EQ(skills.next, -1);
+}
+
+// A new character must reach the guard and the way to the gate (and there
+// the villager) before the first fight: the courtyard's start and the straight
+// walks from it to the guard's talk and to the gate's portal stay beyond the
+// bandits' block's reach, which wakes as soon as a player comes within it.
+TEST(SampleChapter, ANewcomerReachesTheGateBeforeWakingTheBandits) {
+    const std::string dir = ::testing::TempDir() + "/sample_newcomer_" + std::to_string(::getpid());
+    ASSERT_TRUE(plat::MakeDirectories(dir + "/Data/Database"));
+    samplegen::SampleContext ctx(dir);
+    samplegen::WriteDatabaseContent(ctx);
+    samplegen::WriteServerContent(ctx);
+    ASSERT_TRUE(ctx.WritePacks());
+    DataPack dat, slv, stg;
+    ASSERT_EQ(dat.Open((dir + "/Data/dat001.dfo").c_str()), 1);
+    ASSERT_EQ(slv.Open((dir + "/Data/slv001.dfo").c_str()), 1);
+    ASSERT_EQ(stg.Open((dir + "/Data/stg001.dfo").c_str()), 1);
+    GameDatabase db;
+    PackDatabaseSource source(&dat);
+    db.Load(source);
+    DataPackEntrySource packs;
+    packs.SetPack(kPackSlv, &slv);
+    packs.SetPack(kPackStg, &stg);
+    LevelDefinitions defs;
+    GlobalVarList globals;
+    ASSERT_TRUE(LoadLevelDefinitions(packs, db.Level(1)->file, &db, defs, globals));
+    auto* yard = static_cast<MonsterSpawnDef*>(defs.FindTrigger("COURTYARD", nullptr));
+    ASSERT_NE(yard, nullptr);
+    ASSERT_GT(yard->radius, 0);
+
+    const float* start = samplegen::kCourtyardStart;
+    const float guardTalk[2] = {500, 880}, portal[2] = {500, 960};  // the courtyard's trigger file
+    for (const float* to : {guardTalk, portal}) {
+        for (int step = 0; step <= 100; ++step) {
+            const float x = start[0] + (to[0] - start[0]) * step / 100.0f;
+            const float y = start[1] + (to[1] - start[1]) * step / 100.0f;
+            EXPECT_GT(std::hypot(x - yard->position.x, y - yard->position.y), yard->radius)
+                << "the bandits wake at " << x << "," << y;
+        }
+    }
 }

@@ -16,6 +16,7 @@ enum class CaptionPlace {
     kLabels,  // a panel with fields: labels at given places (see CaptionLabels)
     kWindow,  // a panel the preview character shows through (see CaptionWindow)
     kField,   // a title across its top and a framed field below it (see kNameField)
+    kArrow,   // a small arrow button: a triangle pointing as the text says ("UP" or "DOWN")
 };
 
 // The framed field of a kField picture at 1024 wide: where the character
@@ -28,10 +29,12 @@ struct Caption {
     const char* text;
 };
 
-// A label at (x, y) of the 1024-wide picture, scaled with the picture.
+// A label at (x, y) of the 1024-wide picture, scaled with the picture;
+// `small` keeps it to the font's own size where figures stand close by.
 struct CaptionLabel {
     const char* text;
     int x, y;
+    bool small = false;
 };
 
 inline const Caption* CaptionTable(size_t* count) {
@@ -119,8 +122,8 @@ inline const Caption* CaptionTable(size_t* count) {
         {"open0109", P::kCentre, "MODE"},
         {"open0110", P::kCentre, "PING"},
         {"open0111", P::kCentre, "LOCK"},
-        {"open0101", P::kCentre, "UP"},
-        {"open0103", P::kCentre, "DOWN"},
+        {"open0101", P::kArrow, "UP"},
+        {"open0103", P::kArrow, "DOWN"},
         // The lists' and sliders' thumbs are dragged, not read: a name cut to
         // a few letters on them reads as a caption that means nothing.
         {"open0102", P::kPlain, ""},
@@ -169,11 +172,19 @@ inline const Caption* CaptionTable(size_t* count) {
         {"sysm0200", P::kCentre, "SETTINGS"},
         {"sysm0400", P::kCentre, "QUIT GAME"},
         {"quiz0101", P::kTop, "SAVE THE GAME?"},
+        // Character state: the frames carry the labels of the figures written
+        // over them; the pages' backdrops nothing.
+        {"basebg", P::kPlain, ""},
+        {"weapbg", P::kPlain, ""},
+        {"base0102", P::kLabels, ""},
+        {"weap0102", P::kLabels, ""},
         // Character state tabs, notes.
         {"base0100", P::kCentre, "BASICS"},
         {"base0101", P::kCentre, "BASICS"},
         {"weap0100", P::kCentre, "WEAPONS"},
         {"weap0101", P::kCentre, "WEAPONS"},
+        {"notebg0100", P::kPlain, ""},
+        {"note0100", P::kPlain, ""},
         {"note0200", P::kPlain, ""},
         {"note0300", P::kPlain, ""},
         // Bag and equipment window.
@@ -191,6 +202,82 @@ inline const Caption* CaptionTable(size_t* count) {
         {"pack0500", P::kPlain, ""},
         {"pack0501", P::kPlain, ""},
         {"pack0502", P::kPlain, ""},
+        {"packbg01", P::kPlain, ""},
+        {"packbg02", P::kPlain, ""},
+        // The status icons beside a portrait: what holds the character.
+        {"slo01", P::kCentre, "SLOW"},
+        {"berserk01", P::kCentre, "RAGE"},
+        {"mabi", P::kCentre, "NUMB"},
+        {"blind01", P::kCentre, "BLIND"},
+        {"posi01", P::kCentre, "VENOM"},
+        // Game options (hosting a game): the panel's labels name its boxes; each
+        // option row's caption says what it sets, its buttons the choices.
+        {"chosbg", P::kPlain, ""},
+        {"chos0100", P::kLabels, ""},
+        {"chos0104", P::kCentre, "PASSWORD"},
+        {"chos0200", P::kArrow, "DOWN"},
+        {"chos0400bg", P::kPlain, ""},
+        {"chos0400", P::kPlain, ""},
+        {"chos0101", P::kCentre, "PASSWORD"},
+        {"chos0102", P::kCentre, "ON"},
+        {"chos0103", P::kCentre, "OFF"},
+        {"chos0105", P::kCentre, "MODE"},
+        {"chos0106", P::kCentre, "PLAYERS"},
+        {"chos0107", P::kCentre, "2"},
+        {"chos0108", P::kCentre, "3"},
+        {"chos0109", P::kCentre, "4"},
+        {"chos0110", P::kCentre, "TIME"},
+        {"chos0111", P::kCentre, "3 MIN"},
+        {"chos0112", P::kCentre, "5 MIN"},
+        {"chos0113", P::kCentre, "10 MIN"},
+        {"chos0114", P::kCentre, "20 MIN"},
+        {"chos0115", P::kCentre, "NONE"},
+        {"chos0116", P::kCentre, "SCORE"},
+        {"chos0117", P::kCentre, "5"},
+        {"chos0118", P::kCentre, "9"},
+        {"chos0119", P::kCentre, "13"},
+        {"chos0120", P::kCentre, "21"},
+        {"chos0122", P::kCentre, "SIDES"},
+        {"chos0123", P::kCentre, "TEAMS"},
+        {"chos0124", P::kCentre, "SOLO"},
+        {"chos0125", P::kCentre, "ROUNDS"},
+        {"chos0126", P::kCentre, "3"},
+        {"chos0127", P::kCentre, "5"},
+        {"chos0128", P::kCentre, "7"},
+        {"chos0129", P::kCentre, "NONE"},
+        {"chos0133", P::kCentre, "1"},
+        {"chos0130", P::kCentre, "RECORD"},
+        {"chos0131", P::kCentre, "KEEP"},
+        {"chos0132", P::kCentre, "RESET"},
+        // Shop and trade.
+        {"sellbg0100", P::kPlain, ""},
+        {"sell0100", P::kPlain, ""},
+        {"selly01", P::kPlain, ""},
+        {"sell0201", P::kCentre, "OK"},
+        {"sell0202", P::kCentre, "CANCEL"},
+        {"sell0200", P::kPlain, ""},
+        {"tra0101bg", P::kPlain, ""},
+        {"tra0101", P::kTop, "TRADE?"},
+        {"agrey01", P::kPlain, ""},
+        {"agre01", P::kCentre, "ACCEPT"},
+        {"disag01", P::kCentre, "DECLINE"},
+        {"fnamebg", P::kPlain, ""},
+        {"tra0102bg", P::kPlain, ""},
+        {"tra0102", P::kPlain, ""},
+        {"tra0103", P::kPlain, ""},
+        {"tra0104", P::kPlain, ""},
+        {"tra0200bg", P::kPlain, ""},
+        {"tra0200", P::kLabels, ""},
+        // The result board of a versus game.
+        {"ch_team0100bg", P::kPlain, ""},
+        {"ch_team0100", P::kPlain, ""},
+        {"ch_team0101", P::kCentre, "TEAM A"},
+        {"ch_team0102", P::kCentre, "TEAM B"},
+        {"ch_teamy0101", P::kPlain, ""},
+        {"ch_team0103", P::kCentre, "SAME AS LAST"},
+        {"ch_teamy0103", P::kPlain, ""},
+        {"ch_team0104", P::kCentre, "LEAVE"},
+        {"ch_teamy0104", P::kPlain, ""},
         // The purse: a click takes money out of it.
         {"ii260002", P::kCentre, "GOLD"},
     };
@@ -218,7 +305,29 @@ inline const CaptionLabel* CaptionLabels(const char* picture) {
     // 203 and 302 from x 275.
     static const CaptionLabel kSettings[] = {
         {"BRIGHTNESS", 40, 60}, {"MUSIC", 40, 155}, {"SOUND", 40, 254}, {"", 0, 0}};
+    // The character state's figures lie at frame y 12, 30, 58, 76, 108, 126,
+    // 144, 170, 188 and 216, from x 64 to 103 (the money from 184); each label
+    // ends before its figure.
+    static const CaptionLabel kBasics[] = {
+        {"NAME", 6, 16, true},    {"LEVEL", 6, 34, true},    {"EXP", 6, 62, true},
+        {"NEXT", 6, 80, true},    {"HEALTH", 6, 112, true},  {"MANA", 6, 130, true},
+        {"ENERGY", 6, 148, true}, {"ATTACK", 6, 174, true},  {"DEFENCE", 6, 192, true},
+        {"HIT", 160, 192, true},  {"MONEY", 140, 220, true}, {"", 0, 0}};
+    // The weapon page's two columns of figures start at frame y 17: skills
+    // from x 82, resistances from x 227.
+    static const CaptionLabel kWeapons[] = {
+        {"SKILLS", 82, 5, true}, {"RESIST", 227, 5, true}, {"MONEY", 140, 220, true}, {"", 0, 0}};
+    // The host's panel: the name box at (200, 72), the level's name at (530,
+    // 72) with its list button at (641, 65), the password box at (530, 150).
+    static const CaptionLabel kHost[] = {
+        {"HOST A GAME", 260, 20}, {"NAME", 40, 78}, {"LEVEL", 420, 78}, {"", 0, 0}};
+    // The amount box lies at (100, 26).
+    static const CaptionLabel kAmount[] = {{"AMOUNT", 16, 34, true}, {"", 0, 0}};
     static const CaptionLabel kNone[] = {{"", 0, 0}};
+    if (std::strcmp(picture, "base0102") == 0) return kBasics;
+    if (std::strcmp(picture, "weap0102") == 0) return kWeapons;
+    if (std::strcmp(picture, "chos0100") == 0) return kHost;
+    if (std::strcmp(picture, "tra0200") == 0) return kAmount;
     if (std::strcmp(picture, "checkuser01") == 0) return kAccount;
     if (std::strcmp(picture, "lobbyask") == 0) return kLobbyAsk;
     if (std::strcmp(picture, "gset0400") == 0) return kSettings;

@@ -37,12 +37,23 @@ const char kSwordJob[] = "\xBC\x43";
 const char kBow[] = "\xA4\x7D";
 const char kFan[] = "\xAE\xB0";
 const char kWhip[] = "\xC3\x40";
-const char kChapter1[] = "\xB2\xC4\xA4\x40\xB3\xB9 \xAE\x78\xB0\x7C";
+// Level names stay within the narrowest list column that shows them (the
+// lobby's level column, 70 pixels at 1024 wide): three characters at most.
+const char kChapter1[] = "\xB2\xC4\xA4\x40\xB3\xB9";
 const char kChapter2[] = "\xB2\xC4\xA4\x47\xB3\xB9";
 const char kChapter3[] = "\xB2\xC4\xA4\x54\xB3\xB9";
 const char kChapter4[] = "\xB2\xC4\xA5\x7C\xB3\xB9";
 const char kDemo[] = "\xBA\x74\xA5\xDC";
-const char kArena[] = "\xBE\xDD\xA5\x78";
+// The versus levels by their game's kind, so the host's list tells them apart.
+const char kFreeForAll[] = "\xB2\x56\xBE\xD4";  // free for all
+const char kTeamFight[] = "\xB9\xCE\xBE\xD4";   // team fight
+const char kFlag[] = "\xB9\xDC\xBA\x58";        // capture the flag
+const char kGoal[] = "\xB6\x69\xB2\x79";        // ball goals
+const char kBomb[] = "\xAC\xB5\xBC\x75";        // bomb
+const char kHunt[] = "\xB4\x4D\xC4\x5F";        // item hunt
+const char kBerserk[] = "\xA8\x67\xBC\xC9";     // berserk
+const char kNoOneDies[] = "\xA4\xA3\xA6\xBA";   // no one can die
+const char kGold[] = "\xB7\x6D\xAA\xF7";        // gold
 const char kBagFull[] = "\xAD\x49\xA5\x5D\xA4\x77\xBA\xA1";
 const char kNoRoom[] = "\xAD\x49\xA5\x5D\xA8\x53\xA6\xB3\xAA\xC5\xA6\xEC";
 const char kSaved[] = "\xA4\x77\xC0\x78\xA6\x73";
@@ -447,18 +458,25 @@ std::vector<std::pair<int, std::string>> MessageStrings() {
         {25, "\xC5\xE9\xA4\x4F"},                  // label: energy
         {26, "\xA9\x52\xA4\xA4"},                  // label: hit level
         {27, "\xAA\xF7\xBF\xFA"},                  // label: money
-        {29,
-         "\xAE\xB1\xAE\x76\xA1\x47\xA8\xAA\xA4\xE2\xAA\xC5\xAE\xB1\xA1\x41\xA5\x58\xA4\xE2\xB3\xCC\xA7"
-         "\xD6"},  // job 1
-        {30,
-         "\xA4\x4D\xAB\xC8\xA1\x47\xA4\x6A\xA4\x4D\xB6\x7D\xC2\xF3\xA1\x41\xA4\x40\xC0\xBB\xB3\xCC\xAD"
-         "\xAB"},  // job 2
-        {31,
-         "\xBC\x43\xAB\xC8\xA1\x47\xBC\x43\xA8\xAB\xBB\xB4\xC6\x46\xA1\x41\xA7\xF0\xA6\x75\xAD\xDD\xB3"
-         "\xC6"},  // job 3
-        {32,
-         "\xBA\x6A\xA4\xE2\xA1\x47\xAA\xF8\xBA\x6A\xA4\xCE\xBB\xB7\xA1\x41\xA5\x48\xAA\xF8\xA8\xEE\xB5"
-         "\x75"},                                                                          // job 4
+        // The job descriptions are cut into lines of 24 bytes; ten characters
+        // are what the description box holds at 640 pixels wide, so the first
+        // line is eight characters padded with blanks to its 24 bytes.
+        {29,  // job 1: bare fists, the quickest hands, blow after blow
+         "\xAE\xB1\xAE\x76\xA1\x47\xA8\xAA\xA4\xE2\xAA\xC5\xAE\xB1\xA1\x41"
+         "        "
+         "\xA5\x58\xA4\xE2\xB3\xCC\xA7\xD6\xA1\x41\xB3\x73\xC0\xBB\xA4\xA3\xC2\x5F\xA1\x43"},
+        {30,  // job 2: the broad blade, the heaviest blow, a slower hand
+         "\xA4\x4D\xAB\xC8\xA1\x47\xA4\x6A\xA4\x4D\xB6\x7D\xB8\x4F\xA1\x41"
+         "        "
+         "\xA4\x40\xC0\xBB\xB3\xCC\xAD\xAB\xA1\x41\xA5\x58\xA4\xE2\xB8\xFB\xBA\x43\xA1\x43"},
+        {31,  // job 3: a light sword, attack and guard alike
+         "\xBC\x43\xAB\xC8\xA1\x47\xBC\x43\xA8\xAB\xBB\xB4\xC6\x46\xA1\x41"
+         "        "
+         "\xA7\xF0\xA6\x75\xAD\xDD\xB3\xC6\xA1\x41\xB6\x69\xB0\x68\xA6\xDB\xA6\x70\xA1\x43"},
+        {32,  // job 4: the long spear reaches far, fears no crowd
+         "\xBA\x6A\xA4\xE2\xA1\x47\xAA\xF8\xBA\x6A\xA4\xCE\xBB\xB7\xA1\x41"
+         "        "
+         "\xA5\x48\xAA\xF8\xA8\xEE\xB5\x75\xA1\x41\xA4\xA3\xC4\xDF\xB3\xF2\xA7\xF0\xA1\x43"},
         {28, "\xA8\xE2"},                                                                  // the money unit
         {64, "\xBD\xD0\xBF\xE9\xA4\x4A\xA6\x57\xA6\x72"},                                  // no name typed
         {65, "\xA6\x57\xA6\x72\xB8\xCC\xA6\xB3\xA4\xA3\xAF\xE0\xA5\xCE\xAA\xBA\xA6\x72"},  // a forbidden
@@ -508,21 +526,25 @@ void WriteStrings(SampleContext& ctx) {
         {35, big5::kChapter3},
         {36, big5::kChapter4},
         {37, big5::kDemo},
-        {38, big5::kArena},
-        {39, big5::kArena},
-        {40, big5::kArena},
-        {41, big5::kArena},
-        {42, big5::kArena},
-        {43, big5::kArena},
-        {44, big5::kArena},
-        {45, big5::kArena},
-        {46, big5::kArena},
+        {38, big5::kFreeForAll},
+        {39, big5::kTeamFight},
+        {40, big5::kFlag},
+        {41, big5::kGoal},
+        {42, big5::kBomb},
+        {43, big5::kHunt},
+        {44, big5::kBerserk},
+        {45, big5::kNoOneDies},
+        {46, big5::kGold},
         {47, "Connecting..."},
         {48, "Connection lost"},
         {49, "Server full"},
         {50, "Wrong password"},
-        {51, "Wrong version"},
-        {52, "Waiting for players"},
+        // The yes and no marks of the game list's switch and lock columns:
+        // one character each, so they stay inside their narrow columns.
+        {51, "\xAC\x4F"},          // yes
+        {52, "\xA7\x5F"},          // no
+        {53, "\xAA\xB1\xAE\x61"},  // heading of the players of a game
+        {54, "\xAE\xF8\xAE\xA7"},  // heading of the news
         {55, "The game is full"},
         {56, "Wrong game password"},
         {57, "The game runs another version"},

@@ -254,8 +254,20 @@ void WriteCursor(SampleContext& ctx) {
 }
 
 void WriteLoadingPictures(SampleContext& ctx) {
-    // Eleven 1024 × 768 pictures, 8-bit: a sky gradient, hills, a frame and
-    // the picture's own name large in the middle.
+    // Eleven 1024 × 768 pictures, 8-bit: a sky gradient, hills, a frame, the
+    // game's name large in the middle and a line about the world below it.
+    // One of them is shown at random while a level or a region loads.
+    static const char* const kLines[11] = {"THE COURTYARD AWAITS",
+                                           "BANDITS HOLD THE ROAD NORTH",
+                                           "TALK TO THE VILLAGERS",
+                                           "A CHEST HIDES BY THE WALL",
+                                           "THE GATE CLOSES AT NIGHT",
+                                           "POTIONS HEAL YOUR WOUNDS",
+                                           "PRACTICE MAKES THE MASTER",
+                                           "THE ARENA IS OPEN",
+                                           "FRIENDS FIGHT BETTER TOGETHER",
+                                           "REST WHEN YOUR HEALTH IS LOW",
+                                           "THE ROAD GOES ON"};
     const Color skies[][2] = {
         {{20, 30, 80}, {200, 120, 60}}, {{10, 60, 40}, {180, 220, 140}}, {{60, 10, 60}, {240, 160, 200}}};
     for (int i = 0; i <= 10; ++i) {
@@ -269,8 +281,9 @@ void WriteLoadingPictures(SampleContext& ctx) {
             c.Rect(x, top, 1, 768 - top, Color{30, static_cast<uint8_t>(60 + i * 8), 40});
         }
         c.Frame(16, 16, 1024 - 32, 768 - 32, 6, kWhite);
-        const std::string label = Stem(name);
-        c.Text((1024 - Canvas::TextWidth(label, 12)) / 2, 300, 12, label, kWhite);
+        const std::string title = "VARNHOLT";
+        c.Text((1024 - Canvas::TextWidth(title, 12)) / 2, 260, 12, title, kWhite);
+        c.Text((1024 - Canvas::TextWidth(kLines[i], 4)) / 2, 380, 4, kLines[i], kWhite);
         AddImage(ctx, name, EncodeBmp8(Indexed(ctx, c, name)));
     }
 }
@@ -288,27 +301,23 @@ void WriteBars(SampleContext& ctx) {
                 c.Put(321 - j, 39 - k, kKey);
             }
         }
-        c.Text(8, 14, 1, "LOADINGBAR00", Color{120, 120, 130});
         AddImage(ctx, "loadingbar00.bmp", EncodeBmp24(c.image));
     }
     {  // Loading bar fill: orange to yellow inside the same frame shape, key around it.
         Canvas c(322, 40);
         c.Fill(kKey);
         c.Gradient(4, 4, 314, 32, Color{230, 90, 0}, Color{255, 230, 40}, true);
-        c.Text(8, 14, 1, "LOADINGBAR01", Color{90, 30, 0});
         AddImage(ctx, "loadingbar01.bmp", EncodeBmp24(c.image));
     }
     {  // Time bar frame: gold rim, see-through (key) inside.
         Canvas c(194, 20);
         c.Fill(kKey);
         c.Frame(0, 0, 194, 20, 3, Color{210, 170, 60});
-        c.Text(150, 7, 1, "TB0", kBlack);
         AddImage(ctx, "timebar0.bmp", EncodeBmp24(c.image));
     }
     {  // Time bar fill: green to red.
         Canvas c(188, 12);
         c.Gradient(0, 0, 188, 12, Color{40, 200, 60}, Color{220, 40, 30}, true);
-        c.Text(2, 3, 1, "TIMEBAR1", kWhite);
         AddImage(ctx, "timebar1.bmp", EncodeBmp24(c.image));
     }
 }

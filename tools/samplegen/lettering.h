@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ inline RgbaImage CaptionedCells(const NameRow& row, int mode, int cells, const C
             case CaptionPlace::kLabels:
                 for (const CaptionLabel* l = CaptionLabels(row.entry[1].name); l->text[0] != '\0'; ++l)
                     ShadowedText(img, static_cast<int>(l->x * scale), top + static_cast<int>(l->y * scale),
-                                 scale >= 0.75 ? 2 : 1, l->text, top, top + e.height);
+                                 scale >= 0.75 && !l->small ? 2 : 1, l->text, top, top + e.height);
                 break;
             case CaptionPlace::kField: {
                 const int band = std::min(e.height - 2, mode == 3 ? 14 : 22);
@@ -161,6 +162,18 @@ inline RgbaImage CaptionedCells(const NameRow& row, int mode, int cells, const C
                     img.Set(x, top + y0, 230, 230, 230), img.Set(x, top + y1, 230, 230, 230);
                 for (int y = y0; y <= y1; ++y)
                     img.Set(x0, top + y, 230, 230, 230), img.Set(x1, top + y, 230, 230, 230);
+                break;
+            }
+            case CaptionPlace::kArrow: {
+                // Too small for a word: a white triangle, its point up or down.
+                const bool up = std::strcmp(caption.text, "UP") == 0;
+                const int w = e.width - 6, h = std::max(2, (e.height - 6) / 2);
+                for (int row = 0; row < h; ++row) {
+                    const int half = (w / 2) * (up ? row : h - 1 - row) / std::max(1, h - 1);
+                    const int y = top + (e.height - h) / 2 + row;
+                    for (int x = e.width / 2 - half; x <= e.width / 2 + half; ++x)
+                        img.Set(x, y, 255, 255, 255);
+                }
                 break;
             }
             case CaptionPlace::kWindow: {

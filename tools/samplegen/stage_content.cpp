@@ -345,7 +345,8 @@ void WriteStageContent(SampleContext& ctx) {
     WriteRegion(
         ctx, "c1_01", "c101", "STWyard", 0.0f,
         {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", 0, -20, 1000, 0}},
-        "OBJwell", kCourtyardWell[0], kCourtyardWell[1], 500, 150, {WriteHazard(ctx)});
+        "OBJwell", kCourtyardWell[0], kCourtyardWell[1], kCourtyardStart[0], kCourtyardStart[1],
+        {WriteHazard(ctx)});
     WriteRegion(ctx, "c1_02", "c102", "STWgate", 1000.0f,
                 {{"WALwest", -20, 1000, 0, 2000},
                  {"WALeast", 1000, 1000, 1020, 2000},

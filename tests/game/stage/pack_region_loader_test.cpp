@@ -231,8 +231,8 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     Actor* player = stage_->SpawnActor("", "m01", 0, start);
     ASSERT_NE(player, nullptr);
     Vec3 p = Pos(player->Node());
-    EXPECT_NEAR(p.x, 500.0f, 1e-3f);
-    EXPECT_NEAR(p.y, 150.0f, 1e-3f);
+    EXPECT_NEAR(p.x, 650.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 880.0f, 1e-3f);
     EXPECT_NEAR(p.z, 0.0f, 1e-2f);
     stage_->RegisterBlockers();
 
@@ -266,7 +266,7 @@ TEST_F(PackLoader, TheStageEntersTheCourtyardSwitchesToTheGateAndBack) {
     EXPECT_EQ(stage_->Cast().TriggerObjectCount(), 6);
     ASSERT_TRUE(stage_->Player());
     p = Pos(stage_->Player()->Node());
-    EXPECT_NEAR(p.y, 150.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 880.0f, 1e-3f);
     EXPECT_EQ(gate->scene.objects.size(), 0u);
 }
 

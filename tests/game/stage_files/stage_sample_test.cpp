@@ -48,7 +48,7 @@ TEST_F(StageSample, RegionScenesHaveGroundWallsStartAndSun) {
         const char* file;
         const char* ground;
         float startY;
-    } regions[] = {{"c1_01.rsd", "STWyard", 150.0f}, {"c1_02.rsd", "STWgate", 1100.0f}};
+    } regions[] = {{"c1_01.rsd", "STWyard", 880.0f}, {"c1_02.rsd", "STWgate", 1100.0f}};
     for (const Region& r : regions) {
         SCOPED_TRACE(r.file);
         std::vector<uint8_t> bytes = Entry("rsd001", r.file);

@@ -109,6 +109,19 @@ TEST_F(FrontEndScreensTest, ChapterListLeavesOutALevelTheDataLacks) {
     EXPECT_EQ(fe_->hosted, std::vector<int>{1});
 }
 
+// The job is described as the screen opens, before the pointer or a key
+// reaches the screen: the box was empty until the player moved the mouse.
+TEST_F(FrontEndScreensTest, CreationDescribesTheFirstJobAsItOpens) {
+    Open();
+    FrontEndWords& w = Words();
+    Click(MainButton(MainMenuScreen::kSinglePlayer));
+    Settle();
+    ASSERT_EQ(fe_->slots.descriptions, 0);
+    Click(In(w.loadRoot, LoadGameScreen::kNewCharacter));
+    EXPECT_EQ(fe_->slots.descriptions, 1);
+    EXPECT_EQ(fe_->job, 1);
+}
+
 TEST_F(FrontEndScreensTest, NewPlayerCreatesCharacterSelectsItAndStartsChapterOneByMouse) {
     Open();
     FrontEndWords& w = Words();

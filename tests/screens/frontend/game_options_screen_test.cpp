@@ -206,6 +206,28 @@ TEST_F(OptionsScreensTest, AFailedHostShowsItsReasonAndKeepsWhatWasTyped) {
     EXPECT_STREQ(fe_->hosted[1].options.password, "sesame");
 }
 
+// A level whose file the data lacks is not offered: chosen, it showed an
+// empty name and an OK that started nothing.
+TEST_F(OptionsScreensTest, TheLevelListLeavesOutALevelTheDataLacks) {
+    fe_->CloseAll();
+    fe_->missingLevel = 2;
+    fe_->OpenAll(1);
+    Settle();
+    const UiHandle list = Words().gameOptions[GameOptionsScreen::kList];
+    int32_t rows = 0;
+    ui_.SendMessage(list, UiMsgListGetCount, reinterpret_cast<UiParam>(&rows), 0);
+    std::vector<uint32_t> keys;
+    for (int32_t r = 0; r < rows; ++r) {
+        uint32_t key = 0;
+        ui_.SendMessage(list, UiMsgListGetData, static_cast<UiParam>(r), reinterpret_cast<UiParam>(&key));
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<uint32_t>{1, 3, 11, 12, 13, 14, 17, 18}));
+    ShowGameOptions();
+    ChooseLevel(3);
+    EXPECT_EQ(fe_->GameOptions().levelKey, 3) << "the row after the gap plays its own level";
+}
+
 TEST_F(OptionsScreensTest, OkWithoutALevelHostsNothingAndKeepsTheTexts) {
     ShowGameOptions();
     const UiHandle name = Words().gameOptions[GameOptionsScreen::kName];
