@@ -461,7 +461,11 @@ bool NetGlue::LoadSaveGameFromSlot(ActorStats* record) {
 }
 
 int NetGlue::SaveGameToLobby(const ActorStats& record) {
-    return lobby_ ? lobby_->SaveGame(record) : 0;
+    if (!lobby_) return 0;
+    const int32_t id = lobby_->SaveGame(record);
+    // A lobby without save slots keeps the record in the client under id 0:
+    // stored all the same, so the player is not told the save failed.
+    return id != 0 ? id : (lobby_->KeepsLocalSave() ? 1 : 0);
 }
 
 bool NetGlue::GetSaveGameInfo(int index, ActorStats* record) const {

@@ -127,6 +127,8 @@ class NetGlue {
     int SaveGameSlot() const { return saveSlot_; }
     bool LoadPlayerRecordFromSlot();
     bool LoadSaveGameFromSlot(ActorStats* record);
+    // The save-game id, 1 for a record a lobby without save slots keeps in
+    // the client, 0 when nothing was stored.
     int SaveGameToLobby(const ActorStats& record);
     bool GetSaveGameInfo(int index, ActorStats* record) const;
     std::string GetLobbyStateText() const;

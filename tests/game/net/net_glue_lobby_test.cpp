@@ -190,6 +190,13 @@ TEST(NetGlueLobbySaves, WithoutServerSlotsANewCharacterIsStoredInTheClient) {
     shown.Init(nullptr);
     ASSERT_TRUE(link.LoadLobbySave(0, &shown));
     EXPECT_EQ(shown.Name(), "Lantern");
+    // The world's progress save is kept the same way, and says so.
+    hero.Set(stats_id::kLevel, 7);
+    EXPECT_NE(glue.SaveGameToLobby(hero), 0);
+    ActorStats loaded;
+    link.SetSaveGameSlot(0);
+    ASSERT_TRUE(glue.LoadSaveGameFromSlot(&loaded));
+    EXPECT_EQ(loaded.Word(stats_id::kLevel), 7);
     EXPECT_EQ(lobby.StoredSaves(), 0u);
     glue.ShutdownLocalServer();
     lobby.Stop();
