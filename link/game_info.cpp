@@ -169,10 +169,10 @@ std::string GameVersionText(uint32_t gameNumber) {
     return buf;
 }
 
-void AddFoundGameRow(GameListView& view, int rowIndex, uint32_t levelNumber, uint32_t gameNumber,
+void AddFoundGameRow(GameListView& view, int key, uint32_t levelNumber, uint32_t gameNumber,
                      const GameChoices& choices, int playerCount, uint32_t roundTrip) {
     FoundGameRow row;
-    row.rowIndex = rowIndex;
+    row.key = key;
     row.gameName = choices.gameName;
     row.levelName = view.LevelName(levelNumber);
     row.playerCount = playerCount;

@@ -81,8 +81,10 @@ bool ReadGameInfoRecord(const char* text, uint32_t* gameNumber, int* playerCount
 std::string GameVersionText(uint32_t gameNumber);
 
 // One row of the lobby screen's game list, as the found-game list makes it.
+// The row is named by its game's key (SessionClient::GetFoundGameKey), not
+// by its place: the list may lose a game while the player chooses.
 struct FoundGameRow {
-    int rowIndex = 0;
+    int key = 0;
     std::string gameName;
     std::string levelName;
     int playerCount = 0;
@@ -101,12 +103,15 @@ class GameListView {
     virtual std::string LevelName(uint32_t levelNumber) = 0;
     // String-table entry by number (51 and 52 are the yes and no marks).
     virtual std::string GameString(int id) = 0;
+    // Adds the row, or rewrites the one with the same key.
     virtual void AddGameRow(const FoundGameRow& row) = 0;
+    // Removes the rows whose keys are not in `keys` (games no longer found).
+    virtual void KeepRows(const std::vector<int>& keys) = 0;
     // Empties the list before a new search or lobby list.
-    virtual void ClearRows() {}
+    virtual void ClearRows() = 0;
 };
 
-void AddFoundGameRow(GameListView& view, int rowIndex, uint32_t levelNumber, uint32_t gameNumber,
+void AddFoundGameRow(GameListView& view, int key, uint32_t levelNumber, uint32_t gameNumber,
                      const GameChoices& choices, int playerCount, uint32_t roundTrip);
 
 }  // namespace gamelink

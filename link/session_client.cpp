@@ -13,9 +13,13 @@ namespace {
 constexpr int kMaxReadsPerStep = 256;
 constexpr uint32_t kHelloIntervalMs = 250;
 constexpr uint32_t kMaxRoundTripMs = 3000;
-// Found games kept at most, and how long one stays without a new answer.
+// Found games kept at most; how long a found game may leave a query
+// unanswered before it leaves the list; how old its last answer must be
+// before the direct search asks it again.
 constexpr size_t kMaxFoundGames = 64;
 constexpr uint32_t kFoundGameLifetimeMs = 10000;
+constexpr uint32_t kFoundGameRefreshMs = 2000;
+constexpr int kFoundKeyMask = 0x7FFFFFFF;
 
 }  // namespace
 
@@ -324,9 +328,18 @@ void SessionClient::BroadcastQuery(uint16_t port, const char* queryText) {
 
 void SessionClient::QueryServers(const std::vector<NetAddress>* servers, const char* queryText) {
     if (!servers) return;
-    if (state_ != kSessionIdle) Disconnect();
-    if (!OpenSocket()) return;
-    foundGames_.clear();
+    if (state_ == kSessionDirectSearch) {
+        // The lobby sends a new list whenever any of its games changes: the
+        // games found that it still lists keep their places and keys, so
+        // the rows a player is choosing from do not vanish under the pointer.
+        std::erase_if(foundGames_, [servers](const FoundGame& g) {
+            return std::find(servers->begin(), servers->end(), g.address) == servers->end();
+        });
+    } else {
+        if (state_ != kSessionIdle) Disconnect();
+        if (!OpenSocket()) return;
+        foundGames_.clear();
+    }
     queryText_ = queryText ? queryText : "";
     queryList_ = *servers;
     queryIndex_ = 0;
@@ -346,35 +359,58 @@ void SessionClient::SendQuery(const NetAddress& to, uint32_t now) {
 }
 
 void SessionClient::SearchStep(uint32_t now) {
-    // Games that stopped answering leave the list.
-    const size_t before = foundGames_.size();
-    std::erase_if(foundGames_, [now](const FoundGame& g) { return now - g.lastSeen > kFoundGameLifetimeMs; });
-    if (foundGames_.size() != before) foundGameNotice_ = true;
+    DropSilentGames(now);
     if (state_ == kSessionBroadcastSearch) {
         if (now - lastSendTime_ < 1001) return;
         SendQuery(NetAddress(searchBroadcast_, searchPort_), now);
+        MarkAsked(nullptr, now);
         lastSendTime_ = now;
     } else {
         // The last send time may lie in the future (the rest after a long list).
         if (static_cast<int32_t>(now - lastSendTime_) < 501) return;
-        const size_t n = queryList_.size();
-        if (n == 0) return;
-        if (queryIndex_ >= n) queryIndex_ = 0;
-        int sent = 0;
-        for (; queryIndex_ < n && sent < 20; ++queryIndex_) {
-            const NetAddress& a = queryList_[queryIndex_];
-            bool known = false;
-            for (const FoundGame& g : foundGames_) known = known || g.address == a;
-            if (known) continue;
-            SendQuery(a, now);
-            ++sent;
-        }
-        lastSendTime_ = (n > 20 && queryIndex_ >= n) ? now + 3000 : now;
+        if (queryList_.empty()) return;
+        DirectQueryPass(now);
     }
     if (foundGameNotice_) {
         foundGameNotice_ = false;
         OnGameInfo();
     }
+}
+
+void SessionClient::DirectQueryPass(uint32_t now) {
+    const size_t n = queryList_.size();
+    if (queryIndex_ >= n) queryIndex_ = 0;
+    int sent = 0;
+    for (; queryIndex_ < n && sent < 20; ++queryIndex_) {
+        const NetAddress& a = queryList_[queryIndex_];
+        // A game already found is asked again once its answer grows old:
+        // often enough to see it is still there, seldom enough not to flood it.
+        const auto found = std::find_if(foundGames_.begin(), foundGames_.end(),
+                                        [&a](const FoundGame& g) { return g.address == a; });
+        if (found != foundGames_.end() && now - found->lastSeen < kFoundGameRefreshMs) continue;
+        SendQuery(a, now);
+        MarkAsked(&a, now);
+        ++sent;
+    }
+    lastSendTime_ = (n > 20 && queryIndex_ >= n) ? now + 3000 : now;
+}
+
+void SessionClient::MarkAsked(const NetAddress* to, uint32_t now) {
+    for (FoundGame& g : foundGames_) {
+        if ((to == nullptr || g.address == *to) && !g.awaiting) {
+            g.awaiting = true;
+            g.askedAt = now;
+        }
+    }
+}
+
+void SessionClient::DropSilentGames(uint32_t now) {
+    // Only a game that was asked and kept silent leaves: one the search has
+    // not come back to yet (a long list's rest) stays where it is.
+    const size_t before = foundGames_.size();
+    std::erase_if(foundGames_,
+                  [now](const FoundGame& g) { return g.awaiting && now - g.askedAt > kFoundGameLifetimeMs; });
+    if (foundGames_.size() != before) foundGameNotice_ = true;
 }
 
 void SessionClient::AddFoundGame(LinkPacket& packet, const NetAddress& from, uint32_t now) {
@@ -393,11 +429,15 @@ void SessionClient::AddFoundGame(LinkPacket& packet, const NetAddress& from, uin
             g.roundTrip = (g.roundTrip + rtt) / 2;
             g.record = text;
             g.lastSeen = now;
+            g.awaiting = false;
             return;
         }
     }
     if (foundGames_.size() >= kMaxFoundGames) return;
-    foundGames_.push_back(FoundGame{from, rtt, text, now});
+    FoundGame g{from, rtt, text, now};
+    g.key = nextFoundKey_;
+    nextFoundKey_ = (nextFoundKey_ + 1) & kFoundKeyMask;
+    foundGames_.push_back(std::move(g));
     foundGameNotice_ = true;
 }
 
@@ -409,6 +449,18 @@ bool SessionClient::GetFoundGame(int index, NetAddress* address, uint32_t* round
     if (roundTrip) *roundTrip = g.roundTrip;
     if (record) *record = g.record;
     return true;
+}
+
+int SessionClient::GetFoundGameKey(int index) const {
+    if (index < 0 || index >= static_cast<int>(foundGames_.size())) return -1;
+    return foundGames_[static_cast<size_t>(index)].key;
+}
+
+int SessionClient::FindFoundGame(int key) const {
+    for (size_t i = 0; i < foundGames_.size(); ++i) {
+        if (foundGames_[i].key == key) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace gamelink

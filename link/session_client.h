@@ -45,6 +45,12 @@ class SessionClient {
         uint32_t roundTrip = 0;
         std::string record;
         uint32_t lastSeen = 0;  // millisecond clock of the last answer
+        // Names this game for as long as it stays listed, whatever its place:
+        // never reused by this client, below 2^31.
+        int key = 0;
+        // A query has gone to it since its last answer, first at askedAt.
+        bool awaiting = false;
+        uint32_t askedAt = 0;
     };
 
     SessionClient();
@@ -83,9 +89,15 @@ class SessionClient {
 
     // Discovery.
     void BroadcastQuery(uint16_t port, const char* queryText);
+    // A new list while a direct search runs replaces the list but keeps the
+    // games found at addresses it still holds, with their places and keys.
     void QueryServers(const std::vector<NetAddress>* servers, const char* queryText);
     int GetFoundGameCount() const { return static_cast<int>(foundGames_.size()); }
     bool GetFoundGame(int index, NetAddress* address, uint32_t* roundTrip, std::string* record) const;
+    // The key of found game `index` (-1 outside the list), and the index of
+    // the game with `key` (-1 when it is no longer listed).
+    int GetFoundGameKey(int index) const;
+    int FindFoundGame(int key) const;
     // Where the local-network search sends its queries: 255.255.255.255 in
     // the game; tests point it at the loopback address.
     void SetSearchBroadcastAddress(uint32_t address) { searchBroadcast_ = address; }
@@ -119,6 +131,11 @@ class SessionClient {
     void SearchStep(uint32_t now);
     void AddFoundGame(LinkPacket& packet, const NetAddress& from, uint32_t now);
     void SendQuery(const NetAddress& to, uint32_t now);
+    void DirectQueryPass(uint32_t now);
+    // Notes a query to a found game (all of them for a broadcast) and drops
+    // the games that have left a query unanswered for too long.
+    void MarkAsked(const NetAddress* to, uint32_t now);
+    void DropSilentGames(uint32_t now);
 
     NetAddress serverAddress_;
     NetAddress localAddress_;
@@ -153,6 +170,7 @@ class SessionClient {
     uint32_t connectStart_ = 0;
     uint32_t averageRoundTrip_ = 0;
     std::vector<FoundGame> foundGames_;
+    int nextFoundKey_ = 0;
     bool foundGameNotice_ = false;
 
     LinkPacket scratch_;

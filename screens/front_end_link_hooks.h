@@ -49,13 +49,14 @@ class FrontEndLinkHooks {
     // ---- the lobby screen's found games
     // Where the rows of found games go (null: nowhere); kept across clients.
     virtual void SetGameListView(gamelink::GameListView* /*view*/) {}
-    // The found game's level, choices (with the game name) and players as
-    // its host's answer says; false when there is no such game.
-    virtual bool FoundGameInfo(int /*index*/, uint32_t* /*level*/, gamelink::GameChoices* /*choices*/,
+    // The level, choices (with the game name) and players of the found game
+    // with `key` (the key its row carries) as its host's answer says; false
+    // when that game is no longer listed.
+    virtual bool FoundGameInfo(int /*key*/, uint32_t* /*level*/, gamelink::GameChoices* /*choices*/,
                                std::vector<gamelink::GameInfoPlayer>* /*players*/) const {
         return false;
     }
-    virtual bool JoinFoundGame(int /*index*/, const char* /*password*/) { return false; }
+    virtual bool JoinFoundGame(int /*key*/, const char* /*password*/) { return false; }
     virtual std::string ConnectionStateText() const { return "Error..."; }
     virtual std::string LobbyStateText() const { return "Error..."; }
     virtual bool FetchNews() { return false; }

@@ -143,9 +143,13 @@ std::string LobbyGameListView::GameString(int id) {
 }
 
 void LobbyGameListView::AddGameRow(const gamelink::FoundGameRow& row) {
-    LobbyScreen::SetGameRow(context_, row.rowIndex, row.gameName.c_str(), row.levelName.c_str(),
-                            row.playerCount, row.maxPlayers, row.versionText.c_str(), row.optionText.c_str(),
+    LobbyScreen::SetGameRow(context_, row.key, row.gameName.c_str(), row.levelName.c_str(), row.playerCount,
+                            row.maxPlayers, row.versionText.c_str(), row.optionText.c_str(),
                             static_cast<int>(row.roundTrip), row.passwordText.c_str());
+}
+
+void LobbyGameListView::KeepRows(const std::vector<int>& keys) {
+    LobbyScreen::KeepGameRows(context_, keys);
 }
 
 void LobbyGameListView::ClearRows() {

@@ -19,6 +19,7 @@ class LobbyGameListView : public gamelink::GameListView {
     std::string LevelName(uint32_t levelNumber) override;
     std::string GameString(int id) override;
     void AddGameRow(const gamelink::FoundGameRow& row) override;
+    void KeepRows(const std::vector<int>& keys) override;
     void ClearRows() override;
 
   private:

@@ -249,17 +249,8 @@ int32_t LobbyClient::SaveGame(const ActorStats& stats) {
         if (!kept_) kept_ = std::make_unique<ActorStats>();
         kept_->AssignWords(stats.Words().data(), stats.Words().size());
         WriteSaveGameTuple(stats, *tuple);
-        // Local mode keeps one record, so it lists one entry.
-        SaveListEntry entry = SaveListEntry::FromTuple(*tuple, 0);
-        bool replaced = false;
-        for (SaveListEntry& e : saveList) {
-            if (e.id == 0) {
-                e = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) saveList.push_back(entry);
+        // Every local save is listed, though the kept record is only the last.
+        saveList.push_back(SaveListEntry::FromTuple(*tuple, 0));
         return 0;
     }
     const bool fresh = pendingSaveId == 0;
@@ -308,12 +299,11 @@ bool LobbyClient::SaveGameSlot(int slot, const ActorStats& stats) {
     pendingSaveId = saveSlots[slot];
     const int32_t id = SaveGame(stats);
     saveSlots[slot] = id;
-    // Local mode stores the record under id 0: that is a success, not a failure.
-    if (id != 0 || serverSaveSlots == 0) {
-        RefreshSlots();
-        return true;
-    }
-    return false;
+    // Local mode keeps the record under id 0 and still answers false: the
+    // slot names no save on the server (KeepsLocalSave tells the two apart).
+    if (id == 0) return false;
+    RefreshSlots();
+    return true;
 }
 
 bool LobbyClient::LoadSaveGameSlot(int slot, ActorStats& stats) {
@@ -373,7 +363,9 @@ bool LobbyClient::CreateGame(int32_t, int32_t listIndex, const GameCreateOptions
     m.entry.values[1] = options.choice[2] - 61009;
     m.entry.values[3] = options.choice[1] != 61010 ? 1 : 0;
     m.entry.values[5] = options.choice[0] != 61006 ? 1 : 0;
-    if (!SendToServer(m)) return false;
+    // Without a lobby link the registration is dropped (SendToServer logs
+    // it); the echo check runs all the same.
+    SendToServer(m);
 
     plat::NetSocket& socket = server.GetSocket();
     plat::NetAddress local;

@@ -59,7 +59,10 @@ class LobbyClient : public LobbyClientApp {
     int32_t SaveGame(const ActorStats& stats);
     bool LoadSaveGame(int32_t id, ActorStats& stats);
     bool DeleteSaveGame(int32_t id);
+    // False in local mode too, where the record is kept and listed all the same.
     bool SaveGameSlot(int slot, const ActorStats& stats);
+    // Local mode (no server save slots) with a record kept by a save.
+    bool KeepsLocalSave() const { return serverSaveSlots == 0 && kept_ != nullptr; }
     bool LoadSaveGameSlot(int slot, ActorStats& stats);
     bool DeleteSaveGameSlot(int slot);
     // The listed save's summary into `stats`; its level row comes from the

@@ -152,6 +152,11 @@ void NetGameClient::QueryServers() {
 
 void NetGameClient::OnGameInfo() {
     if (!gameList_) return;
+    // Rows follow their games by key: a game that left takes its row with
+    // it, the others keep theirs.
+    std::vector<int> keys;
+    for (int i = 0; i < GetFoundGameCount(); ++i) keys.push_back(GetFoundGameKey(i));
+    gameList_->KeepRows(keys);
     for (int i = 0; i < GetFoundGameCount(); ++i) {
         uint32_t roundTrip = 0, g = 0, l = 0;
         int n = 0;
@@ -160,7 +165,7 @@ void NetGameClient::OnGameInfo() {
         NetAddress a;
         if (!GetFoundGame(i, &a, &roundTrip, &record)) continue;
         if (!ReadGameInfoRecord(record.c_str(), &g, &n, &l, &c, nullptr)) continue;
-        AddFoundGameRow(*gameList_, i, l, g, c, n, roundTrip);
+        AddFoundGameRow(*gameList_, GetFoundGameKey(i), l, g, c, n, roundTrip);
     }
 }
 

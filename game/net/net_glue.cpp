@@ -327,11 +327,14 @@ void NetGlue::EndConnectingBox() {
     connectingBox_.reset();
 }
 
-bool NetGlue::JoinFoundGame(int index, const char* password) {
+bool NetGlue::JoinFoundGame(int key, const char* password) {
     if (mode_ != kModeOnline && mode_ != kModeLocal) return false;
     if (mode_ == kModeOnline && !LoadPlayerRecordFromSlot()) return false;
     NetGameClient& client = EnsureClient();
-    if (!client.JoinFoundGame(index, password)) return false;
+    // The key is looked up only now: the record's load above pumps the
+    // lobby, whose new list may have moved the game in the found list.
+    const int index = client.FindFoundGame(key);
+    if (index < 0 || !client.JoinFoundGame(index, password)) return false;
     const bool started = Wait([&client] { return client.GameStarted(); },
                               [&client] { client.gamelink::SessionClient::Update(); });
     if (started && mode_ == kModeOnline) ticker_.reset();
@@ -458,7 +461,11 @@ bool NetGlue::LoadSaveGameFromSlot(ActorStats* record) {
 }
 
 int NetGlue::SaveGameToLobby(const ActorStats& record) {
-    return lobby_ ? lobby_->SaveGame(record) : 0;
+    if (!lobby_) return 0;
+    const int32_t id = lobby_->SaveGame(record);
+    // A lobby without save slots keeps the record in the client under id 0:
+    // stored all the same, so the player is not told the save failed.
+    return id != 0 ? id : (lobby_->KeepsLocalSave() ? 1 : 0);
 }
 
 bool NetGlue::GetSaveGameInfo(int index, ActorStats* record) const {
@@ -565,14 +572,13 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
     }
     void AbandonLogin() override { glue_.AbandonLogin(); }
     void SetGameListView(gamelink::GameListView* view) override { glue_.SetGameListView(view); }
-    bool FoundGameInfo(int index, uint32_t* level, gamelink::GameChoices* choices,
+    bool FoundGameInfo(int key, uint32_t* level, gamelink::GameChoices* choices,
                        std::vector<gamelink::GameInfoPlayer>* players) const override {
         const NetGameClient* c = glue_.Client();
-        return c != nullptr && c->GetFoundGameInfo(index, nullptr, nullptr, nullptr, level, choices, players);
+        const int index = c != nullptr ? c->FindFoundGame(key) : -1;
+        return index >= 0 && c->GetFoundGameInfo(index, nullptr, nullptr, nullptr, level, choices, players);
     }
-    bool JoinFoundGame(int index, const char* password) override {
-        return glue_.JoinFoundGame(index, password);
-    }
+    bool JoinFoundGame(int key, const char* password) override { return glue_.JoinFoundGame(key, password); }
     std::string ConnectionStateText() const override { return glue_.GetConnectionStateText(); }
     std::string LobbyStateText() const override { return glue_.GetLobbyStateText(); }
     bool FetchNews() override { return glue_.FetchNews(); }
@@ -591,7 +597,10 @@ class GlueFrontEndLink : public FrontEndLinkHooks {
     bool LoadLobbySave(int slot, ActorStats* record) override { return glue_.GetSaveGameInfo(slot, record); }
     bool StoreLobbySave(int slot, const ActorStats& record) override {
         LobbyClient* lobby = glue_.Lobby();
-        return lobby != nullptr && lobby->SaveGameSlot(slot, record);
+        if (lobby == nullptr) return false;
+        // A lobby without save slots keeps the character in the client: the
+        // slot answers false, but the character is stored and listed.
+        return lobby->SaveGameSlot(slot, record) || lobby->KeepsLocalSave();
     }
     void DeleteLobbySave(int slot) override {
         if (LobbyClient* lobby = glue_.Lobby()) lobby->DeleteSaveGameSlot(slot);

@@ -92,8 +92,10 @@ class NetGlue {
     // the handshake at once, so the loop pumps the link between frames
     // meanwhile instead of taking one answer a frame.
     bool AwaitingHostedStart() const;
-    // Joins found game `index` and waits (at most kWaitMs) for its start.
-    bool JoinFoundGame(int index, const char* password);
+    // Joins the found game with `key` (NetGameClient::GetFoundGameKey; the
+    // lobby's rows carry it) and waits (at most kWaitMs) for its start. False
+    // when that game is no longer listed.
+    bool JoinFoundGame(int key, const char* password);
 
     // The refusal texts: entries 55, 56, 57 for server full, wrong password
     // and wrong game version; 58 for anything else.
@@ -125,6 +127,8 @@ class NetGlue {
     int SaveGameSlot() const { return saveSlot_; }
     bool LoadPlayerRecordFromSlot();
     bool LoadSaveGameFromSlot(ActorStats* record);
+    // The save-game id, 1 for a record a lobby without save slots keeps in
+    // the client, 0 when nothing was stored.
     int SaveGameToLobby(const ActorStats& record);
     bool GetSaveGameInfo(int index, ActorStats* record) const;
     std::string GetLobbyStateText() const;

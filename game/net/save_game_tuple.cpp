@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "characters/actor_stats.h"
+#include "gamedata/game_database.h"
 #include "middleware/util/gut_log.h"
 
 namespace {
@@ -23,11 +24,17 @@ void WriteSaveGameTuple(const ActorStats& stats, SaveGameTuple& t) {
     t.SetInt(kHeadId, stats.Word(stats_id::kHeadId));
     t.SetInt(kBodyId, stats.Word(stats_id::kBodyId));
     for (int k = 0; k < kFlagTexts; ++k) {
+        const int first = stats_id::kMissionTable + kFlagChars * k;
+        // A flag past the text's end reads back as -1, so trailing -1 flags
+        // travel as a shorter text and come back exactly.
+        int length = kFlagChars;
+        while (length > 0 && stats.Word(first + length - 1) == -1) --length;
         char text[kFlagChars + 1] = {};
-        for (int j = 0; j < kFlagChars; ++j) {
-            const int id = stats_id::kMissionTable + kFlagChars * k + j;
+        for (int j = 0; j < length; ++j) {
+            const int id = first + j;
             int32_t v = stats.Word(id);
-            // A character of code 0 would end the text and lose every flag after it.
+            // A character of code 0 would end the text and lose every flag
+            // after it: a -1 before other flags cannot travel.
             if (v < 0 || v > 254) {
                 auto line = GUtTheLog().LockLine();
                 GUtTheLog()
@@ -86,6 +93,7 @@ void ReadSaveGameTuple(const SaveGameTuple& t, ActorStats& stats) {
         s.iy = t.GetInt(base + 3);
         stats.SetInventory(k, s);
     }
+    const GameDatabase* db = stats.Rules();
     for (int set = 0; set < 3; ++set) {
         for (int n = 0; n < 12; ++n) {
             ItemSlot s = stats.Equipment(set, n);
@@ -93,11 +101,16 @@ void ReadSaveGameTuple(const SaveGameTuple& t, ActorStats& stats) {
             s.id = t.GetInt(Equipment(set, n, 1));
             s.ix = t.GetInt(Equipment(set, n, 2));
             s.iy = t.GetInt(Equipment(set, n, 3));
+            // The tuple carries no costs; the weapons' mana and energy costs
+            // come from the item table as equipping fills them, or the cost
+            // check before an attack would never hold one back.
+            s.manaCost = s.energyCost = 0;
+            if (GetItemRecord(db, s.type, s.id))
+                GetItemWeaponCosts(db, s.type, s.id, false, &s.manaCost, &s.energyCost);
             stats.SetEquipment(set, n, s);
         }
     }
     stats.FindLevelRow();
-    const GameDatabase* db = stats.Rules();
     DbRecord row = db ? db->PlayerLevels().Row(stats.Word(stats_id::kLevelRow)) : DbRecord();
     // The lobby's record may name a kind and level the table does not have;
     // then the row index still points at some other row, which must not be used.

@@ -1,5 +1,6 @@
 #include "screens/frontend/lobby_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -641,6 +642,24 @@ void LobbyScreen::SetGameRow(FrontEndScreenContext* fe, int key, const char* t0,
     AppendCell(fe->Ui(), list, row, 6, t6);
 }
 
+void LobbyScreen::KeepGameRows(FrontEndScreenContext* fe, const std::vector<int>& keys) {
+    if (fe == nullptr) return;  // no front end: nothing to do
+    FrontEndWords& w = fe->Words();
+    if (!w.lobbyRoot) return;
+    Built(fe);
+    for (int row = RowCount(fe) - 1; row >= 0; --row) {
+        uint32_t key = 0xFFFFFFFFu;
+        fe->Ui().SendMessage(w.lobbyList, UiMsgListGetData, static_cast<UiParam>(row),
+                             reinterpret_cast<UiParam>(&key));
+        if (std::find(keys.begin(), keys.end(), static_cast<int>(key)) != keys.end()) continue;
+        fe->Ui().SendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(row), 0);
+        if (static_cast<int32_t>(key) == w.selectedGameKey) {
+            w.selectedGameKey = -1;
+            DisableJoin(fe);
+        }
+    }
+}
+
 void LobbyScreen::ClearGameList(FrontEndScreenContext* fe) {
     if (fe == nullptr) return;  // no front end: nothing to do
     FrontEndWords& w = fe->Words();
@@ -648,8 +667,7 @@ void LobbyScreen::ClearGameList(FrontEndScreenContext* fe) {
     Built(fe);
     for (int n = RowCount(fe); n > 0; n = RowCount(fe))
         fe->Ui().SendMessage(w.lobbyList, UiMsgListDeleteRow, static_cast<UiParam>(n - 1), 0);
-    // A key is an index into the list being replaced: the same index may name
-    // another game in the new one.
+    // The chosen game's row is gone with the rest.
     w.selectedGameKey = -1;
     DisableJoin(fe);
 }

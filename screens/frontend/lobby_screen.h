@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "ui/ui_types.h"
 
@@ -58,9 +59,13 @@ class LobbyScreen {
     // The parent in which control `id` lies, for pointing at it.
     static UiHandle FocusParent(FrontEndScreenContext* fe, int controlId);
 
-    // The game list: a row per found game, keyed by the found-game index.
+    // The game list: a row per found game, keyed by the found game's key
+    // (which names it while it stays found, wherever it moves in the list).
     static void SetGameRow(FrontEndScreenContext* fe, int key, const char* t0, const char* t1, int players,
                            int maximum, const char* t3, const char* t4, int number, const char* t6);
+    // Removes the rows whose keys are not in `keys`; when the chosen game's
+    // row goes, join is disabled until another row is chosen.
+    static void KeepGameRows(FrontEndScreenContext* fe, const std::vector<int>& keys);
     // Empties the list; the chosen game goes with it and join is disabled
     // until a row of the new list is chosen.
     static void ClearGameList(FrontEndScreenContext* fe);

@@ -146,6 +146,8 @@ TEST(GameInfoRecord, VersionTextsAndRows) {
         std::string LevelName(uint32_t level) override { return "Level " + std::to_string(level); }
         std::string GameString(int id) override { return id == 51 ? "Y" : "N"; }
         void AddGameRow(const FoundGameRow& row) override { rows.push_back(row); }
+        void KeepRows(const std::vector<int>&) override {}
+        void ClearRows() override { rows.clear(); }
     } view;
     GameChoices ch;
     ASSERT_TRUE(ReadGameInfoRecord(WriteGameInfoRecord(1, nullptr, SampleGame(), true).c_str(), nullptr,
@@ -153,7 +155,7 @@ TEST(GameInfoRecord, VersionTextsAndRows) {
     AddFoundGameRow(view, 4, 12, 1234, ch, 1, 33);
     ASSERT_EQ(view.rows.size(), 1u);
     const FoundGameRow& r = view.rows[0];
-    EXPECT_EQ(r.rowIndex, 4);
+    EXPECT_EQ(r.key, 4);
     EXPECT_EQ(r.gameName, "Courtyard");
     EXPECT_EQ(r.levelName, "Level 12");
     EXPECT_EQ(r.maxPlayers, 3);
@@ -286,11 +288,11 @@ TEST(Discovery, DirectQueriesReachEveryListedServer) {
     std::sort(records.begin(), records.end());
     EXPECT_EQ(records, (std::vector<std::string>{"record A", "record B"}));
     EXPECT_EQ(lanOnly.answered.load(), 0);
-    // A server already found is not asked again; the silent one still is.
+    // A server just found is not asked again at once; the silent one still is.
     const int askedA = a.answered.load();
     rig.Pump(
         c, [] { return false; }, 1500);
-    EXPECT_EQ(a.answered.load(), askedA);
+    EXPECT_LE(a.answered.load(), askedA + 1);
 
     // An empty list sends nothing.
     const std::vector<NetAddress> none;
@@ -395,4 +397,89 @@ TEST(Discovery, BroadcastQueriesAreOneSecondApart) {
     clock.AdvanceMs(1);
     c.Update();
     EXPECT_EQ(queries(1), 1);
+}
+
+namespace {
+
+// The found list as a player sees it: each game's record and key, in order.
+std::vector<std::pair<std::string, int>> FoundList(const SessionClient& c) {
+    std::vector<std::pair<std::string, int>> list;
+    for (int i = 0; i < c.GetFoundGameCount(); ++i) {
+        std::string r;
+        c.GetFoundGame(i, nullptr, nullptr, &r);
+        list.emplace_back(r, c.GetFoundGameKey(i));
+    }
+    return list;
+}
+
+}  // namespace
+
+// Found games that keep answering stay listed, in their places and under
+// their keys, for as long as the search runs; one that falls silent leaves
+// once it has left a query unanswered for 10 s, and the others keep theirs.
+TEST(Discovery, FoundGamesStayInPlaceWhileTheyAnswer) {
+    Servers rig;
+    InfoServer& a = rig.Add(kOnlineQuery, "record A");
+    InfoServer& b = rig.Add(kOnlineQuery, "record B");
+    const NetAddress atA(NetAddress::kLoopback, a.GetLocalAddress().port);
+    const NetAddress atB(NetAddress::kLoopback, b.GetLocalAddress().port);
+    const std::vector<NetAddress> list = {atA, atB};
+    SearchClient c;
+    c.QueryServers(&list, kOnlineQuery);
+    ASSERT_TRUE(rig.Pump(
+        c, [&] { return c.GetFoundGameCount() == 2; }, 3000));
+    const auto found = FoundList(c);
+    EXPECT_NE(found[0].second, found[1].second);
+    EXPECT_EQ(c.FindFoundGame(found[1].second), 1);
+
+    // Each step lets the live servers answer what the client sent before the
+    // clock moves on (two turns of a server's loop), so no answer is late.
+    auto step = [&](int silent) {
+        c.Update();
+        for (size_t i = 0; i < 2; ++i) {
+            if (static_cast<int>(i) == silent) continue;
+            rig.threads[i]->Call([] {});
+            rig.threads[i]->Call([] {});
+        }
+        rig.clock.AdvanceMs(100);
+    };
+    // 30 s of the search: every look at the list sees the same games in the
+    // same order, and both keep being asked.
+    const int askedA = a.answered.load(), askedB = b.answered.load();
+    for (int t = 0; t < 300; ++t) {
+        step(-1);
+        ASSERT_EQ(FoundList(c), found) << "after " << t * 100 << " ms";
+    }
+    EXPECT_GE(a.answered.load(), askedA + 5);
+    EXPECT_GE(b.answered.load(), askedB + 5);
+
+    // The first game falls silent: the second keeps its key and moves up.
+    const int silent = found[0].first == "record A" ? 0 : 1;
+    rig.threads[static_cast<size_t>(silent)]->Stop();
+    for (int t = 0; t < 150 && c.GetFoundGameCount() == 2; ++t) step(silent);
+    EXPECT_EQ(FoundList(c), (std::vector<std::pair<std::string, int>>{found[1]}));
+    EXPECT_EQ(c.FindFoundGame(found[0].second), -1);
+    EXPECT_EQ(c.FindFoundGame(found[1].second), 0);
+}
+
+// A new list from the lobby keeps the games it still names, places and keys
+// included, and drops the others.
+TEST(Discovery, ANewListKeepsTheGamesItStillNames) {
+    Servers rig;
+    InfoServer& a = rig.Add(kOnlineQuery, "record A");
+    InfoServer& b = rig.Add(kOnlineQuery, "record B");
+    const NetAddress atA(NetAddress::kLoopback, a.GetLocalAddress().port);
+    const NetAddress atB(NetAddress::kLoopback, b.GetLocalAddress().port);
+    const std::vector<NetAddress> both = {atA, atB};
+    SearchClient c;
+    c.QueryServers(&both, kOnlineQuery);
+    ASSERT_TRUE(rig.Pump(
+        c, [&] { return c.GetFoundGameCount() == 2; }, 3000));
+    const auto found = FoundList(c);
+    const int keyOfB = found[0].first == "record B" ? found[0].second : found[1].second;
+
+    const std::vector<NetAddress> onlyB = {atB};
+    c.QueryServers(&onlyB, kOnlineQuery);
+    EXPECT_EQ(FoundList(c), (std::vector<std::pair<std::string, int>>{{"record B", keyOfB}}));
+    EXPECT_EQ(c.GetState(), kSessionDirectSearch);
 }

@@ -270,19 +270,69 @@ TEST_F(LobbyE2eTest, HostingFailsWhenTheLobbyNeverEchoes) {
     EXPECT_FALSE(alice->CreateGame(0, 0, GameCreateOptions{}, server));
 }
 
-TEST_F(LobbyE2eTest, WithoutServerSlotsSavesStayInTheClientAndReportSuccess) {
+// A lobby that grants no save slots leaves the saves in the client: each
+// save is listed under id 0, the slot answers false and keeps id 0, and a
+// load gives back the last record saved.
+TEST_F(LobbyE2eTest, WithoutServerSlotsEachSaveIsListedAndTheSlotAnswersFalse) {
     TestLobby::Options o;
     o.saveSlotCount = 0;
     StartLobby(o);
     auto alice = NewClient("alice", "secret");
     ASSERT_TRUE(alice->LogIn(20));
-    ASSERT_TRUE(alice->SaveGameSlot(0, Hero("first", 3)));
-    ASSERT_TRUE(alice->SaveGameSlot(0, Hero("second", 4)));
-    ASSERT_EQ(alice->saveList.size(), 1u);
-    EXPECT_STREQ(alice->saveList[0].name.CStr(), "second");
     ActorStats back;
+    EXPECT_FALSE(alice->LoadSaveGameSlot(0, back)) << "nothing kept yet";
+    EXPECT_FALSE(alice->KeepsLocalSave());
+
+    EXPECT_FALSE(alice->SaveGameSlot(0, Hero("first", 3)));
+    EXPECT_EQ(alice->saveSlots[0], 0);
+    EXPECT_TRUE(alice->KeepsLocalSave());
+    EXPECT_FALSE(alice->SaveGameSlot(0, Hero("second", 4)));
+    EXPECT_EQ(alice->SaveGame(Hero("third", 5)), 0);
+    ASSERT_EQ(alice->saveList.size(), 3u);
+    const char* names[] = {"first", "second", "third"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(alice->saveList[i].name.CStr(), names[i]);
+        EXPECT_EQ(alice->saveList[i].id, 0);
+    }
     ASSERT_TRUE(alice->LoadSaveGameSlot(0, back));
-    EXPECT_EQ(back.Name(), "second");
+    EXPECT_EQ(back.Name(), "third");
     EXPECT_EQ(lobby_->StoredSaves(), 0u);
+}
+
+// Hosting without a lobby link: the registration cannot go out, but the
+// echo check still runs and answers for the game's port.
+TEST(LobbyClientHosting, TheEchoCheckRunsWhenTheRegistrationCannotBeSent) {
+    plat::NetSocket echo;
+    ASSERT_TRUE(echo.Create(plat::NetSocket::kUdp) && echo.SetNonBlocking(true));
+    ASSERT_TRUE(echo.Bind(plat::NetAddress(plat::NetAddress::kLoopback, 0)));
+    LobbyConfig cfg;
+    cfg.metaServer = GDsAddress("127.0.0.1", 9);  // never connected
+    LobbyClient client(cfg);
+    client.accountNumber = 0x0A0B0C0D;
+    ASSERT_TRUE(echo.GetLocalAddress(&client.echoEndpoint));
+    client.SetEchoSleepUnit(5);
+    gamelink::TestGameServer server;
+    ASSERT_TRUE(server.Open(0));
+    std::atomic<bool> stop{false};
+    std::vector<uint8_t> heard;
+    std::thread echoer([&] {
+        // Sends the first datagram back, as the lobby's echo does.
+        while (!stop.load() && heard.empty()) {
+            uint8_t buf[16];
+            plat::NetAddress from;
+            const int n = echo.ReceiveFrom(buf, sizeof buf, &from);
+            if (n > 0) {
+                heard.assign(buf, buf + n);
+                echo.SendTo(buf, static_cast<size_t>(n), from);
+            } else {
+                plat::SleepMs(1);
+            }
+        }
+    });
+    const bool hosted = client.CreateGame(0, 1, GameCreateOptions{}, server);
+    stop.store(true);
+    echoer.join();
+    EXPECT_TRUE(hosted);
+    EXPECT_EQ(heard, (std::vector<uint8_t>{0x0D, 0x0C, 0x0B, 0x0A}));
 }
 }  // namespace

@@ -162,3 +162,43 @@ TEST(NetGlueLobbySaves, AnOnlineSlotIsShownFromTheSaveListWithoutAskingTheLobby)
     glue.ShutdownLocalServer();
     GNwTCPSocket::Pump(0, 0);
 }
+
+// A lobby that grants no save slots keeps a new character in the client: the
+// slot answers false, yet the character screen is told it was stored, and it
+// is listed and shown.
+TEST(NetGlueLobbySaves, WithoutServerSlotsANewCharacterIsStoredInTheClient) {
+    TestLobby::Options o;
+    o.saveSlotCount = 0;
+    TestLobby lobby(o);
+    ASSERT_TRUE(lobby.Start());
+    LobbyConfig config;
+    config.metaServer = GDsAddress("127.0.0.1", lobby.MetaPort());
+    config.newsHost = "news.example";
+    NetGlue glue;
+    glue.SetLobbyConfig(config);
+    FrontEndLinkHooks& link = glue.FrontEndSide();
+    link.SetNetMode(netglue::kModeOnline);
+    ASSERT_TRUE(link.LoginToLobby("alice", "secret"));
+    ASSERT_TRUE(link.JoinLobbyGameServer(0));
+    ActorStats hero;
+    hero.Init("m011");
+    hero.SetName("Lantern");
+    EXPECT_TRUE(link.StoreLobbySave(0, hero));
+    EXPECT_EQ(glue.Lobby()->saveSlots[0], 0);
+    ASSERT_EQ(link.LobbySaves().size(), 1u);
+    ActorStats shown;
+    shown.Init(nullptr);
+    ASSERT_TRUE(link.LoadLobbySave(0, &shown));
+    EXPECT_EQ(shown.Name(), "Lantern");
+    // The world's progress save is kept the same way, and says so.
+    hero.Set(stats_id::kLevel, 7);
+    EXPECT_NE(glue.SaveGameToLobby(hero), 0);
+    ActorStats loaded;
+    link.SetSaveGameSlot(0);
+    ASSERT_TRUE(glue.LoadSaveGameFromSlot(&loaded));
+    EXPECT_EQ(loaded.Word(stats_id::kLevel), 7);
+    EXPECT_EQ(lobby.StoredSaves(), 0u);
+    glue.ShutdownLocalServer();
+    lobby.Stop();
+    GNwTCPSocket::Pump(0, 0);
+}

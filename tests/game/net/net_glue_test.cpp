@@ -95,7 +95,7 @@ TEST_F(NetGlueLan, ASecondGlueFindsTheHostedGameByDiscoveryAndJoinsIt) {
     EXPECT_FALSE(guest->FoundGameHasPassword(0));
     EXPECT_EQ(guest->GetFoundGameValue(0), 1) << "the level being played";
 
-    ASSERT_TRUE(guest->JoinFoundGame(0, ""));
+    ASSERT_TRUE(guest->JoinFoundGame(guest->Client()->GetFoundGameKey(0), ""));
     EXPECT_TRUE(guest->Client()->GameStarted());
     EXPECT_EQ(guest->Client()->GetState(), gamelink::kSessionConnected);
     EXPECT_EQ(host_.Server()->GetClientCount(), 2);
@@ -149,7 +149,9 @@ TEST_F(NetGlueLan, LocalNetworkRefusalsShowTheGeneralText) {
         for (int i = 0; i < c.fillers; ++i) {
             fillers.push_back(Joiner(port_, kLoopback + 2 + static_cast<uint32_t>(i)));
             ASSERT_EQ(fillers.back()->RequestGameList(), 1);
-            ASSERT_TRUE(fillers.back()->JoinFoundGame(0, c.hostPassword ? c.hostPassword : ""));
+            NetGlue& filler = *fillers.back();
+            ASSERT_TRUE(filler.JoinFoundGame(filler.Client()->GetFoundGameKey(0),
+                                             c.hostPassword ? c.hostPassword : ""));
         }
         auto guest = Joiner(port_, kLoopback + 9);
         ASSERT_EQ(guest->RequestGameList(), 1);

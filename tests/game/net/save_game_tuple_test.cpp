@@ -7,6 +7,7 @@
 #include "characters/actor_stats.h"
 #include "middleware/ds/gds_transport.h"
 #include "middleware/lobby/lobby_msgs.h"
+#include "tests/characters/stats_fixture.h"
 #include "tests/middleware/util/test_support.h"
 
 namespace {
@@ -87,6 +88,70 @@ TEST(SaveGameTuple, FlagsOutsideWhatTheTextCarriesAreClampedNotCorrupting) {
     EXPECT_EQ(back.Word(151), 0);
     EXPECT_EQ(back.Word(152), 17);
     EXPECT_EQ(back.Word(179), 0);
+}
+
+// Through the lobby's codec and back, as an online save and load go.
+ActorStats OverTheWire(const ActorStats& record, const GameDatabase* db = nullptr) {
+    SaveGameMsg out;
+    WriteSaveGameTuple(record, out.tuple);
+    GUtSerializableFactory factory;
+    BuildLobbyFactory(factory);
+    auto* in = static_cast<SaveGameMsg*>(GDsDecodeMsg(factory, GDsEncodeMsg(out)));
+    ActorStats back;
+    back.SetRules(db);
+    EXPECT_NE(in, nullptr);
+    if (in != nullptr) ReadSaveGameTuple(in->tuple, back);
+    return back;
+}
+
+// Flags of -1 at the end of a text travel as a shorter text and come back as
+// -1, the rest of the text with them; a whole text of them travels empty.
+TEST(SaveGameTuple, TrailingMinusOneFlagsSurviveASaveAndALoad) {
+    ActorStats s;
+    s.Set(150, 5);
+    s.Set(151, 0);
+    for (int id = 152; id < 180; ++id) s.Set(id, -1);
+    for (int id = 180; id < 210; ++id) s.Set(id, id % 200);
+    for (int id = 210; id < 240; ++id) s.Set(id, -1);
+    s.Set(299, -1);
+    SaveGameTuple t;
+    WriteSaveGameTuple(s, t);
+    EXPECT_EQ(t.GetString(savegame::kFlag0).Length(), 2);
+    EXPECT_EQ(t.GetString(savegame::kFlag0 + 2).Length(), 0);
+    const ActorStats back = OverTheWire(s);
+    for (int id = 150; id < 300; ++id) ASSERT_EQ(back.Word(id), s.Word(id)) << id;
+}
+
+// The tuple carries an equipment slot's type, id and place only: the costs
+// the client's check reads before an attack come from the item table, as
+// equipping fills them, so an online character cannot attack beyond its
+// mana and energy.
+TEST(SaveGameTuple, ALoadedCharactersWeaponsCarryTheirCosts) {
+    const GameDatabase* db = fixture::Shared();
+    ActorStats s;
+    s.SetRules(db);
+    s.Init("m011");
+    s.ApplyLevel(1, 1);
+    s.EquipItem(1, 5, 1, 0);  // mana 4, energy 10
+    s.EquipItem(7, 3, 1, 1);  // energy 12 (x 1.3 in the second slot)
+    ItemSlot unknown = s.Equipment(1, 0);
+    unknown.type = 9;
+    unknown.id = 999;
+    unknown.manaCost = 77;
+    s.SetEquipment(1, 0, unknown);
+
+    ActorStats back = OverTheWire(s, db);
+    EXPECT_EQ(back.Equipment(0, 0).manaCost, 4);
+    EXPECT_EQ(back.Equipment(0, 0).energyCost, 10);
+    EXPECT_EQ(back.Equipment(0, 1).manaCost, 0);
+    EXPECT_EQ(back.Equipment(0, 1).energyCost, 12);
+    EXPECT_EQ(back.Equipment(1, 0).manaCost, 0) << "an item the table lacks costs nothing";
+    back.Set(stats_id::kEquipSet, 0);
+    back.Set(stats_id::kMana, 4);
+    back.Set(stats_id::kEnergy, 25);
+    EXPECT_TRUE(back.CanPayWeaponCost());
+    back.Set(stats_id::kMana, 3);
+    EXPECT_FALSE(back.CanPayWeaponCost());
 }
 
 TEST(SaveGameTuple, AnEmptyFlagTextReadsAsMinusOne) {

@@ -36,10 +36,11 @@ class ScreenListView : public gamelink::GameListView {
     std::string LevelName(uint32_t level) override { return "Level " + std::to_string(level); }
     std::string GameString(int id) override { return id == 51 ? "yes" : id == 52 ? "no" : "Error..."; }
     void AddGameRow(const gamelink::FoundGameRow& r) override {
-        LobbyScreen::SetGameRow(owner, r.rowIndex, r.gameName.c_str(), r.levelName.c_str(), r.playerCount,
+        LobbyScreen::SetGameRow(owner, r.key, r.gameName.c_str(), r.levelName.c_str(), r.playerCount,
                                 r.maxPlayers, r.versionText.c_str(), r.optionText.c_str(),
                                 static_cast<int>(r.roundTrip), r.passwordText.c_str());
     }
+    void KeepRows(const std::vector<int>& keys) override { LobbyScreen::KeepGameRows(owner, keys); }
     void ClearRows() override { LobbyScreen::ClearGameList(owner); }
     FrontEndScreenContext* owner = nullptr;  // whose lobby lists the rows
 };
@@ -53,7 +54,8 @@ class GlueNet : public FrontEndNetServices {
         const gamelink::NetGameClient* c = glue_.Client();
         uint32_t level = 0;
         gamelink::GameChoices choices;
-        if (c == nullptr || !c->GetFoundGameInfo(key, nullptr, nullptr, nullptr, &level, &choices, nullptr))
+        const int index = c != nullptr ? c->FindFoundGame(key) : -1;
+        if (index < 0 || !c->GetFoundGameInfo(index, nullptr, nullptr, nullptr, &level, &choices, nullptr))
             return false;
         out->name = choices.gameName;
         out->level = static_cast<int32_t>(level);
@@ -185,6 +187,67 @@ TEST_F(LobbyOnLoopback, AHostedLanGameIsFoundInTheLobbyAndJoinedByPointer) {
     EXPECT_EQ(fe_->net.playMode, 1) << "a LAN join plays in the LAN mode";
     const std::map<int, int> hostRules{{0, 2}, {1, 1}, {2, 3}, {3, 3}, {4, 2}, {5, 2}, {6, 2}, {7, 2}};
     EXPECT_EQ(fe_->net.raceVars, hostRules);
+}
+
+// Two hosted games found by the direct search: each row follows its game by
+// key. When the lobby's next list no longer names the first game, its row
+// goes, and the other row, now the first, still joins the game it shows.
+TEST_F(LobbyOnLoopback, ARowJoinsTheGameItShowsAfterTheListChanges) {
+    NetGlue second;
+    {
+        gameserver::LocalGameServer probe(1);
+        ASSERT_TRUE(probe.Open(true, 0));
+        second.SetGameServerPort(probe.GetLocalAddress().port);
+    }
+    second.SetSearchAddress(kLoopback);
+    second.SetNetMode(netglue::kModeLocal);
+    const int32_t choices[8] = {61006, 61009, 61013, 61016, 61020, 61025, 61027, 61032};
+    auto host = [&](NetGlue& g, const char* name) {
+        GameCreateOptions options;
+        for (int i = 0; i < 8; ++i) options.choice[i] = choices[i];
+        std::snprintf(options.name, sizeof options.name, "%s", name);
+        ASSERT_TRUE(g.HostGame(options, 1));
+        ASSERT_TRUE(PumpUntil([&] { return g.Client()->GameStarted(); }, [&] { g.UpdateNetwork(); }));
+    };
+    host(host_, "Alpha");
+    host(second, "Beta");
+    const gamelink::NetAddress alpha(kLoopback, static_cast<uint16_t>(host_.GameServerPort()));
+    const gamelink::NetAddress beta(kLoopback, static_cast<uint16_t>(second.GameServerPort()));
+    auto pump = [&] {
+        guest_.UpdateNetwork();
+        host_.UpdateNetwork();
+        second.UpdateNetwork();
+    };
+    auto rows = [&] {
+        int32_t n = 0;
+        ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetCount, reinterpret_cast<UiParam>(&n), 0);
+        return n;
+    };
+
+    LobbyScreen::Show(fe_.get());
+    for (int i = 0; i < 25; ++i) ui_.Tick(1);
+    const std::vector<gamelink::NetAddress> both = {alpha, beta};
+    guest_.Client()->gamelink::SessionClient::QueryServers(&both, gamelink::kLanQuery);
+    ASSERT_TRUE(PumpUntil([&] { return rows() == 2; }, pump));
+
+    const std::vector<gamelink::NetAddress> onlyBeta = {beta};
+    guest_.Client()->gamelink::SessionClient::QueryServers(&onlyBeta, gamelink::kLanQuery);
+    ASSERT_TRUE(PumpUntil([&] { return rows() == 1; }, pump));
+    EXPECT_EQ(Cell(0, 0), "Beta");
+
+    std::vector<UiHandle> labels;
+    ui_.SendMessage(fe_->Words().lobbyList, UiMsgListGetRowWidgets, reinterpret_cast<UiParam>(&labels), 0);
+    ASSERT_FALSE(labels.empty());
+    Click(labels[0]);
+    ASSERT_TRUE(W(Lobby(LobbyScreen::kJoin))->Enabled());
+    Click(Lobby(LobbyScreen::kJoin));
+
+    ASSERT_NE(guest_.Client(), nullptr);
+    EXPECT_TRUE(guest_.Client()->GameStarted());
+    EXPECT_EQ(guest_.Client()->gamelink::SessionClient::GetServerAddress(), beta);
+    EXPECT_EQ(second.Server()->GetClientCount(), 2);
+    EXPECT_EQ(host_.Server()->GetClientCount(), 1);
+    second.ShutdownLocalServer();
 }
 
 namespace {
