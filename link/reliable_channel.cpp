@@ -37,12 +37,14 @@ void ReliableChannel::Reset() {
     hasSessionKeys_ = false;
     lastSealNumber_ = 0;
     replayWindow_.Reset();
+    openedNumber_ = lastUnreliableNumber_ = 0;
 }
 
 void ReliableChannel::SetSessionKeys(const LinkSessionKeys& keys) {
     sessionKeys_ = keys;
     hasSessionKeys_ = true;
     replayWindow_.Reset();
+    openedNumber_ = lastUnreliableNumber_ = 0;
 }
 
 bool ReliableChannel::Seal(LinkPacket& packet) {
@@ -57,6 +59,7 @@ bool ReliableChannel::Open(LinkPacket& packet) {
     if (!hasSessionKeys_ || !packet.Open(sessionKeys_.receive, &number)) return false;
     if (!replayWindow_.Fresh(number)) return false;
     replayWindow_.Take(number);
+    openedNumber_ = number;
     return true;
 }
 
@@ -142,6 +145,8 @@ int ReliableChannel::ReceiveFrom(LinkPacket& packet, NetAddress* from, bool* sea
 }
 
 bool ReliableChannel::CheckOrder(const LinkPacket& packet) {
+    const uint32_t number = openedNumber_;
+    openedNumber_ = 0;
     if (packet.ack != 0) Acknowledge(packet.ack);
     ResendPass((packet.flags & kFlagResendRequest) ? 0 : 300);
     if (packet.sequence == 0) return true;
@@ -159,14 +164,25 @@ bool ReliableChannel::CheckOrder(const LinkPacket& packet) {
         return false;
     }
     if (packet.sequence == lastUnreliableReceived_ || packet.sequence > kMaxSequence) return false;
-    // The first unreliable packet may carry any sequence; after that a packet
-    // may lead by a bounded window only, so one forged packet far ahead cannot
-    // make every genuine one look stale.
-    const int d =
-        lastUnreliableReceived_ == 0 ? 1 : SequenceDistance(packet.sequence, lastUnreliableReceived_);
-    if (d <= 0 || d > kUnreliableWindow) {
-        stats_.unreliableLost++;
-        return false;
+    int d = 0;
+    if (number != 0) {
+        // A sealed packet's number grows with every send and never wraps, so
+        // it tells a late packet from one after a long outage, however many
+        // packets the outage swallowed; the ring distance only counts the gap.
+        if (number < lastUnreliableNumber_) {
+            stats_.unreliableLost++;
+            return false;
+        }
+        lastUnreliableNumber_ = number;
+        d = lastUnreliableReceived_ == 0 ? packet.sequence
+                                         : SequenceDistance(packet.sequence, lastUnreliableReceived_);
+        if (d <= 0) d += kMaxSequence;
+    } else {
+        d = static_cast<int>(packet.sequence) - static_cast<int>(lastUnreliableReceived_);
+        if (d >= -29999 && d < 0) {
+            stats_.unreliableLost++;
+            return false;
+        }
     }
     if (d > 1) stats_.unreliableLost += static_cast<uint32_t>(d - 1);
     lastUnreliableReceived_ = packet.sequence;

@@ -21,8 +21,6 @@ class ReliableChannel {
     // Unacknowledged reliable packets kept at most; a peer that lets more pile
     // up is not taking our traffic, and Send fails so the owner ends the link.
     static constexpr size_t kMaxQueued = 2048;
-    // How far an unreliable packet may lead the last one received.
-    static constexpr int kUnreliableWindow = 1024;
 
     struct Stats {
         uint32_t unreliableSent = 0, unreliableSentBytes = 0;
@@ -73,7 +71,8 @@ class ReliableChannel {
     static constexpr int kRejected = -2;
     int ReceiveFrom(LinkPacket& packet, NetAddress* from, bool* sealed = nullptr);
     // Applies the received header's acknowledgement and resend request and
-    // decides whether the packet is delivered.
+    // decides whether the packet is delivered. Of a sealed packet, call it
+    // right after Open: an unreliable one is judged late by its number.
     bool CheckOrder(const LinkPacket& packet);
     // Frees every queued packet up to and including `sequence`, in wrap-aware
     // order; an acknowledgement of nothing we sent frees nothing.
@@ -122,6 +121,10 @@ class ReliableChannel {
     LinkSessionKeys sessionKeys_;
     uint32_t lastSealNumber_ = 0;
     ReplayWindow replayWindow_;
+    // The number of the packet Open last let through, for CheckOrder (0: the
+    // packet came unsealed), and that of the newest unreliable one delivered.
+    uint32_t openedNumber_ = 0;
+    uint32_t lastUnreliableNumber_ = 0;
     std::deque<Entry> queue_;
     std::unique_ptr<LinkPacket> resendScratch_;
     Stats stats_;

@@ -11,6 +11,7 @@
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "link/game_info.h"
+#include "link/hello_secret.h"
 #include "link/player_profile.h"
 #include "link/session_client.h"
 #include "server/attr_guard.h"
@@ -262,12 +263,6 @@ int LocalGameServer::OnConnectRequest(const NetAddress& sender, const NetAddress
         Kick(sender, gamelink::kReasonWrongVersion);
         return -1;
     }
-    // Until the host's join has set the game, only the host's own address is
-    // admitted: nobody else can slip in before the password exists.
-    if (!desc_.settingsTaken && sender.address != hostAddress_) {
-        Kick(sender, gamelink::kReasonServerFull);
-        return -1;
-    }
     if (desc_.hasPassword &&
         !CheckConnectSecret(sender, headerAddress, std::string_view(n).substr(4), desc_.password)) {
         Kick(sender, gamelink::kReasonWrongPassword);
@@ -277,8 +272,39 @@ int LocalGameServer::OnConnectRequest(const NetAddress& sender, const NetAddress
         Kick(sender, gamelink::kReasonServerFull);
         return -1;
     }
-    if (AddClient(sender, headerAddress) < 0) return -1;
+    const int id = AddClient(sender, headerAddress);
+    if (id < 0) return -1;
+    // A guest may arrive before the host's join has set the game: it is
+    // admitted on the game number, and its password is checked once there is
+    // one (CheckEarlyGuests).
+    if (!desc_.settingsTaken) earlyGuests_[id] = n.substr(4);
     return ++clientCount_;
+}
+
+void LocalGameServer::DropClient(int clientId, uint32_t reason) {
+    gamelink::ServerClientRecord* rec = FindClient(clientId);
+    if (!rec || rec->dead) return;
+    gamelink::LinkPacket leave;
+    leave.type = gamelink::kPacketLeave;
+    leave.AppendU32(reason);
+    SendSealed(leave, rec->address, rec->channel);
+    // Removed, and reported through OnClientLeft, at the link's next check.
+    rec->dead = true;
+    rec->reason = gamelink::kReasonClientLeft;
+}
+
+void LocalGameServer::CheckEarlyGuests(int hostClientId) {
+    std::map<int, std::string> early;
+    early.swap(earlyGuests_);
+    if (!desc_.hasPassword) return;
+    for (const auto& [id, presented] : early) {
+        const gamelink::ServerClientRecord* rec = FindClient(id);
+        if (id == hostClientId || !rec || rec->dead) continue;
+        if (!gamelink::CheckHelloSecret(rec->challengeKey, presented, desc_.password)) {
+            plat::DebugPrintf("LocalGameServer: client %d came before the password and lacks it\n", id);
+            DropClient(id, gamelink::kReasonWrongPassword);
+        }
+    }
 }
 
 void LocalGameServer::OnInfoQuery(const NetAddress& sender, uint32_t stamp, const char* queryText) {
@@ -298,6 +324,7 @@ void LocalGameServer::OnClientLeft(int clientId, int) {
 
 void LocalGameServer::HandleLeave(int clientId) {
     if (clientCount_ > 0) --clientCount_;
+    earlyGuests_.erase(clientId);
     for (Seat& s : seats_) {
         if (s.clientId == clientId) s = Seat{};
     }
@@ -529,8 +556,11 @@ void LocalGameServer::OnJoinGame(int clientId, BitPacket& packet) {
         if (multiPlayer_) PublishGameInfo();
         world_.SwitchScene(desc_.level);
         sceneStates_.Clear();
+        hostClientId_ = clientId;
+        CheckEarlyGuests(clientId);
     }
-    // A client that joins again keeps the seat it has.
+    // A client that joins again keeps the seat it has: one client holding two
+    // of the four seats would leave a later player without one.
     int seat = -1;
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].used && seats_[i].clientId == clientId) seat = i;
@@ -638,7 +668,10 @@ void LocalGameServer::OnClientReady(int clientId) {
     ServerPlayer* p = FindPlayer(clientId);
     if (!p) return;
     p->ready = true;
-    if (clientId == 1) running_ = true;
+    // The host's ready starts the game. The host's client is the first to
+    // connect, unless a guest came before its join: then it is the client
+    // whose join set the game.
+    if (clientId == (hostClientId_ > 0 ? hostClientId_ : 1)) running_ = true;
 }
 
 void LocalGameServer::OnSceneStateAck(int clientId) {
@@ -897,6 +930,7 @@ void LocalGameServer::OnRequest(uint16_t playerId, const gamelink::NetRequest& r
         case gamelink::kRequestBarrier:
             world_.RemovePlayer(*p);
             p->statesAcked = false;
+            p->inWorld = 0;
             e = {gamelink::kEventBarrierReply, 0, 0, 0, {}};
             break;
         default:

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -94,7 +95,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     void SetSnapshotRate(float perSecond);
     void SetUpdateRate(float perSecond);
     // The address the hosting client connects from: its join alone sets the
-    // game, and until it has, only clients from it are admitted.
+    // game.
     void SetHostAddress(uint32_t address) { hostAddress_ = address; }
     // The level files and navigation meshes the world loads; call before
     // Start. Without them scenes run with no definitions and no meshes.
@@ -160,6 +161,11 @@ class LocalGameServer : public gamelink::TestGameServer,
 
     void Dispatch(int clientId, int code, gamelink::BitPacket& packet);
     void HandleLeave(int clientId);
+    // Ends an admitted client's link, telling it `reason`.
+    void DropClient(int clientId, uint32_t reason);
+    // Once the host's join has set a password: drops the clients admitted
+    // before it whose hello did not carry it.
+    void CheckEarlyGuests(int hostClientId);
 
     // Joining and the player update.
     void OnJoinGame(int clientId, gamelink::BitPacket& packet);
@@ -243,6 +249,11 @@ class LocalGameServer : public gamelink::TestGameServer,
         int used = 0;
     };
     Seat seats_[4];
+    // What the hello of each client admitted before the host's join carried
+    // after the game number (the digest of the password it was given): the
+    // password did not exist yet to check it against.
+    std::map<int, std::string> earlyGuests_;
+    int hostClientId_ = 0;  // the client whose join set the game; 0 before
     // Trades the server saw opened: requests waiting for an answer
     // (requester, partner) and open trades (lower id, higher id).
     std::set<std::pair<int, int>> tradeRequests_;

@@ -95,6 +95,8 @@ void ServerNpc::Configure(const NpcRecord& row, const AiRecord& ai) {
     energy = static_cast<float>(row.Num(61));
     energyMax = static_cast<float>(row.Num(14));
     energyRegen = static_cast<float>(row.Num(62)) / 30.0f;
+    // A row without speeds keeps the defaults: at speed 0 the character
+    // could neither wander nor ever reach a target.
     if (row.Num(64) > 0) walkSpeed = static_cast<float>(row.Num(64)) * 0.1f;
     if (row.Num(65) > 0) runSpeed = static_cast<float>(row.Num(65)) * 0.1f;
     if (ai) {
@@ -440,6 +442,9 @@ void ServerNpc::StartApproach() {
 }
 
 void ServerNpc::ChaseUpdate(float dt, bool approach) {
+    // A strike under way finishes even when its target is gone: cut short,
+    // it would keep its skill locked and its radii doubled, which only the
+    // end of the attack gives back.
     if (!HasTarget() && state != kAttacking) {
         Stop(true, 6);
         return;

@@ -151,6 +151,12 @@ bool ServerWorld::ReleaseObject(int sceneNumber, int slot, uint16_t playerId) {
     int& h = it->second[static_cast<size_t>(slot)];
     if (h != playerId) return false;
     h = -1;
+    // The character itself lets go too: it walks again by its placement, and
+    // its former holder gets it in its snapshots once more.
+    if (HasSceneObject(sceneNumber, slot)) {
+        PlacedNpc* c = FindScene(sceneNumber)->PlacedAt(static_cast<size_t>(slot));
+        if (c->holder) c->Release();
+    }
     return true;
 }
 

@@ -80,10 +80,9 @@ bool ModeLetter(const std::string& word, int32_t* mode) {
 %%
 
 body: detexpr {
-        ExprNode* tree = $1.node;
-        // A name that was undefined left no node; it counts as 0.
-        if (tree == nullptr) tree = Make<ExprConstant>(p, 0);
-        p->node->condition = tree;
+        // A name that was undefined left no node: the node then has no
+        // condition (the error it reported fails the load).
+        p->node->condition = $1.node;
     }
     ;
 
@@ -189,15 +188,16 @@ int ParseTalkCondition(TalkParseState* state, TalkNode* node, const std::string&
     // A fresh scanner for every condition: nothing of an earlier, broken
     // condition is read into this one.
     IfParser parser{state, node, &text, 0, {}};
-    const int errorsBefore = state->doc->errorCount;
     const int result = ifyyparse(&parser);
     if (result != 0) {
         // A condition that cannot be read must not let its node run freely.
+        // It is reported with its file and line but spoils only its own node:
+        // unlike an unknown character or an undefined name, it does not fail
+        // the load.
+        const int errorsBefore = state->doc->errorCount;
         state->Error("if error");
+        state->doc->errorCount = errorsBefore;
         node->condition = node->Exprs().Make<ExprConstant>(0);
     }
-    // A broken condition is reported with its file and line but spoils only
-    // its own node: the rest of the file loads and runs.
-    state->doc->errorCount = errorsBefore;
     return result;
 }

@@ -204,16 +204,19 @@ int ParseTalkScript(TalkParseState* state, TalkNode* node, const std::string& te
     // A fresh scanner for every script: normal mode, no pending system call.
     ScriptParser parser{state, node, &text, 0, false, false, nullptr, {}};
     node->script = nullptr;
-    const int errorsBefore = state->doc->errorCount;
     const int result = scriptyyparse(&parser);
     if (node->script == nullptr || parser.list == nullptr || result != 0) {
         parser.list = node->Exprs().Make<ExprList>();
         node->script = parser.list;
     }
-    if (result != 0) state->Error("script error");
-    // Reported with its file and line, a broken script does nothing (half of
-    // it could leave the game's state half changed) and does not fail the
-    // rest of the file.
-    state->doc->errorCount = errorsBefore;
+    if (result != 0) {
+        // Reported with its file and line, a script that cannot be read does
+        // nothing (half of it could leave the game's state half changed) and,
+        // unlike an unknown character or an undefined name, does not fail
+        // the load.
+        const int errorsBefore = state->doc->errorCount;
+        state->Error("script error");
+        state->doc->errorCount = errorsBefore;
+    }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "tests/link/link_rig.h"
@@ -104,18 +105,61 @@ TEST(ReliableChannel, OrderCheckDeliversInOrderAndRefusesTheRest) {
         uint16_t seq;
         bool delivered;
     };
-    // Unreliable: late ones refused; a lead within the window accepted, a
-    // jump beyond it (a forged packet far ahead) refused.
-    const Step steps[] = {{10, true},     {5, false},   {10, false},   {12, true},
-                          {60000, false}, {1000, true}, {3000, false}, {1001, true}};
+    // Unreliable, unsealed: a packet up to 29999 behind is late and refused;
+    // any lead is a gap, and a fall of more than that is the counter wrapping.
+    const Step steps[] = {{10, true}, {5, false}, {10, false}, {12, true}, {60000, true},
+                          {5, true},  {3, false}, {6, true},   {4, false}};
     ReliableChannel u;
     for (const Step& s : steps) EXPECT_EQ(u.CheckOrder(Incoming(s.seq, false)), s.delivered) << s.seq;
-    EXPECT_EQ(u.GetStats().unreliableLost, 1u + 1u + 1u + 987u + 1u);
-    // A wrap of the counter is a small step forward.
-    ReliableChannel w;
-    EXPECT_TRUE(w.CheckOrder(Incoming(59990, false)));
-    EXPECT_TRUE(w.CheckOrder(Incoming(5, false)));
-    EXPECT_FALSE(w.CheckOrder(Incoming(59995, false)));
+    EXPECT_EQ(u.GetStats().unreliableLost, 9u + 1u + 1u + 59987u + 1u + 1u);
+}
+
+// However many unreliable packets an outage swallows, the next one gets
+// through, both ways, and the gap is counted lost.
+TEST(ReliableChannel, UnreliableTrafficResumesAfterAnyOutage) {
+    linkrig::VirtualClock clock;
+    for (const uint32_t lost : {2000u, 40000u}) {
+        Pair p;
+        p.Seal();
+        NetSocket sink;  // bound and never read: where the lost packets go
+        NetAddress sinkAddress;
+        sink.Create(NetSocket::kUdp);
+        sink.Bind(NetAddress(NetAddress::kLoopback, 0));
+        sink.GetLocalAddress(&sinkAddress);
+        for (auto [from, to, toAddress] : {std::tuple{&p.a, &p.b, p.ba}, std::tuple{&p.b, &p.a, p.aa}}) {
+            ASSERT_GT(SendText(*from, toAddress, 1, false), 0);
+            ASSERT_TRUE((to == &p.b ? p.sb : p.sa).CanRead(10000));
+            EXPECT_EQ(Drain(*to), std::vector<uint32_t>{1});
+            for (uint32_t i = 0; i < lost; ++i) SendText(*from, sinkAddress, 0, false);
+            for (uint32_t n = 2; n <= 3; ++n) {
+                ASSERT_GT(SendText(*from, toAddress, n, false), 0);
+                ASSERT_TRUE((to == &p.b ? p.sb : p.sa).CanRead(10000));
+                EXPECT_EQ(Drain(*to), std::vector<uint32_t>{n}) << lost << " lost";
+            }
+            EXPECT_EQ(to->GetStats().unreliableLost, lost) << lost << " lost";
+        }
+    }
+}
+
+// Sealed, an unreliable packet overtaken by a later one is refused as late,
+// wherever the sequence counter stands.
+TEST(ReliableChannel, SealedUnreliablePacketOvertakenIsLate) {
+    linkrig::VirtualClock clock;
+    Pair p;
+    p.Seal();
+    ASSERT_GT(SendText(p.a, p.ba, 1, false), 0);
+    uint8_t raw[LinkPacket::kMaxDatagram];
+    NetAddress from;
+    ASSERT_TRUE(p.sb.CanRead(10000));
+    const int n = p.sb.ReceiveFrom(raw, sizeof raw, &from);
+    ASSERT_GT(n, 0);
+    ASSERT_GT(SendText(p.a, p.ba, 2, false), 0);
+    ASSERT_TRUE(p.sb.CanRead(10000));
+    EXPECT_EQ(Drain(p.b), std::vector<uint32_t>{2});
+    p.sa.SendTo(raw, static_cast<size_t>(n), p.ba);  // the first arrives last
+    ASSERT_TRUE(p.sb.CanRead(10000));
+    EXPECT_TRUE(Drain(p.b).empty());
+    EXPECT_EQ(p.b.GetStats().unreliableLost, 2u) << "counted in the gap, then as late";
 }
 
 TEST(ReliableChannel, AcknowledgementFreesOnlyWhatItCovers) {

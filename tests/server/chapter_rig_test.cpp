@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "gamedata/actor_action.h"
+#include "link/player_update_message.h"
 #include "server/local_game_server.h"
+#include "server/placed_npc.h"
+#include "server/server_scene.h"
 #include "server/spawn_defs.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/sample_world.h"
@@ -182,6 +185,20 @@ TEST_F(ChapterRig, TheVillagerIsClaimedByOnePlayerAtATime) {
     EXPECT_EQ(b.Last(kMsgObjectState)->Fixed().U(0), 1u);
     EXPECT_EQ(a.Last(kMsgObjectState)->Fixed().U(0), 0u) << "held by Bo";
     EXPECT_EQ(a.Count(kMsgObjectState), 1) << "index 1 names nobody: no answer";
+    // Bo leads the villager: his update reports where it is.
+    PlayerUpdateRecord lead;
+    lead.head.scene = kGate;
+    lead.head.pos = {120, 1100, 0};
+    lead.head.action = 1;
+    lead.head.weapon = kBotWeapon;
+    UpdateTagged held;
+    held.tag = kUpdateTagHeldObject;
+    held.held.pos = {130, 1100, 0};
+    lead.tagged.push_back(held);
+    BitPacket leading(kClientPacketBytes);
+    ASSERT_TRUE(EncodePlayerUpdate(lead, leading));
+    ASSERT_TRUE(b.Send(leading));
+    ASSERT_TRUE(Handled(b));
     // Only the holder lets go; then Ann's claim, through the request channel,
     // succeeds.
     a.SendFixed(Msg(kMsgReleaseObject, {0}));
@@ -199,6 +216,12 @@ TEST_F(ChapterRig, TheVillagerIsClaimedByOnePlayerAtATime) {
         return reply() != a.events.end();
     }));
     EXPECT_EQ(reply()->second.a, 1u);
+    // Let go, the villager is nobody's on the server either: it walks by its
+    // placement again and Bo sees it in his snapshots once more.
+    LocalGameServer& s = Stopped();
+    const gameserver::ServerScene* gate = s.World().FindScene(kGate);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->PlacedAt(0)->holder, nullptr);
 }
 
 // The fighter (kind 1 at level 8, see arena_transcript.txt) has attack 43.

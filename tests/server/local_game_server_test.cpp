@@ -82,11 +82,12 @@ TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {
     ASSERT_TRUE(PumpUntil({&wrong}, [&] { return wrong.linkState >= 0; }));
     EXPECT_EQ(wrong.linkState, kReasonWrongVersion);
 
-    // Before the host has set the game nobody else gets in.
-    BotClient early(Loopback(4));
-    ASSERT_TRUE(early.ConnectTo(port, kGameNumber));
-    ASSERT_TRUE(PumpUntil({&early}, [&] { return early.linkState >= 0; }));
-    EXPECT_EQ(early.linkState, kReasonServerFull);
+    // Guests may come before the host has set the game: they are admitted on
+    // the game number, and once the host's join sets a password, the one
+    // whose hello did not carry it is sent away with 129.
+    BotClient early(Loopback(4)), second(Loopback(2));
+    ASSERT_TRUE(Connect(early));
+    ASSERT_TRUE(Connect(second, "4321"));
 
     BotClient host(Loopback(0));
     ASSERT_TRUE(Join(host, HostSettings(2, "4321")));
@@ -101,14 +102,20 @@ TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {
     EXPECT_EQ(start.settings[0], 1u) << "password set";
     EXPECT_EQ(start.settings[2], 1u) << "maximum players - 1";
     EXPECT_EQ(start.timeLimit, 300.0f);
+    ASSERT_TRUE(PumpUntil({&early, &second}, [&] { return early.disconnected >= 0; }));
+    EXPECT_EQ(early.disconnected, kReasonWrongPassword);
+    ASSERT_TRUE(PumpUntil({&second}, [&] { return server->GetClientCount() == 2; }));
 
-    // Wrong password: 129, the right one is admitted.
-    BotClient guess(Loopback(2));
+    // Wrong password: 129 (the game is full as well: the password comes first).
+    BotClient guess(Loopback(3));
     ASSERT_TRUE(guess.ConnectTo(port, kGameNumber, "1234"));
     ASSERT_TRUE(PumpUntil({&guess}, [&] { return guess.linkState >= 0; }));
     EXPECT_EQ(guess.linkState, kReasonWrongPassword);
-    BotClient second(Loopback(2));
-    ASSERT_TRUE(Join(second, HostSettings(4, nullptr, 9), "4321"));
+    // The guest that came early with the right password plays on.
+    const int startsBefore = second.Count(kMsgGameStart);
+    second.SendJoin(HostSettings(4, nullptr, 9));
+    ASSERT_TRUE(PumpUntil({&second}, [&] { return second.Count(kMsgGameStart) > startsBefore; }));
+    EXPECT_EQ(second.GetState(), kSessionConnected);
     GameStartRecord s2;
     ASSERT_TRUE(ReadGameStart(*second.Last(kMsgGameStart)->Reader(), &s2));
     EXPECT_EQ(s2.seat, 1u);
@@ -116,7 +123,7 @@ TEST_F(ServerRig, AdmissionChecksNumberHostPasswordAndSize) {
     EXPECT_EQ(s2.settings[2], 1u);
     // A repeated join keeps its seat.
     second.SendJoin(JoinSettings{});
-    ASSERT_TRUE(PumpUntil({&second}, [&] { return second.Count(kMsgGameStart) == 2; }));
+    ASSERT_TRUE(PumpUntil({&second}, [&] { return second.Count(kMsgGameStart) == startsBefore + 2; }));
     ASSERT_TRUE(ReadGameStart(*second.Last(kMsgGameStart)->Reader(), &s2));
     EXPECT_EQ(s2.seat, 1u);
 
@@ -461,6 +468,10 @@ TEST_F(ServerRig, GlobalsSceneStatesAndRequests) {
     }));
     ASSERT_EQ(a.events.size(), 1u);
     EXPECT_EQ(a.events[0].second.kind, static_cast<uint32_t>(kEventBarrierReply));
+    // Out of its scene, Ann gets event batches (no snapshots) until her next
+    // update places her again.
+    const int batches = a.Count(kMsgGameEvents);
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgGameEvents) > batches; }));
     // b enters scene 3: 20 + 20 in continuations, the last 5 in the final one.
     ASSERT_TRUE(Join(b));
     b.SendEnter(3, "Bo");

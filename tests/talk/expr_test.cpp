@@ -197,31 +197,34 @@ TEST(TalkExpr, AssignedCallValueAndDefaultHandler) {
 struct BadCase {
     const char* attribute;
     std::vector<std::string> messages;
+    int loadErrors;  // unknown characters and undefined names fail the load
 };
 
-// A broken condition or script is reported with its file and line and
-// spoils only its own node: the load still succeeds.
-TEST(TalkExpr, SyntaxErrorsAreReportedWithoutFailingTheLoad) {
+// Every fault is reported with its file and line. A condition or script
+// that cannot be parsed spoils only its own node; an unknown character or an
+// undefined name also fails the load.
+TEST(TalkExpr, FaultsAreReportedAndUnknownNamesFailTheLoad) {
     const BadCase cases[] = {
-        {"if=\"a,b\"", {"if error"}},
-        {"if=\"not a\"", {"variable not is not defined", "if error"}},
-        {"if=\"x-5\"", {"if error"}},
-        {"if=\"a = 1\"", {"Unknown token =", "if error"}},
-        {"if=\"sys(x CMD)\"", {"if error"}},  // no such mode letter
-        {"if=\"sys(3 CMD)\"", {"if error"}},  // a numbered call needs its argument
-        {"if=\"a == zz\"", {"variable zz is not defined"}},
-        {"if=\"a $ 1\"", {"Unknown token $", "if error"}},
-        {"script=\"x = -1\"", {"script error"}},
-        {"script=\"\"", {"script error"}},
-        {"script=\"a = zz\"", {"variable zz is not defined"}},
-        {"script=\"sys(w CMD)\"", {"script error"}},
-        {"script=\"a # 1\"", {"Unknown token #"}},
+        {"if=\"a,b\"", {"if error"}, 0},
+        {"if=\"not a\"", {"variable not is not defined", "if error"}, 1},
+        {"if=\"x-5\"", {"if error"}, 0},
+        {"if=\"a = 1\"", {"Unknown token =", "if error"}, 1},
+        {"if=\"sys(x CMD)\"", {"if error"}, 0},  // no such mode letter
+        {"if=\"sys(3 CMD)\"", {"if error"}, 0},  // a numbered call needs its argument
+        {"if=\"a == zz\"", {"variable zz is not defined"}, 1},
+        {"if=\"zz\"", {"variable zz is not defined"}, 1},
+        {"if=\"a $ 1\"", {"Unknown token $", "if error"}, 1},
+        {"script=\"x = -1\"", {"script error"}, 0},
+        {"script=\"\"", {"script error"}, 0},
+        {"script=\"a = zz\"", {"variable zz is not defined"}, 1},
+        {"script=\"sys(w CMD)\"", {"script error"}, 0},
+        {"script=\"a # 1\"", {"Unknown token #"}, 1},
     };
     for (const BadCase& c : cases) {
         TalkRecorder doc;
         TalkNode* node = LoadNode(&doc, c.attribute);
-        EXPECT_EQ(doc.state, kTalkLoaded) << c.attribute;
-        EXPECT_EQ(doc.errorCount, 0) << c.attribute;
+        EXPECT_EQ(doc.state == kTalkLoaded, c.loadErrors == 0) << c.attribute;
+        EXPECT_EQ(doc.errorCount, c.loadErrors) << c.attribute;
         EXPECT_EQ(Messages(doc), c.messages) << c.attribute;
         ASSERT_NE(node, nullptr);
         // A condition that could not be read keeps its node from running.
@@ -230,6 +233,10 @@ TEST(TalkExpr, SyntaxErrorsAreReportedWithoutFailingTheLoad) {
             EXPECT_EQ(node->condition->Eval(), 0) << c.attribute;
         }
     }
+    // A condition that is only an undefined name builds nothing: the node has
+    // no condition.
+    TalkRecorder doc;
+    EXPECT_EQ(LoadNode(&doc, "if=\"zz\"")->condition, nullptr);
 }
 
 TEST(TalkExpr, BrokenScriptDoesNothing) {
