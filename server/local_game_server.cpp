@@ -175,6 +175,13 @@ void LocalGameServer::ThreadMain() {
 }
 
 void LocalGameServer::PauseUnlessStopping(uint32_t milliseconds) {
+    // With its port open the server reads while it waits: datagrams that
+    // cannot open are dropped as they come, so a flood between two ticks
+    // cannot push the players' packets out of the socket's buffer.
+    if (IsRunning()) {
+        ReadWhileWaiting(milliseconds, [this] { return !runFlag_.load(); });
+        return;
+    }
     std::unique_lock<std::mutex> lock(stopMutex_);
     stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !runFlag_.load(); });
 }
