@@ -83,6 +83,8 @@ class TestGameServer {
     // Waits up to `milliseconds` of real time (or until `stop` says so,
     // looked at every few milliseconds), reading what arrives meanwhile.
     void ReadWhileWaiting(uint32_t milliseconds, const std::function<bool()>& stop);
+    // Whether datagrams read before wait for the next Update.
+    bool HasArrivals() const { return !arrivals_.empty(); }
 
     // Admits the sender of the keyed hello being decided (under the key its
     // challenge carried). -1 when the server is full or no hello from it is

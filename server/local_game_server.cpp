@@ -200,7 +200,8 @@ void LocalGameServer::WaitForClients(uint32_t tickStart) {
     if (const uint32_t gap = left(kWaitingMinMs)) PauseUnlessStopping(gap);
     if (!runFlag_.load()) return;
     const uint32_t rest = left(budget);
-    if (rest == 0 || GetSocket().CanRead(rest)) return;
+    // What the pause already read waits for the tick: it ends the wait too.
+    if (rest == 0 || HasArrivals() || GetSocket().CanRead(rest)) return;
     // No socket to wait on, or a failed poll: the rest of the wait as a pause.
     if (const uint32_t after = left(budget)) PauseUnlessStopping(after);
 }
