@@ -666,16 +666,32 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     EXPECT_GT(againNumber, number);
     EXPECT_EQ(server.GetClientCount(), 1);
     // The same key and cookie with another public key is someone else's
-    // hello: no accept (the next accept, to the admitted hello, takes the
-    // very next number), and the client's record stays as it was.
+    // hello: it is not answered. A sealed ping after it marks the end of
+    // what the server sends back: one accept (to the admitted hello) comes
+    // before the ping's reply, not two.
     LinkKeyPair impostor;
     impostor.Generate();
-    LinkPacket forgedRepeat = KeyedHello(rawAt.port, seen, impostor);
-    raw.SendTo(forgedRepeat.Datagram(), forgedRepeat.Size(), serverAddress);
-    LinkPacket third = hello(key, own);
-    uint32_t thirdNumber = 0;
-    ASSERT_TRUE(third.Open(keys.receive, &thirdNumber));
-    EXPECT_EQ(thirdNumber, againNumber + 1) << "the impostor's hello was answered";
+    for (const LinkKeyPair* keysOf : {&impostor, &own}) {
+        LinkPacket h = KeyedHello(rawAt.port, seen, *keysOf);
+        raw.SendTo(h.Datagram(), h.Size(), serverAddress);
+    }
+    LinkPacket ping;
+    ping.type = kPacketPing;
+    ping.senderPort = rawAt.port;
+    ping.AppendU32(0);
+    ping.AppendU32(0);
+    ASSERT_TRUE(ping.Seal(keys.send, 1));
+    raw.SendTo(ping.Datagram(), ping.Size(), serverAddress);
+    int accepts = 0;
+    for (;;) {
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        ASSERT_TRUE(r > 0 && in.ParseReceived(static_cast<size_t>(r))) << "no ping reply";
+        if (in.type == kPacketPingReply) break;
+        accepts += in.type == kPacketAccept;
+    }
+    EXPECT_EQ(accepts, 1) << "the impostor's hello was answered";
     EXPECT_EQ(server.GetClientCount(), 1);
     thread->Call([&] {
         const ServerClientRecord* rec = server.FindClient(1);
