@@ -193,7 +193,9 @@ int ReadSaveFile(ActorStats* record, const char* profileName, const char* folder
         return 0;
     }
     plat::File file;
-    if (!file.OpenExact(path, plat::File::kRead)) return 0;  // no save yet: the record keeps what it held
+    // No save yet, or a link that leads out of the save folder: the record
+    // keeps what it held.
+    if (!file.OpenInFolder(path, plat::File::kRead)) return 0;
     // The name comes from the folder or a peer, and a folder of broken files
     // is read file by file: escaped, and a few lines.
     static plat::LogLimiter limiter;

@@ -106,6 +106,8 @@ class LinkPacket {
     // payload (or a cursor at its end) yields "" without touching any byte.
     const char* ReadText();
     bool AtEnd() const { return readCursor_ >= payloadLength_; }
+    // Reads from the payload's start again.
+    void Rewind() { readCursor_ = 0; }
     size_t ReadCursor() const { return readCursor_; }
 
     void SetSendOptions(uint32_t options);

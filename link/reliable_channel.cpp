@@ -223,4 +223,8 @@ int ReliableChannel::SendEntry(const Entry& e) {
     return socket_->SendTo(p.Datagram(), p.Size(), e.to);
 }
 
+void ReliableChannel::Redirect(const NetAddress& to) {
+    for (Entry& e : queue_) e.to = to;
+}
+
 }  // namespace gamelink

@@ -78,6 +78,9 @@ class ReliableChannel {
     // order; an acknowledgement of nothing we sent frees nothing.
     void Acknowledge(uint16_t sequence);
     void ResendPass(uint32_t minimumAgeMs);
+    // The peer moved (its router gave it a new port): what waits for an
+    // acknowledgement is resent to `to` from now on.
+    void Redirect(const NetAddress& to);
 
     // The successor in 1..60000 (60000 is followed by 1).
     static uint16_t NextSequence(uint16_t counter);

@@ -1,9 +1,12 @@
 #include "link/session_client.h"
 
 #include <platform/sys.h>
+#include <sodium.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "link/game_info.h"
 #include "link/hello_secret.h"
 
 namespace gamelink {
@@ -12,6 +15,12 @@ namespace {
 // Datagrams read in one pump step at most, so a flood cannot hold the frame.
 constexpr int kMaxReadsPerStep = 256;
 constexpr uint32_t kHelloIntervalMs = 250;
+// A keyed hello unanswered this long starts the handshake again: its answer
+// (an accept or a refusal) was lost, or the server was opened again.
+constexpr uint32_t kHandshakeRestartMs = 3000;
+// A query is padded to the longest reply it may bring, so a server answers
+// no forged source with more than it received.
+constexpr size_t kQueryPayloadBytes = 4 + kGameInfoCapacity;
 constexpr uint32_t kMaxRoundTripMs = 3000;
 // Found games kept at most; how long a found game may leave a query
 // unanswered before it leaves the list; how old its last answer must be
@@ -67,8 +76,7 @@ int SessionClient::Connect(const NetAddress& server, const char* name, const cha
     lastSendTime_ = lastReceiveTime_ = lastPingTime_ = 0;
     averageRoundTrip_ = 0;
     connectStart_ = plat::Milliseconds();
-    challengeKey_ = 0;
-    keysFresh_ = false;
+    RestartHandshake();
     clientId_ = -1;
     reason_ = 0;
     serverLeft_ = false;
@@ -123,6 +131,15 @@ void SessionClient::SendPacket(LinkPacket& packet) {
     if (channel_.Send(packet, serverAddress_) < 0) EndLink(kReasonSocketError);
 }
 
+void SessionClient::RestartHandshake() {
+    if (sodium_init() < 0) std::abort();
+    randombytes_buf(nonce_, sizeof nonce_);
+    std::fill(std::begin(cookie_), std::end(cookie_), uint8_t{0});
+    challengeKey_ = 0;
+    keysFresh_ = false;
+    lastSendTime_ = 0;
+}
+
 void SessionClient::SendHello() {
     if (challengeKey_ != 0 && !keysFresh_) {
         LinkSessionKeys keys;
@@ -137,36 +154,51 @@ void SessionClient::SendHello() {
     }
     outgoing_.Reset();
     outgoing_.type = kPacketHello;
-    outgoing_.AppendU32(challengeKey_);
-    if (challengeKey_ != 0) {
+    HelloHead head;
+    head.key = challengeKey_;
+    std::copy(std::begin(cookie_), std::end(cookie_), head.cookie);
+    std::copy(std::begin(nonce_), std::end(nonce_), head.nonce);
+    head.Write(outgoing_);
+    if (challengeKey_ == 0) {
+        // As long as the challenge it asks for: the server answers nothing
+        // shorter, so it cannot be made to reflect more than it receives.
+        const uint8_t zeros[kChallengePayloadBytes - HelloHead::kBytes] = {};
+        outgoing_.Append(zeros, sizeof zeros);
+    } else {
         outgoing_.Append(keyPair_.publicKey, kLinkPublicKeyBytes);
         std::string text = name_;
         if (hasSecret_) text += HelloSecretText(challengeKey_, secret_);
         outgoing_.AppendText(text.c_str());
-        // The echoed key stays readable: XOR-ing it with itself would send
-        // zeros for most keys and prove nothing. The rest is scrambled.
-        LinkPacket::XorWithKey(outgoing_.Payload() + 4, outgoing_.PayloadLength() - 4u, challengeKey_);
+        // The head stays readable: the server checks its cookie before
+        // anything else. The rest is scrambled.
+        LinkPacket::XorWithKey(outgoing_.Payload() + HelloHead::kBytes,
+                               outgoing_.PayloadLength() - HelloHead::kBytes, challengeKey_);
         outgoing_.flags |= kFlagScrambled;
     }
     SendRaw(outgoing_);
 }
 
 void SessionClient::TakeChallenge(LinkPacket& packet) {
-    uint32_t key = 0;
+    HelloHead head;
     uint8_t serverPublic[kLinkPublicKeyBytes];
-    if (state_ != kSessionConnecting || !packet.ReadU32(&key) || key == 0 ||
+    if (state_ != kSessionConnecting || !head.Read(packet) || head.key == 0 ||
         !packet.Read(serverPublic, sizeof serverPublic)) {
         return;
     }
+    // Only the answer to this handshake's own hello: a forger who did not
+    // see it cannot know the nonce, so it cannot replace our keys.
+    if (sodium_memcmp(head.nonce, nonce_, sizeof nonce_) != 0) return;
     // The same challenge again (the server answers every plain hello) keeps
     // the keys already derived for it.
-    if (key == challengeKey_ &&
+    if (head.key == challengeKey_ && std::equal(head.cookie, head.cookie + kHelloCookieBytes, cookie_) &&
         std::equal(serverPublic, serverPublic + kLinkPublicKeyBytes, serverPublicKey_))
         return;
-    challengeKey_ = key;
+    challengeKey_ = head.key;
+    std::copy(head.cookie, head.cookie + kHelloCookieBytes, cookie_);
     std::copy(serverPublic, serverPublic + kLinkPublicKeyBytes, serverPublicKey_);
+    challengeTakenAt_ = plat::Milliseconds();
     keysFresh_ = false;
-    channel_.SetKey(key);
+    channel_.SetKey(head.key);
     lastSendTime_ = 0;  // the keyed hello goes out at the next update
 }
 
@@ -175,6 +207,7 @@ int SessionClient::Update() {
     const uint32_t now = plat::Milliseconds();
     switch (state_) {
         case kSessionConnecting:
+            if (challengeKey_ != 0 && now - challengeTakenAt_ > kHandshakeRestartMs) RestartHandshake();
             if (now - lastSendTime_ > kHelloIntervalMs) SendHello();
             if (now - connectStart_ > 2 * linkTimeout_) EndLink(kReasonSilence);
             if (ended_) {
@@ -355,6 +388,10 @@ void SessionClient::SendQuery(const NetAddress& to, uint32_t now) {
     outgoing_.senderPort = localAddress_.port;
     outgoing_.AppendU32(now);
     outgoing_.AppendText(queryText_.c_str());
+    if (outgoing_.PayloadLength() < kQueryPayloadBytes) {
+        const uint8_t zeros[kQueryPayloadBytes] = {};
+        outgoing_.Append(zeros, kQueryPayloadBytes - outgoing_.PayloadLength());
+    }
     socket_.SendTo(outgoing_.Datagram(), outgoing_.Size(), to);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link/hello_gate.h"
 #include "link/link_packet.h"
 #include "link/net_socket.h"
 #include "link/reliable_channel.h"
@@ -125,6 +126,8 @@ class SessionClient {
     // pending, -1 rejected (stop reading for this step).
     int ReceivePacket();
     void SendHello();
+    // A new nonce and no challenge: the next hello asks afresh.
+    void RestartHandshake();
     // A challenge from the server's address while connecting: its key and
     // public key for the next hello. Never touches the channel.
     void TakeChallenge(LinkPacket& packet);
@@ -148,6 +151,11 @@ class SessionClient {
     NetSocket socket_;
     ReliableChannel channel_;
     uint32_t challengeKey_ = 0;
+    // This handshake's nonce: a challenge that does not echo it answers
+    // someone else's hello (or nobody's) and is ignored.
+    uint8_t nonce_[kHelloNonceBytes] = {};
+    uint8_t cookie_[kHelloCookieBytes] = {};
+    uint32_t challengeTakenAt_ = 0;
     uint8_t serverPublicKey_[kLinkPublicKeyBytes] = {};
     // The challenge the keys were last derived for: a new challenge gets a
     // new key pair, so no two handshakes share session keys.

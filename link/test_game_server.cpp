@@ -4,7 +4,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "link/hello_secret.h"
@@ -13,12 +15,30 @@
 namespace gamelink {
 namespace {
 
-constexpr int kMaxReadsPerStep = 512;
+// Datagrams one intake call reads at most: past this the caller's loop comes
+// round again, so even a flood faster than we read cannot hold a step forever.
+constexpr int kMaxReadsPerIntake = 65536;
+// How often a waiting server looks whether it should stop.
+constexpr uint32_t kWaitSliceMs = 10;
+// Records a sealed packet from a new address is tried against at most: a
+// forgery costs a few failed opens, never one per client.
+constexpr int kMaxMoveCandidates = 4;
+constexpr int kReceiveBufferBytes = 4 << 20;
+// A client's plain hellos kept for the next step at most.
+constexpr int kMaxQueuedHellos = 4;
+
+uint32_t SealNumberOf(const LinkPacket& p) {
+    if (p.PayloadLength() < LinkPacket::kSealBytes) return 0;
+    const uint8_t* t = p.Payload() + p.PayloadLength() - LinkPacket::kSealBytes;
+    return static_cast<uint32_t>(t[0]) | (static_cast<uint32_t>(t[1]) << 8) |
+           (static_cast<uint32_t>(t[2]) << 16) | (static_cast<uint32_t>(t[3]) << 24);
+}
 
 }  // namespace
 
 TestGameServer::TestGameServer()
-    : clients_(std::make_unique<std::optional<ServerClientRecord>[]>(kMaxClients + 1)) {}
+    : clients_(std::make_unique<std::optional<ServerClientRecord>[]>(kMaxClients + 1)),
+      incoming_(std::make_unique<LinkPacket>()) {}
 
 size_t AddressKeyHash::operator()(uint64_t key) const {
     // A 64-bit finaliser over the seeded key: every bit of address and port
@@ -42,9 +62,11 @@ bool TestGameServer::Open(uint16_t port) {
         plat::DebugPrintf("Error: TestGameServer::Open(), the random source is not available\n");
         return false;
     }
-    challenges_.clear();
     lastCheckTime_ = 0;
     keyPair_.Generate();
+    cookies_.Rekey();
+    rateLimit_.Rekey();
+    spent_.Clear();
     {
         AddressKeyHash hash;
         randombytes_buf(&hash.seed, sizeof hash.seed);
@@ -59,6 +81,10 @@ bool TestGameServer::Open(uint16_t port) {
         Close();
         return false;
     }
+    // Room for what arrives while the thread is not scheduled: a flood then
+    // fills the buffer, not the players' packets' place in it. The system
+    // may give less; the server works with what it gets.
+    socket_.SetReceiveBufferSize(kReceiveBufferBytes);
     running_ = true;
     return true;
 }
@@ -79,25 +105,10 @@ void TestGameServer::Close() {
         byAddress_.clear();
         clientCount_.store(0);
     }
-    challenges_.clear();
+    arrivals_.clear();
+    strangerArrivals_ = 0;
     socket_.Close();
     running_ = false;
-}
-
-uint32_t TestGameServer::NewChallengeKey() const {
-    // From the system's random source: not guessable from the clock, and the
-    // game's own generator is left alone.
-    uint32_t key = 0;
-    while (key == 0) randombytes_buf(&key, sizeof key);
-    return key;
-}
-
-TestGameServer::Challenge* TestGameServer::FindChallenge(const NetAddress& sender, uint32_t now) {
-    std::erase_if(challenges_, [now](const Challenge& c) { return now - c.issuedAt > kChallengeLifetimeMs; });
-    for (Challenge& c : challenges_) {
-        if (c.address == sender) return &c;
-    }
-    return nullptr;
 }
 
 bool TestGameServer::CheckConnectSecret(const NetAddress& sender, const NetAddress&,
@@ -159,6 +170,8 @@ void TestGameServer::SendInfoReply(const NetAddress& address, uint32_t stamp, co
     outgoing_.type = kPacketInfoReply;
     outgoing_.AppendU32(stamp);
     outgoing_.AppendText(text);
+    // To an address that has not shown it receives, never more than it sent.
+    if (replyLimit_ != 0 && outgoing_.Size() > replyLimit_) return;
     SendRaw(outgoing_, address);
 }
 
@@ -193,6 +206,9 @@ void TestGameServer::RemoveClient(ServerClientRecord& record) {
     // The entry may already name a newcomer from the same address and port.
     auto it = byAddress_.find(AddressKey(record.address));
     if (it != byAddress_.end() && it->second == record.id) byAddress_.erase(it);
+    // What it sent and still waits in the intake is no newcomer's.
+    for (Arrival& a : arrivals_)
+        if (a.clientId == record.id) a.clientId = a.hello ? -1 : -2;
     clients_[record.id].reset();
     clientCount_.fetch_sub(1);
 }
@@ -204,18 +220,6 @@ int TestGameServer::AddClient(const NetAddress& sender, const NetAddress& header
         return -1;
     }
     if (ServerClientRecord* existing = FindByAddress(sender)) return existing->id;
-    if (maxPerAddress_ > 0) {
-        int fromAddress = 0;
-        ForEachClient([&](const ServerClientRecord& rec) {
-            fromAddress += (!rec.dead && rec.address.address == sender.address);
-        });
-        if (fromAddress >= maxPerAddress_) {
-            plat::DebugPrintf("TestGameServer: %s already holds %d clients, refused\n",
-                              sender.ToText().c_str(), fromAddress);
-            Kick(sender, kReasonServerFull);
-            return -1;
-        }
-    }
     // The lowest free id (there is one: fewer than kMaxClients are held).
     int id = 1;
     while (clients_[id]) ++id;
@@ -264,44 +268,148 @@ void TestGameServer::Update() {
             }
         });
     }
-    for (int reads = 0; reads < kMaxReadsPerStep && running_; ++reads) {
-        NetAddress sender;
-        int clientId = -1;
-        const int r = Receive(&sender, &clientId);
-        if (r == 1) {
-            OnPacket(scratch_, sender, clientId);
-        } else if (r != 2) {
-            break;
+    Intake();
+    while (running_ && !arrivals_.empty()) {
+        Arrival a = std::move(arrivals_.front());
+        arrivals_.pop_front();
+        if (a.stranger) --strangerArrivals_;
+        ServerClientRecord* rec = a.clientId > 0 ? FindClient(a.clientId) : nullptr;
+        if (a.hello && rec) --rec->queuedHellos;
+        if (a.hello && rec && !rec->dead) {
+            AnswerRepeatedHello(*rec, *a.packet);
+        } else if (a.hello || a.clientId == -1) {
+            // The client it came from left in the meantime: a newcomer's hello.
+            OnPacket(*a.packet, a.from, -1);
+        } else if (rec && !rec->dead && rec->channel.CheckOrder(*a.packet)) {
+            OnPacket(*a.packet, a.from, rec->id);
+        }
+        spare_.push_back(std::move(a.packet));
+    }
+}
+
+void TestGameServer::Intake() {
+    for (int reads = 0; reads < kMaxReadsPerIntake && running_; ++reads) {
+        if (ReadOne() <= 0) break;
+    }
+}
+
+void TestGameServer::ReadWhileWaiting(uint32_t milliseconds, const std::function<bool()>& stop) {
+    // Real time, as a sleep would be: the link's clock may be a test's.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stop()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        const uint32_t slice = static_cast<uint32_t>(std::min<int64_t>(left, kWaitSliceMs));
+        if (running_ && socket_.CanRead(slice)) {
+            Intake();
+        } else if (!running_) {
+            plat::SleepMs(slice);
         }
     }
 }
 
-int TestGameServer::Receive(NetAddress* sender, int* clientId) {
-    scratch_.Reset();
+void TestGameServer::Queue(const NetAddress& from, int clientId, bool hello) {
+    if (arrivals_.size() >= kMaxArrivals) return;
+    if (clientId < 0) {
+        if (strangerArrivals_ >= kMaxStrangerArrivals) return;
+        ++strangerArrivals_;
+    }
+    std::unique_ptr<LinkPacket> next;
+    if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        next = std::make_unique<LinkPacket>();
+    }
+    arrivals_.push_back(
+        Arrival{std::exchange(incoming_, std::move(next)), from, clientId, clientId < 0, hello});
+}
+
+int TestGameServer::ReadOne() {
+    LinkPacket& p = *incoming_;
+    p.Reset();
     // The sender is filled only when a datagram was read: an empty datagram
     // reads as 0 bytes but is not "nothing pending".
-    *sender = NetAddress(0, 0);
-    const int r = socket_.ReceiveFrom(scratch_.ReceiveBuffer(), LinkPacket::kMaxDatagram, sender);
-    if (r == 0 && *sender == NetAddress(0, 0)) return 0;
+    NetAddress sender(0, 0);
+    const int r = socket_.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &sender);
+    if (r == 0 && sender == NetAddress(0, 0)) return 0;
     if (r < 0) return -1;
     // A malformed datagram is dropped whoever it seems to come from: a forged
     // source address must not be able to remove a client.
-    if (r == 0 || !scratch_.ParseReceived(static_cast<size_t>(r))) return 2;
-    *clientId = -1;
-    ServerClientRecord* rec = FindByAddress(*sender);
-    if (!rec) return 1;
-    // A connected client seals everything but a repeated hello; anything else
-    // from its address, or a packet that opened once already, is not its own.
-    if (!(scratch_.flags & kFlagSealed)) {
-        if (scratch_.type == kPacketHello) AnswerRepeatedHello(*rec);
-        return 2;
+    if (r == 0 || !p.ParseReceived(static_cast<size_t>(r))) return 1;
+    if (p.flags & kFlagSealed) {
+        ServerClientRecord* rec = OpenSealed(p, sender);
+        if (!rec || !ReliableChannel::TransformIncoming(p, rec->channel.GetKey())) return 1;
+        rec->lastReceiveTime = plat::Milliseconds();
+        Queue(sender, rec->id);
+        return 1;
     }
-    if (!rec->channel.Open(scratch_)) return 2;
-    if (!ReliableChannel::TransformIncoming(scratch_, rec->channel.GetKey())) return 2;
-    rec->lastReceiveTime = plat::Milliseconds();
-    if (!rec->channel.CheckOrder(scratch_)) return 2;
-    *clientId = rec->id;
+    // A connected client seals everything but a repeated hello; anything else
+    // unsealed from its address is not its own. Its hello waits its turn
+    // behind what the client sent before (a leave, say).
+    if (ServerClientRecord* rec = FindByAddress(sender)) {
+        if (p.type == kPacketHello && rec->queuedHellos < kMaxQueuedHellos) {
+            ++rec->queuedHellos;
+            Queue(sender, rec->id, true);
+        }
+        return 1;
+    }
+    const uint32_t now = plat::Milliseconds();
+    if (p.type == kPacketHello) {
+        if (ScreenHello(p, sender, now)) Queue(sender, -1);
+    } else if (p.type == kPacketInfoQuery && rateLimit_.Allow(sender, now)) {
+        Queue(sender, -1);
+    }
     return 1;
+}
+
+ServerClientRecord* TestGameServer::OpenSealed(LinkPacket& packet, const NetAddress& sender) {
+    const uint32_t number = SealNumberOf(packet);
+    if (ServerClientRecord* rec = FindByAddress(sender)) {
+        if (!rec->channel.Open(packet)) return nullptr;
+        rec->newestNumber = std::max(rec->newestNumber, number);
+        return rec;
+    }
+    return FindMovedClient(packet, sender);
+}
+
+ServerClientRecord* TestGameServer::FindMovedClient(LinkPacket& packet, const NetAddress& sender) {
+    // A router may give a client a new source port (or the client a new
+    // address) mid-game. Its header still names the port its socket is bound
+    // to: only records with that port are tried, a few at most.
+    const uint32_t number = SealNumberOf(packet);
+    int tried = 0;
+    for (int id = 1; id <= kMaxClients && tried < kMaxMoveCandidates; ++id) {
+        if (!clients_[id]) continue;
+        ServerClientRecord& rec = *clients_[id];
+        if (rec.dead || rec.headerAddress.port != packet.senderPort) continue;
+        ++tried;
+        if (!rec.channel.Open(packet)) continue;
+        // Only a packet newer than any seen moves the record: a late copy of
+        // an old one (a capture replayed from elsewhere cannot open twice
+        // anyway) leaves the client where its newest packets come from.
+        if (number > rec.newestNumber) {
+            rec.newestNumber = number;
+            MoveClient(rec, sender, packet.senderPort);
+        }
+        return &rec;
+    }
+    return nullptr;
+}
+
+void TestGameServer::MoveClient(ServerClientRecord& record, const NetAddress& to, uint16_t senderPort) {
+    plat::DebugPrintf("TestGameServer: client %d moved from %s:%u to %s:%u\n", record.id,
+                      record.address.ToText().c_str(), record.address.port, to.ToText().c_str(), to.port);
+    {
+        std::lock_guard lock(clientsMutex_);
+        auto it = byAddress_.find(AddressKey(record.address));
+        if (it != byAddress_.end() && it->second == record.id) byAddress_.erase(it);
+        byAddress_[AddressKey(to)] = record.id;
+    }
+    record.address = to;
+    record.headerAddress = NetAddress(0, senderPort);
+    record.channel.Redirect(to);
 }
 
 void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int clientId) {
@@ -309,8 +417,9 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
     switch (packet.type) {
         case kPacketHello:
             // A client never seals a hello: one from a client is taken apart
-            // from the channel (Receive), and only unknown senders get here.
-            if (!rec) HandleHello(packet, sender);
+            // from the channel (ReadOne), and only unknown senders get here.
+            if (!rec && ScreenHello(packet, sender, plat::Milliseconds()))
+                DecideHello(packet, sender, plat::Milliseconds());
             return;
         case kPacketLeave:
             if (rec) {
@@ -335,7 +444,9 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
         case kPacketInfoQuery: {
             uint32_t stamp = 0;
             if (!packet.ReadU32(&stamp)) return;
+            replyLimit_ = packet.Size();
             OnInfoQuery(sender, stamp, packet.ReadText());
+            replyLimit_ = 0;
             return;
         }
         case kPacketUserData:
@@ -354,64 +465,66 @@ void TestGameServer::OnPacket(LinkPacket& packet, const NetAddress& sender, int 
     }
 }
 
-void TestGameServer::HandleHello(LinkPacket& packet, const NetAddress& sender) {
-    const uint32_t now = plat::Milliseconds();
-    Challenge* challenge = FindChallenge(sender, now);
-    // The key must come back as sent in the challenge to this very address and
-    // port; the challenge is spent by the answer, so a captured hello cannot
-    // be replayed from elsewhere or later.
-    uint32_t echoed = 0;
-    if (challenge && packet.ReadU32(&echoed) && sodium_memcmp(&echoed, &challenge->key, sizeof echoed) == 0) {
-        const uint32_t key = challenge->key;
-        challenges_.erase(challenges_.begin() + (challenge - challenges_.data()));
-        if (packet.flags & kFlagScrambled) {
-            LinkPacket::XorWithKey(packet.Payload() + 4, packet.PayloadLength() - 4u, key);
-        }
-        // Without a usable public key there is nothing to seal the answer
-        // with: the hello is dropped and the client asks again.
-        if (!packet.Read(decidingPublicKey_, kLinkPublicKeyBytes) ||
-            !DeriveServerKeys(keyPair_, decidingPublicKey_, &decidingKeys_)) {
-            return;
-        }
-        const char* name = packet.ReadText();
-        decidingChannel_.Reset();
-        decidingChannel_.SetSessionKeys(decidingKeys_);
-        deciding_ = true;
-        decidingAddress_ = sender;
-        decidingKey_ = key;
-        OnConnectRequest(sender, NetAddress(0, packet.senderPort), name);
-        deciding_ = false;
-        decidingKey_ = 0;
-        decidingKeys_.Wipe();
-        decidingChannel_.Reset();
-        return;
-    }
-    if (!challenge) {
-        size_t fromAddress = 0;
-        for (const Challenge& c : challenges_) fromAddress += c.address.address == sender.address;
-        if (fromAddress >= kMaxPendingPerAddress) return;
-        // A full table drops its oldest handshake rather than refusing all new ones.
-        if (challenges_.size() >= kMaxPendingChallenges) challenges_.erase(challenges_.begin());
-        challenges_.push_back(Challenge{sender, NewChallengeKey(), now});
-        challenge = &challenges_.back();
-    }
+bool TestGameServer::ScreenHello(LinkPacket& packet, const NetAddress& sender, uint32_t now) {
+    packet.Rewind();
+    HelloHead head;
+    // Shorter than the challenge would be: answering it would reflect more
+    // than came, so it is not answered at all.
+    if (packet.PayloadLength() < kChallengePayloadBytes || !head.Read(packet)) return false;
+    if (head.key != 0 && cookies_.Check(sender, now, head)) return true;
+    // A first hello, or a keyed one whose cookie is not (or no longer) ours:
+    // a challenge for this nonce, from this slot.
+    if (!rateLimit_.Allow(sender, now)) return false;
+    cookies_.Make(sender, now, &head);
     outgoing_.Reset();
     outgoing_.type = kPacketChallenge;
-    outgoing_.AppendU32(challenge->key);
+    head.Write(outgoing_);
     outgoing_.Append(keyPair_.publicKey, kLinkPublicKeyBytes);
     SendRaw(outgoing_, sender);
+    return false;
 }
 
-void TestGameServer::AnswerRepeatedHello(ServerClientRecord& record) {
+void TestGameServer::DecideHello(LinkPacket& packet, const NetAddress& sender, uint32_t now) {
+    packet.Rewind();
+    HelloHead head;
+    if (!head.Read(packet)) return;
+    // Each challenge decides one hello: a captured one replayed later from
+    // the same address and port is not decided again.
+    if (spent_.Spend(head.cookie, now)) return;
+    if (packet.flags & kFlagScrambled) {
+        LinkPacket::XorWithKey(packet.Payload() + HelloHead::kBytes,
+                               packet.PayloadLength() - HelloHead::kBytes, head.key);
+    }
+    // Without a usable public key there is nothing to seal the answer
+    // with: the hello is dropped and the client starts again.
+    if (!packet.Read(decidingPublicKey_, kLinkPublicKeyBytes) ||
+        !DeriveServerKeys(keyPair_, decidingPublicKey_, &decidingKeys_)) {
+        return;
+    }
+    const char* name = packet.ReadText();
+    decidingChannel_.Reset();
+    decidingChannel_.SetSessionKeys(decidingKeys_);
+    deciding_ = true;
+    decidingAddress_ = sender;
+    decidingKey_ = head.key;
+    OnConnectRequest(sender, NetAddress(0, packet.senderPort), name);
+    deciding_ = false;
+    decidingKey_ = 0;
+    decidingKeys_.Wipe();
+    decidingChannel_.Reset();
+}
+
+void TestGameServer::AnswerRepeatedHello(ServerClientRecord& record, LinkPacket& packet) {
     // The keyed hello that was admitted, sent again because its accept was
     // lost; a blind forger does not know the public key it carries.
-    uint32_t echoed = 0;
+    HelloHead head;
     uint8_t publicKey[kLinkPublicKeyBytes];
-    if (!scratch_.ReadU32(&echoed) || echoed != record.challengeKey) return;
-    if (scratch_.flags & kFlagScrambled) {
-        LinkPacket::XorWithKey(scratch_.Payload() + 4, scratch_.PayloadLength() - 4u, echoed);
+    if (!head.Read(packet) || head.key != record.challengeKey) return;
+    if (packet.flags & kFlagScrambled) {
+        LinkPacket::XorWithKey(packet.Payload() + HelloHead::kBytes,
+                               packet.PayloadLength() - HelloHead::kBytes, head.key);
     }
-    if (!scratch_.Read(publicKey, sizeof publicKey) ||
+    if (!packet.Read(publicKey, sizeof publicKey) ||
         sodium_memcmp(publicKey, record.publicKey, sizeof publicKey) != 0) {
         return;
     }

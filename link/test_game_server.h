@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "link/hello_gate.h"
 #include "link/link_packet.h"
 #include "link/net_socket.h"
 #include "link/reliable_channel.h"
@@ -32,6 +35,11 @@ struct ServerClientRecord {
     // when it is that same hello.
     uint8_t publicKey[kLinkPublicKeyBytes] = {};
     uint32_t challengeKey = 0;
+    // The highest packet number opened from this client: only a newer one
+    // may move the record to another address or port.
+    uint32_t newestNumber = 0;
+    // Its plain hellos waiting for the next step (a few at most).
+    int queuedHellos = 0;
     bool dead = true;
     int reason = 0;
 };
@@ -45,12 +53,13 @@ struct AddressKeyHash {
 class TestGameServer {
   public:
     static constexpr int kMaxClients = 256;
-    // A challenge answers one hello from one address and port, once, within
-    // this time.
-    static constexpr uint32_t kChallengeLifetimeMs = 5000;
-    // Handshakes under way at most, in all and from one address.
-    static constexpr size_t kMaxPendingChallenges = 256;
-    static constexpr size_t kMaxPendingPerAddress = 8;
+    // A challenge answers hellos from one address and port for at most this
+    // long, and decides one of them.
+    static constexpr uint32_t kChallengeLifetimeMs = 2 * HelloCookies::kSlotMs;
+    // Datagrams that opened, or wait for a decision, kept between steps at most.
+    static constexpr size_t kMaxArrivals = 4096;
+    // Of those, keyed hellos and queries from senders without a record.
+    static constexpr size_t kMaxStrangerArrivals = 64;
 
     TestGameServer();
     virtual ~TestGameServer();
@@ -61,16 +70,26 @@ class TestGameServer {
     bool Open(uint16_t port);
     // Tells every live client (leave, reason 1), frees the records, closes.
     void Close();
+    // One step: the per-client checks, then every datagram that arrived,
+    // the socket read to its end first.
     void Update();
     bool IsRunning() const { return running_; }
+    // Reads every datagram pending now: what cannot open under a client's
+    // keys, or is not a hello or a query, is dropped at once; first hellos
+    // are challenged at once; the rest waits for the next Update. Between
+    // steps a server keeps calling this, so a flood cannot push its clients'
+    // packets out of the socket's buffer.
+    void Intake();
+    // Waits up to `milliseconds` of real time (or until `stop` says so,
+    // looked at every few milliseconds), reading what arrives meanwhile.
+    void ReadWhileWaiting(uint32_t milliseconds, const std::function<bool()>& stop);
+    // Whether datagrams read before wait for the next Update.
+    bool HasArrivals() const { return !arrivals_.empty(); }
 
     // Admits the sender of the keyed hello being decided (under the key its
-    // challenge carried). -1 when the server is full, the sender's address
-    // already holds its share of clients, or no hello from it is being decided.
+    // challenge carried). -1 when the server is full or no hello from it is
+    // being decided. Players behind one address are limited only by seats.
     int AddClient(const NetAddress& sender, const NetAddress& headerAddress);
-    // Clients one IP address may hold at once (so one host cannot take every
-    // seat of a game); 0 lifts the limit.
-    void SetMaxClientsPerAddress(int count) { maxPerAddress_ = count; }
     // Silence after which a client is removed. Safe from any thread: a
     // running server reads it on its own.
     void SetLinkTimeout(uint32_t milliseconds) {
@@ -113,23 +132,35 @@ class TestGameServer {
     void SendSealed(LinkPacket& packet, const NetAddress& to, ReliableChannel& channel);
 
   private:
-    // 1 a packet to act on, 2 dropped (keep reading), 0 nothing pending, -1
-    // a socket error.
-    int Receive(NetAddress* sender, int* clientId);
+    struct Arrival {
+        std::unique_ptr<LinkPacket> packet;
+        NetAddress from;
+        int clientId = -1;  // -1 a sender without a record, -2 a record since removed
+        bool stranger = false;
+        // A plain hello from a client's address: the accept again while the
+        // client is live, else taken as a newcomer's.
+        bool hello = false;
+    };
+    // Reads and sorts one datagram: 1 one was read, 0 nothing pending, -1 a
+    // socket error.
+    int ReadOne();
+    // A sealed packet from a client's address, or from a new address that
+    // it opens for (the client's port or address changed): the record, the
+    // packet opened. Null when it opens for nobody.
+    ServerClientRecord* OpenSealed(LinkPacket& packet, const NetAddress& sender);
+    ServerClientRecord* FindMovedClient(LinkPacket& packet, const NetAddress& sender);
+    void MoveClient(ServerClientRecord& record, const NetAddress& to, uint16_t senderPort);
+    void Queue(const NetAddress& from, int clientId, bool hello = false);
     void SendToClient(ServerClientRecord& record, LinkPacket& packet);
     ServerClientRecord* FindByAddress(const NetAddress& sender);
-    void HandleHello(LinkPacket& packet, const NetAddress& sender);
+    // True when the hello carries a cookie this server made for the sender
+    // (its keyed hello, to be decided); otherwise it is answered with a
+    // challenge, at a bounded rate and only when it is at least as long.
+    bool ScreenHello(LinkPacket& packet, const NetAddress& sender, uint32_t now);
+    void DecideHello(LinkPacket& packet, const NetAddress& sender, uint32_t now);
     // A plain hello from a connected client's address: the accept again, but
     // only for the very hello that was admitted; nothing reaches the channel.
-    void AnswerRepeatedHello(ServerClientRecord& record);
-    // The unexpired challenge of a sender, or null.
-    struct Challenge {
-        NetAddress address;
-        uint32_t key = 0;
-        uint32_t issuedAt = 0;
-    };
-    Challenge* FindChallenge(const NetAddress& sender, uint32_t now);
-    uint32_t NewChallengeKey() const;
+    void AnswerRepeatedHello(ServerClientRecord& record, LinkPacket& packet);
 
     // The records by id (1..kMaxClients), in one block: a datagram's record
     // is found by index, and neighbouring records share no allocation
@@ -156,9 +187,19 @@ class TestGameServer {
     NetSocket socket_;
     NetAddress localAddress_;
     uint32_t lastCheckTime_ = 0;
-    std::vector<Challenge> challenges_;
     // Drawn at every open; the challenge carries its public half.
     LinkKeyPair keyPair_;
+    HelloCookies cookies_;
+    HelloRateLimit rateLimit_;
+    SpentCookies spent_;
+    // What the intake kept for the next step, in arrival order, and the
+    // packets to read into.
+    std::deque<Arrival> arrivals_;
+    size_t strangerArrivals_ = 0;
+    std::vector<std::unique_ptr<LinkPacket>> spare_;
+    std::unique_ptr<LinkPacket> incoming_;
+    // An information reply may be no longer than the query it answers.
+    size_t replyLimit_ = 0;
     // The keyed hello being decided in OnConnectRequest, and a channel that
     // holds its session keys to seal a refusal.
     bool deciding_ = false;
@@ -167,8 +208,6 @@ class TestGameServer {
     uint8_t decidingPublicKey_[kLinkPublicKeyBytes] = {};
     LinkSessionKeys decidingKeys_;
     ReliableChannel decidingChannel_;
-    int maxPerAddress_ = 2;
-    LinkPacket scratch_;
     LinkPacket outgoing_;
 };
 

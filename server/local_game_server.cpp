@@ -176,6 +176,13 @@ void LocalGameServer::ThreadMain() {
 }
 
 void LocalGameServer::PauseUnlessStopping(uint32_t milliseconds) {
+    // With its port open the server reads while it waits: datagrams that
+    // cannot open are dropped as they come, so a flood between two ticks
+    // cannot push the players' packets out of the socket's buffer.
+    if (IsRunning()) {
+        ReadWhileWaiting(milliseconds, [this] { return !runFlag_.load(); });
+        return;
+    }
     std::unique_lock<std::mutex> lock(stopMutex_);
     stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !runFlag_.load(); });
 }
@@ -194,7 +201,8 @@ void LocalGameServer::WaitForClients(uint32_t tickStart) {
     if (const uint32_t gap = left(kWaitingMinMs)) PauseUnlessStopping(gap);
     if (!runFlag_.load()) return;
     const uint32_t rest = left(budget);
-    if (rest == 0 || GetSocket().CanRead(rest)) return;
+    // What the pause already read waits for the tick: it ends the wait too.
+    if (rest == 0 || HasArrivals() || GetSocket().CanRead(rest)) return;
     // No socket to wait on, or a failed poll: the rest of the wait as a pause.
     if (const uint32_t after = left(budget)) PauseUnlessStopping(after);
 }

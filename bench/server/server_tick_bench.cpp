@@ -147,7 +147,6 @@ void BM_ServerTick(benchmark::State& state) {
     const int botCount = static_cast<int>(state.range(0));
     LoadServer server(105);
     server.SetLinkTimeout(60000);
-    server.SetMaxClientsPerAddress(0);
     if (!server.Open(true, 0)) {
         state.SkipWithError("cannot open the server");
         return;

@@ -107,6 +107,8 @@ ListingCache& Cache() {
     return cache;
 }
 
+bool FinalTarget(std::string path, std::string* out);
+
 }  // namespace
 
 bool IsBig5Pair(char lead, char trail) {
@@ -217,9 +219,22 @@ bool File::Open(std::string_view path, Mode mode) {
     return OpenExact(ResolvePath(path), mode);
 }
 
-bool File::OpenExact(std::string_view hostPath, Mode mode) {
+bool File::OpenInFolder(std::string_view hostPath, Mode mode) {
     Close();
-    int flags = O_CLOEXEC;
+    // A link is followed only to a regular file of the same folder; the file
+    // it names is then opened without following any further link.
+    std::string target;
+    if (!FinalTarget(std::string(hostPath), &target)) return false;
+    return OpenHost(target, mode, O_NOFOLLOW);
+}
+
+bool File::OpenExact(std::string_view hostPath, Mode mode) {
+    return OpenHost(std::string(hostPath), mode, 0);
+}
+
+bool File::OpenHost(const std::string& host, Mode mode, int extraFlags) {
+    Close();
+    int flags = O_CLOEXEC | extraFlags;
     switch (mode) {
         case kRead:
             flags |= O_RDONLY;
@@ -234,7 +249,6 @@ bool File::OpenExact(std::string_view hostPath, Mode mode) {
             flags |= O_WRONLY | O_CREAT | O_APPEND;
             break;
     }
-    const std::string host(hostPath);
     // Opened without waiting, so a FIFO with no writer cannot hold the
     // caller; the type is checked on what was opened, then reads block again.
     do {
@@ -348,11 +362,10 @@ std::string RealFolderOf(const std::string& path) {
     return result;
 }
 
-// Follows symbolic links to the file they name, so the link itself is never
-// replaced by a plain file. A link is followed only to an existing regular
-// file in the folder the path names: one that leads elsewhere, or to
-// nothing, is refused, so a planted link cannot make a write land outside.
-// False for that and for a loop of links.
+// Follows symbolic links to the file they name. A link is followed only to an
+// existing regular file in the folder the path names: one that leads
+// elsewhere, or to nothing, is refused, so a planted link cannot make a read
+// reach outside. False for that and for a loop of links.
 bool FinalTarget(std::string path, std::string* out) {
     const std::string start = path;
     for (int hops = 0; hops < 40; ++hops) {
@@ -418,9 +431,12 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
 
 bool WriteFileAtomicExact(std::string_view hostPath, const void* data, size_t size) {
     IgnoreFileSizeSignal();
-    std::string host;
-    if (!FinalTarget(std::string(hostPath), &host)) return false;
+    const std::string host(hostPath);
     struct stat old;
+    // Never through a symbolic link, wherever it leads: one save planted as a
+    // link to another player's would otherwise overwrite that one. The link
+    // and what it names are left as they are.
+    if (::lstat(host.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) return false;
     const bool exists = ::stat(host.c_str(), &old) == 0;
     if (exists) {
         // A file the user may not write, or one nobody may write (a user who

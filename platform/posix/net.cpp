@@ -290,6 +290,10 @@ bool NetSocket::SetSendBufferSize(int bytes) {
     return SetIntOption(SOL_SOCKET, SO_SNDBUF, bytes);
 }
 
+bool NetSocket::SetReceiveBufferSize(int bytes) {
+    return SetIntOption(SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
 bool NetSocket::SetNonBlocking(bool on) {
     if (fd_ < 0) return NotOpen(), false;
     const int flags = ::fcntl(fd_, F_GETFL, 0);

@@ -191,3 +191,49 @@ TEST(LinkPacket, SealMatchesAnIndependentlyBuiltDatagram) {
     ASSERT_EQ(in.PayloadLength(), sizeof body);
     EXPECT_EQ(std::memcmp(in.Payload(), body, sizeof body), 0);
 }
+
+// A sealed datagram may carry a full payload: its limit counts the seal's
+// bytes on top of the 1400, and no more; an unsealed one stops at 1400.
+TEST(LinkPacketSeal, FullPayloadFitsSealedAndNothingBeyond) {
+    const uint8_t key[32] = {9, 8, 7};
+    LinkPacket p;
+    p.type = gamelink::kPacketUserData;
+    std::vector<uint8_t> bytes(LinkPacket::kMaxPayload, 0x5C);
+    ASSERT_TRUE(p.Append(bytes.data(), bytes.size()));
+    ASSERT_TRUE(p.Seal(key, 1));
+    ASSERT_EQ(p.Size(), LinkPacket::kMaxDatagram);
+    std::vector<uint8_t> wire(p.Datagram(), p.Datagram() + p.Size());
+
+    LinkPacket in;
+    std::memcpy(in.ReceiveBuffer(), wire.data(), wire.size());
+    ASSERT_TRUE(in.ParseReceived(wire.size()));
+    uint32_t number = 0;
+    ASSERT_TRUE(in.Open(key, &number));
+    EXPECT_EQ(in.PayloadLength(), LinkPacket::kMaxPayload);
+
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        size_t payload;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"sealed, full", gamelink::kFlagSealed, LinkPacket::kMaxPayload + LinkPacket::kSealBytes, true},
+        {"sealed, one over", gamelink::kFlagSealed, LinkPacket::kMaxPayload + LinkPacket::kSealBytes + 1,
+         false},
+        {"plain, full", 0, LinkPacket::kMaxPayload, true},
+        {"plain, one over", 0, LinkPacket::kMaxPayload + 1, false},
+        {"plain, a seal's worth over", 0, LinkPacket::kMaxPayload + LinkPacket::kSealBytes, false},
+    };
+    for (const Case& c : cases) {
+        LinkPacket q;
+        uint8_t* b = q.ReceiveBuffer();
+        std::memset(b, 0, LinkPacket::kMaxDatagram);
+        b[0] = gamelink::kPacketUserData;
+        b[1] = c.flags;
+        b[8] = static_cast<uint8_t>(c.payload);
+        b[9] = static_cast<uint8_t>(c.payload >> 8);
+        const size_t size = LinkPacket::kHeaderSize + c.payload;
+        EXPECT_EQ(size <= LinkPacket::kMaxDatagram && q.ParseReceived(size), c.parses) << c.what;
+    }
+}

@@ -112,6 +112,18 @@ class FilterProxy {
     const std::vector<std::vector<uint8_t>>& FromServer() const { return fromServer_; }
     // Drops everything the server sends from now on.
     void SilenceServer(bool on) { silenceServer_ = on; }
+    // Every client's traffic leaves from a new socket on `address`, as when a
+    // home router maps the player to a new port mid-game; what the server
+    // still sends to the old ones is lost.
+    void RebindUpstreams(uint32_t address = plat::NetAddress::kLoopback) {
+        for (auto& [key, up] : upstreams_) {
+            auto fresh = std::make_unique<plat::NetSocket>();
+            fresh->Create(plat::NetSocket::kUdp);
+            fresh->SetNonBlocking(true);
+            fresh->Bind(plat::NetAddress(address, 0));
+            up.socket = std::move(fresh);
+        }
+    }
 
     uint64_t Dropped() const { return dropped_; }
     uint64_t Duplicated() const { return duplicated_; }

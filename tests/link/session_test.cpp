@@ -24,30 +24,49 @@ namespace {
 // A datagram on loopback is waited for, not assumed: this only bounds a hang.
 constexpr uint32_t kArrivalGuardMs = 10000;
 
-// A hello as a client builds it by hand: key 0 asks for a challenge; a keyed
-// one carries `own`'s public key and the name, scrambled after the key.
-LinkPacket HelloPacket(uint16_t senderPort, uint32_t key, const LinkKeyPair* own = nullptr) {
-    LinkPacket p;
-    p.type = kPacketHello;
-    p.senderPort = senderPort;
-    p.AppendU32(key);
-    if (key) {
-        if (own) p.Append(own->publicKey, kLinkPublicKeyBytes);
-        p.AppendText("0105");
-        LinkPacket::XorWithKey(p.Payload() + 4, p.PayloadLength() - 4u, key);
-        p.flags |= kFlagScrambled;
-    }
-    return p;
-}
-
-// The key and the public key a challenge carries.
+// What a challenge carries: its head (key, cookie, the hello's nonce) and
+// the server's public key.
 struct ChallengeSeen {
+    HelloHead head;
     uint32_t key = 0;
     uint8_t serverPublic[kLinkPublicKeyBytes] = {};
 };
 bool ReadChallenge(LinkPacket& p, ChallengeSeen* out) {
-    return p.type == kPacketChallenge && p.ReadU32(&out->key) &&
-           p.Read(out->serverPublic, kLinkPublicKeyBytes);
+    const bool ok =
+        p.type == kPacketChallenge && out->head.Read(p) && p.Read(out->serverPublic, kLinkPublicKeyBytes);
+    out->key = out->head.key;
+    return ok;
+}
+
+// A first hello as a client builds it: a nonce of its own (a new one at each
+// call), padded to the challenge's size.
+LinkPacket FirstHello(uint16_t senderPort) {
+    static uint8_t counter = 0;
+    HelloHead head;
+    head.nonce[0] = ++counter;
+    head.nonce[1] = 0xA5;
+    LinkPacket p;
+    p.type = kPacketHello;
+    p.senderPort = senderPort;
+    head.Write(p);
+    const uint8_t zeros[kChallengePayloadBytes - HelloHead::kBytes] = {};
+    p.Append(zeros, sizeof zeros);
+    return p;
+}
+
+// The keyed hello answering `seen`: its head, then `own`'s public key and the
+// name, scrambled after the head.
+LinkPacket KeyedHello(uint16_t senderPort, const ChallengeSeen& seen, const LinkKeyPair& own,
+                      const char* name = "0105") {
+    LinkPacket p;
+    p.type = kPacketHello;
+    p.senderPort = senderPort;
+    seen.head.Write(p);
+    p.Append(own.publicKey, kLinkPublicKeyBytes);
+    p.AppendText(name);
+    LinkPacket::XorWithKey(p.Payload() + HelloHead::kBytes, p.PayloadLength() - HelloHead::kBytes, seen.key);
+    p.flags |= kFlagScrambled;
+    return p;
 }
 
 class RecordingClient : public SessionClient {
@@ -437,10 +456,10 @@ TEST_F(SessionTest, ANewcomerOnALeftClientsPortKeepsItsTrafficWhenTheOldRecordIs
     auto join = [&](LinkSessionKeys* keys) -> uint32_t {
         LinkKeyPair own;
         own.Generate();
-        LinkPacket challenge = exchange(HelloPacket(rawAt.port, 0));
+        LinkPacket challenge = exchange(FirstHello(rawAt.port));
         ChallengeSeen seen;
         if (!ReadChallenge(challenge, &seen) || !DeriveClientKeys(own, seen.serverPublic, keys)) return 0;
-        LinkPacket accept = exchange(HelloPacket(rawAt.port, seen.key, &own));
+        LinkPacket accept = exchange(KeyedHello(rawAt.port, seen, own));
         uint32_t number = 0, id = 0;
         if (accept.type != kPacketAccept || !accept.Open(keys->receive, &number) || !accept.ReadU32(&id))
             return 0;
@@ -511,13 +530,22 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     }
     EXPECT_GE(hellos, 3);
     EXPECT_LE(hellos, 5);
+    // A first hello is as long as the challenge it asks for, and carries a nonce.
+    EXPECT_EQ(last.PayloadLength(), kChallengePayloadBytes);
+    HelloHead asked;
+    ASSERT_TRUE(asked.Read(last));
+    EXPECT_EQ(asked.key, 0u);
 
     LinkKeyPair serverKeys;
     serverKeys.Generate();
     LinkPacket challenge;
     challenge.type = kPacketChallenge;
-    challenge.AppendU32(0x12345678);
+    HelloHead answer = asked;
+    answer.key = 0x12345678;
+    answer.cookie[3] = 0x77;
+    answer.Write(challenge);
     challenge.Append(serverKeys.publicKey, kLinkPublicKeyBytes);
+    EXPECT_EQ(challenge.PayloadLength(), kChallengePayloadBytes);
     fake.SendTo(challenge.Datagram(), challenge.Size(), from);
     ASSERT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
     c.Update();  // reads the challenge
@@ -525,11 +553,14 @@ TEST(SessionClient, HellosRepeatAndAChallengeBringsTheKeyedHelloAtOnce) {
     c.Update();  // the keyed hello goes now, not 250 ms later
     ASSERT_EQ(readHellos(&last, &from), 1);
     EXPECT_TRUE(last.flags & kFlagScrambled);
-    uint32_t key = 0;
-    ASSERT_TRUE(last.ReadU32(&key));
-    EXPECT_EQ(key, 0x12345678u) << "the key is echoed as the challenge sent it";
-    EXPECT_EQ(std::memchr(last.Payload() + 4, '0', 1), nullptr) << "the name is scrambled";
-    LinkPacket::XorWithKey(last.Payload() + 4, last.PayloadLength() - 4u, 0x12345678);
+    HelloHead echoed;
+    ASSERT_TRUE(echoed.Read(last));
+    EXPECT_EQ(echoed.key, 0x12345678u) << "the key is echoed as the challenge sent it";
+    EXPECT_EQ(std::memcmp(echoed.cookie, answer.cookie, kHelloCookieBytes), 0);
+    EXPECT_EQ(std::memcmp(echoed.nonce, asked.nonce, kHelloNonceBytes), 0);
+    EXPECT_EQ(std::memchr(last.Payload() + HelloHead::kBytes, '0', 1), nullptr) << "the name is scrambled";
+    LinkPacket::XorWithKey(last.Payload() + HelloHead::kBytes, last.PayloadLength() - HelloHead::kBytes,
+                           0x12345678);
     uint8_t clientPublic[kLinkPublicKeyBytes];
     ASSERT_TRUE(last.Read(clientPublic, sizeof clientPublic));
     EXPECT_EQ(std::string(last.ReadText()), "0105" + HelloSecretText(0x12345678, "pw"));
@@ -577,29 +608,36 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     ASSERT_NO_FATAL_FAILURE(OpenRawPeer(raw, rawAt));
     LinkKeyPair own;
     own.Generate();
-    auto hello = [&](uint32_t key) {
-        LinkPacket p = HelloPacket(rawAt.port, key, &own);
+    auto send = [&](LinkPacket p) {
         raw.SendTo(p.Datagram(), p.Size(), serverAddress);
         LinkPacket in;
         NetAddress from;
         const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
-        EXPECT_TRUE(r > 0 && in.ParseReceived(static_cast<size_t>(r)));
+        if (r <= 0 || !in.ParseReceived(static_cast<size_t>(r))) in.type = kPacketUntyped;
         return in;
     };
-    LinkPacket first = hello(0);
+    LinkPacket first = send(FirstHello(rawAt.port));
     ChallengeSeen seen;
     ASSERT_TRUE(ReadChallenge(first, &seen));
     const uint32_t key = seen.key;
     EXPECT_NE(key, 0u);
-    LinkPacket stale = hello(key ^ 0x5A5A5A5A);
+    auto hello = [&](uint32_t withKey, const LinkKeyPair& keys) {
+        ChallengeSeen other = seen;
+        other.key = other.head.key = withKey;
+        return send(KeyedHello(rawAt.port, other, keys));
+    };
+    LinkPacket stale = hello(key ^ 0x5A5A5A5A, own);
     EXPECT_EQ(stale.type, kPacketChallenge) << "a wrong key is challenged again, not refused";
-    // A hello that never saw the challenge: any key, scrambled with itself as
-    // a whole, must not pass for the server's key.
+    // A hello that never saw the challenge: any key and cookie, scrambled with
+    // the key as a whole, must not pass for the server's.
     {
         LinkPacket forged;
         forged.type = kPacketHello;
         forged.senderPort = rawAt.port;
-        forged.AppendU32(0x11223344);
+        HelloHead guess;
+        guess.key = 0x11223344;
+        guess.Write(forged);
+        forged.Append(own.publicKey, kLinkPublicKeyBytes);
         forged.AppendText("0105");
         forged.Scramble(0x11223344);
         raw.SendTo(forged.Datagram(), forged.Size(), serverAddress);
@@ -610,7 +648,7 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
         EXPECT_EQ(in.type, kPacketChallenge);
     }
     EXPECT_EQ(server.GetClientCount(), 0);
-    LinkPacket accept = hello(key);
+    LinkPacket accept = hello(key, own);
     EXPECT_EQ(accept.type, kPacketAccept);
     EXPECT_EQ(server.GetClientCount(), 1);
     // The accept opens under the keys this end derives from the challenge.
@@ -622,11 +660,44 @@ TEST_F(SessionTest, KeyedHelloWithAStaleKeyGetsANewChallenge) {
     EXPECT_EQ(id, 1u);
     // The admitted hello again (as when its accept was lost) is accepted
     // again under a new number, and makes no second record.
-    LinkPacket again = hello(key);
+    LinkPacket again = hello(key, own);
     uint32_t againNumber = 0;
     ASSERT_TRUE(again.Open(keys.receive, &againNumber));
     EXPECT_GT(againNumber, number);
     EXPECT_EQ(server.GetClientCount(), 1);
+    // The same key and cookie with another public key is someone else's
+    // hello: it is not answered. A sealed ping after it marks the end of
+    // what the server sends back: one accept (to the admitted hello) comes
+    // before the ping's reply, not two.
+    LinkKeyPair impostor;
+    impostor.Generate();
+    for (const LinkKeyPair* keysOf : {&impostor, &own}) {
+        LinkPacket h = KeyedHello(rawAt.port, seen, *keysOf);
+        raw.SendTo(h.Datagram(), h.Size(), serverAddress);
+    }
+    LinkPacket ping;
+    ping.type = kPacketPing;
+    ping.senderPort = rawAt.port;
+    ping.AppendU32(0);
+    ping.AppendU32(0);
+    ASSERT_TRUE(ping.Seal(keys.send, 1));
+    raw.SendTo(ping.Datagram(), ping.Size(), serverAddress);
+    int accepts = 0;
+    for (;;) {
+        LinkPacket in;
+        NetAddress from;
+        const int r = raw.ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
+        ASSERT_TRUE(r > 0 && in.ParseReceived(static_cast<size_t>(r))) << "no ping reply";
+        if (in.type == kPacketPingReply) break;
+        accepts += in.type == kPacketAccept;
+    }
+    EXPECT_EQ(accepts, 1) << "the impostor's hello was answered";
+    EXPECT_EQ(server.GetClientCount(), 1);
+    thread->Call([&] {
+        const ServerClientRecord* rec = server.FindClient(1);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(std::memcmp(rec->publicKey, own.publicKey, kLinkPublicKeyBytes), 0);
+    });
 }
 
 TEST(SessionClient, RepeatedAnswersAverageTheirRoundTrip) {
@@ -733,7 +804,7 @@ class HostilePeer : public SessionTest {
 TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
     auto a = RawSocket();
     const NetAddress aAt = LocalOf(*a);
-    LinkPacket hello = HelloPacket(aAt.port, 0);
+    LinkPacket hello = FirstHello(aAt.port);
     LinkPacket challenge = Exchange(*a, hello.Datagram(), hello.Size());
     ChallengeSeen seen;
     ASSERT_TRUE(ReadChallenge(challenge, &seen));
@@ -746,7 +817,7 @@ TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
 
     LinkKeyPair own;
     own.Generate();
-    LinkPacket keyed = HelloPacket(aAt.port, key, &own);
+    LinkPacket keyed = KeyedHello(aAt.port, seen, own);
     const std::vector<uint8_t> captured(keyed.Datagram(), keyed.Datagram() + keyed.Size());
     // The same bytes from another port and from another address first: the
     // challenge belongs to a's address and port.
@@ -762,7 +833,7 @@ TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
     EXPECT_EQ(Exchange(*b, captured.data(), captured.size()).type, kPacketChallenge);
 
     // a leaves (sealed, as a client does), then its hello is replayed: the
-    // challenge was spent.
+    // challenge was spent, so it is not decided again (nor answered).
     LinkSessionKeys keys;
     ASSERT_TRUE(DeriveClientKeys(own, seen.serverPublic, &keys));
     LinkPacket leave;
@@ -771,24 +842,26 @@ TEST_F(HostilePeer, CapturedHelloCannotBeReplayedFromElsewhereOrLater) {
     ASSERT_TRUE(leave.Seal(keys.send, 1));
     a->SendTo(leave.Datagram(), leave.Size(), serverAddress);
     ASSERT_TRUE(PumpUntil({}, [&] { return server.GetClientCount() == 0; }));
-    EXPECT_EQ(Exchange(*a, captured.data(), captured.size()).type, kPacketChallenge);
+    EXPECT_EQ(Exchange(*a, captured.data(), captured.size()).type, kPacketUntyped);
     EXPECT_EQ(server.GetClientCount(), 0);
 }
 
 TEST_F(HostilePeer, ChallengeExpires) {
     auto a = RawSocket();
     const NetAddress aAt = LocalOf(*a);
-    LinkPacket hello = HelloPacket(aAt.port, 0);
+    LinkPacket hello = FirstHello(aAt.port);
     LinkPacket challenge = Exchange(*a, hello.Datagram(), hello.Size());
-    uint32_t key = 0;
-    ASSERT_TRUE(challenge.ReadU32(&key));
+    ChallengeSeen seen;
+    ASSERT_TRUE(ReadChallenge(challenge, &seen));
     clock.AdvanceMs(TestGameServer::kChallengeLifetimeMs + 100);
-    LinkPacket keyed = HelloPacket(aAt.port, key);
+    LinkKeyPair own;
+    own.Generate();
+    LinkPacket keyed = KeyedHello(aAt.port, seen, own);
     LinkPacket answer = Exchange(*a, keyed.Datagram(), keyed.Size());
-    EXPECT_EQ(answer.type, kPacketChallenge);
-    uint32_t fresh = 0;
-    ASSERT_TRUE(answer.ReadU32(&fresh));
-    EXPECT_NE(fresh, key);
+    ChallengeSeen fresh;
+    ASSERT_TRUE(ReadChallenge(answer, &fresh)) << "an expired cookie is challenged again";
+    EXPECT_NE(fresh.key, seen.key);
+    EXPECT_EQ(std::memcmp(fresh.head.nonce, seen.head.nonce, kHelloNonceBytes), 0);
     EXPECT_EQ(server.GetClientCount(), 0);
 }
 
@@ -962,16 +1035,17 @@ TEST_F(HostilePeer, ForgedLeavesFromTheClientsAddressRemoveNobody) {
     EXPECT_EQ(b.GetState(), kSessionConnected);
 }
 
-TEST_F(HostilePeer, OneAddressCannotTakeEverySeat) {
-    thread->Call([&] { server.maxPlayers = 4; });
-    RecordingClient c1, c2, c3, other;
-    ASSERT_TRUE(ConnectClient(c1));
-    ASSERT_TRUE(ConnectClient(c2));
-    ASSERT_TRUE(ConnectClient(c3));
-    EXPECT_EQ(c3.linkState, kReasonServerFull);
-    other.SetLocalBindAddress(NetAddress::kLoopback + 7);
-    ASSERT_TRUE(ConnectClient(other));
-    EXPECT_EQ(other.GetState(), kSessionConnected);
+// Players behind one home router share its address: they take seats until
+// the game is full, and only then is the next one refused.
+TEST_F(SessionTest, PlayersBehindOneAddressTakeSeatsUntilTheGameIsFull) {
+    thread->Call([&] { server.maxPlayers = 3; });
+    RecordingClient c1, c2, c3, late;
+    for (RecordingClient* c : {&c1, &c2, &c3}) {
+        ASSERT_TRUE(ConnectClient(*c));
+        EXPECT_EQ(c->GetState(), kSessionConnected);
+    }
+    ASSERT_TRUE(ConnectClient(late));
+    EXPECT_EQ(late.linkState, kReasonServerFull);
     EXPECT_EQ(server.GetClientCount(), 3);
 }
 
@@ -1186,10 +1260,12 @@ TEST_F(HostilePeer, ASnifferOfTheHandshakeCannotForge) {
     EXPECT_TRUE(server.Left().empty());
 }
 
-// Only the server's own address may answer the hello: a challenge from any
-// other host leaves the client asking with key 0, and the server's answer is
-// still taken afterwards.
-TEST(SessionClient, AChallengeFromAnotherHostIsNotTaken) {
+// Only the server's own answer to this client's hello is taken: a challenge
+// from any other host, or from the server's address without the nonce of the
+// client's hello (a blind forger's), leaves the client asking with key 0; the
+// server's answer is still taken afterwards, and a forged one never replaces
+// it.
+TEST(SessionClient, OnlyTheAnswerToItsOwnHelloIsTaken) {
     linkrig::VirtualClock clock;
     NetSocket fake, stranger;
     NetAddress fakeAt;
@@ -1204,31 +1280,175 @@ TEST(SessionClient, AChallengeFromAnotherHostIsNotTaken) {
     const NetAddress clientAt(NetAddress::kLoopback, c.GetLocalAddress().port);
     LinkKeyPair keys;
     keys.Generate();
-    auto challenge = [&](NetSocket& from, uint32_t key) {
-        LinkPacket p;
-        p.type = kPacketChallenge;
-        p.AppendU32(key);
-        p.Append(keys.publicKey, kLinkPublicKeyBytes);
-        from.SendTo(p.Datagram(), p.Size(), clientAt);
-        ASSERT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
-    };
-    // The key the next hello echoes, after draining what was sent before.
-    auto nextHelloKey = [&] {
+    // The head of the next hello, after draining what was sent before.
+    auto nextHello = [&] {
         LinkPacket p;
         NetAddress from;
         while (fake.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from) > 0) {
         }
-        uint32_t key = 0xFFFFFFFF;
-        for (int t = 0; t < 100 && key == 0xFFFFFFFF; ++t) {
+        HelloHead head;
+        head.key = 0xFFFFFFFF;
+        for (int t = 0; t < 100 && head.key == 0xFFFFFFFF; ++t) {
             c.Update();
             const int r = fake.ReceiveFrom(p.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from);
-            if (r > 0 && p.ParseReceived(static_cast<size_t>(r)) && p.type == kPacketHello) p.ReadU32(&key);
+            if (r > 0 && p.ParseReceived(static_cast<size_t>(r)) && p.type == kPacketHello) head.Read(p);
             clock.AdvanceMs(10);
         }
-        return key;
+        return head;
     };
-    challenge(stranger, 0x0BADF00D);
-    EXPECT_EQ(nextHelloKey(), 0u);
-    challenge(fake, 0x600DF00D);
-    EXPECT_EQ(nextHelloKey(), 0x600DF00Du);
+    const HelloHead asked = nextHello();
+    ASSERT_EQ(asked.key, 0u);
+    auto challenge = [&](NetSocket& from, uint32_t key, bool echoNonce) {
+        LinkPacket p;
+        p.type = kPacketChallenge;
+        HelloHead head;
+        head.key = key;
+        if (echoNonce) std::memcpy(head.nonce, asked.nonce, kHelloNonceBytes);
+        head.Write(p);
+        p.Append(keys.publicKey, kLinkPublicKeyBytes);
+        from.SendTo(p.Datagram(), p.Size(), clientAt);
+        ASSERT_TRUE(c.Socket().CanRead(kArrivalGuardMs));
+    };
+    challenge(stranger, 0x0BADF00D, true);
+    EXPECT_EQ(nextHello().key, 0u) << "another host's challenge was taken";
+    challenge(fake, 0x0BADF00D, false);
+    EXPECT_EQ(nextHello().key, 0u) << "a challenge without this hello's nonce was taken";
+    challenge(fake, 0x600DF00D, true);
+    EXPECT_EQ(nextHello().key, 0x600DF00Du);
+    challenge(fake, 0x0BADF00D, false);
+    EXPECT_EQ(nextHello().key, 0x600DF00Du) << "a forged challenge replaced the server's";
+}
+
+// A player's router gives it a new source port mid-game, then a new address:
+// the packets, sealed under the session's keys, move its record there. It
+// keeps its seat and its reliable stream both ways; nobody leaves.
+TEST_F(HostilePeer, AClientWhosePortChangesKeepsItsSeatAndItsStream) {
+    thread->Call([&] { server.echo = true; });
+    linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
+    RecordingClient c;
+    ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+    ASSERT_TRUE(PumpUntil(
+        {&c}, [&] { return c.GetState() == kSessionConnected; }, 5000, &relay));
+    size_t sent = 0;
+    auto playUntil = [&](size_t lines) {
+        return PumpUntil(
+            {&c},
+            [&] {
+                if (sent < lines) KeepPlaying(c, &sent);
+                return server.Messages().size() >= lines && c.received.size() >= lines;
+            },
+            10000, &relay);
+    };
+    ASSERT_TRUE(playUntil(10));
+    relay.RebindUpstreams();
+    ASSERT_TRUE(playUntil(20)) << "after the new port";
+    relay.RebindUpstreams(NetAddress::kLoopback + 3);
+    ASSERT_TRUE(playUntil(30)) << "after the new address";
+    EXPECT_EQ(server.Messages().size(), 30u);
+    for (size_t i = 0; i < c.received.size(); ++i) EXPECT_EQ(c.received[i], "move " + std::to_string(i));
+    EXPECT_EQ(c.GetState(), kSessionConnected);
+    EXPECT_EQ(server.GetClientCount(), 1);
+    EXPECT_TRUE(server.Left().empty());
+    thread->Call([&] {
+        const ServerClientRecord* rec = server.FindClient(c.GetClientId());
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->address.address, NetAddress::kLoopback + 3);
+    });
+}
+
+// Challenges forged from the server's address at the connecting client's
+// port, as fast as the client reads: none answers its hello, so none replaces
+// its keys, and the connect goes through.
+TEST_F(HostilePeer, ForgedChallengesDoNotStopAConnect) {
+    linkrig::FilterProxy relay(serverAddress, linkrig::FilterSchedule{});
+    LinkKeyPair forger;
+    forger.Generate();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RecordingClient c;
+        ASSERT_TRUE(c.Connect(relay.FrontAddress(), "0105"));
+        uint32_t n = 0;
+        ASSERT_TRUE(PumpUntil(
+            {&c},
+            [&] {
+                for (int i = 0; i < 20; ++i) {
+                    LinkPacket p;
+                    p.type = kPacketChallenge;
+                    p.senderPort = serverAddress.port;
+                    HelloHead head;
+                    head.key = ++n;
+                    head.nonce[0] = static_cast<uint8_t>(n);
+                    head.Write(p);
+                    p.Append(forger.publicKey, kLinkPublicKeyBytes);
+                    relay.InjectToClients(p.Datagram(), p.Size());
+                }
+                return c.GetState() != kSessionConnecting;
+            },
+            5000, &relay));
+        EXPECT_EQ(c.GetState(), kSessionConnected) << "attempt " << attempt;
+        c.Disconnect();
+    }
+}
+
+// Half-open handshakes cost the server nothing it keeps: after a flood of
+// first hellos from many addresses, a challenge handed out before it still
+// admits its client.
+TEST_F(HostilePeer, AHelloFloodFromManyAddressesEvictsNoHandshake) {
+    auto a = RawSocket();
+    const NetAddress aAt = LocalOf(*a);
+    LinkPacket hello = FirstHello(aAt.port);
+    LinkPacket challenge = Exchange(*a, hello.Datagram(), hello.Size());
+    ChallengeSeen seen;
+    ASSERT_TRUE(ReadChallenge(challenge, &seen));
+    std::vector<std::unique_ptr<NetSocket>> flood;
+    for (uint32_t i = 0; i < 64; ++i) flood.push_back(RawSocket(NetAddress::kLoopback + 0x100 + i));
+    for (int round = 0; round < 20; ++round) {
+        for (auto& s : flood) {
+            LinkPacket h = FirstHello(LocalOf(*s).port);
+            s->SendTo(h.Datagram(), h.Size(), serverAddress);
+        }
+        plat::SleepMs(1);
+    }
+    LinkKeyPair own;
+    own.Generate();
+    LinkPacket keyed = KeyedHello(aAt.port, seen, own);
+    EXPECT_EQ(Exchange(*a, keyed.Datagram(), keyed.Size()).type, kPacketAccept);
+    EXPECT_EQ(server.GetClientCount(), 1);
+}
+
+// The server never answers an address that has not shown it receives with
+// more bytes than came from it: a hello or a query shorter than its answer is
+// not answered, and one address and port is answered a few times a second.
+TEST_F(HostilePeer, NoAnswerIsLargerThanWhatAsked) {
+    auto a = RawSocket();
+    const NetAddress aAt = LocalOf(*a);
+    ASSERT_TRUE(a->SetReceiveTimeout(300));
+    LinkPacket shortHello;
+    shortHello.type = kPacketHello;
+    shortHello.senderPort = aAt.port;
+    shortHello.AppendU32(0);
+    LinkPacket shortQuery;
+    shortQuery.type = kPacketInfoQuery;
+    shortQuery.AppendU32(1);
+    shortQuery.AppendText("?");
+    for (LinkPacket* p : {&shortHello, &shortQuery})
+        EXPECT_EQ(Exchange(*a, p->Datagram(), p->Size()).type, kPacketUntyped) << int(p->type);
+
+    LinkPacket hello = FirstHello(aAt.port);
+    size_t sent = 0, received = 0, answers = 0;
+    for (int i = 0; i < 40; ++i) {
+        a->SendTo(hello.Datagram(), hello.Size(), serverAddress);
+        sent += hello.Size();
+    }
+    LinkPacket in;
+    NetAddress from;
+    int r;
+    while ((r = a->ReceiveFrom(in.ReceiveBuffer(), LinkPacket::kMaxDatagram, &from)) > 0) {
+        EXPECT_LE(static_cast<size_t>(r), hello.Size());
+        received += static_cast<size_t>(r);
+        ++answers;
+    }
+    std::printf("40 first hellos from one port: %zu answers, %zu bytes back for %zu sent\n", answers,
+                received, sent);
+    EXPECT_GE(answers, 1u);
+    EXPECT_LE(answers, HelloRateLimit::kBurst + 2);
 }

@@ -284,23 +284,25 @@ TEST(PlatformFiles, ConcurrentAtomicWritersNeverLeaveAnEmptyOrMixedFile) {
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"slot.sav"});
 }
 
-TEST(PlatformFiles, AtomicWriteKeepsLinksModesAndReadOnlyFiles) {
+TEST(PlatformFiles, AtomicWriteRefusesLinksAndKeepsModesAndReadOnlyFiles) {
     TempDir dir;
     const std::string real = dir.path() + "/real.ini", link = dir.path() + "/vhconfig.ini";
     Touch(real, "old");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink("real.ini", link);
-    ASSERT_TRUE(plat::WriteFileAtomic(link, "new", 3));
+    // Never through a link, even to a file of the same folder.
+    EXPECT_FALSE(plat::WriteFileAtomic(link, "new", 3));
     EXPECT_TRUE(fs::is_symlink(link));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::ReadWholeFile(real, &bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
+    ASSERT_TRUE(plat::WriteFileAtomic(real, "new", 3));
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
     // A read-only file stays as it is, even for a user who could write it anyway.
     fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
-    EXPECT_FALSE(plat::WriteFileAtomic(link, "newer", 5));
+    EXPECT_FALSE(plat::WriteFileAtomic(real, "newer", 5));
     ASSERT_TRUE(plat::ReadWholeFile(real, &bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
 

@@ -458,3 +458,33 @@ TEST_F(SaveSlotsTest, JunkFileNamesAreLoggedEscapedAndLimited) {
     EXPECT_GT(lines, 0);
     EXPECT_LE(lines, 16);
 }
+
+// Links named like saves, to well-formed saves: one to another player's save
+// in the folder is never written through (saving "Alias" keeps Hero's save),
+// and one to a save outside the folder is never read.
+TEST_F(SaveSlotsTest, SavesAreNeitherWrittenThroughLinksNorReadOutOfTheFolder) {
+    WriteSave("Hero", "Hero", "m011.cha", 0, 0);
+    const fs::path outside = folder_.string() + "_outside";
+    fs::create_directories(outside);
+    ActorStats elsewhere;
+    elsewhere.Init(nullptr);
+    elsewhere.SetName("Elsewhere");
+    ASSERT_EQ(WriteSaveFile(elsewhere, "Far", (outside.string() + "/").c_str()), 1);
+    fs::create_symlink("Hero.sav", folder_ / "Alias.sav");
+    fs::create_symlink(outside / "Far.sav", folder_ / "Away.sav");
+
+    ActorStats read;
+    EXPECT_EQ(ReadSaveFile(&read, "Away", slots.Folder().c_str()), 0)
+        << "a save out of the folder is not read";
+    ActorStats alias;
+    alias.Init(nullptr);
+    alias.SetName("Alias");
+    EXPECT_EQ(WriteSaveFile(alias, "Alias", slots.Folder().c_str()), 0);
+    EXPECT_EQ(WriteSaveFile(alias, "Away", slots.Folder().c_str()), 0);
+    ASSERT_EQ(ReadSaveFile(&read, "Hero", slots.Folder().c_str()), 1);
+    EXPECT_EQ(read.Name(), "Hero");
+    ASSERT_EQ(ReadSaveFile(&read, "Far", (outside.string() + "/").c_str()), 1);
+    EXPECT_EQ(read.Name(), "Elsewhere");
+    EXPECT_TRUE(fs::is_symlink(folder_ / "Alias.sav"));
+    fs::remove_all(outside);
+}

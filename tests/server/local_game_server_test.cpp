@@ -762,6 +762,10 @@ TEST_F(ServerRig, InformationQueriesAreAnsweredOnlyForTheirKindOfGameAndListTheP
         q.type = kPacketInfoQuery;
         q.AppendU32(plat::Milliseconds());
         q.AppendText(text);
+        // As long as the longest answer, as a client pads it: the server
+        // answers no unproved address with more than it sent.
+        const std::vector<uint8_t> pad(4 + kGameInfoCapacity - q.PayloadLength());
+        q.Append(pad.data(), pad.size());
         raw.SendTo(q.Datagram(), q.Size(), NetAddress(NetAddress::kLoopback, port));
         LinkPacket in;
         NetAddress from;

@@ -111,7 +111,6 @@ int main(int argc, char** argv) {
     gameserver::LocalGameServer server(105, &sample.db);
     server.SetContent(&sample.packs, sample.gsn);
     server.SetCharDefStore(&sample.defs);
-    server.SetMaxClientsPerAddress(0);
     server.SetLinkTimeout(20000);
     if (!server.Open(true, 0) || !server.Start()) {
         std::fprintf(stderr, "server_chapter: cannot start the server\n");

@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 3;
     gameserver::LocalGameServer server(105);
     // Every bot reaches the server through the relay's loopback sockets.
-    server.SetMaxClientsPerAddress(0);
     if (!server.Open(true, 0) || !server.Start()) {
         std::fprintf(stderr, "server_soak: cannot start the server\n");
         return 1;

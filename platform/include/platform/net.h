@@ -93,6 +93,9 @@ class NetSocket {
     bool SetNoDelay(bool on);
     // The system's send buffer in bytes (a small one forces partial sends).
     bool SetSendBufferSize(int bytes);
+    // The system's receive buffer in bytes (the system may cap it): how much
+    // may arrive while the owner is not reading.
+    bool SetReceiveBufferSize(int bytes);
     bool SetNonBlocking(bool on);
     bool IsNonBlocking() const { return nonBlocking_; }
     // Limits for blocking calls (0 = wait forever). A blocking call that runs

@@ -208,6 +208,10 @@ class File {
     // The same for a host path taken exactly as written, its last name
     // matched in no other letter case (a path from ResolveExactFileName).
     bool OpenExact(std::string_view hostPath, Mode mode);
+    // OpenExact, for a file that must lie in the folder its path names (a
+    // saved game): a symbolic link is followed only to a regular file of that
+    // same folder, never out of it.
+    bool OpenInFolder(std::string_view hostPath, Mode mode);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -224,6 +228,7 @@ class File {
     int64_t Size() const;
 
   private:
+    bool OpenHost(const std::string& host, Mode mode, int extraFlags);
     int fd_ = -1;
 };
 
@@ -232,9 +237,8 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
 // Writes through a temporary file in the same folder and renames it over the
 // target, so a failed write never destroys the previous file and a reader
 // sees the whole old or the whole new file, even with several writers at once.
-// A symbolic link is written through to the regular file it names when that
-// file is in the same folder; a link that leads out of the folder or to
-// nothing is refused and left as it is. The file keeps its permissions. A target the user may not write (or
+// A symbolic link is never written through: the write is refused and the link
+// and what it names are left as they are. The file keeps its permissions. A target the user may not write (or
 // that nobody may write) is refused. A file-size limit makes the write fail instead of ending the program
 // (SIGXFSZ is ignored from the first call on).
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);

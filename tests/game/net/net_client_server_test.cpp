@@ -347,7 +347,6 @@ TEST(NetClientServerTest, LongGameNumberIsAdmitted) {
 // is refused with reason 129.
 TEST(NetClientServerTest, RoomPasswordAdmitsOnlyItsOwnJoiners) {
     SampleServer game("netpass");
-    game.server.SetMaxClientsPerAddress(0);
     ASSERT_NO_FATAL_FAILURE(game.Start());
     const NetAddress at = game.Address();
 
