@@ -280,15 +280,17 @@ void StanceControl::Update(float dt) {
 
 // ---------------------------------------------------------------- magic attack
 
-void MagicAttackControl::Start(Actor* a, int stage) {
+void MagicAttackControl::Start(Actor* a, int /*stage*/) {
     if (a == nullptr) return;
+    // Every stage casts the same magic: the third record, with the third
+    // attack's clip.
+    constexpr int kMagicRecord = 2, kMagicClip = 24;
     owner = a;
     state = 2;
-    record = std::clamp(stage, 0, 2);
-    const int clip = 22 + record;
-    owner->PoseClip(clip, 0);
-    owner->PlayMagicEffect(record, record, 0);
-    owner->LaunchMagic(clip, 0);
+    record = kMagicRecord;
+    owner->PoseClip(kMagicClip, 0);
+    owner->PlayMagicEffect(kMagicRecord, kMagicRecord, 0);
+    owner->LaunchMagic(kMagicClip, 0);
 }
 
 bool MagicAttackControl::Update(float dt) {

@@ -87,7 +87,8 @@ class StanceControl {
 class MagicAttackControl {
   public:
     virtual ~MagicAttackControl() = default;
-    // Plays the magic attack of `stage` (0, 1 or 2): its own record and clip.
+    // Plays the magic attack: the third attack's clip (24) with the third
+    // magic record, whichever stage (0, 1 or 2) started it.
     void Start(Actor* owner, int stage);
     bool Update(float dt);
     bool Active() const { return owner != nullptr; }

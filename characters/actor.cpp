@@ -93,13 +93,27 @@ void Actor::ResetForCreate() {
 }
 
 int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName, int actorKind) {
+    return Create(sceneHandle, file, actorName, actorKind, nullptr);
+}
+
+int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName, int actorKind,
+                  Actor* sharing) {
     if (loaded_) Release();
     ResetForCreate();
+    UseCharacterTextures();
     motion_.ResetSpeeds();
     sceneValue_ = scene_ = sceneHandle;
     if (actorName != nullptr) identity_.SetName(actorName);
     if (file != nullptr) identity_.SetFileName(file);
-    loaded_ = LoadModelSet(file) ? 1 : 0;
+    if (actorKind == 2 && sharing != nullptr && sharing != this && sharing->Loaded() &&
+        sharing->equipment_.CharacterHandle() != 0) {
+        // A prop whose file another prop of the region loaded copies that
+        // model instead of reading the file again.
+        CloneModel(sharing);
+        if (actorName != nullptr) identity_.SetName(actorName);
+    } else {
+        loaded_ = LoadModelSet(file) ? 1 : 0;
+    }
     PoseClip(1, 0);
     identity_.SetKind(actorKind);
     if (identity_.Kind() == 0 || identity_.Kind() == 1) ApplyCharacterData();
@@ -485,7 +499,16 @@ int32_t Actor::LoadCharacterFile(const char* file) {
     return 1;
 }
 
+void Actor::UseCharacterTextures() {
+    // Whatever was built last (a trail, a plate, a number) left the folder
+    // pointing at its own textures.
+    EngineRootHandle root;
+    root.Set(services_.Views().engineRoot);
+    root.SetTextureFolder(services_.TextureFolder());
+}
+
 int32_t Actor::LoadModelSet(const char* file) {
+    UseCharacterTextures();
     SceneGraph* g = LookupSceneGraph(scene_);
     if (g == nullptr) return 0;
     int32_t result = 1;
@@ -1103,7 +1126,8 @@ void Actor::LaunchMagic(int clip, float frame) {
     const float rowTime =
         s.HitRows(identity_.CharDef(), clip, rows) > 0 ? static_cast<float>(rows[0].frame) : 0.0f;
     const float delay = rowTime - frame;
-    const int record = combat_.MagicRecord(std::clamp(clip - 22, 0, 2));
+    // The magic flies with the third record, whichever clip casts it.
+    const int record = combat_.MagicRecord(2);
     if (combat_.TargetCount() == 0) {
         s.LaunchMagicProjectile(*this, record, nullptr, delay);
         return;
@@ -1150,6 +1174,14 @@ void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
 }
 
 int Actor::ApplyDueHits(float dt) {
+    const int played = PlayNextDueHit(dt);
+    // The frame a reaction starts, the player's attack waits: it would
+    // replace the reaction before it was seen.
+    motion_.SetBusy(played);
+    return played;
+}
+
+int Actor::PlayNextDueHit(float dt) {
     hits_.Tick(dt);
     PendingHit h;
     if (!hits_.TakeDue(h)) return 0;

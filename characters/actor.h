@@ -69,6 +69,10 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // ---- life cycle and model
     // (Re)initialises the actor in scene `sceneValue` from the character file.
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
+    // The same; a trigger prop (kind 2) given `sharing`, a loaded prop of its
+    // region with the same file, copies that prop's model (CloneModel) and
+    // reads no model file.
+    int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind, Actor* sharing);
     // The stage's form: a new actor in `graph` from `dir` + `file`; null when
     // the scene cannot hold its node.
     static std::unique_ptr<Actor> Create(ActorServices& services, uint32_t graph, const char* dir,
@@ -274,6 +278,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     ActorPlayerSide playerSide_;
 
     void ResetForCreate();
+    // Points the engine's texture folder at the characters' folder.
+    void UseCharacterTextures();
     // The jump height and the jump speed that goes with it.
     void SetJumpHeight(float h);
     void DestroyWeaponNodes();
@@ -297,6 +303,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void StepHitReaction(float dt);
     void StepBallistic(float dt);
     void ApplyPendingEquip();
+    // The hit step of ApplyDueHits: 1 when a record was played.
+    int PlayNextDueHit(float dt);
     void StartAttackClip(int attack, float startFrame);
     void LoadSkin(const char* skin);
     const char* ModelName() const;

@@ -10,6 +10,7 @@ void ActorMotion::ResetForCreate() {
     airborneControl_ = 0;
     moving_ = airborne_ = 0;
     stanceMode_ = 0;
+    busy_ = 0;  // its pending hits are dropped with it
     controllable_ = appeared_ = 1;
 }
 

@@ -38,6 +38,8 @@ class ActorMotion {
     int32_t EmoteClip() const { return emoteClip_; }
     uint8_t ActionSeq() const { return actionSeq_; }
     int32_t StanceMode() const { return stanceMode_; }
+    // The last hit step played a received hit (Actor::ApplyDueHits): the
+    // local control starts no attack meanwhile.
     int32_t Busy() const { return busy_; }
     // The player's control reaches it; off while a reaction or defeat runs.
     int32_t Controllable() const { return controllable_; }

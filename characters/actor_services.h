@@ -47,6 +47,9 @@ class ActorServices {
     virtual PackEntrySource* Packs() { return nullptr; }
     // The game world's acceleration step of a walk turning into a run.
     virtual float AccelerationStep() { return 1.2f; }
+    // The folder the characters' textures are read from (loose files; packs
+    // come first). Every character points the engine at it before it loads.
+    virtual const char* TextureFolder() = 0;
 
     // ---- character definitions, shared with the server thread. Readers get
     // copies, so a definition that the other thread changes is never read
@@ -151,6 +154,9 @@ class ActorServices {
 // models the caller sets up), no effects, no world. For headless use and tests.
 class NoActorServices final : public ActorServices {
   public:
+    // No world: the working folder (and no engine root to tell, unless the
+    // caller sets the views).
+    const char* TextureFolder() override { return "."; }
     ActorBalloons& Balloons() override { return balloons_; }
 
   private:

@@ -42,7 +42,8 @@ float HeadingOf(float x, float y) {
 }
 
 void MotionSmoother::Bind(Actor* owner) {
-    Bind(owner, owner != nullptr ? owner->Node() : 0, 0);
+    Bind(owner, owner != nullptr ? owner->Node() : 0,
+         owner != nullptr ? owner->Equipment().ModelHandle() : 0);
 }
 
 void MotionSmoother::Bind(Actor* owner, uint32_t carrierNode, uint32_t modelHandle) {
@@ -273,13 +274,22 @@ void MotionSmoother::UpdateAttached() {
     Copy(target, q);
     float f[3] = {std::cos(h), std::sin(h), 0}, u[3] = {0, 0, 1};
     SceneNodeHandle(node).SetWorldPose(position, f, u);
-    if (CharacterModel* m = LookupCharacterModel(model)) {
+    // A reaction's clip runs with the model's root detached: the root must
+    // go along, or the character stays where the reaction began.
+    if (CharacterModel* m = LookupCharacterModel(CurrentModel())) {
         SceneNode* root = m->Root();
         if (root != nullptr && root->Parent() != LookupSceneNode(node)) {
             float f2[3] = {std::cos(h), std::sin(h), 0}, u2[3] = {0, 0, 1};
             SceneNodeHandle(root->Handle()).SetWorldPose(position, f2, u2);
         }
     }
+}
+
+uint32_t MotionSmoother::CurrentModel() const {
+    // The owner may have taken another model since it was bound (a clone, a
+    // model set by the caller).
+    if (actor != nullptr && actor->Equipment().ModelHandle() != 0) return actor->Equipment().ModelHandle();
+    return model;
 }
 
 void MotionSmoother::Apply() {

@@ -44,7 +44,7 @@ class MotionSmoother {
     virtual ~MotionSmoother() = default;
 
     // Stores the actor with its carrier node and model, then Reset. The
-    // one-argument form takes the actor's node as the carrier and no model.
+    // one-argument form takes the actor's node and model.
     void Bind(Actor* owner);
     void Bind(Actor* owner, uint32_t carrierNode, uint32_t modelHandle);
     // Drawn and target state from the carrier node's pose; stop mode; the
@@ -93,4 +93,7 @@ class MotionSmoother {
     void EaseHeading(float factor);
     void ShowActor();
     void HideActor();
+    // The model whose detached root the line mode moves: the owner's
+    // current one, else the one bound.
+    uint32_t CurrentModel() const;
 };

@@ -1,20 +1,48 @@
 #include "characters/trigger_prop.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "scene/scene_node.h"
 
-int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* actorName, int actorKind) {
-    const int r = Actor::Create(sceneValue, fileName, actorName, actorKind);
+namespace {
+
+bool SameFileName(const std::string& a, const char* b) {
+    if (b == nullptr || a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* actorName, int actorKind,
+                        Actor* sharing) {
+    const int r = Actor::Create(sceneValue, fileName, actorName, actorKind, sharing);
     PlayerSide().SetMoveMode(1);
     return r;
 }
 
 std::unique_ptr<TriggerProp> TriggerProp::Create(ActorServices& services, uint32_t graph, const char* folder,
-                                                 const char* file, int actorKind, int) {
+                                                 const char* file, int actorKind, int,
+                                                 std::span<const std::unique_ptr<Actor>> regionProps) {
+    Actor* sharing = nullptr;
+    if (file != nullptr && file[0] != '\0') {
+        for (const std::unique_ptr<Actor>& other : regionProps) {
+            if (other && other->Loaded() && other->Scene() == graph &&
+                SameFileName(other->Identity().FileName(), file)) {
+                sharing = other.get();
+                break;
+            }
+        }
+    }
     auto p = std::make_unique<TriggerProp>(services);
     if (folder != nullptr) p->Identity().SetDir(folder);
-    p->Create(graph, file, nullptr, actorKind);
+    p->Create(graph, file, nullptr, actorKind, sharing);
     if (p->Node() == 0) return nullptr;
     return p;
 }

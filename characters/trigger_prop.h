@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
 
 #include "characters/actor.h"
 
@@ -33,10 +35,14 @@ class TriggerProp : public Actor {
     explicit TriggerProp(ActorServices& services) : Actor(services) {}
     ~TriggerProp() override = default;
 
-    // Actor::Create, then the command queue runs.
-    int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind);
+    // Actor::Create, then the command queue runs. `sharing`: see Actor::Create.
+    int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind,
+               Actor* sharing = nullptr);
+    // `regionProps`: the props already placed in the region; one loaded from
+    // the same file lends the new prop its model.
     static std::unique_ptr<TriggerProp> Create(ActorServices& services, uint32_t graph, const char* dir,
-                                               const char* file, int kind, int flags);
+                                               const char* file, int kind, int flags,
+                                               std::span<const std::unique_ptr<Actor>> regionProps = {});
     void Release() override { Actor::Release(); }
     void Update(float dt) override;
     // Scripts change the value by name: 0 set, 1 add, 2 subtract.

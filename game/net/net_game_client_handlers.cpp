@@ -386,7 +386,9 @@ void NetGameClient::OnRewardEvent(uint32_t playerId, int experience, int money) 
     const int levels = s->AddExperience(experience);
     s->ChangeMoney(kRecordAdd, money);
     if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, kNumberExperience);
-    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
+    // A follow-up names no attacker and no sequence: every one of them would
+    // look like a repeat of the first, so none is checked.
+    if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), false);
 }
 
 void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
@@ -397,7 +399,7 @@ void NetGameClient::OnDamageEvent(uint32_t playerId, int amount, int delay) {
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
     s->ChangeAttr(stats_id::kHealth, kRecordSubtract, amount);
     if (a && a->Presentation().Visible())
-        a->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), true);
+        a->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(delay), amount, 0), false);
 }
 
 void NetGameClient::OnTallyEvent(uint32_t playerId, int first, int second) {

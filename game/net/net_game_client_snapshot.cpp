@@ -81,10 +81,12 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
             }
         }
     }
-    // No health: the defeat action, once.
-    if (l.vitals[0] == 0 && actor && actor->Motion().Action() != kActKnockDown &&
-        actor->Motion().Action() != kActDefeated) {
-        actor->SetAction(kActKnockDown, 0);
+    // No health: the character's own value goes to 0 too (its reactions
+    // read it), and the defeat action starts, once.
+    if (l.vitals[0] == 0 && actor) {
+        actor->Combat().SetHealth(0);
+        if (actor->Motion().Action() != kActKnockDown && actor->Motion().Action() != kActDefeated)
+            actor->SetAction(kActKnockDown, 0);
     }
     for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetFrameFlag(i, FlagBit(l.flags, i));
     localHoldFlag_ = l.holdFlag;
@@ -180,10 +182,13 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
             if (static_cast<int>(t.sequence) != replica_.damage.sequence) {
                 replica_.damage.sequence = static_cast<int>(t.sequence);
                 if (stats) stats->ChangeAttr(stats_id::kHealth, kRecordSubtract, static_cast<int>(t.amount));
+                // Follow-ups carry no attacker or sequence of their own, so
+                // they skip the repeat check; the record's sequence above
+                // already keeps a repeated one out.
                 if (actor) {
                     actor->Hits().AddUnique(PendingHit::Make(kHitDamageNumber, static_cast<float>(t.delay),
                                                              static_cast<int>(t.amount), 0),
-                                            true);
+                                            false);
                 }
             }
             replica_.damage.received = true;
@@ -198,7 +203,7 @@ void NetGameClient::ApplySnapshotTagged(const SnapshotTagged& t) {
                 }
                 if (world_) world_->ShowFloatingNumber(actor, static_cast<int>(t.amount), kNumberExperience);
                 if (levels > 0 && actor)
-                    actor->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), true);
+                    actor->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), false);
             }
             replica_.reward.received = true;
             break;

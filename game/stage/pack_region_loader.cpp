@@ -345,7 +345,7 @@ class PackRegionLoader : public RegionLoader {
         // only to props in mode 1 or 2. The file is the character file as
         // the block names it, extension and all.
         std::unique_ptr<Actor> a =
-            TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile, 2, 0);
+            TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile, 2, 0, region->props);
         if (!a) return;
         static plat::LogLimiter limiter;
         if (!a->Loaded())

@@ -59,6 +59,10 @@ float WorldActorServices::AccelerationStep() {
     return world_.Tuning().SpeedUp();
 }
 
+const char* WorldActorServices::TextureFolder() {
+    return world_.Limits().Folder(0);
+}
+
 CharDefinition* WorldActorServices::AcquireDefinition(int number, const char* name, const char* code,
                                                       const HitFrameRecord* row) {
     return world_.Programs().CharDefs() ? world_.Programs().CharDefs()->Acquire(number, name, code, row)

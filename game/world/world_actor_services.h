@@ -28,6 +28,8 @@ class WorldActorServices : public ActorServices {
     PackEntrySource* Packs() override;
     // The world's speed-up ("/SPEEDUP"), added to a walk's ramp each frame.
     float AccelerationStep() override;
+    // The world's texture folder.
+    const char* TextureFolder() override;
 
     CharDefinition* AcquireDefinition(int number, const char* name, const char* code,
                                       const HitFrameRecord* row) override;

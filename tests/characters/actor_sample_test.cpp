@@ -15,6 +15,7 @@
 #include "characters/actor_model_file.h"
 #include "characters/actor_model_set.h"
 #include "characters/char_def_store.h"
+#include "characters/trigger_prop.h"
 #include "engine/core/engine_handle.h"
 #include "engine/core/motion_data.h"
 #include "engine/files/data_pack.h"
@@ -221,6 +222,7 @@ class PackServices : public ActorServices {
   public:
     explicit PackServices(PackEntrySource* packs) : packs_(packs) {}
     PackEntrySource* Packs() override { return packs_; }
+    const char* TextureFolder() override { return ""; }
     NoActorBalloons balloons;
     ActorBalloons& Balloons() override { return balloons; }
 
@@ -257,6 +259,42 @@ TEST_F(ActorSample, ActorLoadsItsCharacterFile) {
         EXPECT_EQ(missing.Create(graph, "x999.cha", "x999", 3), 0);
         EXPECT_NE(missing.Node(), 0u) << "still placed, without a model";
         EXPECT_EQ(missing.Model(), nullptr);
+    }
+    UnregisterSceneGraph(scene.get());
+}
+
+// The props a region's trigger file places on one character file: the
+// second copies the model the first loaded instead of loading the file's
+// model again; another file, or a prop no region list names, loads its own.
+TEST_F(ActorSample, APropOnAFileAnotherPropLoadedCopiesItsModel) {
+    FakeEnvironment env;
+    env.characterPack = &pack_;
+    auto scene = std::make_unique<SceneGraph>(nullptr, &env, 3);
+    const uint32_t graph = RegisterSceneGraph(scene.get());
+    ASSERT_NE(graph, 0u);
+    DataPackEntrySource packs;
+    packs.SetPack(kPackCha, &pack_);
+    PackServices services(&packs);
+    {
+        std::unique_ptr<Actor> props[3];
+        props[0] = TriggerProp::Create(services, graph, "", "E101.cha", 2, 0, props);
+        ASSERT_TRUE(props[0] && props[0]->Loaded() && props[0]->Model());
+        props[1] = TriggerProp::Create(services, graph, "", "e101.CHA", 2, 0, props);
+        props[2] = TriggerProp::Create(services, graph, "", "N201.cha", 2, 0, props);
+        ASSERT_TRUE(props[1] && props[1]->Model() && props[2] && props[2]->Model());
+        const CharacterModel* first = props[0]->Model();
+        const CharacterModel* copy = props[1]->Model();
+        EXPECT_EQ(props[1]->Loaded(), 1);
+        EXPECT_NE(copy, first) << "a model of its own";
+        EXPECT_EQ(copy->MotionDataHandle(), first->MotionDataHandle()) << "copied, not loaded again";
+        EXPECT_EQ(LookupSceneNode(copy->GetRootHandle())->GetParentHandle(), props[1]->Node());
+        EXPECT_EQ(props[1]->Equipment().WeaponCount(), 1) << "with the file's attachments";
+        EXPECT_EQ(props[1]->Identity().Kind(), 2);
+        EXPECT_NE(props[2]->Model()->MotionDataHandle(), first->MotionDataHandle()) << "another file";
+
+        auto alone = TriggerProp::Create(services, graph, "", "E101.cha", 2, 0);
+        ASSERT_TRUE(alone && alone->Model());
+        EXPECT_NE(alone->Model()->MotionDataHandle(), first->MotionDataHandle());
     }
     UnregisterSceneGraph(scene.get());
 }

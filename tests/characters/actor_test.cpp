@@ -48,6 +48,7 @@ class FakeServices : public ActorServices {
     int talkEnded = 1;
 
     ComboTimer* Combo() override { return combo; }
+    const char* TextureFolder() override { return ""; }
     NoActorBalloons balloons;
     ActorBalloons& Balloons() override { return balloons; }
 
@@ -84,6 +85,11 @@ class FakeServices : public ActorServices {
         magicEffects.push_back(code * 10 + part);
     }
     void AddHitEffect(Actor&, int clip, float) override { hitEffects.push_back(clip); }
+    std::vector<int> magicLaunches;  // the codes cast
+    int LaunchMagicProjectile(Actor&, int code, Actor*, float) override {
+        magicLaunches.push_back(code);
+        return 1;
+    }
     void LaunchPartEffects(Actor&, int partKind, const std::vector<Actor*>& targets) override {
         launches.emplace_back(partKind, targets);
     }
@@ -808,22 +814,56 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
     a.ChangeStance(7);
     EXPECT_EQ(a.Motion().Stance().state, 1);
 
-    // Each stage plays its own magic record and clip.
-    a.SetAction(kActIdle, 0);
+    // A stage with a magic record starts the magic attack, and the magic
+    // attack is always the third: clip 24, effect part 2 of the third
+    // record, the third record's magic cast.
     a.Combat().SetMagicRecord(0, (3 << 8) | 1);
     a.Combat().SetMagicRecord(1, (4 << 8) | 2);
-    a.SetAction(kActAttack2, 0);
-    EXPECT_TRUE(a.Motion().MagicAttack().Active());
-    EXPECT_EQ(a.Motion().MagicAttack().record, 1);
-    EXPECT_EQ(a.CurrentClip(), 23);
-    ASSERT_FALSE(services_.magicEffects.empty());
-    EXPECT_EQ(services_.magicEffects.back(), a.Combat().MagicRecord(1) * 10 + 1);
-    Frames(a, 10);
-    EXPECT_FALSE(a.Motion().MagicAttack().Active());
-    EXPECT_EQ(a.Motion().Action(), kActIdle);
-    a.SetAction(kActAttack1, 0);
-    EXPECT_EQ(a.CurrentClip(), 22);
-    EXPECT_EQ(services_.magicEffects.back(), a.Combat().MagicRecord(0) * 10 + 0);
+    a.Combat().SetMagicRecord(2, (5 << 8) | 3);
+    const int third = a.Combat().MagicRecord(2);
+    for (ActorAction attack : {kActAttack1, kActAttack2}) {
+        SCOPED_TRACE(static_cast<int>(attack));
+        a.SetAction(kActIdle, 0);
+        services_.magicEffects.clear();
+        services_.magicLaunches.clear();
+        a.SetAction(attack, 0);
+        EXPECT_TRUE(a.Motion().MagicAttack().Active());
+        EXPECT_EQ(a.Motion().MagicAttack().record, 2);
+        EXPECT_EQ(a.CurrentClip(), 24);
+        EXPECT_EQ(services_.magicEffects, std::vector<int>{third * 10 + 2});
+        EXPECT_EQ(services_.magicLaunches, std::vector<int>{third});
+        Frames(a, 10);
+        EXPECT_FALSE(a.Motion().MagicAttack().Active());
+        EXPECT_EQ(a.Motion().Action(), kActIdle);
+    }
+}
+
+// A remote character reacting to a hit plays its clip with the model's root
+// detached while the line mode keeps the carrier on the attacker's line; the
+// root goes along, so the character is drawn where the carrier is, not left
+// where the reaction began until the clip ends.
+TEST_F(ActorTest, TheLineModeCarriesTheDetachedRootAlong) {
+    Actor& victim = Make(1);
+    victim.AttachSmoother();
+    const uint32_t attacker = graph.CreateGroupNode(0);
+    float at[3] = {0, 50, 0}, front[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+    SceneNodeHandle(attacker).SetWorldPose(at, front, up);
+    const float origin[3] = {0, 0, 0};
+    victim.Motion().SmoothAttachTo(attacker, origin, 1);
+    victim.DetachRoot();
+    // The reaction pushes the carrier back along the line.
+    float back[3] = {0, -20, 0};
+    SceneNodeHandle(victim.Node()).SetWorldPose(back, nullptr, nullptr);
+    victim.Motion().FollowSmoothAttachment();
+    ASSERT_NE(victim.Model(), nullptr);
+    ASSERT_NE(victim.Model()->Root()->Parent(), Node(victim.Node())) << "the root runs detached";
+    Vec3 root{};
+    victim.Model()->Root()->GetWorldPose(&root, nullptr, nullptr);
+    EXPECT_NEAR(root.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(root.y, -20.0f, 1e-3f) << "the drawn body follows the carrier";
+    Vec3 facing{};
+    victim.Model()->Root()->GetWorldPose(nullptr, &facing, nullptr);
+    EXPECT_NEAR(facing.y, 1.0f, 1e-3f) << "facing the attacker";
 }
 
 // The launch waits for the clip's end, then hands the part kind and the

@@ -25,6 +25,7 @@
 #include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
 #include "engine/core/engine_facade.h"
+#include "engine/core/engine_root.h"
 #include "engine/image2d/image_pages.h"
 #include "game/net/lobby_client.h"
 #include "game/net/net_game_client.h"
@@ -880,6 +881,61 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_EQ(world_->Balloons().Get(slot), nullptr);
 }
 
+// The chat balloon's tail points 40 units over its speaker's carrier, over
+// the head and not at the feet, and keeps that height when the speaker
+// stands higher.
+TEST_F(NetWorldOnRoot, AChatBalloonPointsOverItsSpeakersHead) {
+    // Well in front of the camera, so head and feet are both on screen.
+    const float at[3] = {500, 0, 0};
+    Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(Balloon(*p), nullptr);
+    world_->SetState(kStatePlay);
+    world_->ShowChat(2, "hello");
+    TextBalloon& b = *Balloon(*p);
+    // Where a point `dz` over the speaker's carrier is on screen.
+    auto screenOf = [&](float dz) {
+        const Vec3 n = Pos(p->Node());
+        const float q[3] = {n.x, n.y, n.z + dz};
+        float screen[4] = {};
+        RenderViewHandle view;
+        view.Set(world_->ViewState().mainView);
+        EXPECT_EQ(view.ProjectPoint(stage_->CurrentScene()->cameraHandle, q, screen, 2, 0), 1);
+        return Vec3{screen[0], screen[1], 0};
+    };
+    for (int i = 0; i < 10; ++i) RunFrame();
+    ASSERT_EQ(b.tailShown, 1);
+    Vec3 head = screenOf(40.0f);
+    const Vec3 feet = screenOf(0.0f);
+    ASSERT_GT(feet.y - head.y, 10.0f) << "head and feet apart on screen";
+    EXPECT_NEAR(b.tail[2][0], head.x, 1.5f);
+    EXPECT_NEAR(b.tail[2][1], head.y, 1.5f) << "over the head";
+
+    // On a step 15 higher: the balloon keeps its height over the head.
+    const float raised[3] = {500, 0, 15};
+    SceneNodeHandle(p->Node()).SetWorldPose(raised, nullptr, nullptr);
+    p->Motion().ResetSmoothing();
+    RunFrame();
+    head = screenOf(40.0f);
+    EXPECT_NEAR(b.tail[2][0], head.x, 1.5f);
+    EXPECT_NEAR(b.tail[2][1], head.y, 1.5f);
+}
+
+// Whatever pointed the engine's texture folder elsewhere last (a trail, a
+// plate, a floating number), a character points it at the world's texture
+// folder before it loads, so its loose textures are found there.
+TEST_F(NetWorldOnRoot, ACharacterLoadsFromTheWorldsTextureFolder) {
+    EngineRoot* root = LookupEngineRoot(root_.handle);
+    ASSERT_NE(root, nullptr);
+    ASSERT_STRNE(world_->Limits().Folder(0), "../Data/Textures/");
+    EngineRootHandle handle;
+    handle.Set(root_.handle);
+    handle.SetTextureFolder("../Data/Textures/");
+    const float at[3] = {520, 160, 0};
+    ASSERT_NE(world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true), nullptr);
+    EXPECT_STREQ(root->TextureFolder(), world_->Limits().Folder(0));
+}
+
 TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     TalkSession* talk = world_->Focus().Talk();
     ASSERT_TRUE(talk != nullptr && talk->host);
@@ -1146,11 +1202,12 @@ class NetWorldClient : public NetWorld {
     void Receive(const std::vector<uint8_t>& bytes) { client_->OnReceive(bytes.data(), bytes.size()); }
     // A snapshot of this scene: the own status bits, player 2's in view, and
     // tagged records after them.
-    void Snapshot(uint8_t ownFlags, uint8_t partyFlags, std::vector<gamelink::SnapshotTagged> tagged = {}) {
+    void Snapshot(uint8_t ownFlags, uint8_t partyFlags, std::vector<gamelink::SnapshotTagged> tagged = {},
+                  uint32_t health = 100) {
         gamelink::WorldSnapshot s;
         s.stamp = ++stamp_;
         s.scene = static_cast<uint32_t>(client_->GetSceneNumber());
-        s.local.vitals = {100, 10, 10};
+        s.local.vitals = {health, 10, 10};
         s.local.flags = ownFlags;
         gamelink::SnapshotEntity party;
         party.record.kind = 1;
@@ -1206,6 +1263,54 @@ TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
     Snapshot(0, 0, {reward});
     EXPECT_EQ(numbers->Count(), 1u) << "the same sequence again: no second number";
     numbers->Clear();
+}
+
+// In a fight the damage records come a few frames apart: each shows, none
+// is taken for a repeat of the one before (follow-ups carry no attacker or
+// sequence of their own).
+TEST_F(NetWorldClient, EveryDamageNumberShows) {
+    FloatingNumbers* numbers = HandManagers().Numbers();
+    ASSERT_NE(numbers, nullptr);
+    Actor& me = *stage_->Player();
+    me.Hits().Clear();
+    for (uint32_t seq : {1u, 2u, 3u}) {
+        gamelink::SnapshotTagged damage;
+        damage.tag = gamelink::kSnapTagDamage;
+        damage.sequence = seq;
+        damage.delay = 1;
+        damage.amount = 10 * seq;
+        Snapshot(0, 0, {damage});
+        for (int frame = 0; frame < 3; ++frame) me.ApplyDueHits(1.0f);
+    }
+    ASSERT_EQ(numbers->Count(), 3u) << "one number for each hit";
+    for (size_t i = 0; i < numbers->Count(); ++i) EXPECT_TRUE(numbers->At(i)->Active()) << i;
+
+    // Two in one snapshot's frame: both wait in the queue.
+    me.Hits().Clear();
+    gamelink::SnapshotTagged damage;
+    damage.tag = gamelink::kSnapTagDamage;
+    damage.sequence = 0;
+    damage.delay = 5;
+    damage.amount = 7;
+    Snapshot(0, 0, {damage});
+    damage.sequence = 1;
+    Snapshot(0, 0, {damage});
+    EXPECT_EQ(me.Hits().Size(), 2u);
+    numbers->Clear();
+}
+
+// A snapshot with no health left puts the local character's own value at 0
+// (its reactions read it) and knocks it down, once.
+TEST_F(NetWorldClient, NoHealthLeftZeroesTheCharactersValueAndKnocksItDown) {
+    Actor& me = *stage_->Player();
+    ASSERT_GT(me.Combat().Health(), 0);
+    Snapshot(0, 0, {}, 0);
+    EXPECT_EQ(me.Combat().Health(), 0);
+    EXPECT_EQ(world_->LocalStats()->Word(stats_id::kHealth), 0);
+    EXPECT_EQ(me.Motion().Action(), kActKnockDown);
+    const uint8_t seq = me.Motion().ActionSeq();
+    Snapshot(0, 0, {}, 0);
+    EXPECT_EQ(me.Motion().ActionSeq(), seq) << "the knock-down is not started again";
 }
 
 // A cleared group's talk label is queued on the level's talks; a label

@@ -18,6 +18,7 @@ namespace {
 // lands one hit that plays clip 29 on the character hit.
 class OneHitDefinitions : public ActorServices {
   public:
+    const char* TextureFolder() override { return ""; }
     NoActorBalloons balloons;
     ActorBalloons& Balloons() override { return balloons; }
     CharDefinition* AcquireDefinition(int, const char*, const char*, const HitFrameRecord*) override {

@@ -490,12 +490,25 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     plat::NullInput().SetKey(plat::kKeyL, false);
     GameStep();
 
-    // A busy character does not attack.
-    actor.Motion().SetBusy(1);
+    // A received hit played in the character's last hit step makes it busy:
+    // the key waits for a step that plays none, so the reaction is seen.
+    combo.Reset();
+    ASSERT_TRUE(
+        actor.Hits().AddUnique(PendingHit::FromReaction(kActIdle, 1, nullptr, 0.0f, 9, 0, 100, 0), true));
+    ASSERT_EQ(actor.ApplyDueHits(1.0f), 1);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(actor.Motion().ActionSeq(), seq);
+    EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "no attack over the hit just played";
+    // The next hit step plays nothing: the released key reaches the combo
+    // again and the next press attacks.
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    ASSERT_EQ(actor.ApplyDueHits(1.0f), 0);
+    GameStep();
+    combo.Reset();
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    GameStep();
+    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "a step without a hit frees the key";
 }
 
 TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
