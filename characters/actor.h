@@ -45,7 +45,8 @@ class Region;
 
 class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner, public TrailSource {
   public:
-    // Movement word bits the local control sets.
+    // Movement word bits: the input sets them, the stage's control holds them
+    // and the local player's move step reads them. The one set of these names.
     static constexpr uint32_t kMoveUp = 0x1, kMoveDown = 0x10, kMoveRight = 0x100, kMoveLeft = 0x1000,
                               kMoveJump = 0x10000;
     static constexpr int kMaxTargets = ActorCombat::kMaxTargets;

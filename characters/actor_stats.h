@@ -55,6 +55,8 @@ constexpr int kPoints = 111;
 constexpr int kLevelRow = 113;
 constexpr int kEquipSet = 114;
 constexpr int kScoreA = 115, kScoreB = 116, kScoreC = 117;
+// Set to 1 by the game start on the client whose own id is 1 (the game's first seat).
+constexpr int kFirstSeat = 118;
 constexpr int kHudSlot = 119;
 constexpr int kOwner = 120;
 constexpr int kEnergyClock = 121, kManaClock = 122, kHealthClock = 123;

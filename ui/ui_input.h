@@ -17,6 +17,7 @@ class UiInputHooks {
 
 // Virtual keys the game sends to the toolkit.
 namespace vk {
+constexpr int kBackspace = 0x08, kTab = 0x09;
 constexpr int kReturn = 0x0D;
 constexpr int kEscape = 0x1B;
 constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;

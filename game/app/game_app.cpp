@@ -219,11 +219,11 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             ui.ReleaseRight();
             break;
         case plat::kMsgKeyDown: {
-            if (wParam == 8) {
+            if (wParam == vk::kBackspace) {
                 if (state == kStateMenu && ui.MenuTyping()) ui.EraseCharacter();
-            } else if (wParam == 13) {
+            } else if (wParam == vk::kReturn) {
                 if (state == kStatePlay || state == kStateTalk || state == kStateDown) ToggleChatTyping();
-            } else if (wParam == 27) {
+            } else if (wParam == vk::kEscape) {
                 if (state == kStateMovie && w.Media()) w.Media()->StopMovie();
                 if (ui.ChatTyping() && (state == kStatePlay || state == kStateTalk || state == kStateDown))
                     CancelChatTyping();
@@ -236,7 +236,8 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             if (state != kStateMovie && frontEnd) uiInput_->KeyUp(static_cast<int>(wParam));
             break;
         case plat::kMsgChar:
-            if (state != kStateMovie && frontEnd && wParam != 9) uiInput_->Char(static_cast<int>(wParam));
+            if (state != kStateMovie && frontEnd && wParam != vk::kTab)
+                uiInput_->Char(static_cast<int>(wParam));
             break;
         case plat::kMsgDestroy:
         case plat::kMsgClose:
@@ -261,7 +262,7 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             if (world_->Interface().ChatTyping()) {
                 const intptr_t r = input->HandleWindowMessage(message, wParam, lParam);
                 if (r >= 0) return r;
-            } else if (world_->Interface().AlwaysForwardToIme() || message == 0x51) {
+            } else if (world_->Interface().AlwaysForwardToIme() || message == kImeMsgInputLangChange) {
                 input->HandleWindowMessage(message, wParam, lParam);
             }
         }

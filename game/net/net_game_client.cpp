@@ -312,7 +312,7 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
     world_->SetPlayerSeat(static_cast<int>(start.seat));
     replica_.Reset(GetSceneNumber());
     if (replica_.ownId == 1) {
-        if (ActorStats* s = world_->LocalStats()) s->Set(118, 1);
+        if (ActorStats* s = world_->LocalStats()) s->Set(stats_id::kFirstSeat, 1);
     }
     if (start.level > 10) {
         world_->Session().SetVersus(true);

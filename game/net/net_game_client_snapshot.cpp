@@ -6,6 +6,7 @@
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
 #include "characters/pending_hit_queue.h"
+#include "characters/player_record.h"
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
 #include "gamedata/actor_action.h"
@@ -59,7 +60,8 @@ void NetGameClient::ApplySnapshot(const WorldSnapshot& s) {
     for (const GroundItemRecord& g : replica_.groundItems.NewAppearances()) {
         const float pos[3] = {g.pos.x, g.pos.y, g.pos.z};
         if (g.type == kMoneyItemType) {
-            world_->AddDroppedItem(26, 2, pos, static_cast<int>(g.id), static_cast<int>(g.value));
+            world_->AddDroppedItem(PlayerRecord::kMoneyType, PlayerRecord::kMoneyId, pos,
+                                   static_cast<int>(g.id), static_cast<int>(g.value));
         } else {
             world_->AddDroppedItem(static_cast<int>(g.type), static_cast<int>(g.value), pos,
                                    static_cast<int>(g.id), 1);

@@ -981,7 +981,8 @@ void Stage::MoveLocalPlayer(float dt) {
     control_.SetMoving(0);
     const ActorAction action = p->Motion().Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
-    const bool fwd = (control_.InputBits() & kForward) != 0, back = (control_.InputBits() & kBack) != 0;
+    const bool fwd = (control_.InputBits() & Actor::kMoveUp) != 0,
+               back = (control_.InputBits() & Actor::kMoveDown) != 0;
     if (action == kActOnLadder) {
         if (fwd)
             p->SetAction(kActClimbUp, 0);
@@ -1004,7 +1005,7 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Motion().Airborne() && action != kActLand && (control_.InputBits() & kJump))
+    if (!p->Motion().Airborne() && action != kActLand && (control_.InputBits() & Actor::kMoveJump))
         p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
@@ -1013,11 +1014,11 @@ void Stage::MoveLocalPlayer(float dt) {
         dir = {dir.x + cf.x, dir.y + cf.y, 0};
     else if (back)
         dir = {dir.x - cf.x, dir.y - cf.y, 0};
-    if (control_.InputBits() & kRight)
+    if (control_.InputBits() & Actor::kMoveRight)
         dir = {dir.x + right.x, dir.y + right.y, 0};
-    else if (control_.InputBits() & kLeft)
+    else if (control_.InputBits() & Actor::kMoveLeft)
         dir = {dir.x - right.x, dir.y - right.y, 0};
-    if (control_.InputBits() & (kForward | kBack | kRight | kLeft)) {
+    if (control_.InputBits() & (Actor::kMoveUp | Actor::kMoveDown | Actor::kMoveRight | Actor::kMoveLeft)) {
         control_.SetMoving(1);
         control_.SetDesiredDirection(dir.x, dir.y, 0.0f);
     }

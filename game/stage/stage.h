@@ -46,7 +46,6 @@ class Stage {
     static constexpr int kMaxRegions = StageRegions::kMax, kRemotePlayers = StageCast::kRemotePlayers,
                          kMaxProps = StageCast::kMaxProps, kMaxNpcs = StageCast::kMaxNpcs,
                          kMaxTriggers = StageCast::kMaxTriggers, kMaxItems = StageCast::kMaxItems;
-    static constexpr uint32_t kForward = 0x1, kBack = 0x10, kRight = 0x100, kLeft = 0x1000, kJump = 0x10000;
 
     // `world` and `actors` outlive the stage: its exit reaches them.
     Stage(StageServices& world, ActorServices& actors);

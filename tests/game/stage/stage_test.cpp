@@ -90,12 +90,12 @@ class StageFrame : public StageFixture {
 TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
     // The first frame starts the walk, the second turns it into a run.
-    Frames(1, Stage::kForward);
+    Frames(1, Actor::kMoveUp);
     EXPECT_EQ(stage_.Player()->Motion().Action(), kActWalk);
-    Frames(1, Stage::kForward);
+    Frames(1, Actor::kMoveUp);
     EXPECT_EQ(stage_.Player()->Motion().Action(), kActRun);
     EXPECT_NEAR(PlayerPos().y, -stage_.Player()->Motion().WalkSpeed(), 0.5f);
-    Frames(8, Stage::kForward);
+    Frames(8, Actor::kMoveUp);
     EXPECT_NEAR(PlayerPos().y,
                 -(2 * stage_.Player()->Motion().WalkSpeed() + 7 * stage_.Player()->Motion().RunSpeed()),
                 0.5f);
@@ -104,7 +104,7 @@ TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_EQ(stage_.Control().Moving(), 1);
     // Left walks toward the camera's left (+X here).
     const Vec3 before = PlayerPos();
-    Frames(5, Stage::kLeft);
+    Frames(5, Actor::kMoveLeft);
     EXPECT_GT(PlayerPos().x, before.x + 5.0f);
     // Letting go coasts one step back to a stand.
     const Vec3 running = PlayerPos();
@@ -129,7 +129,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
     };
 
     // A jump takes off, flies about 50 high, lands and stands.
-    Frames(1, Stage::kJump);
+    Frames(1, Actor::kMoveJump);
     EXPECT_EQ(p.Motion().Action(), kActTakeOff);
     float peak = 0.0f;
     std::vector<int> jump{p.Motion().Action()};
@@ -149,7 +149,7 @@ TEST_F(StageFrame, ThePlayerJumpsAttacksInStagesIsHitKnockedDownAndGetsUp) {
         EXPECT_EQ(p.Motion().Action(), 23 + stage);
         EXPECT_EQ(p.CurrentClip(), 22 + stage);
         EXPECT_EQ(p.Motion().MayMove(), 0) << "the attack holds the player";
-        Frames(1, Stage::kForward);
+        Frames(1, Actor::kMoveUp);
         EXPECT_EQ(stage_.Control().Moving(), 0) << "no walking during an attack";
         EXPECT_EQ(untilStanding(20).back(), 0);
     }
@@ -185,7 +185,7 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
     // A wide wall ahead: the player never gets through it.
     AddObject(&region_, 2, Box(-300, -40, 0, 300, -30, 60), "wall");
     stage_.RegisterBlockers();
-    Frames(40, Stage::kForward);
+    Frames(40, Actor::kMoveUp);
     EXPECT_GT(PlayerPos().y, -30.0f);
     EXPECT_FALSE(stage_.Player()->IsBlocked());
     EXPECT_LT(PlayerPos().y, -10.0f) << "it walked up to the wall";
@@ -197,7 +197,7 @@ TEST_F(StageFrame, WallsBlockAndThePlayerSideStepsAroundAPost) {
     const Vec3 here = PlayerPos();
     AddObject(&region_, 9, Box(here.x - 2, here.y - 30, 0, here.x + 2, here.y - 20, 60), "post");
     stage_.RegisterBlockers();
-    Frames(40, Stage::kForward);
+    Frames(40, Actor::kMoveUp);
     EXPECT_LT(PlayerPos().y, here.y - 40.0f) << "past the post";
     EXPECT_GE(std::fabs(PlayerPos().x - here.x), 9.0f) << "beside its line";
 }
@@ -492,7 +492,7 @@ TEST_F(StageFrame, ALadderWithoutItsPartnerIsRefused) {
     EXPECT_NEAR(p.y, t.y, 1e-3f);
     EXPECT_NEAR(p.z, t.z - 20.0f, 1e-3f);
     // On the ladder forward climbs, and this close to the top climbs off.
-    Frames(1, Stage::kForward);
+    Frames(1, Actor::kMoveUp);
     EXPECT_EQ(stage_.Player()->Motion().Action(), kActClimbOff);
 }
 
