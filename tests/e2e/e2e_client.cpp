@@ -509,7 +509,8 @@ class Driver {
                 // meets first, and so what the head-up display shows under
                 // its balloon, depends on where the fight ended.
                 RgbaImage frame;
-                if (e2e::CaptureFrame(app_->root, &frame)) e2e::WriteBmp24(artefacts_ + "/talk.bmp", frame);
+                if (test_support::ReadBackFrame(app_->root, &frame))
+                    test_support::WriteBmp(artefacts_ + "/talk.bmp", frame);
             });
             return true;
         }
@@ -527,7 +528,7 @@ class Driver {
     void Shot(const char* name, const std::vector<UiHandle>& screens, const std::vector<e2e::Rect>& skip = {},
               bool regionMap = false) {
         RgbaImage frame;
-        if (!e2e::CaptureFrame(app_->root, &frame)) {
+        if (!test_support::ReadBackFrame(app_->root, &frame)) {
             shotFailures_.push_back(std::string(name) + ": the frame cannot be read back");
             return;
         }
@@ -542,7 +543,7 @@ class Driver {
         const std::string full = std::string(first_ ? "first_" : "restart_") + name;
         const e2e::ShotVerdict v = e2e::CheckShot(name, frame, checks, artefacts_);
         // The artefact keeps the run's name too, so both runs' pictures stay.
-        if (!first_) e2e::WriteBmp24(artefacts_ + "/" + full + ".bmp", frame);
+        if (!first_) test_support::WriteBmp(artefacts_ + "/" + full + ".bmp", frame);
         std::fprintf(stderr, "E2E shot %s: %s\n", name, v.message.c_str());
         if (!v.ok) shotFailures_.push_back(v.message);
         if (regionMap) CheckRegionMap(name, frame);
@@ -839,7 +840,8 @@ class Driver {
                 }
                 note_ = "\"" + chatLine_ + "\" over the player (" + why + ")";
                 RgbaImage frame;
-                if (e2e::CaptureFrame(app_->root, &frame)) e2e::WriteBmp24(artefacts_ + "/chat.bmp", frame);
+                if (test_support::ReadBackFrame(app_->root, &frame))
+                    test_support::WriteBmp(artefacts_ + "/chat.bmp", frame);
                 return true;
             });
             if (kMoveSteps) AddMoveSteps();
@@ -1030,8 +1032,8 @@ class Driver {
                 }
                 // Kept for a look: the villager turned to the player, its balloon up.
                 RgbaImage frame;
-                if (e2e::CaptureFrame(app_->root, &frame))
-                    e2e::WriteBmp24(artefacts_ + "/villager.bmp", frame);
+                if (test_support::ReadBackFrame(app_->root, &frame))
+                    test_support::WriteBmp(artefacts_ + "/villager.bmp", frame);
                 LookAtPlayer("villager");
                 return true;
             });
@@ -1962,7 +1964,8 @@ class Driver {
             if (std::hypot(q[0] - at[0], q[1] - at[1]) > kNumberReach || q[2] < at[2]) continue;
             if (numberFrames_++ == 0) {
                 RgbaImage frame;
-                if (e2e::CaptureFrame(app_->root, &frame)) e2e::WriteBmp24(artefacts_ + "/fight.bmp", frame);
+                if (test_support::ReadBackFrame(app_->root, &frame))
+                    test_support::WriteBmp(artefacts_ + "/fight.bmp", frame);
             }
             break;
         }

@@ -11,39 +11,15 @@
 #include "engine/render/render_device.h"
 #include "engine/render/render_tables.h"
 #include "tests/support/caption_search.h"
+#include "tests/support/figure_view.h"
 
 namespace e2e {
-
-bool CaptureFrame(uint32_t engineRoot, RgbaImage* out) {
-    EngineRoot* root = LookupEngineRoot(engineRoot);
-    RenderDevice* device = root != nullptr ? LookupRenderDevice(root->Device()) : nullptr;
-    if (device == nullptr || !device->device) return false;
-    const int w = device->device->GetPresentParams().backBufferWidth,
-              h = device->device->GetPresentParams().backBufferHeight;
-    std::vector<uint32_t> pixels;
-    if (w <= 0 || h <= 0 || device->device->ReadPixels(0, 0, w, h, &pixels) != plat::gfx::Result::Ok)
-        return false;
-    *out = RgbaImage(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-            out->Set(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        }
-    return true;
-}
-
-bool WriteBmp24(const std::string& path, const RgbaImage& image) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::vector<uint8_t> bytes = EncodeBmp24(image);
-    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
-}
 
 ShotVerdict CheckShot(const std::string& name, const RgbaImage& frame,
                       const std::vector<CaptionCheck>& checks, const std::string& artefactDir) {
     ShotVerdict v;
     const std::string artefact = artefactDir + "/" + name + ".bmp";
-    if (!WriteBmp24(artefact, frame)) {
+    if (!test_support::WriteBmp(artefact, frame)) {
         v.message = "cannot write " + artefact;
         return v;
     }

@@ -31,11 +31,6 @@ struct CaptionCheck {
     std::string caption;
 };
 
-// The current back buffer of the engine root's render device, top row first.
-bool CaptureFrame(uint32_t engineRoot, RgbaImage* out);
-
-bool WriteBmp24(const std::string& path, const RgbaImage& image);
-
 struct ShotVerdict {
     bool ok = false;
     std::string message;
