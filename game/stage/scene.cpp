@@ -617,7 +617,9 @@ void Scene::Update(float dt) {
                 for (int i = 0; i < count && i < 16; ++i) {
                     MaterialHandle m;
                     m.Set(static_cast<uint32_t>(materials[i]));
-                    m.StepFrame(1, 0);
+                    // Looping: a texture animation plays on for as long as
+                    // the object stands (the start delay staggers copies).
+                    m.StepFrame(1, 2);
                 }
             }
         }

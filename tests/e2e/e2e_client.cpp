@@ -76,6 +76,7 @@
 #include "screens/ingame/hud.h"
 #include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/item_grid.h"
+#include "screens/ingame/notes_screen.h"
 #include "screens/ingame/quiz_dialog.h"
 #include "screens/ingame/system_menu.h"
 #include "screens/item_icons.h"
@@ -800,6 +801,7 @@ class Driver {
                     return false;
                 }
                 PlayerPosition(*World(), start_);
+                if (!NotesShowFirstNote()) return false;
                 // The region's own looping effects (the portal's) play for as
                 // long as the region is shown; the fight's must come and go.
                 const EffectManager* effects =
@@ -1935,6 +1937,30 @@ class Driver {
         return false;
     }
 
+    // The level opens its notes window on the first listed note: the
+    // window's text pane holds that note's text, wrapped.
+    bool NotesShowFirstNote() {
+        FrontEnd* front = World()->Front();
+        InGameScreenContext* screens = front != nullptr ? front->GameScreens() : nullptr;
+        const MissionNotes* book = front != nullptr ? front->notes : nullptr;
+        const char* text = book != nullptr ? book->Text(book->ShownNote(0)) : nullptr;
+        if (screens == nullptr || text == nullptr || *text == 0) {
+            Fail("chapter 1 lists no note with a text");
+            return false;
+        }
+        const std::vector<std::string> want = WrapNoteText(text);
+        std::vector<std::string> shown;
+        for (const NotesScreen::Line& l : NotesScreen::Lines(*screens)) shown.push_back(l.text);
+        if (shown != want) {
+            Fail("the notes window shows " + std::to_string(shown.size()) + " lines, not the " +
+                 std::to_string(want.size()) + " of the first note's text (\"" +
+                 (shown.empty() ? std::string() : shown.front()) + "\")");
+            return false;
+        }
+        Log("notes", ("the first note's " + std::to_string(want.size()) + " lines in the window").c_str());
+        return true;
+    }
+
     // What the fight shows, each frame while a bandit is fought and after it
     // fell: a weapon trail of the player's drawn, the hit spark playing on
     // the bandit, a floating number over it. The first number seen is
@@ -1957,17 +1983,28 @@ class Driver {
         float at[3] = {};
         const FloatingNumbers* numbers = World() != nullptr ? World()->Programs().Numbers() : nullptr;
         if (numbers == nullptr || !NodePosition(bandit->Node(), at)) return;
+        // A hit on the bandit: its health fell since the last frame.
+        const int health = bandit->Combat().Health();
+        if (watchedBandit_ == bandit && health < watchedHealth_) ++banditHits_;
+        watchedBandit_ = bandit;
+        watchedHealth_ = health;
+        if (numberAges_.size() < numbers->Count()) numberAges_.resize(numbers->Count(), -1.0f);
+        bool over = false;
         for (size_t i = 0; i < numbers->Count(); ++i) {
             const FloatingNumber* n = numbers->At(i);
+            const float lastAge = numberAges_[i];
+            numberAges_[i] = n != nullptr && n->Active() ? n->Age() : -1.0f;
             if (n == nullptr || !n->Active()) continue;
             const float* q = n->Position();
             if (std::hypot(q[0] - at[0], q[1] - at[1]) > kNumberReach || q[2] < at[2]) continue;
-            if (numberFrames_++ == 0) {
-                RgbaImage frame;
-                if (test_support::ReadBackFrame(app_->root, &frame))
-                    test_support::WriteBmp(artefacts_ + "/fight.bmp", frame);
-            }
-            break;
+            // A number new this frame: its slot was idle, or restarted younger.
+            if (lastAge < 0.0f || n->Age() < lastAge) ++banditNumbers_;
+            over = true;
+        }
+        if (over && numberFrames_++ == 0) {
+            RgbaImage frame;
+            if (test_support::ReadBackFrame(app_->root, &frame))
+                test_support::WriteBmp(artefacts_ + "/fight.bmp", frame);
         }
     }
 
@@ -1983,10 +2020,17 @@ class Driver {
         if (live > 0 && now - defeatedAt_ < kEffectsSettleMs + kEffectsQuietMs) return false;
         const std::string seen = "a weapon trail drawn in " + std::to_string(trailFrames_) +
                                  " frames, the hit spark on the bandit in " + std::to_string(sparkFrames_) +
-                                 ", a floating number over it in " + std::to_string(numberFrames_) + "; " +
-                                 std::to_string(live) + " live effects " +
-                                 std::to_string((now - defeatedAt_) / 1000) + " s after it fell";
+                                 ", a floating number over it in " + std::to_string(numberFrames_) + " (" +
+                                 std::to_string(banditNumbers_) + " numbers for " +
+                                 std::to_string(banditHits_) + " hits); " + std::to_string(live) +
+                                 " live effects " + std::to_string((now - defeatedAt_) / 1000) +
+                                 " s after it fell";
         Log("fight effects", seen.c_str());
+        // Every hit shows its number, a second one right after the first too.
+        if (banditHits_ >= 2 && banditNumbers_ < 2) {
+            Fail("a second hit on the bandit showed no number of its own: " + seen);
+            return false;
+        }
         if (trailFrames_ == 0 || sparkFrames_ == 0 || numberFrames_ == 0) {
             Fail("the fight did not show every effect: " + seen);
             return false;
@@ -2089,6 +2133,11 @@ class Driver {
     PlayerWalk walk_;
     std::string pickedUp_;
     int trailFrames_ = 0, sparkFrames_ = 0, numberFrames_ = 0;
+    // The fought bandit's hits and the numbers that started over it; each
+    // number slot's age last frame (-1 idle).
+    const Actor* watchedBandit_ = nullptr;
+    int watchedHealth_ = 0, banditHits_ = 0, banditNumbers_ = 0;
+    std::vector<float> numberAges_;
     bool dropSeen_ = false;
     // The drop at the player's feet during the fight.
     bool footDropSent_ = false, keyWasDown_ = false, armed_ = false;

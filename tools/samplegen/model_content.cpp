@@ -109,6 +109,11 @@ void WriteModelContent(SampleContext& ctx) {
     texture("mdl_ground.tga", Checker(70, 110, 60, 90, 140, 80, 8));
     texture("mdl_crate.tga", Checker(150, 100, 50, 190, 140, 80, 16));
     texture("mdl_stone.tga", Checker(120, 120, 130, 160, 160, 170, 4));
+    // The menu yard's banner cycles red, gold and blue; its stream scrolls.
+    texture("menu_banner00.tga", Checker(170, 30, 30, 210, 60, 50, 4));
+    texture("menu_banner01.tga", Checker(200, 160, 40, 230, 200, 80, 4));
+    texture("menu_banner02.tga", Checker(40, 60, 170, 70, 100, 210, 4));
+    texture("menu_water.tga", Checker(30, 80, 150, 90, 150, 210, 8));
     RgbaImage glass(64, 64);
     RgbaImage glassAlpha(64, 64);
     for (int y = 0; y < 64; ++y)

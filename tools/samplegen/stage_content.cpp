@@ -323,6 +323,12 @@ void WriteMenu(SampleContext& ctx) {
 
     AddModel(ctx, "menu_NOBfloor.lb3", BoxBetween("floor", -800, -800, -4, 800, 800, 0, "mdl_ground.tga"));
     AddModel(ctx, "menu_NOBpillar.lb3", BoxBetween("pillar", -30, -30, 0, 30, 30, 300, "mdl_stone.tga"));
+    // A banner whose three-frame texture loops and a stream whose texture
+    // scrolls, so the yard is seen to move behind the menus.
+    ModelObject banner = BoxBetween("banner", 120, -40, 0, 126, 40, 220, "menu_banner.tga");
+    banner.materials[0].frames = 3;
+    AddModel(ctx, "menu_NOBbanner.lb3", banner);
+    AddModel(ctx, "menu_NOBstream.lb3", BoxBetween("stream", -800, -260, 0, 800, -160, 2, "menu_water.tga"));
     SceneFileData scene;
     scene.numFrame = kFrames;
     scene.hasAmbient = true;
@@ -330,6 +336,13 @@ void WriteMenu(SampleContext& ctx) {
     scene.lights.push_back(Sun());
     scene.objects.push_back(Object("menu_NOBfloor.lb3"));
     scene.objects.push_back(Object("menu_NOBpillar.lb3"));
+    SceneObjectRecord flag = Object("menu_NOBbanner.lb3");
+    flag.flags = kSceneFlagAnimatedTexture;
+    scene.objects.push_back(flag);
+    SceneObjectRecord stream = Object("menu_NOBstream.lb3");
+    stream.flags = kSceneFlagScrollTexture;
+    stream.scrollU = 0.01f;
+    scene.objects.push_back(stream);
     SceneObjectRecord cam = Object("menu_NOBCAM.lbc");
     cam.flags = kSceneFlagCharacter;
     scene.objects.push_back(cam);

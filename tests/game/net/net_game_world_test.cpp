@@ -1299,6 +1299,48 @@ TEST_F(NetWorldClient, EveryDamageNumberShows) {
     numbers->Clear();
 }
 
+// A level reached right after a hit: the hit's number and then the level-up
+// effect both play, neither taken for a repeat of the other.
+TEST_F(NetWorldClient, ALevelUpRightAfterAHitShowsBoth) {
+    ProgramManagers& programs = HandManagers();
+    FloatingNumbers* numbers = programs.Numbers();
+    EffectManager* effects = programs.Effects();
+    ASSERT_TRUE(numbers != nullptr && effects != nullptr);
+    effects->RegisterEffect(29, "levelup", false, true);
+    Actor& me = *stage_->Player();
+    // The fresh effect manager learns of the player as the stage's would.
+    me.Services().AddCharacter(me);
+    me.Hits().Clear();
+    // A player on the first row of the database's level table.
+    const DatabaseTable& levels = world_->Database()->PlayerLevels();
+    ASSERT_GT(levels.Rows(), 1);
+    world_->LocalStats()->SetRules(world_->Database());
+    world_->LocalStats()->ApplyLevel(levels.Num(0, 3), levels.Num(0, 8));
+    const int level = world_->LocalStats()->Word(stats_id::kLevel);
+    gamelink::SnapshotTagged damage;
+    damage.tag = gamelink::kSnapTagDamage;
+    damage.sequence = 9;
+    damage.delay = 1;
+    damage.amount = 5;
+    gamelink::SnapshotTagged reward;
+    reward.tag = gamelink::kSnapTagReward;
+    reward.sequence = 9;
+    reward.amount = 1000000;
+    Snapshot(0, 0, {damage, reward});
+    ASSERT_GT(world_->LocalStats()->Word(stats_id::kLevel), level) << "the reward is worth a level";
+    EXPECT_EQ(me.Hits().Size(), 2u) << "the hit and the level-up wait together";
+    ASSERT_EQ(numbers->Count(), 1u) << "the experience number shows at once";
+    for (int frame = 0; frame < 3; ++frame) me.ApplyDueHits(1.0f);
+    EXPECT_EQ(numbers->Count(), 2u) << "the hit's number";
+    const size_t playing = effects->PlayingCount();
+    EXPECT_FALSE(me.Hits().AllConsumed()) << "the level-up waits its 30 frames";
+    for (int frame = 0; frame < 30; ++frame) me.ApplyDueHits(1.0f);
+    EXPECT_EQ(effects->PlayingCount(), playing + 1) << "the level-up effect plays";
+    EXPECT_TRUE(me.Hits().AllConsumed());
+    effects->StopAll();
+    numbers->Clear();
+}
+
 // A snapshot with no health left puts the local character's own value at 0
 // (its reactions read it) and knocks it down, once.
 TEST_F(NetWorldClient, NoHealthLeftZeroesTheCharactersValueAndKnocksItDown) {

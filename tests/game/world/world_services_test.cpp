@@ -19,12 +19,16 @@
 #include "effects/marker_effects.h"
 #include "effects/projectiles.h"
 #include "engine/app/interval_timer.h"
+#include "engine/core/engine_handle.h"
+#include "engine/core/engine_root.h"
 #include "game/script/game_mode.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
 #include "game/world/program_managers.h"
 #include "game/world/world_menu_scene.h"
 #include "gamedata/actor_action.h"
+#include "scene/scene_facade.h"
+#include "scene/scene_node.h"
 #include "screens/front_end.h"
 #include "screens/menu_scene.h"
 #include "tests/game/world/scratch_game_dir.h"
@@ -162,12 +166,31 @@ TEST_F(ServicesTest, TheMenuSceneIsSteppedInEveryMenuFrame) {
     ASSERT_FALSE(scene.objects.empty());
     SceneObject& faded = *scene.objects.front();
     faded.fade = 2;
+    // The banner's texture loops through its three frames once its start
+    // delay is over; the stream's texture scrolls by its speed each step.
+    SceneObject* banner = scene.FindObject("NOBbanner");
+    SceneObject* stream = scene.FindObject("NOBstream");
+    ASSERT_TRUE(banner != nullptr && stream != nullptr);
+    banner->textureDelay = 1;
+    int materials[4] = {};
+    ASSERT_EQ(SceneNodeHandle(banner->node).GetPartMaterial(materials, 4), 1);
+    const Material* flag = LookupMaterial(materials[0]);
+    ASSERT_TRUE(flag != nullptr);
+    ASSERT_EQ(flag->frames.size(), 3u) << "menu_banner00..02 load";
+    ASSERT_EQ(flag->currentFrame, 0);
+    const MeshData* water = LookupSceneNode(stream->node)->FirstPart()->Mesh();
+    ASSERT_TRUE(water != nullptr);
+    const float u0 = water->current[6];
+    std::vector<int> shown;
     for (int i = 0; i < 4; ++i) {
         clock_.AdvanceSeconds(1.0 / 30.0 + 1e-4);
         world_->Frame();
+        shown.push_back(flag->currentFrame);
     }
     EXPECT_EQ(world_->MenuFrames(), 4);
     EXPECT_NEAR(faded.alpha, 0.9f, 1e-4f);
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0})) << "waits one frame, then loops";
+    EXPECT_NEAR(water->current[6], u0 + 0.04f, 1e-3f);
     world_->Close();
     world_.reset();
     root.Close();
