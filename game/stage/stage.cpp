@@ -114,6 +114,43 @@ uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, cons
     return node;
 }
 
+// Entering a region.
+// The loading bar's advance, in percent, after each step of the switch.
+constexpr int kBarAfterEntryPlayer = 2;
+constexpr int kBarAfterLeaving = 3;
+constexpr int kBarAfterAdjacency = 3;
+constexpr int kBarAfterSceneSwitch = 2;
+constexpr int kBarAfterContents = 2;
+constexpr int kBarAfterCurrent = 2;
+constexpr int kBarAfterSettling = 3;
+constexpr int kBarPerRemotePlayer = 2;
+// With no camera before the switch, the new region's camera is put at this
+// distance and height and keeps its own zoom (a negative zoom: none held).
+constexpr float kFreshViewDistance = 100.0f;
+constexpr float kFreshViewHeight = 0.0f;
+constexpr float kNoHeldZoom = -1.0f;
+// The entry player starts this high over the region's start and drops onto
+// the first ground found under it, so a start lying on the ground finds it.
+constexpr float kEntryLift = 50.0f;
+constexpr float kFeetOnGround = 0.0f;
+// The identity's kinds; the stage passes Actor::Create no flags.
+constexpr int kLocalPlayerKind = 0, kRemotePlayerKind = 1, kNoCreateFlags = 0;
+// The local player's chat balloon slot; a remote player keeps its own.
+constexpr int kLocalBalloonSlot = 5;
+// The world's state while playing: behind a menu the music stays off.
+constexpr int kPlayState = 1;
+constexpr int kWeaponSlots = 2;
+// A character file without model digits wears model 1, 1 ("m011").
+constexpr int kDefaultModelDigit = 1;
+constexpr size_t kAdjacencyPathBytes = 256;
+
+// A character file's name without its folder.
+std::string BaseNameOf(std::string file) {
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) file = file.substr(slash + 1);
+    return file;
+}
+
 }  // namespace
 
 void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int d2, int face, int body) {
@@ -296,6 +333,33 @@ int Stage::LoadRegion(const char* name) {
 void Stage::EnterRegion(Region* region) {
     if (region == nullptr || region == regions_.Current()) return;
     World().ShowLoadingBar();
+    DropRegionBindings();
+    // Without a loader nothing reads: the base loader finds no file.
+    RegionLoader none;
+    RegionLoader& files = loader_ != nullptr ? *loader_ : none;
+    if (regions_.Current() == nullptr) regions_.SetFirst(region);
+    const HeldView view = HoldView();
+    ReadRegionFiles(files, *region);
+    Region* old = regions_.Current();
+    if (!region->player && old != nullptr && Player()) MakeEntryPlayer(*region);
+    World().LoadingBarStep(kBarAfterEntryPlayer);
+    if (old != nullptr) LeaveRegion(*old, *region);
+    World().LoadingBarStep(kBarAfterLeaving);
+    LoadRegionAdjacency(files, *region);
+    World().LoadingBarStep(kBarAfterAdjacency);
+    SwitchSceneTo(*region);
+    TakeRegionContents(*region);
+    DressEntryPlayer(*region, old);
+    SettleInRegion(*region, old);
+    World().LoadingBarStep(kBarAfterSettling);
+    control_.Stop();
+    RemakeRemotePlayers(*region);
+    RestoreView(view);
+    regions_.CountEntry();
+    World().CloseLoadingBar();
+}
+
+void Stage::DropRegionBindings() {
     // The carried object holds the player that is about to go.
     if (control_.Carrying()) SetCarrying(0);
     // The marks point at the props, trigger objects and drops the switch
@@ -306,87 +370,85 @@ void Stage::EnterRegion(Region* region) {
     // region's go.
     ClearStageEffects();
     World().ClearTalkPartner();
-    // Without a loader nothing reads: the base loader finds no file.
-    RegionLoader none;
-    RegionLoader& files = loader_ != nullptr ? *loader_ : none;
-    if (regions_.Current() == nullptr) regions_.SetFirst(region);
-    float distance = 100.0f, height = 0.0f, zoom = -1.0f;
-    if (camera_) {
-        distance = camera_->currentDistance;
-        height = camera_->heightValue;
-        zoom = camera_->desiredDistance;
-    }
-    region->scene.SetLoadingProgress([this](int percent) { World().LoadingBarStep(percent); });
-    files.ReadRegionObjects(region->scenePath, &region->scene);
-    files.LoadTriggers(region->triggerPath, region);
-    region->scene.SetLoadingProgress(nullptr);
+}
 
-    Region* old = regions_.Current();
-    // The new region's player: the local player's character again, at the start.
-    if (!region->player && old != nullptr && Player()) {
-        const float p[3] = {region->scene.startPosition[0], region->scene.startPosition[1],
-                            region->scene.startPosition[2] + 50.0f};
-        std::string base = Player()->Identity().FileName();
-        const size_t slash = base.find_last_of("/\\");
-        if (slash != std::string::npos) base = base.substr(slash + 1);
-        region->player = Actor::Create(actors_, region->scene.graphHandle, Player()->Identity().Dir().c_str(),
-                                       base.c_str(), 0, 0);
-        if (region->player) {
-            region->player->Identity().SetName(Player()->Identity().Name());
-            const SceneNodeHandle node(region->player->Node());
-            node.SetWorldPose(p, nullptr, nullptr);
-            for (const auto& g : region->scene.grounds) {
-                if (node.DropOnto(g->node, 0.0f)) break;
-            }
-        }
+Stage::HeldView Stage::HoldView() const {
+    if (!camera_) return HeldView{kFreshViewDistance, kFreshViewHeight, kNoHeldZoom};
+    return HeldView{camera_->currentDistance, camera_->heightValue, camera_->desiredDistance};
+}
+
+void Stage::ReadRegionFiles(RegionLoader& files, Region& region) {
+    region.scene.SetLoadingProgress([this](int percent) { World().LoadingBarStep(percent); });
+    files.ReadRegionObjects(region.scenePath, &region.scene);
+    files.LoadTriggers(region.triggerPath, &region);
+    region.scene.SetLoadingProgress(nullptr);
+}
+
+// The new region's player: the local player's character again, at the start.
+void Stage::MakeEntryPlayer(Region& region) {
+    const float p[3] = {region.scene.startPosition[0], region.scene.startPosition[1],
+                        region.scene.startPosition[2] + kEntryLift};
+    const std::string base = BaseNameOf(Player()->Identity().FileName());
+    region.player = Actor::Create(actors_, region.scene.graphHandle, Player()->Identity().Dir().c_str(),
+                                  base.c_str(), kLocalPlayerKind, kNoCreateFlags);
+    if (!region.player) return;
+    region.player->Identity().SetName(Player()->Identity().Name());
+    const SceneNodeHandle node(region.player->Node());
+    node.SetWorldPose(p, nullptr, nullptr);
+    for (const auto& g : region.scene.grounds) {
+        if (node.DropOnto(g->node, kFeetOnGround)) break;
     }
-    World().LoadingBarStep(2);
-    if (old != nullptr) {
-        ShowPortalEffects(0);
-        old->entered = 0;
-        if (Player()) Player()->SetVisible(0);
-        old->player = cast_.TakePlayer();
-        cast_.PutObjectsIn(*old);
-        StopSoundAreas();
-        // Server characters and dropped items come back from the game link.
-        cast_.ReleaseNpcs();
-        cast_.ReleaseDroppedItems(old->scene.graphHandle);
-        marks_.SetNearestDroppedItem(nullptr);
-        old->camera = std::move(camera_);
-        look_.PutIn(*old);
-        World().ShutdownBalloons();
-        if (region->player && old->player) {
-            region->player->BindStats(old->player->Stats());
-        }
-        // A talk that one of the old region's objects fired can outlive it
-        // (the portal's talk changes the region while it runs): its wait is
-        // followed to the talk's end, or the world stays held by it.
-        for (const auto& t : old->triggerObjects) {
-            const TriggerObject* fired = t && t->box ? static_cast<const TriggerObject*>(t->box.get())
-                                         : t         ? &t->talk
-                                                     : nullptr;
-            if (fired != nullptr && fired->waiting == 1) leftTalk_.waiting = 1;
-        }
-        old->ReleaseTriggerObjects();
-        // The old scene's objects are made again when the region is entered again.
-        old->scene.ReleaseObjects();
-        old->scene.FreeAdjacency();
+}
+
+void Stage::LeaveRegion(Region& old, Region& region) {
+    ShowPortalEffects(0);
+    old.entered = 0;
+    if (Player()) Player()->SetVisible(0);
+    old.player = cast_.TakePlayer();
+    cast_.PutObjectsIn(old);
+    StopSoundAreas();
+    // Server characters and dropped items come back from the game link.
+    cast_.ReleaseNpcs();
+    cast_.ReleaseDroppedItems(old.scene.graphHandle);
+    marks_.SetNearestDroppedItem(nullptr);
+    old.camera = std::move(camera_);
+    look_.PutIn(old);
+    World().ShutdownBalloons();
+    if (region.player && old.player) {
+        region.player->BindStats(old.player->Stats());
     }
-    World().LoadingBarStep(3);
-    for (const auto& ground : region->scene.grounds) {
-        char path[256];
-        std::snprintf(path, sizeof path, "%s%s_%s.adj", World().LevelFolder(), region->name, ground->name);
-        files.LoadAdjacency(path, &region->scene, ground->name);
-        std::snprintf(path, sizeof path, "%s%s_%s.dhe", World().LevelFolder(), region->name, ground->name);
+    // A talk that one of the old region's objects fired can outlive it
+    // (the portal's talk changes the region while it runs): its wait is
+    // followed to the talk's end, or the world stays held by it.
+    for (const auto& t : old.triggerObjects) {
+        const TriggerObject* fired = t && t->box ? static_cast<const TriggerObject*>(t->box.get())
+                                     : t         ? &t->talk
+                                                 : nullptr;
+        if (fired != nullptr && fired->waiting == 1) leftTalk_.waiting = 1;
+    }
+    old.ReleaseTriggerObjects();
+    // The old scene's objects are made again when the region is entered again.
+    old.scene.ReleaseObjects();
+    old.scene.FreeAdjacency();
+}
+
+void Stage::LoadRegionAdjacency(RegionLoader& files, Region& region) {
+    for (const auto& ground : region.scene.grounds) {
+        char path[kAdjacencyPathBytes];
+        std::snprintf(path, sizeof path, "%s%s_%s.adj", World().LevelFolder(), region.name, ground->name);
+        files.LoadAdjacency(path, &region.scene, ground->name);
+        std::snprintf(path, sizeof path, "%s%s_%s.dhe", World().LevelFolder(), region.name, ground->name);
         files.LoadFaceAdjacency(path, ground->node);
     }
-    World().LoadingBarStep(3);
-    World().InitBalloons(region->scene.graphHandle, region->scene.cameraHandle);
-    scene_ = &region->scene;
-    shadows_ = region->shadows.get();
+}
+
+void Stage::SwitchSceneTo(Region& region) {
+    World().InitBalloons(region.scene.graphHandle, region.scene.cameraHandle);
+    scene_ = &region.scene;
+    shadows_ = region.shadows.get();
     control_.SetCarryCamera(scene_->cameraHandle);
-    cast_.SetPlayer(std::move(region->player));
-    World().LoadingBarStep(2);
+    cast_.SetPlayer(std::move(region.player));
+    World().LoadingBarStep(kBarAfterSceneSwitch);
     // Effects started from now on (the portals') belong to the new scene.
     if (EffectManager* e = World().MadeEffects();
         e != nullptr && e->OwnScene() != 0 && e->World().stageScene != scene_->graphHandle) {
@@ -400,44 +462,56 @@ void Stage::EnterRegion(Region* region) {
         shadows_->Setup(root_, scene_, ground, Player()->Node(), World().ShadowSetting());
         SetActorShadows(Player(), 1);
     }
-    cast_.TakeObjectsFrom(*region);
-    camera_ = std::move(region->camera);
-    look_.TakeFrom(*region);
-    for (int i = 0; i < kMaxNpcs; ++i) cast_.SetNpc(i, std::move(region->npcs[i]));
-    if (World().GameState() == 1) World().PlayMusic(region->music);
-    World().LoadingBarStep(2);
-    // The new region's player wears the record's face and body and carries
-    // the weapons the old one held.
+}
+
+void Stage::TakeRegionContents(Region& region) {
+    cast_.TakeObjectsFrom(region);
+    camera_ = std::move(region.camera);
+    look_.TakeFrom(region);
+    for (int i = 0; i < kMaxNpcs; ++i) cast_.SetNpc(i, std::move(region.npcs[i]));
+    if (World().GameState() == kPlayState) World().PlayMusic(region.music);
+    World().LoadingBarStep(kBarAfterContents);
+}
+
+// The new region's player wears the record's face and body and carries the
+// weapons the old one held.
+void Stage::DressEntryPlayer(Region& region, const Region* old) {
     if (Player() && Player()->Stats() != nullptr) {
-        int first = 1, second = 1;
-        ModelDigits(*Player(), &first, &second);
-        SetActorFaceAndBody(this, region, Player(), first, second, Player()->Stats()->Word(stats_id::kHeadId),
-                            Player()->Stats()->Word(stats_id::kBodyId));
+        WearRecordModel(region, *Player(), *Player()->Stats());
         // The old region's balloons went with its balloon manager.
-        Player()->CreateBalloon(5);
+        Player()->CreateBalloon(kLocalBalloonSlot);
     }
-    if (Player() && old != nullptr && old->player && Player()->Stats() != nullptr) {
-        bool equipped = false;
-        for (int slot = 0; slot < 2; ++slot) {
-            if (old->player->Equipment().WeaponType(slot) == 0) continue;
-            Player()->EquipModel(slot, old->player->Equipment().WeaponType(slot),
-                                 old->player->Equipment().WeaponId(slot));
-            equipped = true;
-        }
-        if (equipped) Player()->SetAction(kActIdle, 0);
+    if (!Player() || old == nullptr || !old->player || Player()->Stats() == nullptr) return;
+    bool equipped = false;
+    for (int slot = 0; slot < kWeaponSlots; ++slot) {
+        if (old->player->Equipment().WeaponType(slot) == 0) continue;
+        Player()->EquipModel(slot, old->player->Equipment().WeaponType(slot),
+                             old->player->Equipment().WeaponId(slot));
+        equipped = true;
     }
-    regions_.SetCurrent(region);
+    if (equipped) Player()->SetAction(kActIdle, 0);
+}
+
+void Stage::WearRecordModel(Region& region, Actor& actor, ActorStats& stats) {
+    int first = kDefaultModelDigit, second = kDefaultModelDigit;
+    ModelDigits(actor, &first, &second);
+    SetActorFaceAndBody(this, &region, &actor, first, second, stats.Word(stats_id::kHeadId),
+                        stats.Word(stats_id::kBodyId));
+}
+
+void Stage::SettleInRegion(Region& region, Region* old) {
+    regions_.SetCurrent(&region);
     ApplyRegionLook();
-    World().LoadingBarStep(2);
+    World().LoadingBarStep(kBarAfterCurrent);
     if (World().ShadowSetting() <= 0) ShowShadows(0);
-    region->entered = 1;
+    region.entered = 1;
     ReapplyHiddenProps();
     if (old != nullptr && old->player) {
         old->player->Release();
         old->player.reset();
     }
     ShowPortalEffects(1);
-    regions_.SetCurrentName(region->name);
+    regions_.SetCurrentName(region.name);
     // The new region's player moves as its record says, as the first did.
     if (Player() && Player()->Stats() != nullptr && old != nullptr) {
         Player()->ApplyRecordMovement(*Player()->Stats());
@@ -449,52 +523,50 @@ void Stage::EnterRegion(Region* region) {
         if (camera_) camera_->SnapBehind();
         RegisterBlockers();
     }
-    World().LoadingBarStep(3);
-    control_.Stop();
-    // Remote players are made again in the new scene from their records,
-    // under the character file's base name as every other caller uses.
+}
+
+// Remote players are made again in the new scene from their records, under
+// the character file's base name as every other caller uses.
+void Stage::RemakeRemotePlayers(Region& region) {
     for (int slot = 0; slot < kRemotePlayers; ++slot) {
-        Actor* r = cast_.RemotePlayers()[slot].get();
-        World().LoadingBarStep(2);
-        if (r == nullptr) continue;
-        std::string base = r->Identity().FileName();
-        const size_t slash = base.find_last_of("/\\");
-        if (slash != std::string::npos) base = base.substr(slash + 1);
-        const int id = r->Identity().NetId();
-        ActorStats* stats = r->Stats();
-        const int32_t row = r->Presentation().BalloonRow(),
-                      balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
-        r->Release();
-        cast_.SetRemotePlayer(slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(),
-                                                  base.c_str(), 1, 0));
-        r = cast_.RemotePlayers()[slot].get();
-        if (r != nullptr) {
-            r->Identity().SetNetId(id);
-            r->BindStats(stats);
-            // Its face, body and equipment come from its record again.
-            if (stats != nullptr) {
-                int first = 1, second = 1;
-                ModelDigits(*r, &first, &second);
-                SetActorFaceAndBody(this, region, r, first, second, stats->Word(stats_id::kHeadId),
-                                    stats->Word(stats_id::kBodyId));
-                r->ApplyEquipmentSet(stats);
-            }
-            r->CreateBalloon(balloonSlot);
-            r->SetBalloonRow(row);
-        }
+        World().LoadingBarStep(kBarPerRemotePlayer);
+        if (cast_.RemotePlayers()[slot] != nullptr) RemakeRemotePlayer(region, slot);
     }
-    // The view keeps its distance and height across the switch instead of
-    // starting again from the stage's set-up values, and the player's zoom
-    // stays what it was.
-    if (camera_) {
-        if (zoom >= 0.0f) camera_->desiredDistance = zoom;
-        camera_->currentDistance = distance;
-        camera_->heightValue = height;
-        camera_->zooming = 1;
-        camera_->raising = 1;
+}
+
+void Stage::RemakeRemotePlayer(Region& region, int slot) {
+    Actor* r = cast_.RemotePlayers()[slot].get();
+    const std::string base = BaseNameOf(r->Identity().FileName());
+    const int id = r->Identity().NetId();
+    ActorStats* stats = r->Stats();
+    const int32_t row = r->Presentation().BalloonRow(),
+                  balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
+    r->Release();
+    cast_.SetRemotePlayer(slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(),
+                                              base.c_str(), kRemotePlayerKind, kNoCreateFlags));
+    r = cast_.RemotePlayers()[slot].get();
+    if (r == nullptr) return;
+    r->Identity().SetNetId(id);
+    r->BindStats(stats);
+    // Its face, body and equipment come from its record again.
+    if (stats != nullptr) {
+        WearRecordModel(region, *r, *stats);
+        r->ApplyEquipmentSet(stats);
     }
-    regions_.CountEntry();
-    World().CloseLoadingBar();
+    r->CreateBalloon(balloonSlot);
+    r->SetBalloonRow(row);
+}
+
+// The view keeps its distance and height across the switch instead of
+// starting again from the stage's set-up values, and the player's zoom stays
+// what it was.
+void Stage::RestoreView(const HeldView& view) {
+    if (!camera_) return;
+    if (view.zoom >= 0.0f) camera_->desiredDistance = view.zoom;
+    camera_->currentDistance = view.distance;
+    camera_->heightValue = view.height;
+    camera_->zooming = 1;
+    camera_->raising = 1;
 }
 
 void Stage::ReapplyHiddenProps() {

@@ -205,6 +205,37 @@ class Stage {
     // The party markers on the region map and the map's own update.
     void UpdateRegionMapMarkers(float dt);
 
+    // The steps of EnterRegion, in its order.
+    // The follow camera's distance, height and zoom, held across a region switch.
+    struct HeldView {
+        float distance, height, zoom;
+    };
+    // The carried object, the marks, the stage effects and the talk partner
+    // let go of before the old region's objects are freed.
+    void DropRegionBindings();
+    HeldView HoldView() const;
+    // The region's objects and triggers, the loading bar following them.
+    void ReadRegionFiles(RegionLoader& files, Region& region);
+    void MakeEntryPlayer(Region& region);
+    // The old region keeps its objects, camera and look for the next entry and
+    // holds its player until the new one is dressed; its server characters,
+    // drops and trigger objects are freed.
+    void LeaveRegion(Region& old, Region& region);
+    void LoadRegionAdjacency(RegionLoader& files, Region& region);
+    // The stage's scene, casters, player and effects now the region's.
+    void SwitchSceneTo(Region& region);
+    void TakeRegionContents(Region& region);
+    void DressEntryPlayer(Region& region, const Region* old);
+    // The face and body the record names, on the actor's model digits.
+    void WearRecordModel(Region& region, Actor& actor, ActorStats& stats);
+    // The region made current and shown; the old region's player freed and
+    // the current one placed behind its camera.
+    void SettleInRegion(Region& region, Region* old);
+    void RemakeRemotePlayers(Region& region);
+    // Slot `slot` holds a remote player.
+    void RemakeRemotePlayer(Region& region, int slot);
+    void RestoreView(const HeldView& view);
+
     StageServices& World() const { return world_; }
     std::unique_ptr<Actor> CloneFromTemplate(ActorTemplateCache& cache, const char* dir, const char* file);
     uint32_t GroundUnder(Actor* actor) const;
