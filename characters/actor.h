@@ -162,7 +162,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void PoseClip(int clip, float frame);
     // Poses part-way from `clipA` into `clipB` at `frame` of clipA.
     void PoseTransition(int clipA, int clipB, float frame);
-    // Animates the current clip: once (-3 at the end) or looped.
+    // Animates the current clip: once (kClipEnded at the end) or looped.
+    static constexpr float kClipEnded = -3.0f;
     float AnimateOnce(float dt);
     float AnimateLoop(float dt);
     int CurrentClip() const;
@@ -299,6 +300,33 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // Per-frame behaviour of the current action; false when the remaining
     // steps of the frame (sector, plate, trails) are skipped.
     bool StepAction(float dt);
+    // What one group of StepAction's steps made of the frame: not its action,
+    // done with the rest of the frame to follow, or done with the frame.
+    enum class ActionStep { kNotMine, kGoesOn, kEndsFrame };
+    ActionStep StepMovement(float dt);
+    ActionStep StepScripted(float dt);
+    ActionStep StepFight(float dt);
+    ActionStep StepLifeChange(float dt);
+    void StepClimb(float dt);
+    void StepClimbOff(float dt);
+    void StepFaceTo(float dt);
+    void StepGoTo(float dt);
+    void StepDefeated();
+    ActionStep StepItemWarp(float dt);
+    // SetAction's steps: the refusals, leaving the old action, then one
+    // group of starts per kind of action (true when the group knew it).
+    bool RefusesAction(ActorAction a) const;
+    void LeavePreviousAction(ActorAction a);
+    void UpdateStanceEffects(ActorAction a);
+    bool StartMovement(ActorAction a, int reached);
+    bool StartScripted(ActorAction a);
+    bool StartFight(ActorAction a, float startFrame, int reached);
+    bool StartDownAndUp(ActorAction a, float startFrame);
+    void StartOther(ActorAction a, float startFrame);
+    void StartIdle(int reached);
+    void StartEntry(ActorAction a);
+    // Poses `clip` from its start unless it is already the one playing.
+    void SwitchClip(int clip);
     void StepTargetedFacing(float dt);
     bool StepAttack(float dt);
     void StepHitReaction(float dt);

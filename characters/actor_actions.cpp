@@ -14,6 +14,54 @@
 
 namespace {
 
+// Whose character an actor is (see ActorIdentity::Kind).
+constexpr int32_t kLocalPlayer = 0, kRemotePlayer = 1, kTriggerProp = 2, kServerCharacter = 3;
+
+// Clip numbers every character's motion data shares. An action's effect is
+// filed under the number of its clip, so effects are played by these too.
+constexpr int kIdleClip = 1, kWalkClip = 2, kRunClip = 3;
+constexpr int kOneShot4Clip = 4, kOneShot5Clip = 5;
+constexpr int kTakeOffClip = 6, kAirClip = 7, kLandClip = 8;
+constexpr int kHoldObjectClip = 11, kHoldMoveAClip = 12, kHoldMoveBClip = 13;
+constexpr int kOnLadderClip = 16, kClimbUpClip = 17, kClimbDownClip = 18, kClimbOffClip = 19;
+constexpr int kArmedIdleClip = 20, kArmedWalkClip = 21;
+constexpr int kFirstAttackClip = 22;  // one clip per attack stage, 22..24
+constexpr int kGuardClip = 25, kKnockDownClip = 31, kReviveClip = 33;
+constexpr int kGetUpAClip = 38, kGetUpBClip = 41;
+
+// Effect numbers in the character's definition.
+constexpr int kStanceGlows = 2;  // the armed stance shows two glows
+constexpr int kStanceEffects[kStanceGlows] = {23, 24};
+constexpr int kDropEffect = 20, kAppearEffect = 21, kRiseEffect = 22;
+constexpr int kRestEffect = 27, kItemWarpEffect = 30;
+
+// Stance modes (ActorMotion::StanceMode): 2 is the armed stance.
+constexpr int32_t kPlainStance = 0, kArmedStance = 2;
+
+// Walk speeds in units per frame; armed, the character steps slowly.
+constexpr float kBareWalkSpeed = 2.3f, kArmedWalkSpeed = 2.0f, kArmedStepSpeed = 0.8f;
+
+constexpr float kFadeFrames = 60.0f;      // a fade out or an appearance
+constexpr float kAppearRate = 1.2f;       // an appearance runs a little faster than the clock
+constexpr float kItemWarpFrames = 40.0f;  // the item warp's effect before the character goes
+constexpr int32_t kReviveHealth = 100;
+
+// Ladder geometry: the climb stops this far below the top node, and the
+// character steps off the bottom this high and this far back (or, at the
+// top, this far forward and up) before it is put on the ground.
+constexpr float kLadderTopMargin = 30.0f;
+constexpr float kLadderStepOffHeight = 30.0f, kLadderStepOffBack = 10.0f;
+constexpr float kClimbOffForward = 30.0f, kClimbOffUp = 40.0f;
+
+constexpr float kRadianInDegrees = 57.29578f;
+// A face-to turn under this many degrees is made at once; a larger one turns
+// a tenth of the way per frame.
+constexpr float kFaceToSnapDegrees = 100.0f, kFaceToTurnRate = 0.1f;
+// A walk-to arrives within this many steps, so the last step never overshoots.
+constexpr float kArriveSteps = 1.2f;
+
+// What ActorMotion::StepBlownAway reports at the end of the flight.
+constexpr int kBlownAwaySlidOut = 1, kBlownAwayStopped = 2;
 constexpr float kGravity = 0.49f;
 
 Vec3 PositionOf(uint32_t n) {
@@ -59,259 +107,325 @@ constexpr Emote kEmotes[] = {
 // ---------------------------------------------------------------- starting actions
 
 void Actor::SetAction(ActorAction a, float startFrame) {
+    if (RefusesAction(a)) return;
+    const int reached = motion_.BeginAction(identity_.Kind() == kLocalPlayer);
+    LeavePreviousAction(a);
+    UpdateStanceEffects(a);
+    // Each action belongs to exactly one of these; the first that knows it
+    // starts it.
+    if (StartMovement(a, reached) || StartScripted(a) || StartFight(a, startFrame, reached) ||
+        StartDownAndUp(a, startFrame))
+        return;
+    StartOther(a, startFrame);
+}
+
+bool Actor::RefusesAction(ActorAction a) const {
     // Values past the table (only a cast makes one), and the actions that
     // only other steps start, do nothing.
-    if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return;
+    if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return true;
     // Refusals change nothing at all.
-    if (a == kActIdle && identity_.Kind() != 0 && motion_.Action() == kActIdle) return;
-    if (a == kActTakeOff && motion_.Action() == kActJump) return;
-    if (IsEntryAction(a) && motion_.Appeared()) return;
-    if (a == kActCoast && motion_.Action() == kActIdle) return;
+    if (a == kActIdle && identity_.Kind() != kLocalPlayer && motion_.Action() == kActIdle) return true;
+    if (a == kActTakeOff && motion_.Action() == kActJump) return true;
+    if (IsEntryAction(a) && motion_.Appeared()) return true;
+    return a == kActCoast && motion_.Action() == kActIdle;
+}
 
-    const int reached = motion_.BeginAction(identity_.Kind() == 0);
+void Actor::LeavePreviousAction(ActorAction a) {
     if (motion_.RootDetached()) AttachRoot();
     if (!IsActionIn(a, kActJump, kActFall) && motion_.Airborne()) ResetLanding();
     if (!motion_.Appeared() && !IsEntryAction(a)) {
         motion_.SetAppeared(1);
         SetVisible(1);
     }
-    if (motion_.StanceMode() == 2) {
-        for (int i = 0; i < 2; ++i) {
+}
+
+void Actor::UpdateStanceEffects(ActorAction a) {
+    if (motion_.StanceMode() == kArmedStance) {
+        for (int i = 0; i < kStanceGlows; ++i) {
             if (presentation_.StanceEffectOn(i)) continue;
-            StartEffect(23 + i, 1);
+            StartEffect(kStanceEffects[i], 1);
             presentation_.SetStanceEffectOn(i, true);
         }
-    } else {
-        if (a != kActStanceChange && presentation_.StanceEffectOn(0)) {
-            StopEffect(23);
-            presentation_.SetStanceEffectOn(0, false);
-        }
-        if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
-            if (presentation_.StanceEffectOn(1)) StopEffect(24);
-            presentation_.SetStanceEffectOn(1, false);
-            equipment_.SetArmed(0);
-        }
+        return;
     }
+    if (a != kActStanceChange && presentation_.StanceEffectOn(0)) {
+        StopEffect(kStanceEffects[0]);
+        presentation_.SetStanceEffectOn(0, false);
+    }
+    if (!IsActionIn(a, kActAttack1, kActTargetAttack3)) {
+        if (presentation_.StanceEffectOn(1)) StopEffect(kStanceEffects[1]);
+        presentation_.SetStanceEffectOn(1, false);
+        equipment_.SetArmed(0);
+    }
+}
 
-    auto clip = [this](int c) {
-        if (CurrentClip() != c) PoseClip(c, 0);
-    };
-    auto fadeTrails = [this] { presentation_.FadeTrails(); };
+void Actor::SwitchClip(int clip) {
+    if (CurrentClip() != clip) PoseClip(clip, 0);
+}
+
+void Actor::StartIdle(int reached) {
+    const int idleClip = equipment_.Armed() ? kArmedIdleClip : kIdleClip;
+    if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
+    motion_.StopMoving();
+    combat_.ClearTargets();
+    combat_.SetHeldTarget(nullptr);
+    motion_.SetMayMove(1);
+    motion_.SetControllable(1);
+    combat_.SetTargetable(1);
+    presentation_.FadeTrails();
+    StopActionEffect();
+    motion_.SetAction(kActIdle);
+}
+
+bool Actor::StartMovement(ActorAction a, int reached) {
     switch (a) {
-        case kActIdle: {
-            const int idleClip = equipment_.Armed() ? 20 : 1;
-            if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
-            motion_.StopMoving();
-            combat_.ClearTargets();
-            combat_.SetHeldTarget(nullptr);
-            motion_.SetMayMove(1);
-            motion_.SetControllable(1);
-            combat_.SetTargetable(1);
-            fadeTrails();
-            StopActionEffect();
-            motion_.SetAction(kActIdle);
-            break;
-        }
+        case kActIdle:
+            StartIdle(reached);
+            return true;
         case kActWalk:
             motion_.SetMoving(1);
             motion_.SetMayMove(1);
             if (!equipment_.Armed()) {
-                motion_.SetWalkSpeed(2.3f);
+                motion_.SetWalkSpeed(kBareWalkSpeed);
                 motion_.SetAction(kActWalk);
-                clip(2);
+                SwitchClip(kWalkClip);
             } else {
-                motion_.SetWalkSpeed(2.0f);
-                motion_.SetMoveSpeed(2.0f);
+                motion_.SetWalkSpeed(kArmedWalkSpeed);
+                motion_.SetMoveSpeed(kArmedWalkSpeed);
                 motion_.SetAction(kActArmedWalk);
-                clip(21);
+                SwitchClip(kArmedWalkClip);
             }
-            break;
+            return true;
         case kActRun:
             motion_.SetMoving(1);
             motion_.SetAction(kActRun);
-            clip(3);
+            SwitchClip(kRunClip);
             motion_.SetMayMove(1);
-            break;
+            return true;
         case kActJump:
         case kActFall:
             motion_.SetAction(a);
             motion_.TakeOff(a == kActJump);
-            clip(7);
-            if (a == kActFall) motion_.SetStanceMode(0);
-            break;
+            SwitchClip(kAirClip);
+            if (a == kActFall) motion_.SetStanceMode(kPlainStance);
+            return true;
         case kActTakeOff:
             motion_.SetAction(kActTakeOff);
             motion_.SetAirborne(1);
             motion_.SetJumpHeight(0.0f);
-            clip(6);
-            motion_.SetStanceMode(0);
-            break;
+            SwitchClip(kTakeOffClip);
+            motion_.SetStanceMode(kPlainStance);
+            return true;
         case kActLand:
             motion_.SetAction(kActLand);
             motion_.SetAirborne(1);
-            clip(8);
-            PlayActionEffect(8, 0, 1);
-            motion_.SetStanceMode(0);
-            break;
+            SwitchClip(kLandClip);
+            PlayActionEffect(kLandClip, 0, 1);
+            motion_.SetStanceMode(kPlainStance);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Actor::StartScripted(ActorAction a) {
+    switch (a) {
         case kActClimbUp:
         case kActClimbDown:
         case kActOnLadder:
             motion_.SetAction(a);
-            clip(a == kActClimbUp ? 17 : (a == kActClimbDown ? 18 : 16));
-            motion_.SetStanceMode(0);
-            break;
+            SwitchClip(a == kActClimbUp ? kClimbUpClip
+                                        : (a == kActClimbDown ? kClimbDownClip : kOnLadderClip));
+            motion_.SetStanceMode(kPlainStance);
+            return true;
         case kActClimbOff:
             motion_.SetAction(kActClimbOff);
-            clip(19);
-            if (identity_.Kind() == 0) DetachRoot();
-            motion_.SetStanceMode(0);
-            break;
+            SwitchClip(kClimbOffClip);
+            if (identity_.Kind() == kLocalPlayer) DetachRoot();
+            motion_.SetStanceMode(kPlainStance);
+            return true;
         case kActHoldMoveA:
         case kActHoldMoveB:
         case kActHoldObject: {
-            static constexpr int kClip[3] = {12, 13, 11};
+            static constexpr int kHoldClips[] = {kHoldMoveAClip, kHoldMoveBClip, kHoldObjectClip};
             motion_.SetAction(a);
-            clip(kClip[a - kActHoldMoveA]);
-            PlayActionEffect(kClip[a - kActHoldMoveA], 0, 1);
-            break;
+            SwitchClip(kHoldClips[a - kActHoldMoveA]);
+            PlayActionEffect(kHoldClips[a - kActHoldMoveA], 0, 1);
+            return true;
         }
         case kActFaceTo:
             motion_.SetAction(kActFaceTo);
-            break;
+            return true;
         case kActWalkTo:
         case kActRunTo:
             motion_.SetAction(a);
-            clip(a == kActWalkTo ? 2 : 3);
-            break;
+            SwitchClip(a == kActWalkTo ? kWalkClip : kRunClip);
+            return true;
         case kActTalking:
             motion_.SetAction(kActTalking);
-            clip(1);
+            SwitchClip(kIdleClip);
             Services().Balloons().ShowTalkText(presentation_.TalkText().c_str());
             motion_.ResetSmoothing();
-            break;
+            return true;
         case kActStartTalk:
             motion_.SetAction(kActStartTalk);
             Services().StartTalk(*this);
             presentation_.SetTalkFlag(1);
-            clip(1);
+            SwitchClip(kIdleClip);
             motion_.ResetSmoothing();
-            break;
+            return true;
         case kActEmote:
             motion_.SetAction(kActEmote);
             PoseClip(motion_.EmoteClip(), 0);
-            motion_.SetStanceMode(0);
-            break;
+            motion_.SetStanceMode(kPlainStance);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Actor::StartFight(ActorAction a, float startFrame, int reached) {
+    auto readyToFight = [this] {
+        motion_.SetMayMove(1);
+        motion_.SetControllable(1);
+        combat_.SetTargetable(1);
+        combat_.SetHeldTarget(nullptr);
+    };
+    switch (a) {
         case kActArmedIdle:
             motion_.SetMoving(0);
             motion_.SetAction(kActArmedIdle);
-            motion_.SetMayMove(1);
-            motion_.SetControllable(1);
-            combat_.SetTargetable(1);
-            combat_.SetHeldTarget(nullptr);
-            if (CurrentClip() != 20) BlendInto(20, reached);
-            break;
+            readyToFight();
+            if (CurrentClip() != kArmedIdleClip) BlendInto(kArmedIdleClip, reached);
+            return true;
         case kActArmedWalk:
-            clip(21);
+            SwitchClip(kArmedWalkClip);
             motion_.SetMoving(1);
-            motion_.SetWalkSpeed(0.8f);
+            motion_.SetWalkSpeed(kArmedStepSpeed);
             motion_.SetAction(kActArmedWalk);
-            motion_.SetMayMove(1);
-            motion_.SetControllable(1);
-            combat_.SetTargetable(1);
-            combat_.SetHeldTarget(nullptr);
-            break;
+            readyToFight();
+            return true;
+        case kActArmedApproach:
+            FaceToward(combat_.HeldTarget());
+            motion_.SetWalkSpeed(kArmedStepSpeed);
+            motion_.SetAction(kActArmedApproach);
+            SwitchClip(kArmedWalkClip);
+            return true;
         case kActAttack1:
         case kActAttack2:
         case kActAttack3:
             motion_.SetAction(a);
             StartAttackClip(a - kActAttack1, startFrame);
-            break;
+            return true;
         case kActTargetAttack1:
         case kActTargetAttack2:
         case kActTargetAttack3:
             StartAttackClip(a - kActTargetAttack1, startFrame);
-            break;
+            return true;
         case kActGuard:
             motion_.SetControllable(0);
             motion_.SetAction(kActGuard);
-            PoseClip(25, startFrame);
-            PlayActionEffect(25, startFrame, 1);
-            fadeTrails();
-            motion_.SetStanceMode(0);
-            break;
+            PoseClip(kGuardClip, startFrame);
+            PlayActionEffect(kGuardClip, startFrame, 1);
+            presentation_.FadeTrails();
+            motion_.SetStanceMode(kPlainStance);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Actor::StartDownAndUp(ActorAction a, float startFrame) {
+    auto outOfPlay = [this] {
+        hits_.Clear();
+        presentation_.ShowPlate(false, true);
+        motion_.SetMayMove(0);
+        motion_.SetControllable(0);
+        combat_.SetTargetable(0);
+    };
+    switch (a) {
         case kActKnockDown:
-            hits_.Clear();
-            presentation_.ShowPlate(false, true);
-            motion_.SetMayMove(0);
-            motion_.SetControllable(0);
-            combat_.SetTargetable(0);
+            outOfPlay();
             motion_.SetAction(kActKnockDown);
             DetachRoot();
-            PoseClip(31, 0);
-            PlayActionEffect(31, startFrame, 1);
-            break;
+            PoseClip(kKnockDownClip, 0);
+            PlayActionEffect(kKnockDownClip, startFrame, 1);
+            return true;
         case kActVanish:
-            hits_.Clear();
-            presentation_.ShowPlate(false, true);
-            motion_.SetMayMove(0);
-            motion_.SetControllable(0);
-            combat_.SetTargetable(0);
-            motion_.SetActionClock(60.0f);
-            motion_.SetAction(identity_.Kind() == 3 ? kActFadeOut : kActDefeated);
-            break;
+            outOfPlay();
+            motion_.SetActionClock(kFadeFrames);
+            motion_.SetAction(identity_.Kind() == kServerCharacter ? kActFadeOut : kActDefeated);
+            return true;
         case kActFadeOut:
             hits_.Clear();
             motion_.SetMayMove(0);
             combat_.SetTargetable(0);
-            motion_.SetActionClock(60.0f);
+            motion_.SetActionClock(kFadeFrames);
             motion_.SetAction(kActFadeOut);
-            break;
+            return true;
+        case kActBlownAway:
+            motion_.SetControllable(0);
+            StartBlownAway(startFrame);
+            combat_.SetTargetable(0);
+            presentation_.FadeTrails();
+            motion_.SetStanceMode(kPlainStance);
+            return true;
+        case kActGetUpA:
+        case kActGetUpB:
+            combat_.SetTargetable(1);
+            motion_.SetMayMove(0);
+            motion_.SetAction(a);
+            PoseClip(a == kActGetUpA ? kGetUpAClip : kGetUpBClip, startFrame);
+            return true;
+        case kActRevive:
+            combat_.SetHealth(kReviveHealth);
+            motion_.SetAction(kActRevive);
+            StartEffect(kAppearEffect, 0);
+            PoseClip(kReviveClip, 0);
+            return true;
+        case kActDefeated:
+            hits_.Clear();
+            motion_.SetAction(kActDefeated);
+            defeatReported_ = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Actor::StartEntry(ActorAction a) {
+    motion_.SetMayMove(1);
+    motion_.SetControllable(0);
+    combat_.SetTargetable(0);
+    motion_.SetAction(a);
+    SetVisible(1);
+    if (a == kActEnterDrop) {
+        motion_.StartDrop(this);
+        StartEffect(kDropEffect, 0);
+    } else if (a == kActEnterAppear) {
+        motion_.SetActionClock(0.0f);
+        // The landing pose is where an appearing character stands.
+        PoseClip(kLandClip, 0);
+        StartEffect(kAppearEffect, 0);
+    } else {
+        motion_.StartRise(this);
+        StartEffect(kRiseEffect, 0);
+    }
+}
+
+void Actor::StartOther(ActorAction a, float startFrame) {
+    switch (a) {
         case kActOneShot4:
         case kActOneShot5:
             motion_.SetAction(a);
-            PoseClip(a == kActOneShot4 ? 4 : 5, startFrame);
+            PoseClip(a == kActOneShot4 ? kOneShot4Clip : kOneShot5Clip, startFrame);
             motion_.SetMayMove(1);
             combat_.SetTargetable(1);
             break;
         case kActEnterDrop:
         case kActEnterAppear:
         case kActEnterRise:
-            motion_.SetMayMove(1);
-            motion_.SetControllable(0);
-            combat_.SetTargetable(0);
-            motion_.SetAction(a);
-            SetVisible(1);
-            if (a == kActEnterDrop) {
-                motion_.StartDrop(this);
-                StartEffect(20, 0);
-            } else if (a == kActEnterAppear) {
-                motion_.SetActionClock(0.0f);
-                PoseClip(8, 0);
-                StartEffect(21, 0);
-            } else {
-                motion_.StartRise(this);
-                StartEffect(22, 0);
-            }
-            break;
-        case kActBlownAway:
-            motion_.SetControllable(0);
-            StartBlownAway(startFrame);
-            combat_.SetTargetable(0);
-            fadeTrails();
-            motion_.SetStanceMode(0);
-            break;
-        case kActGetUpA:
-        case kActGetUpB:
-            combat_.SetTargetable(1);
-            motion_.SetMayMove(0);
-            motion_.SetAction(a);
-            PoseClip(a == kActGetUpA ? 38 : 41, startFrame);
-            break;
-        case kActRevive:
-            combat_.SetHealth(100);
-            motion_.SetAction(kActRevive);
-            StartEffect(21, 0);
-            PoseClip(33, 0);
+            StartEntry(a);
             break;
         case kActStanceChange:
             motion_.SetAction(kActStanceChange);
@@ -322,38 +436,27 @@ void Actor::SetAction(ActorAction a, float startFrame) {
             break;
         case kActCoast:
             combat_.SetTargetable(1);
-            if (!motion_.Moving() && identity_.Kind() != 1) {
+            if (!motion_.Moving() && identity_.Kind() != kRemotePlayer) {
                 SetAction(kActIdle, 0);
             } else if (motion_.Action() != kActCoast) {
                 motion_.SetAction(kActCoast);
                 motion_.StartCoast(this, startFrame);
             }
             break;
-        case kActArmedApproach:
-            FaceToward(combat_.HeldTarget());
-            motion_.SetWalkSpeed(0.8f);
-            motion_.SetAction(kActArmedApproach);
-            clip(21);
-            break;
         case kActRest:
-            PoseClip(20, 0);
+            PoseClip(kArmedIdleClip, 0);
             motion_.SetAction(kActRest);
-            StartEffect(27, 0);
+            StartEffect(kRestEffect, 0);
             break;
         case kActKeepClip:
             motion_.SetAction(kActKeepClip);
-            break;
-        case kActDefeated:
-            hits_.Clear();
-            motion_.SetAction(kActDefeated);
-            defeatReported_ = 0;
             break;
         case kActItemWarp:
             hits_.Clear();
             motion_.SetMayMove(0);
             motion_.SetControllable(0);
             motion_.SetAction(kActItemWarp);
-            StartEffect(30, 0);
+            StartEffect(kItemWarpEffect, 0);
             motion_.SetActionClock(0.0f);
             break;
         default:
@@ -368,7 +471,7 @@ void Actor::StartAttackClip(int i, float startFrame) {
         presentation_.FadeTrails();
         return;
     }
-    const int attackClip = 22 + i;
+    const int attackClip = kFirstAttackClip + i;
     if (i < 2 && motion_.UseTransitionPose())
         PoseTransition(attackClip, attackClip + 1, startFrame);
     else
@@ -506,7 +609,7 @@ bool Actor::StepAttack(float dt) {
         return true;
     }
     const float r = PlayRootMotion(dt);
-    if (r == -3.0f || motion_.TransitionPassed()) {
+    if (r == kClipEnded || motion_.TransitionPassed()) {
         AttachRoot();
         motion_.SetStanceMode(0);
         SetAction(kActIdle, 0);
@@ -516,7 +619,7 @@ bool Actor::StepAttack(float dt) {
 
 void Actor::StepHitReaction(float dt) {
     if (motion_.ActionClock() == 0.0f) {
-        if (PlayRootMotion(dt) != -3.0f) return;
+        if (PlayRootMotion(dt) != kClipEnded) return;
         AttachRoot();
         if (combat_.Health() <= 0) {
             SetAction(kActKnockDown, 0);
@@ -533,10 +636,21 @@ void Actor::StepHitReaction(float dt) {
 }
 
 bool Actor::StepAction(float dt) {
+    // Each action belongs to exactly one of these; the first that knows it
+    // steps it, and an action none knows just loops its clip.
+    ActionStep r = StepMovement(dt);
+    if (r == ActionStep::kNotMine) r = StepScripted(dt);
+    if (r == ActionStep::kNotMine) r = StepFight(dt);
+    if (r == ActionStep::kNotMine) r = StepLifeChange(dt);
+    if (r == ActionStep::kNotMine) AnimateLoop(dt);
+    return r != ActionStep::kEndsFrame;
+}
+
+Actor::ActionStep Actor::StepMovement(float dt) {
     ActorServices& s = Services();
     switch (motion_.Action()) {
         case kActWalk:
-            if (identity_.Kind() == 0) {
+            if (identity_.Kind() == kLocalPlayer) {
                 motion_.SetMoveSpeed(motion_.WalkSpeed());
                 motion_.RampUp(s.AccelerationStep());
                 if (motion_.RampSpeed() > motion_.WalkSpeed()) {
@@ -557,84 +671,108 @@ bool Actor::StepAction(float dt) {
             AnimateOnce(dt);
             break;
         case kActTakeOff:
-            if (AnimateOnce(dt) == -3.0f) SetAction(kActJump, 0);
+            if (AnimateOnce(dt) == kClipEnded) SetAction(kActJump, 0);
             break;
         case kActLand:
-            if (AnimateOnce(dt) == -3.0f) {
+            if (AnimateOnce(dt) == kClipEnded) {
                 motion_.SetJumpHeight(0.0f);
                 SetAction(kActIdle, 0);
             }
             break;
         case kActClimbUp:
-            AnimateLoop(dt);
-            if (identity_.Kind() != 0) break;
-            SceneNodeHandle(node_).MoveUp(dt * motion_.WalkSpeed(), 0);
-            if (motion_.LadderTopNode() != 0 &&
-                PositionOf(node_).z >= PositionOf(motion_.LadderTopNode()).z - 30.0f)
-                SetAction(kActClimbOff, 0);
-            break;
         case kActClimbDown:
-            AnimateLoop(dt);
-            if (identity_.Kind() != 0) break;
-            SceneNodeHandle(node_).MoveUp(-dt * motion_.WalkSpeed(), 0);
-            if (motion_.LadderBottomNode() != 0 &&
-                PositionOf(node_).z <= PositionOf(motion_.LadderBottomNode()).z) {
-                const Vec3 b = PositionOf(motion_.LadderBottomNode());
-                const float at[3] = {b.x, b.y, b.z + 30.0f};
-                SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
-                SceneNodeHandle(node_).MoveForward(-10.0f, 0, 0.0f, 0, 0);
-                s.PlaceOnGround(node_);
-                SetAction(kActIdle, 0);
-            }
+            StepClimb(dt);
             break;
         case kActClimbOff:
-            if (AnimateOnce(dt) != -3.0f) break;
-            if (identity_.Kind() == 0) {
-                AttachRoot();
-                SceneNodeHandle(node_).MoveForward(30.0f, 0, 0.0f, 0, 0);
-                SceneNodeHandle(node_).MoveUp(40.0f, 0);
-                s.PlaceOnGround(node_);
-                SetAction(kActIdle, 0);
-            } else if (motion_.RootDetached()) {
-                AttachRoot();
-            }
+            StepClimbOff(dt);
             break;
-        case kActFaceTo: {
-            const Vec3 p = PositionOf(node_), f = FrontOf(node_);
-            const float dx = motion_.FaceToPoint()[0] - p.x, dy = motion_.FaceToPoint()[1] - p.y;
-            // Turn() turns clockwise seen from above for positive degrees.
-            const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * 57.29578f;
-            if (std::fabs(angle) < 100.0f) {
-                SceneNodeHandle(node_).Turn(angle, 0);
-                SetAction(kActIdle, 0);
-                break;
-            }
-            AnimateLoop(dt);
-            if (SceneNodeHandle(node_).Turn(0.1f * angle * dt, 1) != 0) SetAction(kActIdle, 0);
+        default:
+            return ActionStep::kNotMine;
+    }
+    return ActionStep::kGoesOn;
+}
+
+void Actor::StepClimb(float dt) {
+    AnimateLoop(dt);
+    // Only the local player moves itself along the ladder; the others are
+    // placed from outside.
+    if (identity_.Kind() != kLocalPlayer) return;
+    if (motion_.Action() == kActClimbUp) {
+        SceneNodeHandle(node_).MoveUp(dt * motion_.WalkSpeed(), 0);
+        if (motion_.LadderTopNode() != 0 &&
+            PositionOf(node_).z >= PositionOf(motion_.LadderTopNode()).z - kLadderTopMargin)
+            SetAction(kActClimbOff, 0);
+        return;
+    }
+    SceneNodeHandle(node_).MoveUp(-dt * motion_.WalkSpeed(), 0);
+    if (motion_.LadderBottomNode() == 0 || !(PositionOf(node_).z <= PositionOf(motion_.LadderBottomNode()).z))
+        return;
+    const Vec3 b = PositionOf(motion_.LadderBottomNode());
+    const float at[3] = {b.x, b.y, b.z + kLadderStepOffHeight};
+    SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
+    SceneNodeHandle(node_).MoveForward(-kLadderStepOffBack, 0, 0.0f, 0, 0);
+    Services().PlaceOnGround(node_);
+    SetAction(kActIdle, 0);
+}
+
+void Actor::StepClimbOff(float dt) {
+    if (AnimateOnce(dt) != kClipEnded) return;
+    if (identity_.Kind() == kLocalPlayer) {
+        AttachRoot();
+        SceneNodeHandle(node_).MoveForward(kClimbOffForward, 0, 0.0f, 0, 0);
+        SceneNodeHandle(node_).MoveUp(kClimbOffUp, 0);
+        Services().PlaceOnGround(node_);
+        SetAction(kActIdle, 0);
+    } else if (motion_.RootDetached()) {
+        AttachRoot();
+    }
+}
+
+void Actor::StepFaceTo(float dt) {
+    const Vec3 p = PositionOf(node_), f = FrontOf(node_);
+    const float dx = motion_.FaceToPoint()[0] - p.x, dy = motion_.FaceToPoint()[1] - p.y;
+    // Turn() turns clockwise seen from above for positive degrees.
+    const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * kRadianInDegrees;
+    if (std::fabs(angle) < kFaceToSnapDegrees) {
+        SceneNodeHandle(node_).Turn(angle, 0);
+        SetAction(kActIdle, 0);
+        return;
+    }
+    AnimateLoop(dt);
+    if (SceneNodeHandle(node_).Turn(kFaceToTurnRate * angle * dt, 1) != 0) SetAction(kActIdle, 0);
+}
+
+void Actor::StepGoTo(float dt) {
+    const bool walk = motion_.Action() == kActWalkTo;
+    const float* goal = walk ? motion_.WalkToPoint() : motion_.RunToPoint();
+    const float stepLength = dt * (walk ? motion_.WalkSpeed() : motion_.RunSpeed());
+    const Vec3 p = PositionOf(node_);
+    const float dx = goal[0] - p.x, dy = goal[1] - p.y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    AnimateLoop(dt);
+    if (distance <= kArriveSteps * stepLength) {
+        const float at[3] = {goal[0], goal[1], p.z};
+        SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
+        SetAction(kActIdle, 0);
+        if (walk) Services().ClearWalkTo();
+    } else {
+        Face(node_, dx, dy);
+        SceneNodeHandle(node_).MoveForward(stepLength, 1, 0.0f, 0, 1);
+    }
+}
+
+Actor::ActionStep Actor::StepScripted(float dt) {
+    ActorServices& s = Services();
+    switch (motion_.Action()) {
+        case kActFaceTo:
+            StepFaceTo(dt);
             break;
-        }
         case kActWalkTo:
-        case kActRunTo: {
-            const bool walk = motion_.Action() == kActWalkTo;
-            const float* goal = walk ? motion_.WalkToPoint() : motion_.RunToPoint();
-            const float stepLength = dt * (walk ? motion_.WalkSpeed() : motion_.RunSpeed());
-            const Vec3 p = PositionOf(node_);
-            const float dx = goal[0] - p.x, dy = goal[1] - p.y;
-            const float distance = std::sqrt(dx * dx + dy * dy);
-            AnimateLoop(dt);
-            if (distance <= 1.2f * stepLength) {
-                const float at[3] = {goal[0], goal[1], p.z};
-                SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
-                SetAction(kActIdle, 0);
-                if (walk) s.ClearWalkTo();
-            } else {
-                Face(node_, dx, dy);
-                SceneNodeHandle(node_).MoveForward(stepLength, 1, 0.0f, 0, 1);
-            }
+        case kActRunTo:
+            StepGoTo(dt);
             break;
-        }
         case kActTalking:
-            if (identity_.Kind() == 0 || identity_.Kind() == 1) UpdateBalloon(1.0f);
+            if (identity_.Kind() == kLocalPlayer || identity_.Kind() == kRemotePlayer) UpdateBalloon(1.0f);
             AnimateLoop(dt);
             if (!presentation_.TalkFlag() && s.TalkEnded()) {
                 s.EndTalk();
@@ -649,14 +787,24 @@ bool Actor::StepAction(float dt) {
             break;
         }
         case kActEmote:
-            if (AnimateOnce(dt) != -3.0f) break;
-            if (identity_.Kind() == 2) {
-                BlendInto(1, 0);
+            if (AnimateOnce(dt) != kClipEnded) break;
+            // A trigger prop emotes inside a conversation, so it goes back to
+            // talking rather than to standing idle.
+            if (identity_.Kind() == kTriggerProp) {
+                BlendInto(kIdleClip, 0);
                 motion_.SetAction(kActTalking);
             } else {
                 SetAction(kActIdle, 0);
             }
             break;
+        default:
+            return ActionStep::kNotMine;
+    }
+    return ActionStep::kGoesOn;
+}
+
+Actor::ActionStep Actor::StepFight(float dt) {
+    switch (motion_.Action()) {
         case kActLaunchEffects:
             if (motion_.StepEffectLaunch(dt)) SetAction(kActIdle, 0);
             break;
@@ -686,17 +834,33 @@ bool Actor::StepAction(float dt) {
         case kActGetUpA:
         case kActGetUpB:
         case kActRevive:
-            if (AnimateOnce(dt) == -3.0f) SetAction(kActIdle, 0);
+            if (AnimateOnce(dt) == kClipEnded) SetAction(kActIdle, 0);
             break;
         case kActKnockDown:
-            if (PlayRootMotion(dt) == -3.0f) {
+            if (PlayRootMotion(dt) == kClipEnded) {
                 AttachRoot();
-                SetAction(identity_.Kind() == 3 ? kActFadeOut : kActDefeated, 0);
+                SetAction(identity_.Kind() == kServerCharacter ? kActFadeOut : kActDefeated, 0);
             }
             break;
+        case kActBlownAway: {
+            const int r = motion_.StepBlownAway(dt);
+            if (r == kBlownAwaySlidOut)
+                SetAction(combat_.Health() > 0 ? kActGetUpA : kActVanish, 0);
+            else if (r == kBlownAwayStopped)
+                SetAction(combat_.Health() > 0 ? kActGetUpB : kActVanish, 0);
+            break;
+        }
+        default:
+            return ActionStep::kNotMine;
+    }
+    return ActionStep::kGoesOn;
+}
+
+Actor::ActionStep Actor::StepLifeChange(float dt) {
+    switch (motion_.Action()) {
         case kActFadeOut:
             if (motion_.AdvanceClock(-dt) > 0.0f) {
-                SetAlpha(motion_.ActionClock() / 60.0f);
+                SetAlpha(motion_.ActionClock() / kFadeFrames);
             } else {
                 SetVisible(0);
                 SetAction(kActDefeated, 0);
@@ -710,21 +874,13 @@ bool Actor::StepAction(float dt) {
             }
             break;
         case kActEnterAppear:
-            if (motion_.AdvanceClock(1.2f * dt) <= 60.0f) {
+            if (motion_.AdvanceClock(kAppearRate * dt) <= kFadeFrames) {
                 AnimateOnce(dt);
             } else {
                 motion_.SetAppeared(1);
                 SetAction(kActIdle, 0);
             }
             break;
-        case kActBlownAway: {
-            const int r = motion_.StepBlownAway(dt);
-            if (r == 1)
-                SetAction(combat_.Health() > 0 ? kActGetUpA : kActVanish, 0);
-            else if (r == 2)
-                SetAction(combat_.Health() > 0 ? kActGetUpB : kActVanish, 0);
-            break;
-        }
         case kActStanceChange:
             motion_.StepStance(dt);
             break;
@@ -738,33 +894,41 @@ bool Actor::StepAction(float dt) {
             AnimateOnce(dt);
             break;
         case kActDefeated:
-            if (identity_.Kind() == 0) {
-                s.OnLocalPlayerDefeated();
-            } else {
-                motion_.SetAppeared(0);
-                combat_.SetTargetable(0);
-                motion_.SetMayMove(0);
-                if (identity_.Kind() == 1 && !defeatReported_) s.OnRemotePlayerDefeated(identity_.NetId());
-                defeatReported_ = 1;
-            }
-            return false;
+            StepDefeated();
+            return ActionStep::kEndsFrame;
         case kActItemWarp:
-            if (motion_.AdvanceClock(dt) <= 40.0f) break;
-            motion_.SetMayMove(1);
-            motion_.SetControllable(1);
-            if (identity_.Kind() == 0) {
-                motion_.SetAction(kActIdle);
-                motion_.NextActionSeq();
-                s.FinishItemWarp();
-                return false;
-            }
-            SetVisible(0);
-            break;
+            return StepItemWarp(dt);
         default:
-            AnimateLoop(dt);
-            break;
+            return ActionStep::kNotMine;
     }
-    return true;
+    return ActionStep::kGoesOn;
+}
+
+void Actor::StepDefeated() {
+    ActorServices& s = Services();
+    if (identity_.Kind() == kLocalPlayer) {
+        s.OnLocalPlayerDefeated();
+        return;
+    }
+    motion_.SetAppeared(0);
+    combat_.SetTargetable(0);
+    motion_.SetMayMove(0);
+    if (identity_.Kind() == kRemotePlayer && !defeatReported_) s.OnRemotePlayerDefeated(identity_.NetId());
+    defeatReported_ = 1;
+}
+
+Actor::ActionStep Actor::StepItemWarp(float dt) {
+    if (motion_.AdvanceClock(dt) <= kItemWarpFrames) return ActionStep::kGoesOn;
+    motion_.SetMayMove(1);
+    motion_.SetControllable(1);
+    if (identity_.Kind() == kLocalPlayer) {
+        motion_.SetAction(kActIdle);
+        motion_.NextActionSeq();
+        Services().FinishItemWarp();
+        return ActionStep::kEndsFrame;
+    }
+    SetVisible(0);
+    return ActionStep::kGoesOn;
 }
 
 // ---------------------------------------------------------------- networked motion
