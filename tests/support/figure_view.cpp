@@ -72,6 +72,7 @@ Figure FindFigure(const RgbaImage& with, const RgbaImage& without, int tolerance
         for (int x = 0; x < w; ++x)
             mark[static_cast<size_t>(y) * w + x] = Differs(with, without, x, y, tolerance);
     std::vector<int> stack;
+    std::vector<Figure> patches;
     for (int start = 0; start < w * h; ++start) {
         if (mark[start] != 1) continue;
         Figure f;
@@ -98,7 +99,20 @@ Figure FindFigure(const RgbaImage& with, const RgbaImage& without, int tolerance
                     stack.push_back(n);
                 }
         }
-        if (f.pixels < least) continue;
+        if (f.pixels >= least) patches.push_back(f);
+    }
+    // The body is the largest patch and those beside it (arms, the weapon,
+    // the shadow at its feet). A patch far from it is something else the
+    // hidden body changed (a shadow map's edge on a distant wall), not the
+    // character.
+    if (patches.empty()) return Figure{};
+    const Figure& body = *std::max_element(
+        patches.begin(), patches.end(), [](const Figure& a, const Figure& b) { return a.pixels < b.pixels; });
+    const int reachX = body.Width(), reachY = body.Height();
+    for (const Figure& f : patches) {
+        if (f.right < body.left - reachX || f.left > body.right + reachX || f.bottom < body.top - reachY ||
+            f.top > body.bottom + reachY)
+            continue;
         all.pixels += f.pixels;
         all.left = std::min(all.left, f.left);
         all.right = std::max(all.right, f.right);

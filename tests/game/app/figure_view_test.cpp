@@ -79,6 +79,14 @@ TEST(FigureView, ABodyOfSeparateBoxesIsOneFigureAndSpecksAreLeftOut) {
     EXPECT_EQ(f.top, 300);
     EXPECT_EQ(f.bottom, 519);
     EXPECT_EQ(test_support::JudgeWholeFigure(f, without), "");
+
+    // A patch far from the body that hiding it also changed (a shadow map's
+    // edge on a distant wall) is not the character.
+    Fill(&with, 740, 480, 790, 560);
+    const test_support::Figure g = test_support::FindFigure(with, without);
+    EXPECT_EQ(g.left, 360);
+    EXPECT_EQ(g.right, 439);
+    EXPECT_EQ(test_support::JudgeWholeFigure(g, without), "");
 }
 
 }  // namespace
