@@ -14,9 +14,6 @@
 
 namespace {
 
-// Whose character an actor is (see ActorIdentity::Kind).
-constexpr int32_t kLocalPlayer = 0, kRemotePlayer = 1, kTriggerProp = 2, kServerCharacter = 3;
-
 // Clip numbers every character's motion data shares. An action's effect is
 // filed under the number of its clip, so effects are played by these too.
 constexpr int kIdleClip = 1, kWalkClip = 2, kRunClip = 3;
@@ -108,7 +105,7 @@ constexpr Emote kEmotes[] = {
 
 void Actor::SetAction(ActorAction a, float startFrame) {
     if (RefusesAction(a)) return;
-    const int reached = motion_.BeginAction(identity_.Kind() == kLocalPlayer);
+    const int reached = motion_.BeginAction(identity_.Kind() == ActorIdentity::kLocalPlayer);
     LeavePreviousAction(a);
     UpdateStanceEffects(a);
     // Each action belongs to exactly one of these; the first that knows it
@@ -124,7 +121,8 @@ bool Actor::RefusesAction(ActorAction a) const {
     // only other steps start, do nothing.
     if (a < kActIdle || a > kActLast || a == kActLaunchEffects || IsHitReaction(a)) return true;
     // Refusals change nothing at all.
-    if (a == kActIdle && identity_.Kind() != kLocalPlayer && motion_.Action() == kActIdle) return true;
+    if (a == kActIdle && identity_.Kind() != ActorIdentity::kLocalPlayer && motion_.Action() == kActIdle)
+        return true;
     if (a == kActTakeOff && motion_.Action() == kActJump) return true;
     if (IsEntryAction(a) && motion_.Appeared()) return true;
     return a == kActCoast && motion_.Action() == kActIdle;
@@ -241,7 +239,7 @@ bool Actor::StartScripted(ActorAction a) {
         case kActClimbOff:
             motion_.SetAction(kActClimbOff);
             SwitchClip(kClimbOffClip);
-            if (identity_.Kind() == kLocalPlayer) DetachRoot();
+            if (identity_.Kind() == ActorIdentity::kLocalPlayer) DetachRoot();
             motion_.SetStanceMode(kPlainStance);
             return true;
         case kActHoldMoveA:
@@ -354,7 +352,8 @@ bool Actor::StartDownAndUp(ActorAction a, float startFrame) {
         case kActVanish:
             outOfPlay();
             motion_.SetActionClock(kFadeFrames);
-            motion_.SetAction(identity_.Kind() == kServerCharacter ? kActFadeOut : kActDefeated);
+            motion_.SetAction(identity_.Kind() == ActorIdentity::kServerCharacter ? kActFadeOut
+                                                                                  : kActDefeated);
             return true;
         case kActFadeOut:
             hits_.Clear();
@@ -436,7 +435,7 @@ void Actor::StartOther(ActorAction a, float startFrame) {
             break;
         case kActCoast:
             combat_.SetTargetable(1);
-            if (!motion_.Moving() && identity_.Kind() != kRemotePlayer) {
+            if (!motion_.Moving() && identity_.Kind() != ActorIdentity::kRemotePlayer) {
                 SetAction(kActIdle, 0);
             } else if (motion_.Action() != kActCoast) {
                 motion_.SetAction(kActCoast);
@@ -650,7 +649,7 @@ Actor::ActionStep Actor::StepMovement(float dt) {
     ActorServices& s = Services();
     switch (motion_.Action()) {
         case kActWalk:
-            if (identity_.Kind() == kLocalPlayer) {
+            if (identity_.Kind() == ActorIdentity::kLocalPlayer) {
                 motion_.SetMoveSpeed(motion_.WalkSpeed());
                 motion_.RampUp(s.AccelerationStep());
                 if (motion_.RampSpeed() > motion_.WalkSpeed()) {
@@ -696,7 +695,7 @@ void Actor::StepClimb(float dt) {
     AnimateLoop(dt);
     // Only the local player moves itself along the ladder; the others are
     // placed from outside.
-    if (identity_.Kind() != kLocalPlayer) return;
+    if (identity_.Kind() != ActorIdentity::kLocalPlayer) return;
     if (motion_.Action() == kActClimbUp) {
         SceneNodeHandle(node_).MoveUp(dt * motion_.WalkSpeed(), 0);
         if (motion_.LadderTopNode() != 0 &&
@@ -717,7 +716,7 @@ void Actor::StepClimb(float dt) {
 
 void Actor::StepClimbOff(float dt) {
     if (AnimateOnce(dt) != kClipEnded) return;
-    if (identity_.Kind() == kLocalPlayer) {
+    if (identity_.Kind() == ActorIdentity::kLocalPlayer) {
         AttachRoot();
         SceneNodeHandle(node_).MoveForward(kClimbOffForward, 0, 0.0f, 0, 0);
         SceneNodeHandle(node_).MoveUp(kClimbOffUp, 0);
@@ -772,7 +771,9 @@ Actor::ActionStep Actor::StepScripted(float dt) {
             StepGoTo(dt);
             break;
         case kActTalking:
-            if (identity_.Kind() == kLocalPlayer || identity_.Kind() == kRemotePlayer) UpdateBalloon(1.0f);
+            if (identity_.Kind() == ActorIdentity::kLocalPlayer ||
+                identity_.Kind() == ActorIdentity::kRemotePlayer)
+                UpdateBalloon(1.0f);
             AnimateLoop(dt);
             if (!presentation_.TalkFlag() && s.TalkEnded()) {
                 s.EndTalk();
@@ -790,7 +791,7 @@ Actor::ActionStep Actor::StepScripted(float dt) {
             if (AnimateOnce(dt) != kClipEnded) break;
             // A trigger prop emotes inside a conversation, so it goes back to
             // talking rather than to standing idle.
-            if (identity_.Kind() == kTriggerProp) {
+            if (identity_.Kind() == ActorIdentity::kTriggerProp) {
                 BlendInto(kIdleClip, 0);
                 motion_.SetAction(kActTalking);
             } else {
@@ -839,7 +840,8 @@ Actor::ActionStep Actor::StepFight(float dt) {
         case kActKnockDown:
             if (PlayRootMotion(dt) == kClipEnded) {
                 AttachRoot();
-                SetAction(identity_.Kind() == kServerCharacter ? kActFadeOut : kActDefeated, 0);
+                SetAction(identity_.Kind() == ActorIdentity::kServerCharacter ? kActFadeOut : kActDefeated,
+                          0);
             }
             break;
         case kActBlownAway: {
@@ -906,14 +908,15 @@ Actor::ActionStep Actor::StepLifeChange(float dt) {
 
 void Actor::StepDefeated() {
     ActorServices& s = Services();
-    if (identity_.Kind() == kLocalPlayer) {
+    if (identity_.Kind() == ActorIdentity::kLocalPlayer) {
         s.OnLocalPlayerDefeated();
         return;
     }
     motion_.SetAppeared(0);
     combat_.SetTargetable(0);
     motion_.SetMayMove(0);
-    if (identity_.Kind() == kRemotePlayer && !defeatReported_) s.OnRemotePlayerDefeated(identity_.NetId());
+    if (identity_.Kind() == ActorIdentity::kRemotePlayer && !defeatReported_)
+        s.OnRemotePlayerDefeated(identity_.NetId());
     defeatReported_ = 1;
 }
 
@@ -921,7 +924,7 @@ Actor::ActionStep Actor::StepItemWarp(float dt) {
     if (motion_.AdvanceClock(dt) <= kItemWarpFrames) return ActionStep::kGoesOn;
     motion_.SetMayMove(1);
     motion_.SetControllable(1);
-    if (identity_.Kind() == kLocalPlayer) {
+    if (identity_.Kind() == ActorIdentity::kLocalPlayer) {
         motion_.SetAction(kActIdle);
         motion_.NextActionSeq();
         Services().FinishItemWarp();

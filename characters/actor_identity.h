@@ -17,6 +17,9 @@ class CharDefinition;
 
 class ActorIdentity {
   public:
+    // The kinds, one set for every caller.
+    static constexpr int32_t kLocalPlayer = 0, kRemotePlayer = 1, kTriggerProp = 2, kServerCharacter = 3;
+
     int32_t NetId() const { return netId_; }
     void SetNetId(int32_t v) { netId_ = v; }
     const std::string& Name() const { return name_; }

@@ -133,8 +133,8 @@ constexpr float kNoHeldZoom = -1.0f;
 // the first ground found under it, so a start lying on the ground finds it.
 constexpr float kEntryLift = 50.0f;
 constexpr float kFeetOnGround = 0.0f;
-// The identity's kinds; the stage passes Actor::Create no flags.
-constexpr int kLocalPlayerKind = 0, kRemotePlayerKind = 1, kNoCreateFlags = 0;
+// The stage passes Actor::Create no flags.
+constexpr int kNoCreateFlags = 0;
 // The local player's chat balloon slot; a remote player keeps its own.
 constexpr int kLocalBalloonSlot = 5;
 // The world's state while playing: behind a menu the music stays off.
@@ -390,7 +390,7 @@ void Stage::MakeEntryPlayer(Region& region) {
                         region.scene.startPosition[2] + kEntryLift};
     const std::string base = BaseNameOf(Player()->Identity().FileName());
     region.player = Actor::Create(actors_, region.scene.graphHandle, Player()->Identity().Dir().c_str(),
-                                  base.c_str(), kLocalPlayerKind, kNoCreateFlags);
+                                  base.c_str(), ActorIdentity::kLocalPlayer, kNoCreateFlags);
     if (!region.player) return;
     region.player->Identity().SetName(Player()->Identity().Name());
     const SceneNodeHandle node(region.player->Node());
@@ -543,7 +543,7 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
                   balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
     r->Release();
     cast_.SetRemotePlayer(slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(),
-                                              base.c_str(), kRemotePlayerKind, kNoCreateFlags));
+                                              base.c_str(), ActorIdentity::kRemotePlayer, kNoCreateFlags));
     r = cast_.RemotePlayers()[slot].get();
     if (r == nullptr) return;
     r->Identity().SetNetId(id);
