@@ -229,7 +229,8 @@ TEST_F(ChapterRig, TheVillagerIsClaimedByOnePlayerAtATime) {
 // -14 - rand % 8, i.e. -14 .. -21, and the bandit (E101) has defence 6. A
 // first stage with the sword therefore deals 47 + 14 - 6 = 55 up to
 // 47 + 21 - 6 = 62, against 47 - 6 = 41 with the bare hands the fighter
-// entered with. Misses and evasions deal nothing and leave no hit.
+// entered with. Misses and evasions deal nothing and leave no hit; a blow
+// that ends a wounded bandit deals only what it had left.
 TEST_F(ChapterRig, AWeaponEquippedAfterEnteringStrikesWithItsDamage) {
     BotClient a(Loopback(0));
     Vec3f pos{300, 400, 0};
@@ -252,7 +253,10 @@ TEST_F(ChapterRig, AWeaponEquippedAfterEnteringStrikesWithItsDamage) {
                 if (!ReadSnapshot(*p, snap, skip, nullptr, nullptr, nullptr)) continue;
                 for (const SnapRecord& m : snap.records) {
                     for (const SnapHit& h : m.hits) {
-                        if (m.IsMonster() && h.source == own && h.damage > 0 && firstDamage == 0)
+                        // A blow that ends the bandit deals only what health it had
+                        // left, so it says nothing of the weapon; strike the next.
+                        if (m.IsMonster() && h.source == own && h.damage > 0 && h.hpFraction > 0 &&
+                            firstDamage == 0)
                             firstDamage = h.damage;
                     }
                 }
