@@ -3,71 +3,119 @@
 #include <platform/sys.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace {
 
-struct KeyInfo {
-    const char* name;
-    int32_t* (*field)(GameSettings&);
-    int count;          // 1 value or a 3-value binding
-    int32_t low, high;  // the range of the value (of the keyboard code for a binding)
+constexpr const char* kPictureQualityTexts[] = {"低", "中", "高"};
+constexpr const char* kCameraDirectionTexts[] = {"预设", "反向"};
+constexpr const char* kKeyboardTexts[] = {
+    "无",      "UP",      "DOWN",   "LEFT",   "RIGHT",   "A",       "B",       "C",       "D",
+    "E",       "F",       "G",      "H",      "I",       "J",       "K",       "L",       "M",
+    "N",       "O",       "P",      "Q",      "R",       "S",       "T",       "U",       "V",
+    "W",       "X",       "Y",      "Z",      "1",       "2",       "3",       "4",       "5",
+    "6",       "7",       "8",      "9",      "0",       "ENTER",   "SPACE",   "TAB",     "ESC",
+    "L SHIFT", "R SHIFT", "L CTRL", "R CTRL", "NUMPAD1", "NUMPAD3", "NUMPAD5", "NUMPAD7", "NUMPAD9",
 };
-
-// Keyboard codes index the game's table of 54 keys; controller buttons are
-// 1..10 and mouse buttons 1..3, 0 binding none.
-constexpr int32_t kMaxKeyCode = 53, kMaxControllerCode = 10, kMaxMouseCode = 3;
+static_assert(std::size(kKeyboardTexts) == 54);
+constexpr const char* kJoystickTexts[] = {"无",      "Button1", "Button2", "Button3", "Button4", "Button5",
+                                          "Button6", "Button7", "Button8", "Button9", "Button10"};
+constexpr const char* kMouseTexts[] = {"无", "左键", "右键", "中键"};
 
 template <auto Member>
-int32_t* Field(GameSettings& s) {
+int32_t* ValueOf(GameSettings& s, int v) {
     if constexpr (std::is_same_v<std::remove_reference_t<decltype(s.*Member)>, KeyBinding>) {
-        return &(s.*Member).keyboard;
+        KeyBinding& b = s.*Member;
+        return v == 0 ? &b.keyboard : v == 1 ? &b.controller : &b.mouse;
     } else {
         return &(s.*Member);
     }
 }
 
-const KeyInfo kKeys[kSettingsKeyCount] = {
-    {"BeFullScreen", Field<&GameSettings::beFullScreen>, 1, 0, 1},
-    {"BeHAL", Field<&GameSettings::beHAL>, 1, 0, 1},
-    {"Resolution", Field<&GameSettings::resolution>, 1, 0, 2},
-    {"ColorDepth", Field<&GameSettings::colorDepth>, 1, 0, 1},
-    {"CharacterQuality", Field<&GameSettings::characterQuality>, 1, 0, 3},
-    {"FarPlane", Field<&GameSettings::farPlane>, 1, 0, 2},
-    {"Shadow", Field<&GameSettings::shadow>, 1, 0, 3},
-    {"FSAntiAlias", Field<&GameSettings::fsAntiAlias>, 1, 0, 1},
-    {"Gamma", Field<&GameSettings::gamma>, 1, 0, 100},
-    {"BGM", Field<&GameSettings::bgm>, 1, 0, 100},
-    {"Sound", Field<&GameSettings::sound>, 1, 0, 100},
-    {"Up", Field<&GameSettings::up>, 1, 0, kMaxKeyCode},
-    {"Down", Field<&GameSettings::down>, 1, 0, kMaxKeyCode},
-    {"Left", Field<&GameSettings::left>, 1, 0, kMaxKeyCode},
-    {"Right", Field<&GameSettings::right>, 1, 0, kMaxKeyCode},
-    {"Action", Field<&GameSettings::action>, 3, 0, kMaxKeyCode},
-    {"Jump", Field<&GameSettings::jump>, 3, 0, kMaxKeyCode},
-    {"Heal", Field<&GameSettings::heal>, 3, 0, kMaxKeyCode},
-    {"Mana", Field<&GameSettings::mana>, 3, 0, kMaxKeyCode},
-    {"System", Field<&GameSettings::system>, 3, 0, kMaxKeyCode},
-    {"Message", Field<&GameSettings::message>, 3, 0, kMaxKeyCode},
-    {"CameraReset", Field<&GameSettings::cameraReset>, 3, 0, kMaxKeyCode},
-    {"ChangeEquip", Field<&GameSettings::changeEquip>, 3, 0, kMaxKeyCode},
-    {"MouseMove", Field<&GameSettings::mouseMove>, 1, 0, 1},
-    {"CamRotDir", Field<&GameSettings::camRotDir>, 1, 0, 1},
-    {"CamRot", Field<&GameSettings::camRot>, 3, 0, kMaxKeyCode},
-    {"Eng", Field<&GameSettings::eng>, 3, 0, kMaxKeyCode},
-    {"Uiok", Field<&GameSettings::uiOk>, 3, 0, kMaxKeyCode},
-    {"Uicancel", Field<&GameSettings::uiCancel>, 3, 0, kMaxKeyCode},
-    {"CamLeft", Field<&GameSettings::camLeft>, 1, 0, kMaxKeyCode},
-    {"CamRight", Field<&GameSettings::camRight>, 1, 0, kMaxKeyCode},
-    {"CamZoomin", Field<&GameSettings::camZoomIn>, 1, 0, kMaxKeyCode},
-    {"CamZoomout", Field<&GameSettings::camZoomOut>, 1, 0, kMaxKeyCode},
-    {"DynamicLight", Field<&GameSettings::dynamicLight>, 1, 0, 1},
-    {"TextureQ", Field<&GameSettings::textureQ>, 1, 0, 1},
+// Row makers: a plain number 0..high, a value named by a choice list, and a
+// three-value binding. `shown` is where the settings tool puts it, if at all.
+template <auto Member>
+constexpr SettingsKey Number(const char* name, int32_t value, int32_t high, SettingsControl shown = {}) {
+    return {name, ValueOf<Member>, 1, {value, 0, 0}, {}, high, shown};
+}
+
+template <auto Member>
+constexpr SettingsKey Choice(const char* name, int32_t value, SettingsChoices choices,
+                             SettingsControl shown = {}) {
+    return {name, ValueOf<Member>, 1, {value, 0, 0}, {choices}, 0, shown};
+}
+
+template <auto Member>
+constexpr SettingsKey Binding(const char* name, KeyBinding value, SettingsControl shown = {}) {
+    return {name,
+            ValueOf<Member>,
+            3,
+            {value.keyboard, value.controller, value.mouse},
+            {SettingsChoices::Keyboard, SettingsChoices::Joystick, SettingsChoices::Mouse},
+            0,
+            shown};
+}
+
+// A binding row of the settings tool: its label at x 21 and its lists one
+// unit above the label's top.
+constexpr SettingsControl Row(SettingsGroup group, const char* label, int y, int width, int keyboard,
+                              int joystick = 0, int mouse = 0) {
+    return {group, label, {21, y, width, 8}, y - 1, {keyboard, joystick, mouse}};
+}
+
+constexpr SettingsGroup kGame = SettingsGroup::Game, kControls = SettingsGroup::Controls,
+                        kAdvanced = SettingsGroup::Advanced;
+constexpr SettingsChoices kKeyCode = SettingsChoices::Keyboard;
+using S = GameSettings;
+
+// In file order. The settings tool's list ids are its dialog's control ids.
+constexpr SettingsKey kKeys[] = {
+    Number<&S::beFullScreen>("BeFullScreen", 1, 1),
+    Number<&S::beHAL>("BeHAL", 1, 1),
+    Choice<&S::resolution>("Resolution", 0, SettingsChoices::PictureQuality,
+                           {kGame, "画面品质", {311, 33, 33, 8}, 32, {1000}}),
+    Number<&S::colorDepth>("ColorDepth", 0, 1),
+    Number<&S::characterQuality>("CharacterQuality", 2, 3),
+    Number<&S::farPlane>("FarPlane", 1, 2),
+    Number<&S::shadow>("Shadow", 2, 3),
+    Number<&S::fsAntiAlias>("FSAntiAlias", 1, 1),
+    Number<&S::gamma>("Gamma", 50, 100),
+    Number<&S::bgm>("BGM", 50, 100),
+    Number<&S::sound>("Sound", 50, 100),
+    Choice<&S::up>("Up", 27, kKeyCode, Row(kControls, "向前移动", 32, 33, 1008)),
+    Choice<&S::down>("Down", 23, kKeyCode, Row(kControls, "向后移动", 48, 33, 1011)),
+    Choice<&S::left>("Left", 5, kKeyCode, Row(kControls, "向左移动", 64, 33, 1014)),
+    Choice<&S::right>("Right", 8, kKeyCode, Row(kControls, "向右移动", 80, 33, 1017)),
+    Binding<&S::action>("Action", {16, 1, 1}, Row(kControls, "执行动作", 115, 33, 1020, 1021, 1022)),
+    Binding<&S::jump>("Jump", {14, 2, 2}, Row(kControls, "跳跃", 99, 17, 1023, 1024, 1025)),
+    Binding<&S::heal>("Heal", {7, 3, 0}, Row(kAdvanced, "使用生命药", 197, 48, 1029, 1030, 1031)),
+    Binding<&S::mana>("Mana", {28, 4, 0}, Row(kAdvanced, "使用法力药", 213, 41, 1032, 1033, 1034)),
+    Binding<&S::system>("System", {26, 5, 0}),
+    Binding<&S::message>("Message", {41, 0, 0}),
+    Binding<&S::cameraReset>("CameraReset", {22, 7, 3},
+                             Row(kAdvanced, "镜头重置／狙击模式", 261, 73, 1026, 1027, 1028)),
+    Binding<&S::changeEquip>("ChangeEquip", {21, 8, 0},
+                             Row(kAdvanced, "装备切换", 245, 33, 1041, 1042, 1043)),
+    Number<&S::mouseMove>("MouseMove", 1, 1),
+    Choice<&S::camRotDir>("CamRotDir", 0, SettingsChoices::CameraDirection,
+                          {kGame, "镜头旋转方向", {312, 54, 49, 8}, 51, {1012}}),
+    Binding<&S::camRot>("CamRot", {45, 0, 0}, Row(kControls, "开／关镜头旋转", 131, 57, 1038, 1039, 1040)),
+    Binding<&S::eng>("Eng", {30, 9, 0}, Row(kAdvanced, "使用精力药", 229, 41, 1035, 1036, 1037)),
+    // The tool edits the first two values of the two interface keys only.
+    Binding<&S::uiOk>("Uiok", {51, 5, 0}, Row(kAdvanced, "接口选项确认", 277, 49, 1048, 1049)),
+    Binding<&S::uiCancel>("Uicancel", {44, 6, 0}, Row(kAdvanced, "取消／关闭接口", 293, 57, 1051, 1052)),
+    Choice<&S::camLeft>("CamLeft", 3, kKeyCode, Row(kAdvanced, "镜头左旋转", 310, 41, 1050)),
+    Choice<&S::camRight>("CamRight", 4, kKeyCode, Row(kAdvanced, "镜头右旋转", 326, 41, 1053)),
+    // Not crossed by mistake: "视点放大" edits CamZoomout and "视点缩小" CamZoomin.
+    Choice<&S::camZoomIn>("CamZoomin", 2, kKeyCode, Row(kAdvanced, "视点缩小", 358, 33, 1055)),
+    Choice<&S::camZoomOut>("CamZoomout", 1, kKeyCode, Row(kAdvanced, "视点放大", 342, 33, 1054)),
+    Number<&S::dynamicLight>("DynamicLight", 0, 1),
+    Number<&S::textureQ>("TextureQ", 0, 1),
 };
 
 // Decimal conversion of the leading digits, as the runtime's atoi: "x" is 0.
@@ -122,8 +170,8 @@ bool IsNumber(const Token& t) {
 
 // A line as the writer makes it: a known key and all its values, in decimal.
 // Stray bytes, an unknown key or a missing value mark the file as damaged.
-bool IsSettingsLine(const std::vector<Token>& tokens) {
-    for (const KeyInfo& key : kKeys) {
+bool IsSettingsLine(const std::vector<Token>& tokens, std::span<const SettingsKey> keys) {
+    for (const SettingsKey& key : keys) {
         if (!plat::EqualsIgnoringCase({tokens[0].text, tokens[0].length}, key.name)) continue;
         if (tokens.size() != static_cast<size_t>(1 + key.count)) return false;
         for (size_t v = 1; v < tokens.size(); ++v)
@@ -135,83 +183,98 @@ bool IsSettingsLine(const std::vector<Token>& tokens) {
 
 }  // namespace
 
-const char* SettingsKeyName(int index) {
-    return index >= 0 && index < kSettingsKeyCount ? kKeys[index].name : nullptr;
+std::span<const char* const> SettingsChoiceTexts(SettingsChoices choices) {
+    switch (choices) {
+        case SettingsChoices::None:
+            return {};
+        case SettingsChoices::PictureQuality:
+            return kPictureQualityTexts;
+        case SettingsChoices::CameraDirection:
+            return kCameraDirectionTexts;
+        case SettingsChoices::Keyboard:
+            return kKeyboardTexts;
+        case SettingsChoices::Joystick:
+            return kJoystickTexts;
+        case SettingsChoices::Mouse:
+            return kMouseTexts;
+    }
+    return {};
 }
 
-void SetDefaultSettings(GameSettings* s) {
-    *s = GameSettings{1,          1,          0,          0,         2,          1,          2,
-                      1,          50,         50,         50,        27,         23,         5,
-                      8,          {16, 1, 1}, {14, 2, 2}, {7, 3, 0}, {28, 4, 0}, {26, 5, 0}, {41, 0, 0},
-                      {22, 7, 3}, {21, 8, 0}, 1,          0,         0,          0,          {45, 0, 0},
-                      {30, 9, 0}, {51, 5, 0}, {44, 6, 0}, 3,         4,          2,          1};
+int32_t SettingsKey::High(int v) const {
+    const auto texts = SettingsChoiceTexts(choices[v]);
+    return texts.empty() ? high : static_cast<int32_t>(texts.size()) - 1;
 }
 
-void ParseSettingsText(const char* text, size_t size, GameSettings* settings) {
+std::span<const SettingsKey> SettingsKeys() {
+    return kKeys;
+}
+
+void SetDefaultSettings(GameSettings* s, std::span<const SettingsKey> keys) {
+    *s = GameSettings{};
+    for (const SettingsKey& key : keys)
+        for (int v = 0; v < key.count; ++v) *key.value(*s, v) = key.defaults[v];
+}
+
+void ParseSettingsText(const char* text, size_t size, GameSettings* settings,
+                       std::span<const SettingsKey> keys) {
     if (!text || !settings) return;
     ForEachLine(text, size, [&](const std::vector<Token>& tokens) {
         if (tokens.empty()) return;
-        for (const KeyInfo& key : kKeys) {
+        for (const SettingsKey& key : keys) {
             if (!plat::EqualsIgnoringCase({tokens[0].text, tokens[0].length}, key.name)) continue;
             // A key without all of its values leaves the setting unchanged.
             if (tokens.size() < static_cast<size_t>(1 + key.count)) return;
-            int32_t* field = key.field(*settings);
-            for (int v = 0; v < key.count; ++v) field[v] = ToInt(tokens[1 + v].text, tokens[1 + v].length);
+            for (int v = 0; v < key.count; ++v)
+                *key.value(*settings, v) = ToInt(tokens[1 + v].text, tokens[1 + v].length);
             return;
         }
     });
 }
 
-int ResetSettingsOutOfRange(GameSettings* settings) {
-    GameSettings defaults;
-    SetDefaultSettings(&defaults);
+int ResetSettingsOutOfRange(GameSettings* settings, std::span<const SettingsKey> keys) {
     int reset = 0;
-    for (const KeyInfo& key : kKeys) {
-        int32_t* field = key.field(*settings);
-        const int32_t* fallback = key.field(defaults);
-        const int32_t high[3] = {key.high, kMaxControllerCode, kMaxMouseCode};
+    for (const SettingsKey& key : keys) {
         for (int v = 0; v < key.count; ++v) {
+            int32_t& value = *key.value(*settings, v);
             // The settings tool writes -1 for a list left without a choice:
             // the client takes its default there, and it is not damage.
-            if (field[v] == -1) {
-                field[v] = fallback[v];
+            if (value == -1) {
+                value = key.defaults[v];
                 continue;
             }
-            if (field[v] >= key.low && field[v] <= high[v]) continue;
+            if (value >= 0 && value <= key.High(v)) continue;
             plat::DebugPrintf(
-                "Warning: settings: %s value %d is out of range %d..%d; the default %d is used\n", key.name,
-                field[v], key.low, high[v], fallback[v]);
-            field[v] = fallback[v];
+                "Warning: settings: %s value %d is out of range 0..%d; the default %d is used\n", key.name,
+                value, key.High(v), key.defaults[v]);
+            value = key.defaults[v];
             ++reset;
         }
     }
     return reset;
 }
 
-SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings* settings) {
+SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings* settings,
+                                    std::span<const SettingsKey> keys) {
     SettingsReadReport report;
-    SetDefaultSettings(settings);
+    SetDefaultSettings(settings, keys);
     if (text == nullptr) return report;
-    ParseSettingsText(text, size, settings);
+    ParseSettingsText(text, size, settings, keys);
     ForEachLine(text, size, [&](const std::vector<Token>& tokens) {
-        if (!tokens.empty() && !IsSettingsLine(tokens)) ++report.badLines;
+        if (!tokens.empty() && !IsSettingsLine(tokens, keys)) ++report.badLines;
     });
-    report.outOfRange = ResetSettingsOutOfRange(settings);
+    report.outOfRange = ResetSettingsOutOfRange(settings, keys);
     return report;
 }
 
-std::string FormatSettingsText(const GameSettings& settings) {
-    GameSettings copy = settings;
+std::string FormatSettingsText(const GameSettings& settings, std::span<const SettingsKey> keys) {
+    // The value getters serve the reader too, hence not const; nothing is changed here.
+    GameSettings& record = const_cast<GameSettings&>(settings);
     std::string out;
-    char line[96];
-    for (const KeyInfo& key : kKeys) {
-        const int32_t* f = key.field(copy);
-        if (key.count == 1) {
-            std::snprintf(line, sizeof line, "%s %d\r\n", key.name, f[0]);
-        } else {
-            std::snprintf(line, sizeof line, "%s %d %d %d\r\n", key.name, f[0], f[1], f[2]);
-        }
-        out += line;
+    for (const SettingsKey& key : keys) {
+        out += key.name;
+        for (int v = 0; v < key.count; ++v) out += " " + std::to_string(*key.value(record, v));
+        out += "\r\n";
     }
     return out;
 }
@@ -234,9 +297,9 @@ std::string DamagedSettingsName(const char* path) {
     return std::string(path != nullptr ? path : "") + ".bad";
 }
 
-int SaveSettingsFile(const char* path, const GameSettings& settings) {
+int SaveSettingsFile(const char* path, const GameSettings& settings, std::span<const SettingsKey> keys) {
     if (!path) return 0;
-    const std::string text = FormatSettingsText(settings);
+    const std::string text = FormatSettingsText(settings, keys);
     if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
         plat::DebugPrintf("Warning: cannot write settings file \"%s\"; the old file is kept\n",
                           plat::EscapeLogText(path).c_str());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 // A key binding: keyboard, controller and mouse codes.
@@ -14,7 +15,8 @@ struct KeyBinding {
     int32_t mouse;
 };
 
-// The record, fields in the order the game keeps them.
+// The record, fields in the order the game keeps them. Each field has its row
+// in SettingsKeys (settings_file.cpp), which gives its key, default and range.
 struct GameSettings {
     int32_t beFullScreen;
     int32_t beHAL;
@@ -53,20 +55,68 @@ struct GameSettings {
     int32_t camZoomOut;
 };
 
-constexpr int kSettingsKeyCount = 35;
+// What the values of a setting name, index = value: the entries its list in
+// the settings tool offers. A value with choices lies in 0 .. entries - 1.
+enum class SettingsChoices : uint8_t { None, PictureQuality, CameraDirection, Keyboard, Joystick, Mouse };
 
-// The key names in file (write) order.
-const char* SettingsKeyName(int index);
+// The entries of a choice list, UTF-8; empty for None. Keyboard codes index
+// the game's table of 54 keys; joystick buttons are 1..10 and mouse buttons
+// 1..3, 0 binding none.
+std::span<const char* const> SettingsChoiceTexts(SettingsChoices choices);
 
-void SetDefaultSettings(GameSettings* settings);
+// Where the settings tool shows a key.
+enum class SettingsGroup : uint8_t {
+    None,      // no control: the tool writes the value back as it read it
+    Game,      // "游戏设定": picture quality and camera direction
+    Controls,  // "操控设定"
+    Advanced,  // "进阶设定"
+};
+
+struct SettingsRect {
+    int x, y, width, height;  // dialog units of the settings tool
+};
+
+// How the settings tool shows a key: a label, and a drop-down list for each
+// value it edits, offering that value's choices.
+struct SettingsControl {
+    SettingsGroup group = SettingsGroup::None;
+    const char* label = nullptr;  // UTF-8
+    SettingsRect labelRect{};
+    int listTop = 0;      // the lists' top (a mouse list's one unit higher)
+    int listIds[3] = {};  // the control id of each value's list; 0 for none
+};
+
+// One key of "vhconfig.ini": the file, the client's defaults and the settings
+// tool all go through the table of these (SettingsKeys), so a key is one row.
+struct SettingsKey {
+    const char* name;                         // in the file; read without regard to case
+    int32_t* (*value)(GameSettings&, int v);  // value v (0 .. count - 1) of the record
+    int count;                                // 1, or 3 for a binding (keyboard, joystick, mouse)
+    int32_t defaults[3];                      // what the record holds where the file has no line
+    SettingsChoices choices[3];               // what each value names, which also bounds it
+    int32_t high;                             // the largest value of a value without choices
+    SettingsControl control;
+
+    // The largest value v may take; the smallest is 0.
+    int32_t High(int v) const;
+};
+
+// The keys in file (write) order.
+std::span<const SettingsKey> SettingsKeys();
+
+// Every key of `keys` to its default. Each function below takes the key table
+// too: the game's by default, another only where a test adds a key.
+void SetDefaultSettings(GameSettings* settings, std::span<const SettingsKey> keys = SettingsKeys());
 
 // Applies the lines of a settings text over `settings`: keys compare without
 // regard to case, the last of a repeated key wins, unknown keys and lines
 // without their values leave things unchanged.
-void ParseSettingsText(const char* text, size_t size, GameSettings* settings);
+void ParseSettingsText(const char* text, size_t size, GameSettings* settings,
+                       std::span<const SettingsKey> keys = SettingsKeys());
 
-// The 35 lines in table order, each ended by CR LF.
-std::string FormatSettingsText(const GameSettings& settings);
+// One line per key in table order, each ended by CR LF.
+std::string FormatSettingsText(const GameSettings& settings,
+                               std::span<const SettingsKey> keys = SettingsKeys());
 
 // What reading a settings text found wrong.
 struct SettingsReadReport {
@@ -78,11 +128,12 @@ struct SettingsReadReport {
 // key, controller and mouse codes) back to its default; the number changed.
 // A -1 (a list the settings tool left without a choice) takes its default too
 // but is not counted.
-int ResetSettingsOutOfRange(GameSettings* settings);
+int ResetSettingsOutOfRange(GameSettings* settings, std::span<const SettingsKey> keys = SettingsKeys());
 
 // ParseSettingsText over the defaults, then ResetSettingsOutOfRange; says
 // what did not read.
-SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings* settings);
+SettingsReadReport ReadSettingsText(const char* text, size_t size, GameSettings* settings,
+                                    std::span<const SettingsKey> keys = SettingsKeys());
 
 // Defaults, then the file (ReadSettingsText). 1 when the file was read, 0
 // when it could not be opened (the defaults stay). `report` may be null.
@@ -93,7 +144,8 @@ std::string DamagedSettingsName(const char* path);
 
 // Rewrites the file whole through a temporary file, so a failed write keeps
 // the previous file. 1/0.
-int SaveSettingsFile(const char* path, const GameSettings& settings);
+int SaveSettingsFile(const char* path, const GameSettings& settings,
+                     std::span<const SettingsKey> keys = SettingsKeys());
 
 // Removes the temporary files that settings writers killed before their
 // rename left beside the file at `path` (never a write in flight of a program

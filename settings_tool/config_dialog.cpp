@@ -65,17 +65,17 @@ ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
                        "QComboBox::drop-down { width: 12px; }"));
 
     // Group boxes first so the lists and labels lie above them.
-    for (const StaticControl& c : StaticControls()) {
+    const DialogLayout& layout = model_.Layout();
+    for (const StaticControl& c : layout.StaticControls()) {
         if (c.kind != StaticKind::GroupBox) continue;
         auto* box = new QGroupBox(QString::fromUtf8(c.text), this);
         Place(box, c.rect, c.rect.height);
     }
-    for (const StaticControl& c : StaticControls()) {
+    for (const StaticControl& c : layout.StaticControls()) {
         if (c.kind == StaticKind::Label)
             Place(new QLabel(QString::fromUtf8(c.text), this), c.rect, c.rect.height);
     }
-    for (int i = 0; i < kListCount; ++i) {
-        const ListInfo& info = Lists()[i];
+    for (const ListInfo& info : layout.Lists()) {
         auto* list = new QComboBox(this);
         list->setObjectName(QString::number(info.id));
         for (const char* entry : ListEntries(info.kind)) list->addItem(QString::fromUtf8(entry));
@@ -86,10 +86,10 @@ ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
             model_.Choose(id, index);
             ShowSelections();
         });
-        lists_[i] = list;
+        lists_.push_back(list);
     }
     // Buttons after the lists, so the tab order runs through the lists first.
-    for (const StaticControl& c : StaticControls()) {
+    for (const StaticControl& c : layout.StaticControls()) {
         if (c.kind != StaticKind::PushButton) continue;
         auto* button = new QPushButton(QString::fromUtf8(c.text), this);
         button->setObjectName(QString::number(c.id));
@@ -103,11 +103,11 @@ ConfigDialog::ConfigDialog(ConfigDialogOptions options, QWidget* parent)
 
     model_.LoadSettings(options_.settingsPath.c_str());
     ShowSelections();
-    lists_[0]->setFocus();
+    if (!lists_.empty()) lists_.front()->setFocus();
 }
 
 QComboBox* ConfigDialog::List(int id) const {
-    const int i = ListIndexForId(id);
+    const int i = model_.Layout().ListIndexForId(id);
     return i < 0 ? nullptr : lists_[i];
 }
 
@@ -116,7 +116,8 @@ QPushButton* ConfigDialog::Button(int id) const {
 }
 
 void ConfigDialog::ShowSelections() {
-    for (int i = 0; i < kListCount; ++i) lists_[i]->setCurrentIndex(model_.Selection(Lists()[i].id));
+    const auto lists = model_.Layout().Lists();
+    for (size_t i = 0; i < lists.size(); ++i) lists_[i]->setCurrentIndex(model_.Selection(lists[i].id));
 }
 
 void ConfigDialog::OnOk() {

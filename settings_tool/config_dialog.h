@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "settings_tool/config_model.h"
 
@@ -65,7 +66,7 @@ class ConfigDialog : public QDialog {
 
     ConfigDialogOptions options_;
     ConfigModel model_;
-    QComboBox* lists_[kListCount] = {};
+    std::vector<QComboBox*> lists_;  // in the order of the model's lists
 };
 
 }  // namespace q7config

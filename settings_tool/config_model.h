@@ -1,12 +1,15 @@
-// The settings tool's dialog without its window: the 38 drop-down lists with
+// The settings tool's dialog without its window: the drop-down lists with
 // their entries and selections, how they map onto the settings record, the
 // dialog layout in dialog units, and where the client program is started from.
-// The Qt window in config_dialog.* is a thin view over this.
+// The lists and their labels come from the settings file's key table, so a key
+// given a control there shows here by itself. The Qt window in config_dialog.*
+// is a thin view over this.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gamedata/settings_file.h"
 
@@ -26,24 +29,22 @@ enum : int {
     kCancelButton = 2,
 };
 
-// What a list offers; the three binding kinds are also the three columns whose
-// duplicates are cleared.
-enum class ListKind { PictureQuality, CameraDirection, Keyboard, Joystick, Mouse };
+// What a list offers (its entries are SettingsChoiceTexts); the three binding
+// kinds are also the three columns whose duplicates are cleared.
+using ListKind = SettingsChoices;
 
-struct DialogRect {
-    int x, y, width, height;  // dialog units
-};
+using DialogRect = SettingsRect;
 
 struct ListInfo {
     int id;
     ListKind kind;
     DialogRect rect;  // height is that of the opened list
-    // The settings value this list edits (for a three-value binding, the
-    // element of its column).
-    int32_t* (*field)(GameSettings&);
+    const SettingsKey* key;
+    int value;  // which of the key's values the list edits
+
+    int32_t* Field(GameSettings& settings) const { return key->value(settings, value); }
 };
 
-inline constexpr int kListCount = 38;
 // The lists in binding-table order: picture quality, camera direction, then
 // the binding rows from top to bottom, keyboard before joystick before mouse.
 std::span<const ListInfo> Lists();
@@ -54,7 +55,8 @@ int ListIndexForId(int id);
 std::span<const char* const> ListEntries(ListKind kind);
 
 // For a binding column, the other lists checked when one of them changes, in
-// checking order. Empty for the two single lists.
+// checking order (the order does not change the outcome). Empty for the two
+// single lists.
 std::span<const int> DuplicateCheckOrder(ListKind column);
 
 // Everything else the dialog shows.
@@ -66,6 +68,26 @@ struct StaticControl {
     const char* text;  // UTF-8
 };
 std::span<const StaticControl> StaticControls();
+
+// What the dialog shows for a key table: its lists, their labels beside the
+// tool's own group boxes and buttons, and each binding column's checking order.
+class DialogLayout {
+  public:
+    explicit DialogLayout(std::span<const SettingsKey> keys);
+
+    std::span<const ListInfo> Lists() const { return lists_; }
+    std::span<const StaticControl> StaticControls() const { return statics_; }
+    std::span<const int> DuplicateCheckOrder(ListKind column) const;
+    int ListIndexForId(int id) const;
+
+  private:
+    std::vector<ListInfo> lists_;
+    std::vector<StaticControl> statics_;
+    std::vector<int> keyboardOrder_, joystickOrder_, mouseOrder_;
+};
+
+// The layout of the game's own key table.
+const DialogLayout& GameDialogLayout();
 
 inline constexpr int kDialogWidth = 449;   // dialog units
 inline constexpr int kDialogHeight = 391;  // dialog units
@@ -86,7 +108,12 @@ std::string ClientProgramPath(const std::string& toolFolder);
 // The dialog's state: the settings record and the selection of every list.
 class ConfigModel {
   public:
-    ConfigModel();
+    ConfigModel() : ConfigModel(SettingsKeys()) {}
+    // Over another key table: the file is read and written with it, and its
+    // keys with controls get lists.
+    explicit ConfigModel(std::span<const SettingsKey> keys);
+
+    const DialogLayout& Layout() const { return layout_; }
 
     const GameSettings& Settings() const { return settings_; }
     GameSettings& Settings() { return settings_; }
@@ -118,8 +145,10 @@ class ConfigModel {
     void LoadDefaults() { LoadSettings(nullptr); }
 
   private:
+    std::span<const SettingsKey> keys_;
+    DialogLayout layout_;
     GameSettings settings_{};
-    int selection_[kListCount];
+    std::vector<int> selection_;
 };
 
 }  // namespace q7config

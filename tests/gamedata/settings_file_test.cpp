@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +42,85 @@ TEST(SettingsFile, DefaultsMatchTheTable) {
     EXPECT_EQ(s.camZoomOut, 1);
     EXPECT_EQ(s.textureQ, 0);
     EXPECT_EQ(s.mouseMove, 1);
+}
+
+// The 35 keys in write order with their defaults, worked out from the file's
+// description: the key table must hold exactly these, and a file without a
+// key's line must leave that key at this default while the other lines read.
+TEST(SettingsFile, EveryKeyInWriteOrderTakesItsDefaultWhereTheFileHasNoLine) {
+    struct Expected {
+        const char* name;
+        std::vector<int32_t> defaults;
+    } expected[] = {
+        {"BeFullScreen", {1}},
+        {"BeHAL", {1}},
+        {"Resolution", {0}},
+        {"ColorDepth", {0}},
+        {"CharacterQuality", {2}},
+        {"FarPlane", {1}},
+        {"Shadow", {2}},
+        {"FSAntiAlias", {1}},
+        {"Gamma", {50}},
+        {"BGM", {50}},
+        {"Sound", {50}},
+        {"Up", {27}},
+        {"Down", {23}},
+        {"Left", {5}},
+        {"Right", {8}},
+        {"Action", {16, 1, 1}},
+        {"Jump", {14, 2, 2}},
+        {"Heal", {7, 3, 0}},
+        {"Mana", {28, 4, 0}},
+        {"System", {26, 5, 0}},
+        {"Message", {41, 0, 0}},
+        {"CameraReset", {22, 7, 3}},
+        {"ChangeEquip", {21, 8, 0}},
+        {"MouseMove", {1}},
+        {"CamRotDir", {0}},
+        {"CamRot", {45, 0, 0}},
+        {"Eng", {30, 9, 0}},
+        {"Uiok", {51, 5, 0}},
+        {"Uicancel", {44, 6, 0}},
+        {"CamLeft", {3}},
+        {"CamRight", {4}},
+        {"CamZoomin", {2}},
+        {"CamZoomout", {1}},
+        {"DynamicLight", {0}},
+        {"TextureQ", {0}},
+    };
+    const auto keys = SettingsKeys();
+    ASSERT_EQ(keys.size(), std::size(expected));
+
+    // Every value moved off its default, still in range (each range holds 0 and 1).
+    GameSettings moved;
+    SetDefaultSettings(&moved);
+    for (const SettingsKey& key : keys)
+        for (int v = 0; v < key.count; ++v) *key.value(moved, v) = key.defaults[v] == 0 ? 1 : 0;
+    const std::string whole = FormatSettingsText(moved);
+
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const SettingsKey& key = keys[k];
+        SCOPED_TRACE(key.name);
+        EXPECT_STREQ(key.name, expected[k].name);
+        ASSERT_EQ(static_cast<size_t>(key.count), expected[k].defaults.size());
+
+        // The file without this key's line.
+        const size_t at = whole.find(std::string("\n") + key.name + " ");
+        const size_t start = k == 0 ? 0 : at + 1;
+        ASSERT_TRUE(k == 0 || at != std::string::npos);
+        const std::string text = whole.substr(0, start) + whole.substr(whole.find('\n', start) + 1);
+        GameSettings read;
+        const SettingsReadReport report = ReadSettingsText(text.data(), text.size(), &read);
+        EXPECT_EQ(report.badLines, 0);
+        EXPECT_EQ(report.outOfRange, 0);
+        for (int v = 0; v < key.count; ++v) {
+            EXPECT_EQ(key.defaults[v], expected[k].defaults[v]) << "value " << v;
+            EXPECT_EQ(*key.value(read, v), expected[k].defaults[v]) << "value " << v;
+        }
+        // The other lines still read.
+        const SettingsKey& other = keys[(k + 1) % keys.size()];
+        EXPECT_EQ(*other.value(read, 0), *other.value(moved, 0)) << other.name;
+    }
 }
 
 TEST(SettingsFile, ReadingRules) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -424,4 +425,178 @@ TEST(ConfigModel, PresetsAndBindingsReachTheFileAsTheirLines) {
         EXPECT_EQ(changedLines(base, lines(ReadText(path))), expected);
     }
     EXPECT_EQ(covered.size(), Lists().size()) << "every list has its row";
+}
+
+// The dialog is built from the key table: every list and label stands where
+// the dialog's description puts it, in the binding table's order.
+TEST(ConfigModel, ListsAndLabelsStandWhereTheDialogPutsThem) {
+    ASSERT_EQ(Lists().size(), std::size(kRows));
+    for (size_t i = 0; i < std::size(kRows); ++i) EXPECT_EQ(Lists()[i].id, kRows[i].id) << i;
+
+    auto rectOf = [](int id) {
+        const ListInfo& l = Lists()[ListIndexForId(id)];
+        return std::vector<int>{l.rect.x, l.rect.y, l.rect.width, l.rect.height};
+    };
+    EXPECT_EQ(rectOf(1000), (std::vector<int>{367, 32, 50, 100}));
+    EXPECT_EQ(rectOf(1012), (std::vector<int>{367, 51, 50, 100}));
+    // Binding rows: label at x 21, lists one unit above it (the mouse two).
+    struct BindingRow {
+        const char* label;
+        int y, width;
+        int ids[3];
+    } rows[] = {
+        {"向前移动", 32, 33, {1008}},
+        {"向后移动", 48, 33, {1011}},
+        {"向左移动", 64, 33, {1014}},
+        {"向右移动", 80, 33, {1017}},
+        {"跳跃", 99, 17, {1023, 1024, 1025}},
+        {"执行动作", 115, 33, {1020, 1021, 1022}},
+        {"开／关镜头旋转", 131, 57, {1038, 1039, 1040}},
+        {"使用生命药", 197, 48, {1029, 1030, 1031}},
+        {"使用法力药", 213, 41, {1032, 1033, 1034}},
+        {"使用精力药", 229, 41, {1035, 1036, 1037}},
+        {"装备切换", 245, 33, {1041, 1042, 1043}},
+        {"镜头重置／狙击模式", 261, 73, {1026, 1027, 1028}},
+        {"接口选项确认", 277, 49, {1048, 1049}},
+        {"取消／关闭接口", 293, 57, {1051, 1052}},
+        {"镜头左旋转", 310, 41, {1050}},
+        {"镜头右旋转", 326, 41, {1053}},
+        {"视点放大", 342, 33, {1054}},
+        {"视点缩小", 358, 33, {1055}},
+    };
+    std::vector<std::vector<int>> labels;  // y, width of each label at x 21
+    for (const StaticControl& c : StaticControls()) {
+        if (c.kind == StaticKind::Label && c.rect.x == 21) labels.push_back({c.rect.y, c.rect.width});
+    }
+    ASSERT_EQ(labels.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const BindingRow& r = rows[i];
+        SCOPED_TRACE(r.label);
+        EXPECT_EQ(labels[i], (std::vector<int>{r.y, r.width}));
+        const std::vector<int> columns[3] = {
+            {107, r.y - 1, 49, 100}, {177, r.y - 1, 43, 100}, {238, r.y - 2, 38, 100}};
+        for (int v = 0; v < 3; ++v) {
+            if (r.ids[v] != 0) {
+                EXPECT_EQ(rectOf(r.ids[v]), columns[v]) << r.ids[v];
+            }
+        }
+    }
+    std::vector<std::string> texts;
+    for (const StaticControl& c : StaticControls()) texts.push_back(c.text);
+    const std::vector<std::string> expected = {"游戏设定",
+                                               "操控设定",
+                                               "键盘",
+                                               "摇杆",
+                                               "鼠标",
+                                               "进阶设定",
+                                               "键盘",
+                                               "摇杆",
+                                               "鼠标",
+                                               "画面品质",
+                                               "镜头旋转方向",
+                                               "向前移动",
+                                               "向后移动",
+                                               "向左移动",
+                                               "向右移动",
+                                               "跳跃",
+                                               "执行动作",
+                                               "开／关镜头旋转",
+                                               "使用生命药",
+                                               "使用法力药",
+                                               "使用精力药",
+                                               "装备切换",
+                                               "镜头重置／狙击模式",
+                                               "接口选项确认",
+                                               "取消／关闭接口",
+                                               "镜头左旋转",
+                                               "镜头右旋转",
+                                               "视点放大",
+                                               "视点缩小",
+                                               "默认值",
+                                               "离开",
+                                               "开始游戏"};
+    EXPECT_EQ(texts, expected);
+}
+
+namespace {
+
+// A key the game's record has no field for keeps its values beside each
+// record, so the test can add a row without changing the record.
+std::map<const GameSettings*, std::array<int32_t, 3>> g_mapKey;
+int32_t* MapKeyValue(GameSettings& s, int v) {
+    return &g_mapKey[&s][v];
+}
+
+// The game's table and one more row: a map key shown in the advanced group.
+std::vector<SettingsKey> TableWithMapKey() {
+    std::vector<SettingsKey> keys(SettingsKeys().begin(), SettingsKeys().end());
+    keys.push_back({"Map",
+                    MapKeyValue,
+                    3,
+                    {17, 0, 0},  // "M"
+                    {SettingsChoices::Keyboard, SettingsChoices::Joystick, SettingsChoices::Mouse},
+                    0,
+                    {SettingsGroup::Advanced, "打开地图", {21, 374, 33, 8}, 373, {1060, 1061, 1062}}});
+    return keys;
+}
+
+}  // namespace
+
+// A key is one row: with it the file gets its line and reads it back, the
+// client's reader takes its default and range, and the tool shows its lists.
+TEST(ConfigModel, AKeyAddedToTheTableIsWrittenReadBackAndShown) {
+    TempFolder tmp;
+    const std::string path = tmp.File("vhconfig.ini");
+    const std::vector<SettingsKey> keys = TableWithMapKey();
+
+    ConfigModel m(keys);
+    ASSERT_EQ(m.Layout().Lists().size(), Lists().size() + 3);
+    const ListInfo& last = m.Layout().Lists().back();
+    EXPECT_EQ(last.id, 1062);
+    EXPECT_EQ(last.kind, ListKind::Mouse);
+    EXPECT_EQ(last.rect.y, 372);
+    EXPECT_EQ(m.Layout().DuplicateCheckOrder(ListKind::Keyboard).size(), 19u);
+    EXPECT_STREQ(m.Layout().StaticControls()[m.Layout().StaticControls().size() - 4].text, "打开地图");
+    EXPECT_EQ(m.Selection(1060), 17) << "the default shows";
+
+    // Its list clears duplicates like any other: forward ("W") loses its key.
+    m.Choose(1060, 27);
+    EXPECT_EQ(m.Selection(1008), 0);
+    m.Choose(1061, 3);
+    ASSERT_EQ(m.SaveSettings(path.c_str()), 1);
+    const std::string text = ReadText(path);
+    const std::string end = "TextureQ 0\r\nMap 27 3 0\r\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_NE(text.find("\r\nUp 0\r\n"), std::string::npos);
+
+    ConfigModel back(keys);
+    ASSERT_EQ(back.LoadSettings(path.c_str()), 1);
+    EXPECT_EQ(back.Selection(1060), 27);
+    EXPECT_EQ(back.Selection(1061), 3);
+    EXPECT_EQ(back.Selection(1062), 0);
+
+    // The client's reader: the line reads, a missing line gives the default,
+    // a code past its list the default too.
+    struct Case {
+        std::string text;
+        std::array<int32_t, 3> values;
+        int outOfRange;
+    } cases[] = {
+        {text, {27, 3, 0}, 0},
+        {"Up 5\r\n", {17, 0, 0}, 0},
+        {"map 99 3 4\r\n", {17, 3, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        GameSettings client;
+        const SettingsReadReport report = ReadSettingsText(c.text.data(), c.text.size(), &client, keys);
+        EXPECT_EQ(g_mapKey[&client], c.values) << c.text;
+        EXPECT_EQ(report.outOfRange, c.outOfRange) << c.text;
+        EXPECT_EQ(report.badLines, 0) << c.text;
+        g_mapKey.erase(&client);
+    }
+    // Without the row the same line is a stranger to the reader.
+    GameSettings game;
+    const std::string line = "Map 27 3 0\r\n";
+    EXPECT_EQ(ReadSettingsText(line.data(), line.size(), &game).badLines, 1);
 }
