@@ -346,8 +346,7 @@ fs::path MakeGameFolder(int n) {
     const fs::path root = fs::temp_directory_path() /
                           ("vh_client_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
     GameCopySettings s{VH_GAME_DIR, 2};
-    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " +
-               std::to_string(21000 + (::getpid() * 7 + n) % 20000) + "\r\n";
+    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(FreeGamePort(n)) + "\r\n";
     MakeGameCopy(root, s);
     return root;
 }
