@@ -14,7 +14,9 @@
 // at the menu to its first frame of play), the work time of a frame in play
 // (50th, 95th and 99th percentile: the client paces itself at 30 frames a
 // second, so the time spent inside a frame is what a slower machine would
-// feel), and the peak resident memory; the frame that changes the region
+// feel) and the same in processor time of all its threads (steadier on a
+// busy machine), the frames under the loading or black picture, and the
+// peak resident memory; the frame that changes the region
 // loads it inside itself behind the loading screen, presenting frames of its
 // own, so it is counted apart as a loading frame, not as play (the fade-out
 // of the loading screen that follows is play and counts); then the chapter's figures over the
@@ -74,6 +76,14 @@ struct Figures {
     double startupMs = 0, loadMs = 0, p50 = 0, p95 = 0, p99 = 0;
     double peakMb = 0;
     int frames = 0;
+    // The same frames in processor time of all the process's threads (the
+    // software rasterizer's too): steadier than the wall clock on a busy
+    // machine, where a frame waits for its threads to be scheduled.
+    double cpuP50 = 0, cpuP95 = 0, cpuP99 = 0;
+    // Frames of play that began under the loading or black picture, and
+    // their median in wall-clock.
+    int fadeFrames = 0;
+    double fadeP50 = 0;
     // Frames in play that changed the region (loading inside themselves):
     // how many, and the longest.
     int regionLoads = 0;
@@ -187,17 +197,18 @@ class TimedApp : public GameApp {
                                        : nullptr;
         // A frame of play is recorded whole, the frames that only look at
         // the clock too (they cost next to nothing).
-        const bool recorded = load_ >= 0 && World() != nullptr && World()->State() == kStatePlay &&
-                              perfFrames_.Wants(static_cast<int>(frames_.size() + regionLoads_.size()) + 1,
-                                                World()->ViewState().loadingScreenShown != 0 ||
-                                                    World()->ViewState().blackScreenShown != 0);
+        const bool fading = World() != nullptr && (World()->ViewState().loadingScreenShown != 0 ||
+                                                   World()->ViewState().blackScreenShown != 0);
+        const bool recorded =
+            load_ >= 0 && World() != nullptr && World()->State() == kStatePlay &&
+            perfFrames_.Wants(static_cast<int>(frames_.size() + regionLoads_.size()) + 1, fading);
         if (recorded) perf_.Send("enable\n");
-        const double cpuBefore = playTrace_ != nullptr ? ProcessCpuMs() : 0.0;
+        const double cpuBefore = ProcessCpuMs();
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
         if (recorded) perf_.Send("disable\n");
-        const double cpuMs = playTrace_ != nullptr ? ProcessCpuMs() - cpuBefore : 0.0;
+        const double cpuMs = ProcessCpuMs() - cpuBefore;
         if (World() == nullptr) return r;
         // The level visit starts the level on the first menu frame.
         if (World()->MenuFrames() > 0 && startup_ < 0) {
@@ -229,6 +240,10 @@ class TimedApp : public GameApp {
             const bool regionLoad =
                 regionBefore != nullptr && regionBefore != World()->CurrentStage()->Regions().Current();
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
+            if (!regionLoad) {
+                frameCpu_.push_back(cpuMs);
+                if (fading) fadeFrames_.push_back(Ms(after - before));
+            }
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_,
                              "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f prims %u "
@@ -267,6 +282,11 @@ class TimedApp : public GameApp {
         f.p95 = Percentile(frames_, 0.95);
         f.p99 = Percentile(frames_, 0.99);
         f.frames = static_cast<int>(frames_.size());
+        f.cpuP50 = Percentile(frameCpu_, 0.50);
+        f.cpuP95 = Percentile(frameCpu_, 0.95);
+        f.cpuP99 = Percentile(frameCpu_, 0.99);
+        f.fadeFrames = static_cast<int>(fadeFrames_.size());
+        f.fadeP50 = Percentile(fadeFrames_, 0.50);
         f.regionLoads = static_cast<int>(regionLoads_.size());
         for (double ms : regionLoads_) f.regionLoadMaxMs = std::max(f.regionLoadMaxMs, ms);
         f.stageMs = stage_;
@@ -305,7 +325,7 @@ class TimedApp : public GameApp {
     bool perfOn_ = false;
     double startup_ = -1, load_ = -1;
     double stage_ = -1, slidesIn_ = -1, slidesOut_ = -1, loadWork_ = 0, loadMaxFrame_ = 0;
-    std::vector<double> frames_, regionLoads_;
+    std::vector<double> frames_, regionLoads_, frameCpu_, fadeFrames_;
 };
 
 // One run in this process: prints "FIGURES startup load p50 p95 p99 frames".
@@ -337,6 +357,7 @@ int RunOnce(Clock::time_point born, bool chapter) {
     std::printf("LOADSTEPS %.1f %.1f %.1f %.1f %.1f\n", f.stageMs, f.slidesInMs, f.slidesOutMs, f.loadWorkMs,
                 f.loadMaxFrameMs);
     std::printf("REGIONLOADS %d %.1f\n", f.regionLoads, f.regionLoadMaxMs);
+    std::printf("CPUFRAMES %.2f %.2f %.2f %d %.2f\n", f.cpuP50, f.cpuP95, f.cpuP99, f.fadeFrames, f.fadeP50);
     std::fflush(stdout);
     return f.frames > 0 && f.loadMs >= 0 ? 0 : 3;
 }
@@ -346,8 +367,7 @@ fs::path MakeGameFolder(int n) {
     const fs::path root = fs::temp_directory_path() /
                           ("vh_client_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
     GameCopySettings s{VH_GAME_DIR, 2};
-    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " +
-               std::to_string(21000 + (::getpid() * 7 + n) % 20000) + "\r\n";
+    s.netcfg = "LOBBYSERVER 127.0.0.1\r\nGAMESERVERPORT " + std::to_string(FreeGamePort(n)) + "\r\n";
     MakeGameCopy(root, s);
     return root;
 }
@@ -394,6 +414,10 @@ bool RunChild(const char* self, bool chapter, int n, Figures* out) {
     ok = ok && loads != std::string::npos &&
          std::sscanf(text.c_str() + loads, "REGIONLOADS %d %lf", &out->regionLoads, &out->regionLoadMaxMs) ==
              2;
+    const size_t cpu = text.find("CPUFRAMES ");
+    ok = ok && cpu != std::string::npos &&
+         std::sscanf(text.c_str() + cpu, "CPUFRAMES %lf %lf %lf %d %lf", &out->cpuP50, &out->cpuP95,
+                     &out->cpuP99, &out->fadeFrames, &out->fadeP50) == 5;
     out->peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (!ok)
         std::fprintf(stderr, "client_bench: the %s run failed; its log is %s\n",
@@ -423,6 +447,11 @@ Figures Median(std::vector<Figures> runs) {
     m.loadWorkMs = med(&Figures::loadWorkMs);
     m.loadMaxFrameMs = med(&Figures::loadMaxFrameMs);
     m.regionLoadMaxMs = med(&Figures::regionLoadMaxMs);
+    m.cpuP50 = med(&Figures::cpuP50);
+    m.cpuP95 = med(&Figures::cpuP95);
+    m.cpuP99 = med(&Figures::cpuP99);
+    m.fadeP50 = med(&Figures::fadeP50);
+    m.fadeFrames = runs[runs.size() / 2].fadeFrames;
     m.regionLoads = runs[runs.size() / 2].regionLoads;
     m.frames = runs[runs.size() / 2].frames;
     return m;
@@ -470,10 +499,28 @@ int main(int argc, char** argv) {
     row("frame in play, 99th pct", c.p99, a.p99, "ms");
     std::printf("%-28s %9.2f    %9.2f\n", "  99th pct / 50th pct", c.p50 > 0 ? c.p99 / c.p50 : 0.0,
                 a.p50 > 0 ? a.p99 / a.p50 : 0.0);
+    row("  under a picture, 50th pct", c.fadeP50, a.fadeP50, "ms");
+    row("frame's processor time, 50th", c.cpuP50, a.cpuP50, "ms");
+    row("frame's processor time, 95th", c.cpuP95, a.cpuP95, "ms");
+    row("frame's processor time, 99th", c.cpuP99, a.cpuP99, "ms");
+    std::printf("%-28s %9.2f    %9.2f\n", "  99th pct / 50th pct", c.cpuP50 > 0 ? c.cpuP99 / c.cpuP50 : 0.0,
+                a.cpuP50 > 0 ? a.cpuP99 / a.cpuP50 : 0.0);
     row("region-change frame", c.regionLoadMaxMs, a.regionLoadMaxMs, "ms");
     row("peak resident memory", c.peakMb, a.peakMb, "MB");
     std::printf("frames in play measured: %d (chapter), %d (arena); region-change frames, apart: %d, %d\n",
                 c.frames, a.frames, c.regionLoads, a.regionLoads);
+    std::printf("of them under the loading or black picture: %d (chapter), %d (arena)\n", c.fadeFrames,
+                a.fadeFrames);
+    // The tail's ratio run by run: its median hides how far one run strays.
+    for (const auto* side : {&chapter, &arena}) {
+        std::vector<double> r;
+        for (const Figures& f : *side)
+            if (f.p50 > 0) r.push_back(f.p99 / f.p50);
+        std::sort(r.begin(), r.end());
+        if (!r.empty())
+            std::printf("p99 / p50 of the %s, run by run: median %.2f, range %.2f - %.2f\n",
+                        side == &chapter ? "chapter" : "arena", r[r.size() / 2], r.front(), r.back());
+    }
     // The load ratio of each pair of runs (run i of the chapter over run i of
     // the arena): its median and range.
     std::vector<double> ratios;

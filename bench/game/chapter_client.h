@@ -20,7 +20,6 @@
 #include "game/net/net_glue.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
-#include "link/net_config.h"
 #include "scene/render/scene_renderer.h"
 #include "scene/scene_root.h"
 #include "server/local_game_server.h"
@@ -97,7 +96,9 @@ inline int RunInChapterOne(const char* who, const char* folder, int width, int h
         return Fail(who,
                     "no sample content: run scripts/make-sample.sh on the build, or set VH_SAMPLE_GAME_DIR");
     GameCopySettings settings{sample};
-    settings.netcfg = "GAMESERVERPORT=" + std::to_string(20000 + ::getpid() % 20000) + "\r\n";
+    // A port nobody holds now (not the default 2222, which a client or
+    // another bench may have), written where the client reads its own.
+    settings.netcfg = "GAMESERVERPORT=" + std::to_string(FreeGamePort()) + "\r\n";
     GameCopy game(folder, settings);
     if (::chdir(game.Bin().c_str()) != 0) return Fail(who, "cannot enter the run's game folder");
     plat::FlushPathCache();
@@ -114,10 +115,11 @@ inline int RunInChapterOne(const char* who, const char* folder, int width, int h
     InstallImage2DHooks(hooks);
     InstallSceneHooks(hooks);
     InstallSceneRenderer(hooks);
-    // The folder's own game port.
-    const gamelink::NetConfig netConfig;
     GameApp app;
     app.Context().ReadDisplay("vhconfig.ini");
+    // The folder's own game port, read as the program reads it: without
+    // this the glue is handed the default port.
+    app.Context().ReadNetConfig("netcfg.ini");
     app.SetRootHooks(hooks);
     app.SetFrameObserver(&visit);
     app.windowed = 1;

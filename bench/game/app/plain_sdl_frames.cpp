@@ -1,21 +1,73 @@
-// idle_plain_sdl SECONDS [WIDTH HEIGHT [full]]: the baseline of the idle
-// benchmark. A plain SDL program with an OpenGL window (800 x 600 unless
+// idle_plain_sdl SECONDS [WIDTH HEIGHT [full [sound]]]: the baseline of the
+// idle benchmark. A plain SDL program with an OpenGL window (800 x 600 unless
 // given; with "full", a full-screen window at the desktop's size, as the
 // client opens) that draws a textured picture over the whole window 30 times
 // a second, as a menu screen does, and sleeps in between, for SECONDS seconds.
+// With "sound" it also opens the sound device as the client does and loops a
+// second of a tone on it, as a menu's music would play.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// The sound device and a looping tone; empty when there is no device.
+struct PlainSound {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    ALuint buffer = 0, source = 0;
+
+    bool Open() {
+        device = alcOpenDevice(nullptr);
+        if (device == nullptr) return false;
+        // The context the client asks for: no effect sends.
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        context = alcCreateContext(device, attributes);
+        if (context == nullptr || !alcMakeContextCurrent(context)) return false;
+        constexpr int kRate = 44100;
+        std::vector<short> samples(2 * kRate);
+        for (int i = 0; i < kRate; ++i)
+            samples[2 * i] = samples[2 * i + 1] =
+                static_cast<short>(3000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / kRate));
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, AL_FORMAT_STEREO16, samples.data(),
+                     static_cast<ALsizei>(samples.size() * sizeof(short)), kRate);
+        alGenSources(1, &source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_LOOPING, AL_TRUE);
+        alSourcePlay(source);
+        return alGetError() == AL_NO_ERROR;
+    }
+    ~PlainSound() {
+        if (source != 0) alDeleteSources(1, &source);
+        if (buffer != 0) alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        if (context != nullptr) alcDestroyContext(context);
+        if (device != nullptr) alcCloseDevice(device);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     const int width = argc > 3 ? std::atoi(argv[2]) : 800;
     const int height = argc > 3 ? std::atoi(argv[3]) : 600;
     const bool full = argc > 4 && std::strcmp(argv[4], "full") == 0;
+    const bool sound = argc > 5 && std::strcmp(argv[5], "sound") == 0;
+    PlainSound plainSound;
+    if (sound && !plainSound.Open()) {
+        std::fprintf(stderr, "idle_plain_sdl: no sound device\n");
+        return 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "idle_plain_sdl: %s\n", SDL_GetError());
         return 1;
