@@ -1346,7 +1346,11 @@ bool LocalGameServer::MoveNpcByName(int clientId, const std::string& text, bool 
     const ServerPlayer* p = FindPlayer(clientId);
     ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
     PlacedNpc* c = scene ? scene->FindPlacedNpc(who) : nullptr;
-    const int region = c ? p->sceneNumber : PlacementRegion(world_.Definitions(), who);
+    // A name the level does not place is only passed on, from a player in
+    // a scene.
+    const int own = p ? p->sceneNumber : -1;
+    const int placed = PlacementRegion(world_.Definitions(), who);
+    const int region = c || placed < 0 ? own : placed;
     if (!FromOwnScene(p, region, clientId, "a character's place")) return false;
     if (!hasPosition) {
         if (cut == std::string::npos) return true;
