@@ -15,6 +15,7 @@
 #include "link/player_update_message.h"
 #include "server/local_game_server.h"
 #include "server/placed_npc.h"
+#include "server/server_npc.h"
 #include "server/server_scene.h"
 #include "server/spawn_defs.h"
 #include "tests/server/bot_client.h"
@@ -162,6 +163,41 @@ TEST_F(GuestRig, PositionsNoClientCouldReachAreNotTaken) {
     EXPECT_TRUE(Finite(gate->PlacedAt(0)->position)) << "the villager";
     for (size_t i = 0; i < gate->MonsterBodies().size(); ++i)
         EXPECT_TRUE(Finite(gate->MonsterAt(i)->position));
+}
+
+// A respawn or a script's teleport moves an honest client at once: a far
+// place it keeps reporting for a second is taken, and then not another for
+// a while, so a cheat cannot hop about the scene with it.
+TEST_F(GuestRig, AFarPlaceTheClientStaysAtIsTakenOnceInAWhile) {
+    BotClient host(Loopback(0)), guest(Loopback(2));
+    ASSERT_TRUE(Enter(host, true, kGate, {300, 1200, 0}, "Ann"));
+    ASSERT_TRUE(Enter(guest, false, kGate, {320, 1300, 0}, "Cheat"));
+    const uint16_t cheatId = static_cast<uint16_t>(guest.GetClientId());
+    auto seenAt = [&] {
+        const int seen = host.Count(kMsgWorldSnapshot);
+        EXPECT_TRUE(PumpUntil({&host, &guest}, [&] { return host.Count(kMsgWorldSnapshot) >= seen + 2; }));
+        for (const SnapRecord& r : host.snapshots.back().records) {
+            if (r.id == cheatId) return r.pos;
+        }
+        return Vec3f{-1, -1, -1};
+    };
+    // Stands at the far place for a little longer than it must.
+    auto stayAt = [&](Vec3f place) {
+        const uint32_t start = plat::Milliseconds();
+        while (static_cast<float>(plat::Milliseconds() - start) <
+               gameserver::GuestMotion::kRelocationSettleMs * 1.3f) {
+            ASSERT_TRUE(guest.SendUpdate(Head(kGate, place)));
+            PumpUntil(
+                {&host, &guest}, [] { return false; }, 66);
+        }
+        ASSERT_TRUE(Handled(guest));
+    };
+    stayAt({900, 1900, 0});
+    Vec3f at = seenAt();
+    EXPECT_LT(std::hypot(at.x - 900, at.y - 1900), 1.0f) << "the respawn was taken";
+    stayAt({100, 1100, 0});
+    at = seenAt();
+    EXPECT_LT(std::hypot(at.x - 900, at.y - 1900), 1.0f) << "a second hop so soon was not";
 }
 
 // The gate's push-pull block (GATEBLOCK at 700, 1700): the guest cannot
