@@ -109,8 +109,16 @@ bool GuestMotion::AcceptMove(const ServerPlayer& player, const ServerScene* scen
     return false;
 }
 
-bool GuestMotion::WatchFarPlace(Guest& g, const ServerPlayer& player, const ServerScene*, Vec3 to,
+bool GuestMotion::WatchFarPlace(Guest& g, const ServerPlayer& player, const ServerScene* scene, Vec3 to,
                                 uint32_t nowMs) {
+    // Nobody is put where there is no ground under them (inside a solid
+    // object, off the floor).
+    const NavMesh* mesh = scene ? scene->Mesh() : nullptr;
+    NavVec ground;
+    if (mesh && !mesh->Empty() && !mesh->GroundHeight(to, ground, SceneBox::kHeightMargin)) {
+        g.far = false;
+        return false;
+    }
     // The watched place moves on with the client at an honest pace; a report
     // that leaves it starts the watch again.
     const float pace = RunRate(player) * static_cast<float>(nowMs - g.farLastMs) * 0.03f + kCarrySlack;

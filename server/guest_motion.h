@@ -66,8 +66,9 @@ class GuestMotion {
     static constexpr float kHeldFrames = 45.0f;
     static constexpr float kKnockbackSlack = 200.0f;
     // A respawn, a revive or a script's teleport moves the player at once: a
-    // far place the client keeps reporting (moving on from it at an honest
-    // pace) for this long is taken, at most once per kRelocationGapMs.
+    // far place on the scene's ground that the client keeps reporting
+    // (moving on from it at an honest pace) for this long is taken, at most
+    // once per kRelocationGapMs.
     static constexpr uint32_t kRelocationSettleMs = 1000;
     static constexpr uint32_t kRelocationGapMs = 5000;
     // A pushed block and a led character stay beside their player.

@@ -166,12 +166,12 @@ TEST_F(GuestRig, PositionsNoClientCouldReachAreNotTaken) {
 }
 
 // A respawn or a script's teleport moves an honest client at once: a far
-// place it keeps reporting for a second is taken, and then not another for
-// a while, so a cheat cannot hop about the scene with it.
+// place on the ground that it keeps reporting for a second is taken, and
+// then not another for a while, so a cheat cannot hop about the scene.
 TEST_F(GuestRig, AFarPlaceTheClientStaysAtIsTakenOnceInAWhile) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kGate, {300, 1200, 0}, "Ann"));
-    ASSERT_TRUE(Enter(guest, false, kGate, {320, 1300, 0}, "Cheat"));
+    ASSERT_TRUE(Enter(guest, false, kGate, {700, 1300, 0}, "Cheat"));
     const uint16_t cheatId = static_cast<uint16_t>(guest.GetClientId());
     auto seenAt = [&] {
         const int seen = host.Count(kMsgWorldSnapshot);
@@ -192,8 +192,12 @@ TEST_F(GuestRig, AFarPlaceTheClientStaysAtIsTakenOnceInAWhile) {
         }
         ASSERT_TRUE(Handled(guest));
     };
-    stayAt({900, 1900, 0});
+    // Inside the gate post (a hole in the ground at 200, 1800): never taken.
+    stayAt({200, 1800, 0});
     Vec3f at = seenAt();
+    EXPECT_LT(std::hypot(at.x - 700, at.y - 1300), 1.0f) << "no ground in the post";
+    stayAt({900, 1900, 0});
+    at = seenAt();
     EXPECT_LT(std::hypot(at.x - 900, at.y - 1900), 1.0f) << "the respawn was taken";
     stayAt({100, 1100, 0});
     at = seenAt();
