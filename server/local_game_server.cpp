@@ -340,6 +340,7 @@ void LocalGameServer::HandleLeave(int clientId) {
                   [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     std::erase_if(trades_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     RemoveOwnedGroundItems(clientId);
+    guests_.Forget(clientId);
     auto it = std::find_if(players_.begin(), players_.end(),
                            [clientId](const auto& p) { return p->Id() == clientId; });
     if (it != players_.end()) {
@@ -630,7 +631,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].used && seats_[i].clientId == clientId) p.seat = i;
     }
-    world_.PlacePlayer(static_cast<int>(e.scene), p);
+    guests_.Placed(p, world_.PlacePlayer(static_cast<int>(e.scene), p), plat::Milliseconds());
 
     auto entity = [](const ServerPlayer& q) {
         gamelink::EntityRecord r;
@@ -734,12 +735,24 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
     if (!decoded) return;
     const ActorAction action = *decoded;
     p->timeSinceUpdate = 0;
-    SetPosition(*p, h.pos);
+    const bool sceneChange = static_cast<int>(h.scene) != p->sceneNumber;
+    if (sceneChange && !LevelHasScene(world_.Definitions(), static_cast<int>(h.scene))) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: client %d named scene %u, which the level lacks; update dropped\n", clientId,
+                       h.scene);
+        return;
+    }
+    // A position the client could not have reached is not taken; the rest
+    // of the update is.
+    if (sceneChange ||
+        guests_.AcceptMove(*p, world_.FindScene(p->sceneNumber), h.pos, plat::Milliseconds())) {
+        SetPosition(*p, h.pos);
+    }
     SetFacing(*p, h.facing);
     p->moveElapsed = static_cast<float>(h.frame);
-    if (static_cast<int>(h.scene) != p->sceneNumber) {
+    if (sceneChange) {
         world_.RemovePlayer(*p);
-        world_.PlacePlayer(static_cast<int>(h.scene), *p);
+        guests_.Placed(*p, world_.PlacePlayer(static_cast<int>(h.scene), *p), plat::Milliseconds());
         SendSceneStates(clientId, p->sceneNumber);
         return;
     }
@@ -766,11 +779,14 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
             p->heldObject = -1;
             if (scene && h.heldIndex < scene->PushPulls().size()) {
                 PushPullDef* d = scene->PushPulls()[h.heldIndex];
-                if (h.holdFlag) {
+                if (d->holder >= 0 && d->holder != p->id) {
+                    // Another player holds it: it stays theirs.
+                } else if (h.holdFlag) {
                     p->heldObject = static_cast<int>(h.heldIndex);
-                    d->position = ToVec(h.heldPos);
                     d->holder = p->id;
-                } else if (d->holder < 0 || d->holder == p->id) {
+                    if (guests_.AcceptCarry(*p, scene, d->position, h.heldPos))
+                        d->position = ToVec(h.heldPos);
+                } else {
                     p->heldObject = static_cast<int>(h.heldIndex);
                     d->holder = p->id;
                 }
@@ -860,6 +876,8 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
                 world_.ObjectHolder(p->sceneNumber, static_cast<int>(r.slot)) != p->id) {
                 break;
             }
+            world_.NoteObjectReport(p->sceneNumber, static_cast<int>(r.slot));
+            if (!guests_.AcceptLed(*p, scene, r.pos)) break;
             PlacedNpc* c = scene->PlacedAt(r.slot);
             c->holder = p;
             c->position = ToVec(r.pos);
@@ -1211,6 +1229,8 @@ bool LocalGameServer::AcceptRaceChange(int clientId, bool start) {
 
 void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
     using namespace gamelink;
+    const uint32_t now = plat::Milliseconds();
+    if (!(m.code == kMsgChat ? guests_.MayChat(clientId, now) : guests_.MayRelay(clientId, now))) return;
     FieldValue id;
     id.u = static_cast<uint32_t>(clientId);
     switch (m.code) {
@@ -1315,30 +1335,111 @@ void LocalGameServer::OnTrade(int clientId, const GameMessage& m) {
 
 // ---------------------------------------------------------------- scene
 
-void LocalGameServer::MoveNpcByName(const std::string& text, bool hasPosition, Vec3 position) {
+bool LocalGameServer::MoveNpcByName(int clientId, const std::string& text, bool hasPosition, Vec3 position) {
     // "NAME_PLACE": the character or placement, then the trigger it goes to
     // when no position is given. Definitions are stored in upper case.
     std::string work = text;
     for (char& c : work) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const size_t cut = work.find('_');
     const std::string who = work.substr(0, cut);
+    // A script moves the characters of its own scene, within it.
+    const ServerPlayer* p = FindPlayer(clientId);
+    ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
+    PlacedNpc* c = scene ? scene->FindPlacedNpc(who) : nullptr;
+    // A name the level does not place is only passed on, from a player in
+    // a scene.
+    const int own = p ? p->sceneNumber : -1;
+    const int placed = PlacementRegion(world_.Definitions(), who);
+    const int region = c || placed < 0 ? own : placed;
+    if (!FromOwnScene(p, region, clientId, "a character's place")) return false;
     if (!hasPosition) {
-        if (cut == std::string::npos) return;
+        if (cut == std::string::npos) return true;
         std::string place = work.substr(cut + 1);
         place = place.substr(0, place.find(' '));
         const TriggerDef* d = world_.Definitions().FindTrigger(place, nullptr);
-        if (!d) return;  // an unknown place leaves the character where it is
+        if (!d) return true;  // an unknown place leaves the character where it is
         position = d->position;
     }
-    if (PlacedNpc* c = world_.FindSceneObject(who)) {
+    if (!SceneBox::Of(scene).Contains(position)) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: client %d moved a character outside its scene; refused\n", clientId);
+        return false;
+    }
+    if (c) {
         c->MoveTo(position);
     } else if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(who)) {
         d->position = position;
+    }
+    return true;
+}
+
+bool LocalGameServer::SceneMessageAllowed(int clientId, const GameMessage& m) {
+    using namespace gamelink;
+    const ServerPlayer* p = FindPlayer(clientId);
+    const int own = p ? p->sceneNumber : -1;
+    const LevelDefinitions& defs = world_.Definitions();
+    int region = -1;
+    switch (m.code) {
+        case kMsgQueryMonster:
+        case kMsgQueryGlobal:
+        case kMsgQueryItemGroup:
+        case kMsgQueryObject:
+        case kMsgReleaseObject:
+        case kMsgSetNpcPosition:  // MoveNpcByName decides
+            return true;
+        case kMsgSetMonster:
+        case kMsgSetBlock:
+        case kMsgSetItemGroup:
+            // A name no trigger bears changes nothing, whoever sends it.
+            if (!defs.FindTrigger(m.Text(0), &region)) return true;
+            return FromOwnScene(p, region, clientId, "a trigger");
+        case kMsgShowNpc:
+            region = PlacementRegion(defs, m.Text(0));
+            return FromOwnScene(p, static_cast<int>(m.U(2)), clientId, "a character") &&
+                   (region < 0 || FromOwnScene(p, region, clientId, "a character"));
+        case kMsgShowNpcWeapon:
+            return FromOwnScene(p, static_cast<int>(m.U(2)), clientId, "a character's weapon");
+        case kMsgShowObject:
+        case kMsgObjectPose: {
+            // A script names an object by its region and may change one of
+            // another region of the level, as the name says.
+            const int named = static_cast<int>(m.U(2));
+            if (named != own && named == ObjectNameRegion(m.Text(0)) && own >= 0 &&
+                LevelHasScene(defs, named))
+                return true;
+            return FromOwnScene(p, named, clientId, "an object");
+        }
+        case kMsgTrap:
+            return FromOwnScene(p, static_cast<int>(m.U(1)), clientId, "a trap");
+        case kMsgTeleportAll:
+            if (!IsFinite(ToVec3(m.Pos(1)))) {
+                static plat::LogLimiter limiter;
+                limiter.Printf("server: client %d sent a teleport to no finite place; refused\n", clientId);
+                return false;
+            }
+            return FromOwnScene(p, own, clientId, "the players' places");
+        default:
+            // The level's variables, automatic scenes and effects: from a
+            // player who stands in a scene of the level.
+            return FromOwnScene(p, own, clientId, "the level's state");
     }
 }
 
 void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
     using namespace gamelink;
+    if (!SceneMessageAllowed(clientId, m)) return;
+    switch (m.code) {
+        case kMsgQueryMonster:
+        case kMsgQueryGlobal:
+        case kMsgQueryItemGroup:
+        case kMsgQueryObject:
+        case kMsgReleaseObject:
+            break;
+        default:
+            // Each change reaches every other player: one guest's flood
+            // must not fill their streams.
+            if (!guests_.MayRelay(clientId, plat::Milliseconds())) return;
+    }
     ServerPlayer* p = FindPlayer(clientId);
     // The relayed forms drop the scene number that the client's message ends with.
     auto withoutScene = [&](uint8_t code) {
@@ -1429,7 +1530,7 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
             SendToOthers(clientId, GameMessage{kMsgAutoChanged, m.values});
             return;
         case kMsgSetNpcPosition:
-            MoveNpcByName(m.Text(0), m.U(1) != 0, ToVec(m.Pos(1)));
+            if (!MoveNpcByName(clientId, m.Text(0), m.U(1) != 0, ToVec(m.Pos(1)))) return;
             SendToOthers(clientId, GameMessage{kMsgNpcPositionChanged, m.values});
             return;
         case kMsgSetItemGroup:

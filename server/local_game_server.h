@@ -31,6 +31,7 @@
 #include "link/player_update_message.h"
 #include "link/snapshot_message.h"
 #include "link/test_game_server.h"
+#include "server/guest_motion.h"
 #include "server/scene_state_registry.h"
 #include "server/server_player.h"
 #include "server/server_world.h"
@@ -183,7 +184,10 @@ class LocalGameServer : public gamelink::TestGameServer,
     // Fixed-field messages.
     void OnRecordChange(int clientId, const gamelink::GameMessage& m);
     void OnSceneMessage(int clientId, const gamelink::GameMessage& m);
-    void MoveNpcByName(const std::string& text, bool hasPosition, Vec3 position);
+    // False when the sender may not move that character there.
+    bool MoveNpcByName(int clientId, const std::string& text, bool hasPosition, Vec3 position);
+    // Whether a script message of the sender's may change what it names.
+    bool SceneMessageAllowed(int clientId, const gamelink::GameMessage& m);
     void OnRelay(int clientId, const gamelink::GameMessage& m);
     bool AcceptRaceChange(int clientId, bool start);
     void OnTrade(int clientId, const gamelink::GameMessage& m);
@@ -241,6 +245,8 @@ class LocalGameServer : public gamelink::TestGameServer,
     // Each received message is read in place through this one packet.
     gamelink::BitPacket received_{0};
     SceneStateRegistry sceneStates_;
+    // What each guest may say of positions, and how fast it may chat and relay.
+    GuestMotion guests_;
     bool raceFlag_ = false;
     int raceScene_ = -1;  // the scene of the player who started the race
     int clientCount_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gamedata/game_database.h"
+#include "server/guest_motion.h"
 #include "server/placed_npc.h"
 #include "server/server_npc.h"
 
@@ -24,6 +25,7 @@ void ServerWorld::SwitchScene(int level) {
     level_ = level;
     globals_.Clear();
     holders_.clear();
+    heldSince_.clear();
     // A second level starts from empty lists: the reader appends, and the
     // old level's regions must not answer for the new one. The old records
     // live until every scene has let go of them.
@@ -69,8 +71,14 @@ GroundItemPool* ServerWorld::Pool(int sceneNumber) {
 }
 
 ServerScene* ServerWorld::PlacePlayer(int sceneNumber, ServerPlayer& player) {
-    // Scene numbers travel in 8 bits.
-    if (sceneNumber < 0 || sceneNumber > 255) return nullptr;
+    // Scene numbers travel in 8 bits, and only the level's regions have
+    // scenes: a number it lacks makes none.
+    if (!LevelHasScene(*defs_, sceneNumber)) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: level %d has no scene %d; player %d not placed\n", level_, sceneNumber,
+                       player.Id());
+        return nullptr;
+    }
     ServerScene* scene = FindScene(sceneNumber);
     if (!scene) {
         const std::vector<uint8_t>* gsn = content_ ? &content_->navMeshes : nullptr;
@@ -108,6 +116,7 @@ void ServerWorld::RemovePlayer(ServerPlayer& player, bool dropItems) {
 
 void ServerWorld::Update(float frames) {
     frames_ += frames;
+    LapseClaims();
     for (size_t i = 0; i < scenes_.size(); ++i) scenes_[i]->Update(frames);
     // A recall can leave a scene without players.
     std::erase_if(scenes_, [](const auto& s) { return s->PlayerBodies().empty(); });
@@ -141,7 +150,35 @@ bool ServerWorld::ClaimObject(int sceneNumber, int slot, uint16_t playerId) {
     int& h = it->second[static_cast<size_t>(slot)];
     if (h != -1 && h != playerId) return false;
     h = playerId;
+    NoteObjectReport(sceneNumber, slot);
     return true;
+}
+
+void ServerWorld::NoteObjectReport(int sceneNumber, int slot) {
+    if (slot < 0 || slot >= kSceneObjects) return;
+    auto it = heldSince_.find(sceneNumber);
+    if (it == heldSince_.end())
+        it = heldSince_.emplace(sceneNumber, std::array<float, kSceneObjects>{}).first;
+    it->second[static_cast<size_t>(slot)] = frames_;
+}
+
+void ServerWorld::LapseClaims() {
+    // A holder whose client no longer reports the character (it left the
+    // talk, lost its link, or never meant to lead it) lets it go, so the
+    // others can claim it before that player leaves the scene.
+    for (auto& [scene, slots] : holders_) {
+        auto since = heldSince_.find(scene);
+        for (int slot = 0; slot < kSceneObjects; ++slot) {
+            const int holder = slots[static_cast<size_t>(slot)];
+            if (holder < 0) continue;
+            const float last = since != heldSince_.end() ? since->second[static_cast<size_t>(slot)] : 0.0f;
+            if (frames_ - last <= kClaimLapseFrames) continue;
+            static plat::LogLimiter limiter;
+            limiter.Printf("server: player %d stopped leading character %d of scene %d; released\n", holder,
+                           slot, scene);
+            ReleaseObject(scene, slot, static_cast<uint16_t>(holder));
+        }
+    }
 }
 
 bool ServerWorld::ReleaseObject(int sceneNumber, int slot, uint16_t playerId) {

@@ -72,6 +72,10 @@ class ServerWorld {
     // Whether the scene has a placed character at that index of its list.
     bool HasSceneObject(int sceneNumber, int slot) const;
     bool ClaimObject(int sceneNumber, int slot, uint16_t playerId);
+    // The holder reported the character it leads; a claim whose holder
+    // stops reporting it lapses after kClaimLapseFrames (Update).
+    void NoteObjectReport(int sceneNumber, int slot);
+    static constexpr float kClaimLapseFrames = 90.0f;
     bool ReleaseObject(int sceneNumber, int slot, uint16_t playerId);
     int ObjectHolder(int sceneNumber, int slot) const;
 
@@ -99,6 +103,9 @@ class ServerWorld {
     std::vector<std::unique_ptr<ServerScene>> scenes_;
     GlobalVarList globals_;
     std::map<int, std::array<int, kSceneObjects>> holders_;
+    // The world's frame count at each holder's last claim or report.
+    std::map<int, std::array<float, kSceneObjects>> heldSince_;
+    void LapseClaims();
 };
 
 }  // namespace gameserver

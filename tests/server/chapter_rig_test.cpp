@@ -106,16 +106,15 @@ class ChapterRig : public ::testing::Test {
 
 TEST_F(ChapterRig, ScriptedBlocksAndMovesReachThoseWhoComeLater) {
     BotClient a(Loopback(0)), b(Loopback(2));
-    ASSERT_TRUE(Enter(a, true, kCourtyard, {100, 900, 0}, "Ann"));
+    ASSERT_TRUE(Enter(a, true, kGate, {300, 1200, 0}, "Ann"));
     ASSERT_TRUE(Enter(b, false, kCourtyard, {120, 900, 0}, "Bo"));
-    // Nobody is at the gate yet. The block is kept under the region of the
-    // trigger that bears the name, whatever region the message names; a name
-    // no trigger has is neither kept nor passed on.
+    // Ann's scripts at the gate, with Bo not there yet. The block is kept
+    // under the region of the trigger that bears the name, whatever region
+    // the message names; a name no trigger has is neither kept nor passed on.
     a.SendFixed(Text(kMsgSetBlock, "GATEBLOCK", {1, 9}));
     a.SendFixed(Text(kMsgSetBlock, "NOWHERE", {1, kGate}));
     // The villager goes to the gate block's place: a lower-case name, "_"
-    // and a trigger's name, no position. With its region empty, the
-    // placement itself moves.
+    // and a trigger's name, no position.
     a.SendFixed(MoveNpc("villager_gateblock", false));
     // A monster group changes once; the same state again and an unknown
     // group send nothing.
@@ -124,18 +123,19 @@ TEST_F(ChapterRig, ScriptedBlocksAndMovesReachThoseWhoComeLater) {
     a.SendFixed(Text(kMsgSetMonster, "NOSUCH", {1}));
     // POTIONS rotates its items (a type-4 group): scripts neither switch nor
     // see it; an unknown group answers 0 too.
-    a.SendFixed(Text(kMsgSetItemGroup, "POTIONS", {0}));
-    a.SendFixed(Text(kMsgQueryItemGroup, "POTIONS"));
-    a.SendFixed(Text(kMsgQueryItemGroup, "NOSUCH"));
+    b.SendFixed(Text(kMsgSetItemGroup, "POTIONS", {0}));
+    b.SendFixed(Text(kMsgQueryItemGroup, "POTIONS"));
+    b.SendFixed(Text(kMsgQueryItemGroup, "NOSUCH"));
     ASSERT_TRUE(Handled(a));
+    ASSERT_TRUE(Handled(b));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgNpcPositionChanged) == 1; }));
     EXPECT_EQ(b.Count(kMsgBlockChanged), 1);
     EXPECT_EQ(b.Last(kMsgBlockChanged)->Fixed().Text(0), "GATEBLOCK");
     EXPECT_EQ(b.Last(kMsgNpcPositionChanged)->Fixed().Text(0), "villager_gateblock") << "relayed as received";
     EXPECT_EQ(a.Count(kMsgMonsterChanged), 1);
     EXPECT_EQ(b.Count(kMsgMonsterChanged), 1);
-    ASSERT_EQ(a.Count(kMsgItemGroupState), 2);
-    for (const Received& r : a.received) {
+    ASSERT_EQ(b.Count(kMsgItemGroupState), 2);
+    for (const Received& r : b.received) {
         if (r.code == kMsgItemGroupState) {
             EXPECT_EQ(r.Fixed().U(0), 0u);
         }
@@ -143,7 +143,11 @@ TEST_F(ChapterRig, ScriptedBlocksAndMovesReachThoseWhoComeLater) {
 
     // Bo walks into the gate: he is told of the block, and the villager
     // stands at the gate block's place.
-    ASSERT_TRUE(b.SendUpdate(kGate));
+    PlayerUpdateHead toGate;
+    toGate.scene = kGate;
+    toGate.pos = {120, 1100, 0};
+    toGate.weapon = kBotWeapon;
+    ASSERT_TRUE(b.SendUpdate(toGate));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(kMsgSceneState) == 2; }));
     SceneStateMessage gate = LastSceneState(b);
     EXPECT_EQ(std::count(gate.states.begin(), gate.states.end(), SceneStateRecord{5, "GATEBLOCK", 1}), 1);
@@ -151,13 +155,19 @@ TEST_F(ChapterRig, ScriptedBlocksAndMovesReachThoseWhoComeLater) {
     EXPECT_EQ(gate.objects[0].shown, 1u);
     EXPECT_LT(Dist(gate.objects[0].pos, {700, 1700, 0}), 1.0f);
 
-    // Now the villager stands in a region with a player: a move to a given
-    // place moves the character itself, and Ann, coming later, finds it
-    // there (it waits 5 seconds, then wanders within 80 of the place).
-    a.SendFixed(MoveNpc("VILLAGER", true, {400, 1400, 0}));
-    ASSERT_TRUE(Handled(a));
-    ASSERT_TRUE(a.SendUpdate(kGate));
+    // Ann goes to the courtyard; Bo's script moves the villager to a given
+    // place, and Ann, coming back, finds it there (it waits 5 seconds, then
+    // wanders within 80 of the place).
+    PlayerUpdateHead toYard = toGate;
+    toYard.scene = kCourtyard;
+    toYard.pos = {300, 900, 0};
+    ASSERT_TRUE(a.SendUpdate(toYard));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgSceneState) == 2; }));
+    b.SendFixed(MoveNpc("VILLAGER", true, {400, 1400, 0}));
+    ASSERT_TRUE(Handled(b));
+    toGate.pos = {300, 1100, 0};
+    ASSERT_TRUE(a.SendUpdate(toGate));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(kMsgSceneState) == 3; }));
     gate = LastSceneState(a);
     EXPECT_EQ(std::count(gate.states.begin(), gate.states.end(), SceneStateRecord{5, "GATEBLOCK", 1}), 1);
     ASSERT_EQ(gate.objects.size(), 1u);
@@ -280,7 +290,8 @@ TEST_F(ChapterRig, AWeaponEquippedAfterEnteringStrikesWithItsDamage) {
                 const float d = Dist(target->pos, pos);
                 if (d > 0) facing = {(target->pos.x - pos.x) / d, (target->pos.y - pos.y) / d, 0};
                 if (d > 50) {
-                    const float step = std::min(d - 40, 40.0f);
+                    // A run's pace: the server takes no faster move.
+                    const float step = std::min(d - 40, 12.0f);
                     pos = {pos.x + facing.x * step, pos.y + facing.y * step, pos.z};
                     h.action = kActRun;
                 } else if (now - lastAttack > 700 && a.snapshots.back().hits.empty()) {

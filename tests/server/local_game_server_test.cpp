@@ -847,14 +847,15 @@ TEST_F(ServerRig, CharactersAimAtWhereAPlayersClientLastPutIt) {
     h.scene = 1;
     h.action = kActWalk;
     h.weapon = kBotWeapon;
-    h.pos = {300, 400, 5};
+    // A step from where Ann entered (10, 20).
+    h.pos = {110, 120, 5};
     ASSERT_TRUE(a.SendUpdate(h));
     PumpUntil(
         {&a}, [] { return false; }, 300);
     const gameserver::ServerPlayer& p = *Stopped().Players()[0];
-    EXPECT_FLOAT_EQ(p.position.x, 300.0f) << "the update arrived";
-    EXPECT_FLOAT_EQ(p.predicted.x, 300.0f);
-    EXPECT_FLOAT_EQ(p.predicted.y, 400.0f);
+    EXPECT_FLOAT_EQ(p.position.x, 110.0f) << "the update arrived";
+    EXPECT_FLOAT_EQ(p.predicted.x, 110.0f);
+    EXPECT_FLOAT_EQ(p.predicted.y, 120.0f);
     EXPECT_FLOAT_EQ(p.predicted.z, 5.0f);
 }
 
@@ -869,7 +870,7 @@ TEST_F(ServerRig, AnUpdateCutShortChangesNothing) {
     h.scene = 1;
     h.action = kActWalk;
     h.weapon = kBotWeapon;
-    h.pos = {300, 400, 5};
+    h.pos = {110, 120, 5};
     ASSERT_TRUE(a.SendUpdate(h));
 
     // Elsewhere, in another scene, attacking: every field differs.
@@ -898,8 +899,8 @@ TEST_F(ServerRig, AnUpdateCutShortChangesNothing) {
     ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(kMsgSyncReply) > replies; }));
     const gameserver::ServerPlayer& p = *Stopped().Players()[0];
     EXPECT_EQ(p.sceneNumber, 1);
-    EXPECT_FLOAT_EQ(p.position.x, 300.0f);
-    EXPECT_FLOAT_EQ(p.position.y, 400.0f);
+    EXPECT_FLOAT_EQ(p.position.x, 110.0f);
+    EXPECT_FLOAT_EQ(p.position.y, 120.0f);
     EXPECT_EQ(p.action, kActWalk);
 }
 

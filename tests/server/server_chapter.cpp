@@ -74,7 +74,8 @@ void Think(Bot& bot, uint32_t now) {
         const float d = std::sqrt(dx * dx + dy * dy);
         if (d > 0) bot.facing = {dx / d, dy / d, 0};
         if (d > 50) {
-            const float step = std::min(d - 40, 40.0f);
+            // A run's pace: the server takes no faster move.
+            const float step = std::min(d - 40, 12.0f);
             bot.pos = {bot.pos.x + bot.facing.x * step, bot.pos.y + bot.facing.y * step, bot.pos.z};
             h.action = kActRun;
         } else if (now - bot.lastAttackMs > 700 && c.snapshots.back().hits.empty()) {
