@@ -15,6 +15,13 @@
 namespace hud_test {
 namespace {
 
+HudReadings Reading(int pingMs, float steps = 0.0f) {
+    HudReadings r;
+    r.pingMs = pingMs;
+    r.steps = steps;
+    return r;
+}
+
 // The table's play rows that show with no readings.
 int AlwaysShownPlayRows() {
     int n = 0;
@@ -44,9 +51,9 @@ TEST_F(HudTest, EachPlayRowMakesItsPanelOnThePlaceItIsGiven) {
     // sample test).
     const uint32_t iconImage = icon->Image();
     EXPECT_EQ(icon->Ping(), -1) << "no round trip yet";
-    set.Update(HudReadings{.pingMs = 250});
+    set.Update(Reading(250));
     EXPECT_EQ(icon->Ping(), 250);
-    set.Update(HudReadings{.steps = 1.0f});
+    set.Update(Reading(-1, 1.0f));
     EXPECT_EQ(icon->Ping(), 250) << "kept until the next round trip";
 
     const uint32_t labelImage = label->Image();
@@ -54,7 +61,7 @@ TEST_F(HudTest, EachPlayRowMakesItsPanelOnThePlaceItIsGiven) {
     EXPECT_EQ(set.Shown(), 0);
     EXPECT_EQ(Img(iconImage), nullptr) << "closing the screen removes the panels' pictures";
     EXPECT_EQ(Img(labelImage), nullptr);
-    set.Update(HudReadings{.pingMs = 250});
+    set.Update(Reading(250));
     EXPECT_EQ(set.Shown(), 0) << "nothing made while closed";
 }
 
@@ -108,12 +115,12 @@ TEST_F(HudTest, ARegisteredRowIsMadeWhileItShowsFedAndTornDown) {
     EXPECT_EQ(set.Find("ping readout"), nullptr) << "no round trip: the readout does not show";
     EXPECT_EQ(set.Shown(), AlwaysShownPlayRows());
 
-    set.Update(HudReadings{.pingMs = 150});
+    set.Update(Reading(150));
     auto* readout = dynamic_cast<PingReadout*>(set.Find("ping readout"));
     ASSERT_NE(readout, nullptr);
     EXPECT_EQ(readout->text, "150 ms") << "fed the readings it was made with";
     EXPECT_EQ(Pos(readout->Image()), std::make_pair(736, 0)) << "on the place's layer and width";
-    set.Update(HudReadings{.pingMs = 180, .steps = 2.0f});
+    set.Update(Reading(180, 2.0f));
     EXPECT_EQ(readout->text, "180 ms");
     EXPECT_EQ(readout->steps, (std::vector<float>{0.0f, 2.0f}));
     EXPECT_EQ(PingReadout::made, 1) << "made once while it keeps showing";
@@ -122,7 +129,7 @@ TEST_F(HudTest, ARegisteredRowIsMadeWhileItShowsFedAndTornDown) {
     set.Update(HudReadings{});
     EXPECT_EQ(set.Find("ping readout"), nullptr);
     EXPECT_EQ(Img(image), nullptr) << "torn down when it stops showing";
-    set.Update(HudReadings{.pingMs = 40});
+    set.Update(Reading(40));
     ASSERT_NE(set.Find("ping readout"), nullptr);
     set.Close();
     EXPECT_EQ(PingReadout::made, 2);
@@ -134,7 +141,7 @@ TEST_F(HudTest, ARowOfAnotherScreenIsNotMade) {
     // A screen value no row names: the set opens it with nothing on it.
     const HudPanelRow rows[] = {{"ping readout", HudScreen::kPlay, MakePingReadout, nullptr}};
     HudPanelSet set(rows);
-    set.Open(static_cast<HudScreen>(99), HudPlace{&hooks_, layer_, 800, 600}, HudReadings{.pingMs = 5});
+    set.Open(static_cast<HudScreen>(99), HudPlace{&hooks_, layer_, 800, 600}, Reading(5));
     EXPECT_TRUE(set.IsOpen());
     EXPECT_EQ(set.Shown(), 0);
 }
