@@ -22,7 +22,6 @@
 #include "screens/front_end_link_hooks.h"
 #include "server/local_game_server.h"
 #include "ui/hud/connection_indicator.h"
-#include "ui/hud/hud_panels.h"
 #include "ui/hud/status_text_panel.h"
 
 namespace netglue {
@@ -297,7 +296,7 @@ void NetGlue::ShowWaitingBox(double waited) {
         waitingBox_.reset();
         return;
     }
-    if (!waitingBox_) waitingBox_ = kHudPanels.connectionIndicator({Hud()}, kIndicatorWaitingReply);
+    if (!waitingBox_) waitingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorWaitingReply);
     waitingBox_->RenderFrame();
 }
 
@@ -318,7 +317,8 @@ void NetGlue::ShowConnectingBox() {
     if (busyHook_) {
         busyHook_();
     } else if (root_ != 0) {
-        if (!connectingBox_) connectingBox_ = kHudPanels.connectionIndicator({Hud()}, kIndicatorConnecting);
+        if (!connectingBox_)
+            connectingBox_ = std::make_unique<ConnectionIndicator>(Hud(), kIndicatorConnecting);
         connectingBox_->RenderFrame();
     }
 }

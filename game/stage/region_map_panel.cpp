@@ -3,7 +3,6 @@
 #include "characters/actor.h"
 #include "characters/floating_numbers.h"
 #include "effects/marker_effects.h"
-#include "ui/hud/hud_panels.h"
 #include "ui/hud/region_map.h"
 
 namespace {
@@ -15,6 +14,10 @@ constexpr RegionMapLayout kLayouts[3] = {
 };
 constexpr float kRefreshPeriod = 0.1f;
 constexpr int kBackgroundOrder = 800, kFrameOrder = 1000;
+// The map keeps the detail and range it is made with, though neither drives
+// its drawing.
+constexpr int kMapDetail = 8;
+constexpr float kMapRange = 250.0f;
 
 }  // namespace
 
@@ -24,7 +27,8 @@ const RegionMapLayout& RegionMapLayoutFor(int width) {
     return kLayouts[0];
 }
 
-RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int height) : layout_(&RegionMapLayoutFor(width)) {
+RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int /*height*/)
+    : layout_(&RegionMapLayoutFor(width)) {
     layer_.Set(layer);
     const RegionMapLayout& l = *layout_;
     Image2DHandle img;
@@ -52,7 +56,7 @@ RegionMapPanel::RegionMapPanel(uint32_t layer, int width, int height) : layout_(
     img.SetPosition(l.frameX, l.frameY);
     img.SetDrawOrder(0, 0, kBackgroundOrder);
 
-    map_ = kHudPanels.regionMap({nullptr, layer, width, height}, l.mapSize, l.originX, l.originY);
+    map_ = std::make_unique<RegionMap>(layer, kMapDetail, l.mapSize, kMapRange, l.originX, l.originY);
     timer_ = std::make_unique<IntervalTimer>(kRefreshPeriod);
     timer_->enabled = 1;
 }

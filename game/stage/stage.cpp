@@ -1002,6 +1002,7 @@ void Stage::Update(float dt) {
         if (d) d->Update(dt);
     }
     UpdateRegionMapMarkers(dt);
+    hud_.Update(dt);
     CullByDistance();
     if (look_.ShadowsOn() && shadows_ != nullptr) shadows_->Update(dt);
 }

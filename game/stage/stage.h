@@ -160,6 +160,8 @@ class Stage {
     StageLook& Look() { return look_; }
     const StageLook& Look() const { return look_; }
     const RegionMapPanel* MapPanel() const { return hud_.MapPanel(); }
+    // The play screen's panels of the HUD panel table, shown with the level.
+    const HudPanelSet& HudPanels() const { return hud_.Panels(); }
     // The connection speed shown on the ping icon, when the level has one.
     void ShowPing(int milliseconds) { hud_.ShowPing(milliseconds); }
 

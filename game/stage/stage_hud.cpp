@@ -1,7 +1,5 @@
 #include "game/stage/stage_hud.h"
 
-#include "ui/hud/hud_panels.h"
-
 void StageHud::Open(uint32_t layer, HudHooks* hud, int width, int height) {
     if (layer == 0) return;
     if (!regionMap_) {
@@ -9,15 +7,22 @@ void StageHud::Open(uint32_t layer, HudHooks* hud, int width, int height) {
         regionMap_->SetOpacity(0.75f);
         regionMap_->SetMode(0);
     }
-    const HudPlace place{hud, layer, width, height};
-    if (!pingIcon_) pingIcon_ = kHudPanels.pingIcon(place);
-    if (!label_) label_ = kHudPanels.screenLabel(place);
+    readings_.steps = 0.0f;
+    if (!panels_.IsOpen())
+        panels_.Open(HudScreen::kPlay, HudPlace{hud, layer, width, height}, readings_);
+    else
+        panels_.Update(readings_);
 }
 
 void StageHud::Close() {
     regionMap_.reset();
-    pingIcon_.reset();
-    label_.reset();
+    panels_.Close();
+    readings_ = HudReadings{};
+}
+
+void StageHud::Update(float steps) {
+    readings_.steps = steps;
+    panels_.Update(readings_);
 }
 
 void StageHud::BuildMap(uint32_t groundId) {
@@ -39,5 +44,7 @@ void StageHud::UpdateMap(int dt) {
 }
 
 void StageHud::ShowPing(int milliseconds) {
-    if (pingIcon_) pingIcon_->SetPing(milliseconds);
+    readings_.pingMs = milliseconds;
+    readings_.steps = 0.0f;
+    panels_.Update(readings_);
 }

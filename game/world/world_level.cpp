@@ -15,7 +15,7 @@
 #include "game/world/world_hooks.h"
 #include "game/world/world_link.h"
 #include "screens/front_end.h"
-#include "ui/hud/hud_panels.h"
+#include "ui/hud/notice_box.h"
 
 void GameWorld::RunAuto(int n) {
     if (n >= 100 && n % 100 >= 1 && n % 100 <= 3) {
@@ -46,7 +46,7 @@ void GameWorld::WarmUpRegion() {
     // otherwise land in the frames of play as the camera turns.
     stage_->WarmUpScene(view_.mainView);
     // The level's title is shown as the picture fades: its face and glyphs now.
-    if (!session_.Versus()) kHudPanels.readyMessageText({hud_.get()}, LevelTitle());
+    if (!session_.Versus()) ReadyPopupText(hud_.get(), LevelTitle());
     world_engine::DrawLayer(view_.mainView, view_.mainLayer);
     world_engine::DrawLayer(view_.mainView, view_.overlayLayer);
     world_engine::Present(view_.rootHandle);

@@ -2,7 +2,6 @@
 
 #include "game/world/game_world.h"
 #include "gamedata/game_database.h"
-#include "ui/hud/hud_panels.h"
 #include "ui/hud/notice_box.h"
 
 namespace {
@@ -26,7 +25,7 @@ void WorldNotice::Show(const char* text) {
     // and the clock still run.
     const WorldViewState& view = world_.ViewState();
     if (view.rootHandle == 0 || view.mainLayer == 0) return;
-    popup_ = kHudPanels.messagePopup({&world_.Hud()}, text_.c_str());
+    popup_ = std::make_unique<MessagePopup>(&world_.Hud(), text_.c_str());
     // In front of the screens and windows: a notice about the shop or the
     // creation screen must not hide behind them.
     popup_->Raise(kNoticeDepth);

@@ -2,12 +2,13 @@
 // highlights, sounds, the preview switch and the teardown.
 #include "screens/frontend/front_end_screen_set.h"
 
+#include <memory>
+
 #include "gamedata/game_database.h"
 #include "screens/front_end.h"
 #include "screens/front_end_context.h"
 #include "screens/ingame/screen_world.h"
 #include "ui/drag_layer.h"
-#include "ui/hud/hud_panels.h"
 #include "ui/hud/notice_box.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_resources.h"
@@ -223,7 +224,7 @@ void ShowFrontEndPopup(FrontEndHandles& words, const ScreenWorld& world, int str
     const char* text = display->Database()->GetString(stringId);
     if (text == nullptr) return;
     // The front end's handle record keeps the box until DeleteFrontEndPopup.
-    MessagePopup* popup = kHudPanels.messagePopup({world.hud}, text).release();
+    MessagePopup* popup = std::make_unique<MessagePopup>(world.hud, text).release();
     // In front of the menu screens, as the other message boxes.
     popup->PlaceWithText(display->ScreenWidth() / 2, (display->ScreenHeight() + popup->Height()) / 2,
                          0x7FFFFFFF - 11);

@@ -1,49 +1,63 @@
 #include "ui/hud/hud_panels.h"
 
-#include "ui/hud/connection_indicator.h"
-#include "ui/hud/notice_box.h"
 #include "ui/hud/ping_icon.h"
-#include "ui/hud/region_map.h"
 #include "ui/hud/screen_label.h"
 
 namespace {
 
-// The region map keeps the detail and range it is made with, though neither
-// drives its drawing.
-constexpr int kRegionMapDetail = 8;
-constexpr float kRegionMapRange = 250.0f;
-
-std::unique_ptr<PingIcon> MakePingIcon(const HudPlace& place) {
+std::unique_ptr<HudPanel> MakePingIcon(const HudPlace& place) {
     return std::make_unique<PingIcon>(place.layer, place.width);
 }
 
-std::unique_ptr<ScreenLabel> MakeScreenLabel(const HudPlace& place) {
+std::unique_ptr<HudPanel> MakeScreenLabel(const HudPlace& place) {
     return std::make_unique<ScreenLabel>(place.hud, place.layer, place.width, place.height);
 }
 
-std::unique_ptr<RegionMap> MakeRegionMap(const HudPlace& place, int size, int x, int y) {
-    return std::make_unique<RegionMap>(place.layer, kRegionMapDetail, size, kRegionMapRange, x, y);
-}
-
-std::unique_ptr<ConnectionIndicator> MakeConnectionIndicator(const HudPlace& place, int mode) {
-    return std::make_unique<ConnectionIndicator>(place.hud, mode);
-}
-
-std::unique_ptr<MessagePopup> MakeMessagePopup(const HudPlace& place, const char* text) {
-    return std::make_unique<MessagePopup>(place.hud, text);
-}
-
-void ReadyMessageText(const HudPlace& place, const char* text) {
-    ReadyPopupText(place.hud, text);
-}
+const HudPanelRow kPanelRows[] = {
+    {"ping icon", HudScreen::kPlay, MakePingIcon, nullptr},
+    {"screen label", HudScreen::kPlay, MakeScreenLabel, nullptr},
+};
 
 }  // namespace
 
-const HudPanelMakers kHudPanels = {
-    .pingIcon = MakePingIcon,
-    .screenLabel = MakeScreenLabel,
-    .regionMap = MakeRegionMap,
-    .connectionIndicator = MakeConnectionIndicator,
-    .messagePopup = MakeMessagePopup,
-    .readyMessageText = ReadyMessageText,
-};
+const std::span<const HudPanelRow> kHudPanels = kPanelRows;
+
+void HudPanelSet::Open(HudScreen screen, const HudPlace& place, const HudReadings& now) {
+    screen_ = screen;
+    place_ = place;
+    open_ = true;
+    Update(now);
+}
+
+void HudPanelSet::Update(const HudReadings& now) {
+    if (!open_) return;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const HudPanelRow& row = rows_[i];
+        std::unique_ptr<HudPanel>& panel = panels_[i];
+        const bool shows = row.screen == screen_ && (row.shows == nullptr || row.shows(now));
+        if (!shows) {
+            panel.reset();
+            continue;
+        }
+        if (!panel && row.make != nullptr) panel = row.make(place_);
+        if (panel) panel->Update(now);
+    }
+}
+
+void HudPanelSet::Close() {
+    for (auto& panel : panels_) panel.reset();
+    open_ = false;
+}
+
+HudPanel* HudPanelSet::Find(std::string_view name) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].name != nullptr && name == rows_[i].name) return panels_[i].get();
+    }
+    return nullptr;
+}
+
+int HudPanelSet::Shown() const {
+    int n = 0;
+    for (const auto& p : panels_) n += p != nullptr ? 1 : 0;
+    return n;
+}

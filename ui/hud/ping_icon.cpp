@@ -41,5 +41,10 @@ PingIcon::~PingIcon() {
 }
 
 void PingIcon::SetPing(int roundTripMs) {
+    shownMs_ = roundTripMs;
     icon_.SetFrame(0, 0, PingFrameRow(roundTripMs));
+}
+
+void PingIcon::Update(const HudReadings& now) {
+    if (now.pingMs >= 0 && now.pingMs != shownMs_) SetPing(now.pingMs);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/image2d/image2d_facade.h"
+#include "ui/hud/hud_panels.h"
 
 struct PingIconRow {
     const char* image;
@@ -19,17 +20,22 @@ const PingIconRow& PingIconRowFor(int screenWidth);
 // 300, 3 from 300 on.
 int PingFrameRow(int roundTripMs);
 
-class PingIcon {
+class PingIcon : public HudPanel {
   public:
     PingIcon(uint32_t layer, int screenWidth);
-    virtual ~PingIcon();
+    ~PingIcon() override;
     PingIcon(const PingIcon&) = delete;
     PingIcon& operator=(const PingIcon&) = delete;
 
     void SetPing(int roundTripMs);
+    // Shows the readings' round trip once there is one.
+    void Update(const HudReadings& now) override;
     uint32_t Image() const { return icon_.Get(); }
+    // The round trip shown; -1 before the first.
+    int Ping() const { return shownMs_; }
 
   private:
     Image2DHandle icon_;
     Layer2DHandle layer_;
+    int shownMs_ = -1;
 };

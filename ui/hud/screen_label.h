@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/image2d/image2d_facade.h"
+#include "ui/hud/hud_panels.h"
 
 class HudHooks;
 
@@ -18,16 +19,18 @@ struct ScreenLabelPlace {
 // scaled with the width, 10 % of the height down; font 16, 14 or 12.
 ScreenLabelPlace ScreenLabelPlaceFor(int screenWidth, int screenHeight);
 
-class ScreenLabel {
+class ScreenLabel : public HudPanel {
   public:
     // Over the world `hud` serves (null: none; it must outlive the label).
     ScreenLabel(HudHooks* hud, uint32_t layer, int width, int height);
-    virtual ~ScreenLabel();
+    ~ScreenLabel() override;
     ScreenLabel(const ScreenLabel&) = delete;
     ScreenLabel& operator=(const ScreenLabel&) = delete;
 
     // Draws the text centred in the label and shows it; null or empty hides it.
     void SetText(const char* text);
+    // Nothing: the label shows the text its owner gives it, no reading.
+    void Update(const HudReadings&) override {}
     const std::string& Text() const { return text_; }
     uint32_t Image() const { return image_.Get(); }
 

@@ -19,6 +19,7 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/engine_root.h"
 #include "engine/files/data_pack.h"
+#include "engine/image2d/image2d.h"
 #include "engine/image2d/image_pages.h"
 #include "engine/render/render_device.h"
 #include "game/stage/dropped_items.h"
@@ -33,6 +34,7 @@
 #include "scene/scene_root.h"
 #include "tests/support/null_root.h"
 #include "tools/samplegen/sample.h"
+#include "ui/hud/ping_icon.h"
 #include "ui/hud/region_map.h"
 
 namespace {
@@ -471,6 +473,31 @@ TEST_F(PackLoader, TheRegionMapShowsTheGroundThePlayerStandsOn) {
     ASSERT_NE(ground, nullptr);
     EXPECT_EQ(stage_->Look().GroundId(), static_cast<int32_t>(ground->node));
     EXPECT_FALSE(stage_->MapPanel()->Map()->Outlines().empty()) << "the courtyard's outline";
+}
+
+// The play screen's panels come with the level on its layer, the speed
+// icon shows the round trip the game link hands the stage, and all go with
+// the level.
+TEST_F(PackLoader, ThePlayPanelsComeAndGoWithTheLevel) {
+    MapServices map;
+    EngineRootHandle root;
+    root.Set(root_);
+    map.layer = root.CreateLayer();
+    ASSERT_NE(map.layer, 0u);
+    const OwnServices own(*this, map);
+    ASSERT_EQ(stage_->Init(root_, "c1.lvl"), 1);
+    EXPECT_NE(stage_->HudPanels().Find("screen label"), nullptr);
+    const auto* icon = dynamic_cast<const PingIcon*>(stage_->HudPanels().Find("ping icon"));
+    ASSERT_NE(icon, nullptr);
+    const uint32_t image = icon->Image();
+    ASSERT_NE(LookupImage2D(image), nullptr);
+    stage_->ShowPing(250);
+    EXPECT_EQ(icon->Ping(), 250) << "shown at once, not a frame later";
+    stage_->Update(1.0f);
+    EXPECT_EQ(icon->Ping(), 250);
+    stage_->Exit();
+    EXPECT_EQ(stage_->HudPanels().Shown(), 0);
+    EXPECT_EQ(LookupImage2D(image), nullptr);
 }
 
 // The gate's villager comes from the trigger file as a prop the action key
