@@ -279,8 +279,9 @@ void GuestChecks::AdmitProfile(int clientId, ActorStats& stats) {
     const int changed = ClampEntryProfile(stats, db_);
     if (changed == 0) return;
     static plat::LogLimiter limiter;
-    limiter.Printf("server: client %d entered as \"%s\" at level %d with %d figures past the rules; held to them\n",
-                   clientId, name.c_str(), level, changed);
+    limiter.Printf(
+        "server: client %d entered as \"%s\" at level %d with %d figures past the rules; held to them\n",
+        clientId, name.c_str(), level, changed);
 }
 
 bool GuestChecks::MayHit(int clientId, const ServerPlayer& attacker, const ServerScene& scene, int targetId,
@@ -292,8 +293,8 @@ bool GuestChecks::MayHit(int clientId, const ServerPlayer& attacker, const Serve
         target = scene.FindPlayer(targetId);
         if (target && target != &attacker && !playersMayFight) {
             static plat::LogLimiter limiter;
-            limiter.Printf("server: client %d struck player %d where players do not fight; refused\n", clientId,
-                           targetId);
+            limiter.Printf("server: client %d struck player %d where players do not fight; refused\n",
+                           clientId, targetId);
             return false;
         }
     }
@@ -306,17 +307,17 @@ bool GuestChecks::MayHit(int clientId, const ServerPlayer& attacker, const Serve
     const float distance = Ground(attacker.position, target->position);
     if (distance <= reach) return true;
     static plat::LogLimiter limiter;
-    limiter.Printf("server: client %d struck %d from %.0f units, beyond its reach of %.0f; refused\n", clientId,
-                   targetId, static_cast<double>(distance), static_cast<double>(reach));
+    limiter.Printf("server: client %d struck %d from %.0f units, beyond its reach of %.0f; refused\n",
+                   clientId, targetId, static_cast<double>(distance), static_cast<double>(reach));
     return false;
 }
 
 bool GuestChecks::MayChange(int clientId, const ServerPlayer* sender, const RecordChange& ch) {
     const char* why = nullptr;
     const bool shared = ch.scope == 2 || ch.scope == 4;
-    const ItemRecord item =
-        (ch.kind == RecordChange::kItem || ch.kind == RecordChange::kEquip) ? GetItemRecord(db_, ch.type, ch.id)
-                                                                            : ItemRecord();
+    const ItemRecord item = (ch.kind == RecordChange::kItem || ch.kind == RecordChange::kEquip)
+                                ? GetItemRecord(db_, ch.type, ch.id)
+                                : ItemRecord();
     if (ch.kind == RecordChange::kEquip && ch.scope != 0) {
         // A client equips its own character only.
         why = "equipment for others";
@@ -367,7 +368,8 @@ bool GuestChecks::MayApply(int clientId, int playerId, const ActorStats& record,
 void GuestChecks::NoteOwnMoney(int clientId, int32_t before, int32_t after) {
     if (after >= before) return;
     Guest& g = guests_[clientId];
-    g.moneySetAside = static_cast<int32_t>(std::min<int64_t>(int64_t{g.moneySetAside} + before - after, kMoneyCap));
+    g.moneySetAside =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{g.moneySetAside} + before - after, kMoneyCap));
 }
 
 bool GuestChecks::MayDrop(int clientId, ActorStats& stats, int type, int32_t value) {
@@ -395,13 +397,14 @@ bool GuestChecks::MayDrop(int clientId, ActorStats& stats, int type, int32_t val
     return false;
 }
 
-bool GuestChecks::MayPickUp(int clientId, const ServerPlayer& picker, const GroundItem& item, float latencyFrames) {
+bool GuestChecks::MayPickUp(int clientId, const ServerPlayer& picker, const GroundItem& item,
+                            float latencyFrames) {
     const float reach = kPickUpReach + kReachSlack + kReachSlackPerFrame * std::max(latencyFrames, 0.0f);
     const float distance = Ground(item.position, picker.position);
     if (distance <= reach) return true;
     static plat::LogLimiter limiter;
-    limiter.Printf("server: client %d reached for ground item %d from %.0f units; refused\n", clientId, item.id,
-                   static_cast<double>(distance));
+    limiter.Printf("server: client %d reached for ground item %d from %.0f units; refused\n", clientId,
+                   item.id, static_cast<double>(distance));
     return false;
 }
 

@@ -52,11 +52,11 @@ constexpr float kReachSlackPerFrame = 6.0f;
 struct RecordChange {
     enum Kind { kAttr, kFlag, kItem, kEquip, kMoney } kind = kAttr;
     int scope = 0;
-    int attr = 0;           // kAttr: attribute id
-    int op = 0;             // kAttr, kItem, kMoney: 0 set, 1 add, 2 subtract
-    int32_t value = 0;      // attribute value, flag value, item count, money amount
-    int type = 0, id = 0;   // kItem, kEquip
-    int slot = 0;           // kEquip
+    int attr = 0;             // kAttr: attribute id
+    int op = 0;               // kAttr, kItem, kMoney: 0 set, 1 add, 2 subtract
+    int32_t value = 0;        // attribute value, flag value, item count, money amount
+    int type = 0, id = 0;     // kItem, kEquip
+    int slot = 0;             // kEquip
     int a = 0, b = 0, c = 0;  // kFlag
 };
 

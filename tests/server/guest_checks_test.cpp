@@ -3,6 +3,8 @@
 // map, changes to everyone's record, items out of nothing. Each claim is
 // refused and the honest players keep their health, items, equipment, flags
 // and money; a script's reward for everyone still reaches them.
+#include "server/guest_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "gamedata/actor_action.h"
-#include "server/guest_checks.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
 #include "tests/server/sample_world.h"
@@ -107,8 +108,9 @@ class GuestRig : public ::testing::Test {
     // `striker`'s blows on `target` from `at`, each a new serial, one every
     // `everyMs` (time for the last one's reaction), until `done` or `blows`
     // were struck.
-    void Strike(BotClient& striker, Vec3f at, uint16_t target, int blows, uint32_t everyMs = 150,
-                const std::function<bool()>& done = [] { return false; }) {
+    void Strike(
+        BotClient& striker, Vec3f at, uint16_t target, int blows, uint32_t everyMs = 150,
+        const std::function<bool()>& done = [] { return false; }) {
         uint32_t last = 0;
         int struck = 0;
         PumpUntil(
@@ -318,8 +320,9 @@ TEST_F(GuestRig, ItemsAndMoneyComeOnlyFromWhatTheSenderHolds) {
         return std::find_if(bo.itemsSeen.begin(), bo.itemsSeen.end(),
                             [x](const GroundItemRecord& g) { return g.type == 20 && g.pos.x == x; });
     };
-    ASSERT_TRUE(PumpUntil({&ann, &bo, &eve},
-                          [&] { return at(far.x) != bo.itemsSeen.end() && at(boAt.x) != bo.itemsSeen.end(); }));
+    ASSERT_TRUE(PumpUntil({&ann, &bo, &eve}, [&] {
+        return at(far.x) != bo.itemsSeen.end() && at(boAt.x) != bo.itemsSeen.end();
+    }));
     const uint32_t farId = at(far.x)->id, nearId = at(boAt.x)->id;
     bo.SendFixed(Msg(kMsgPickUpItem, {farId}));
     bo.SendFixed(Msg(kMsgPickUpItem, {nearId}));
@@ -381,11 +384,10 @@ TEST(SharedChange, OnlyWhatAScriptGivesEveryone) {
     health.attr = stats_id::kHealth;
     health.value = 1;
     const Case cases[] = {
-        {item(1, 1), true},           {item(1, 6), false},          {item(0, 0), false},
-        {item(2, 1), false},          {item(0, 4), true},           {money(1, 100), true},
-        {money(1, 10001), false},     {money(0, 400), false},       {money(2, 1), false},
-        {money(0, 10500), true},      {flagBack, false},            {flagOn, true},
-        {equip, false},               {health, false},
+        {item(1, 1), true},   {item(1, 6), false},     {item(0, 0), false},      {item(2, 1), false},
+        {item(0, 4), true},   {money(1, 100), true},   {money(1, 10001), false}, {money(0, 400), false},
+        {money(2, 1), false}, {money(0, 10500), true}, {flagBack, false},        {flagOn, true},
+        {equip, false},       {health, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gameserver::SharedChangeAllowed(r, c.change, nullptr), c.allowed)
