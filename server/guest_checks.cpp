@@ -78,6 +78,13 @@ int64_t Applied(int64_t current, int op, int64_t value) {
     }
 }
 
+// An item the game knows: one of the item table, or a versus level's flag or
+// ball (types 23, 24 and 25 with id 2), which the game modes hand out and
+// the server places whether or not the table lists them.
+bool KnownItem(const GameDatabase* db, int type, int id) {
+    return db == nullptr || (type >= 23 && type <= 25 && id == 2) || GetItemRecord(db, type, id);
+}
+
 // An item a script hands out and takes back: one no shop buys or sells.
 bool QuestToken(const ItemRecord& item) {
     return item && item.Num(6) <= 0;
@@ -133,7 +140,7 @@ bool ClientWord(int id) {
 int DropUnknownItems(ActorStats& s, const GameDatabase& db) {
     int changed = 0;
     auto fix = [&](ItemSlot slot, auto put) {
-        if (slot.type <= 0 || slot.id == 0 || GetItemRecord(&db, slot.type, slot.id)) return;
+        if (slot.type <= 0 || slot.id == 0 || KnownItem(&db, slot.type, slot.id)) return;
         slot.type = 0;
         slot.id = 0;
         put(slot);
@@ -196,7 +203,7 @@ bool SharedChangeAllowed(const ActorStats& record, const RecordChange& ch, const
             const int64_t after = Applied(held, ch.op, ch.value);
             if (ch.op < 0 || ch.op > 2) {
                 reason = "no such operation";
-            } else if (record.Rules() != nullptr && !item) {
+            } else if (after > held && !KnownItem(record.Rules(), ch.type, ch.id)) {
                 reason = "no such item";
             } else if (after > held + kSharedItemStep) {
                 reason = "more items than a reward gives";
@@ -325,12 +332,14 @@ bool GuestChecks::MayChange(int clientId, const ServerPlayer* sender, const Reco
         why = "money taken from every player";
     } else if (shared && ch.kind == RecordChange::kItem && ch.op == kRecordSubtract && !QuestToken(item)) {
         why = "items taken from every player";
-    } else if (ch.kind == RecordChange::kEquip && ch.value > 0 && db_ != nullptr && !item) {
+    } else if (ch.kind == RecordChange::kEquip && ch.value > 0 && !KnownItem(db_, ch.type, ch.id)) {
         why = "no such item";
     } else if (ch.kind == RecordChange::kEquip && ch.value > 0 && sender &&
                sender->stats.CountItem(ch.type, ch.id) == 0) {
         why = "an item the sender does not hold";
-    } else if (ch.kind == RecordChange::kItem && db_ != nullptr && ch.op != kRecordSubtract && !item) {
+    } else if (ch.kind == RecordChange::kItem &&
+               (ch.op == kRecordAdd || (ch.op == kRecordSet && ch.value > 0)) &&
+               !KnownItem(db_, ch.type, ch.id)) {
         why = "no such item";
     } else if (ch.kind == RecordChange::kItem && ch.value > ActorStats::kInventorySlots) {
         why = "more items than a bag holds";
@@ -423,8 +432,7 @@ bool GuestChecks::MayOffer(int clientId, const ActorStats* stats, int type, int3
 
 bool GuestChecks::MayPlaceTimedItem(int clientId, int type, int32_t value) {
     const char* why = nullptr;
-    if (type == kMoneyType ? (value <= 0 || value > kTimedMoneyMax)
-                           : (db_ != nullptr && !GetItemRecord(db_, type, value))) {
+    if (type == kMoneyType ? (value <= 0 || value > kTimedMoneyMax) : !KnownItem(db_, type, value)) {
         why = "no such item or sum";
     } else if (!guests_[clientId].timed.Take(8.0f, 0.5f, plat::Milliseconds())) {
         why = "timed items too fast";
