@@ -1,6 +1,7 @@
 #include "server/attr_guard.h"
 
 #include "characters/actor_stats.h"
+#include "server/guest_checks.h"
 
 namespace gameserver {
 
@@ -82,6 +83,8 @@ AttrVerdict CheckSetAttr(const ActorStats& record, bool self, int id, int op, in
             reason = "the server credits money itself";
         else if (op == 0 && value < 0)
             reason = "money below 0";
+        else if (op == 0 && value > kMoneyCap)
+            reason = "money past the cap";
     }
     if (reason != nullptr) verdict = AttrVerdict::kRefused;
     if (why != nullptr) *why = reason;

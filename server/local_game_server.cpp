@@ -333,6 +333,7 @@ void LocalGameServer::OnClientLeft(int clientId, int) {
 void LocalGameServer::HandleLeave(int clientId) {
     if (clientCount_ > 0) --clientCount_;
     earlyGuests_.erase(clientId);
+    guests_.Forget(clientId);
     for (Seat& s : seats_) {
         if (s.clientId == clientId) s = Seat{};
     }
@@ -626,6 +627,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     p.frustum.SetView();
     SetCamera(p, p.camera);
     p.stats = *e.profile;
+    guests_.AdmitProfile(clientId, p.stats);
     p.character = CharacterNumber(p.stats);
     p.Setup();
     for (int i = 0; i < 4; ++i) {
@@ -811,7 +813,9 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
             }
             bool hit = false;
             for (uint16_t t : h.targets) {
-                if (started && scene) hit = scene->CanHit(*p, t) || hit;
+                if (started && scene &&
+                    guests_.MayHit(clientId, *p, *scene, t, PlayersMayFight(), PingFrames(clientId)))
+                    hit = scene->CanHit(*p, t) || hit;
             }
             // Nothing in reach: the plain attack of the same stage.
             if (newSerial && !hit) p->action = AttackAction(action - kActTargetAttack1);
@@ -1034,6 +1038,8 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
         default:
             break;
     }
+    const std::optional<RecordChange> change = ClientRecordChange(m);
+    if (!change || !guests_.MayChange(clientId, sender, *change)) return;
     // A talk or script on any client may change every player's record (scope
     // 2) or its team's (4); the attribute guard below decides per record.
     const uint32_t scope = m.U(0);
@@ -1064,6 +1070,8 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     }
     auto apply = [&](ServerPlayer& p) {
         ActorStats& s = p.stats;
+        if (!guests_.MayApply(clientId, p.Id(), s, &p == sender, *change)) return;
+        const int32_t moneyBefore = s.GetMoney();
         switch (m.code) {
             case kMsgSetAttr:
                 if (ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr))
@@ -1087,6 +1095,7 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
             default:
                 break;
         }
+        if (&p == sender) guests_.NoteOwnMoney(clientId, moneyBefore, s.GetMoney());
     };
     if (scope == 0) {
         if (sender) apply(*sender);
@@ -1112,8 +1121,10 @@ void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
     ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
     if (!scene) return;
-    p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
     const gamelink::ItemRef ref = m.Item(1);
+    if (!guests_.MayPlaceTimedItem(clientId, static_cast<int>(ref.type), static_cast<int32_t>(ref.id)))
+        return;
+    p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
     if (!scene->PlaceTimedItem(p->pendingTimedDelay, static_cast<int>(ref.type), static_cast<int>(ref.id),
                                m.Text(2))) {
         static plat::LogLimiter limiter;
@@ -1130,7 +1141,8 @@ void LocalGameServer::OnPickUpItem(int clientId, const GameMessage& m) {
     // An item still waiting to show cannot be picked up.
     if (!pool) return;
     for (const auto& i : pool->Items()) {
-        if ((static_cast<uint32_t>(i->id) & 0xFFFu) == (m.U(0) & 0xFFFu) && !i->visible) return;
+        if ((static_cast<uint32_t>(i->id) & 0xFFFu) != (m.U(0) & 0xFFFu)) continue;
+        if (!i->visible || !guests_.MayPickUp(clientId, *p, *i, PingFrames(clientId))) return;
     }
     if (!pool || !pool->TakeForPicker(clientId, m.U(0), &item)) return;
     using namespace gamelink;
@@ -1161,6 +1173,8 @@ void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
     ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
     if (!scene) return;
     const gamelink::ItemRef ref = m.Item(0);
+    if (!guests_.MayDrop(clientId, p->stats, static_cast<int>(ref.type), static_cast<int32_t>(ref.id)))
+        return;
     // On a versus level a dropped item is anybody's.
     scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p,
                            IsVersusLevel(desc_.level));
@@ -1318,6 +1332,10 @@ void LocalGameServer::OnTrade(int clientId, const GameMessage& m) {
         case kMsgTradeAddItem:
         case kMsgTradeRemoveItem:
             if (!open) return;
+            if (m.code == kMsgTradeAddItem &&
+                !guests_.MayOffer(clientId, FindPlayer(clientId) ? &FindPlayer(clientId)->stats : nullptr,
+                                  static_cast<int>(m.Item(1).type), static_cast<int32_t>(m.Item(1).id)))
+                return;
             code = m.code == kMsgTradeAddItem ? kMsgTradeItemAdded : kMsgTradeItemRemoved;
             fields.push_back(m.values[1]);
             break;

@@ -31,6 +31,7 @@
 #include "link/player_update_message.h"
 #include "link/snapshot_message.h"
 #include "link/test_game_server.h"
+#include "server/guest_checks.h"
 #include "server/guest_motion.h"
 #include "server/scene_state_registry.h"
 #include "server/server_player.h"
@@ -196,6 +197,13 @@ class LocalGameServer : public gamelink::TestGameServer,
     void OnDropItem(int clientId, const gamelink::GameMessage& m);
     void RemoveOwnedGroundItems(int clientId);
     void OnPlayerTableQuery(int clientId);
+    // Players may hurt each other on versus levels and where the host's
+    // first option allows it (the option that also lets area items reach
+    // players).
+    bool PlayersMayFight() const { return IsVersusLevel(desc_.level) || desc_.firstGame != 0; }
+    float PingFrames(int clientId) const {
+        return static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
+    }
 
     // Sending: the message in send_ goes to one client, to the others, or to all.
     bool Begin(int code);
@@ -264,6 +272,8 @@ class LocalGameServer : public gamelink::TestGameServer,
     // (requester, partner) and open trades (lower id, higher id).
     std::set<std::pair<int, int>> tradeRequests_;
     std::set<std::pair<int, int>> trades_;
+    // What a guest may claim of its profile, hits, records and items.
+    GuestChecks guests_{database_};
     // Clients whose departure arrived while a handler ran: removed at the
     // end of the tick.
     bool inHandler_ = false;

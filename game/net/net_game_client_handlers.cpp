@@ -2,6 +2,7 @@
 // changes, trade, scene states and player events.
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
@@ -10,6 +11,7 @@
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
 #include "gamedata/actor_action.h"
+#include "server/guest_checks.h"
 
 namespace gamelink {
 
@@ -185,8 +187,12 @@ bool NetGameClient::OnRecordChange(int code, const GameMessage& m) {
     const bool senderIsLocal = static_cast<int32_t>(senderId) == replica_.ownId;
     ActorStats* local = world_->LocalStats();
     ActorStats* sender = senderIsLocal ? local : world_->FindPlayerStats(senderId);
+    // Another player's change reaches our copies only within what a level's
+    // script gives every player; the server holds its copies to the same.
+    const std::optional<gameserver::RecordChange> change = gameserver::RelayedRecordChange(m);
     auto apply = [&](ActorStats* s) {
-        if (!s) return;
+        if (!s || !change) return;
+        if (s != sender && !gameserver::SharedChangeAllowed(*s, *change, nullptr)) return;
         switch (code) {
             case kMsgAttrChanged:
                 s->ChangeAttr(I(m.U(2)), I(m.U(3)), I(m.U(4)));

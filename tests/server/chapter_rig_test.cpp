@@ -71,7 +71,10 @@ class ChapterRig : public ::testing::Test {
         }
         b.SendJoin(host ? HostSettings(4, nullptr, kChapter) : JoinSettings{});
         if (!PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; })) return false;
-        const ActorStats fighter = sample.Fighter(8);
+        // The fighter carries the sword and the staff it equips later.
+        ActorStats fighter = sample.Fighter(8);
+        fighter.GiveItems(1, 2, 1, false);
+        fighter.GiveItems(3, 3, 1, false);
         b.SendEnter(scene, name, pos, &fighter);
         if (!PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) return false;
         if (!host) return true;

@@ -54,8 +54,8 @@ class ServerRig : public ::testing::Test {
         return PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > before; });
     }
     // Joins, enters a scene and, for the host, reports ready.
-    bool Enter(BotClient& b, const char* name, int scene = 1) {
-        b.SendEnter(scene, name);
+    bool Enter(BotClient& b, const char* name, int scene = 1, const ActorStats* profile = nullptr) {
+        b.SendEnter(scene, name, {10, 20, 0}, profile);
         if (!PumpUntil({&b}, [&] { return b.Count(kMsgEntityList) > 0 && b.Count(kMsgSceneState) > 0; })) {
             return false;
         }
@@ -343,7 +343,11 @@ TEST_F(ServerRig, HostileSceneNumbersFillNoLog) {
 TEST_F(ServerRig, TradeMessagesPassOnlyWithinAnOpenTrade) {
     BotClient a(Loopback(0)), b(Loopback(2)), c(Loopback(3));
     ASSERT_TRUE(Join(a, HostSettings()));
-    ASSERT_TRUE(Enter(a, "Ann"));
+    // Ann offers money she has.
+    ActorStats purse;
+    purse.SetFilename("m011");
+    purse.ChangeMoney(0, 123456);
+    ASSERT_TRUE(Enter(a, "Ann", 1, &purse));
     ASSERT_TRUE(Join(b));
     ASSERT_TRUE(Enter(b, "Bo"));
     ASSERT_TRUE(Join(c));

@@ -57,13 +57,24 @@ void Think(Bot& bot, uint32_t now) {
             if (!target || Dist2(r.pos, bot.pos) < Dist2(target->pos, bot.pos)) target = &r;
         }
     }
-    // Items the bot saw appear and not vanish: pick them up one by one.
+    bool nearItem = false;
+    // Items the bot saw appear and not vanish: pick them up one by one, each
+    // from beside it (the server takes none from afar), so the bot goes to
+    // the item with one update and picks it up with the next.
     while (bot.pickedUpTo < c.itemsSeen.size()) {
-        const GroundItemRecord& g = c.itemsSeen[bot.pickedUpTo++];
+        const GroundItemRecord& g = c.itemsSeen[bot.pickedUpTo];
         bool gone = false;
         for (uint32_t id : c.itemsGone) gone = gone || id == g.id;
-        if (gone) continue;
-        bot.pos = g.pos;
+        if (gone) {
+            ++bot.pickedUpTo;
+            continue;
+        }
+        nearItem = true;
+        if (Dist2(bot.pos, g.pos) > 60.0f * 60.0f) {
+            bot.pos = g.pos;
+            break;
+        }
+        ++bot.pickedUpTo;
         GameMessage m{kMsgPickUpItem, {FieldValue{}}};
         m.values[0].u = g.id;
         c.SendFixed(m);
@@ -88,7 +99,7 @@ void Think(Bot& bot, uint32_t now) {
         } else {
             h.action = kActIdle;
         }
-    } else {
+    } else if (!nearItem) {
         bot.facing = {1, 0, 0};
         bot.pos = {300, 1500, 0};
     }
@@ -180,9 +191,11 @@ int main(int argc, char** argv) {
             // Everything the bandits left is picked up before the gate fills again.
             PumpUntil(
                 all, [] { return false; }, 3000);
-            for (Bot& b : bots) Think(b, plat::Milliseconds());
-            PumpUntil(
-                all, [] { return false; }, 1000);
+            for (int step = 0; step < 2; ++step) {
+                for (Bot& b : bots) Think(b, plat::Milliseconds());
+                PumpUntil(
+                    all, [] { return false; }, 500);
+            }
             if (seconds == 0 && pickups() > 0) break;
         }
         if (bots[0].client->disconnected >= 0 || bots[1].client->disconnected >= 0)

@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
         b.SendJoin(i == 0 ? HostSettings(4) : JoinSettings{});
         if (!pump([&] { return b.Count(kMsgGameStart) > 0; }, 60000)) return fail("no game start");
         const std::string name = "Bot" + std::to_string(i);
-        b.SendEnter(1, name.c_str());
+        // Each bot has the money it offers in its trades.
+        ActorStats purse;
+        purse.SetFilename("m011");
+        purse.ChangeMoney(0, 100000);
+        b.SendEnter(1, name.c_str(), {10, 20, 0}, &purse);
         if (!pump([&] { return b.Count(kMsgEntityList) > 0; }, 60000)) return fail("no entity list");
         BitPacket ready(kClientPacketBytes);
         BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
