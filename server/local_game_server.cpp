@@ -341,7 +341,7 @@ void LocalGameServer::HandleLeave(int clientId) {
                   [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     std::erase_if(trades_, [clientId](const auto& p) { return p.first == clientId || p.second == clientId; });
     RemoveOwnedGroundItems(clientId);
-    guests_.Forget(clientId);
+    motion_.Forget(clientId);
     auto it = std::find_if(players_.begin(), players_.end(),
                            [clientId](const auto& p) { return p->Id() == clientId; });
     if (it != players_.end()) {
@@ -633,7 +633,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     for (int i = 0; i < 4; ++i) {
         if (seats_[i].used && seats_[i].clientId == clientId) p.seat = i;
     }
-    guests_.Placed(p, world_.PlacePlayer(static_cast<int>(e.scene), p), plat::Milliseconds());
+    motion_.Placed(p, world_.PlacePlayer(static_cast<int>(e.scene), p), plat::Milliseconds());
 
     auto entity = [](const ServerPlayer& q) {
         gamelink::EntityRecord r;
@@ -747,14 +747,14 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
     // A position the client could not have reached is not taken; the rest
     // of the update is.
     if (sceneChange ||
-        guests_.AcceptMove(*p, world_.FindScene(p->sceneNumber), h.pos, plat::Milliseconds())) {
+        motion_.AcceptMove(*p, world_.FindScene(p->sceneNumber), h.pos, plat::Milliseconds())) {
         SetPosition(*p, h.pos);
     }
     SetFacing(*p, h.facing);
     p->moveElapsed = static_cast<float>(h.frame);
     if (sceneChange) {
         world_.RemovePlayer(*p);
-        guests_.Placed(*p, world_.PlacePlayer(static_cast<int>(h.scene), *p), plat::Milliseconds());
+        motion_.Placed(*p, world_.PlacePlayer(static_cast<int>(h.scene), *p), plat::Milliseconds());
         SendSceneStates(clientId, p->sceneNumber);
         return;
     }
@@ -786,7 +786,7 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
                 } else if (h.holdFlag) {
                     p->heldObject = static_cast<int>(h.heldIndex);
                     d->holder = p->id;
-                    if (guests_.AcceptCarry(*p, scene, d->position, h.heldPos))
+                    if (motion_.AcceptCarry(*p, scene, d->position, h.heldPos))
                         d->position = ToVec(h.heldPos);
                 } else {
                     p->heldObject = static_cast<int>(h.heldIndex);
@@ -881,7 +881,7 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
                 break;
             }
             world_.NoteObjectReport(p->sceneNumber, static_cast<int>(r.slot));
-            if (!guests_.AcceptLed(*p, scene, r.pos)) break;
+            if (!motion_.AcceptLed(*p, scene, r.pos)) break;
             PlacedNpc* c = scene->PlacedAt(r.slot);
             c->holder = p;
             c->position = ToVec(r.pos);
@@ -1244,7 +1244,7 @@ bool LocalGameServer::AcceptRaceChange(int clientId, bool start) {
 void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
     using namespace gamelink;
     const uint32_t now = plat::Milliseconds();
-    if (!(m.code == kMsgChat ? guests_.MayChat(clientId, now) : guests_.MayRelay(clientId, now))) return;
+    if (!(m.code == kMsgChat ? motion_.MayChat(clientId, now) : motion_.MayRelay(clientId, now))) return;
     FieldValue id;
     id.u = static_cast<uint32_t>(clientId);
     switch (m.code) {
@@ -1456,7 +1456,7 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
         default:
             // Each change reaches every other player: one guest's flood
             // must not fill their streams.
-            if (!guests_.MayRelay(clientId, plat::Milliseconds())) return;
+            if (!motion_.MayRelay(clientId, plat::Milliseconds())) return;
     }
     ServerPlayer* p = FindPlayer(clientId);
     // The relayed forms drop the scene number that the client's message ends with.

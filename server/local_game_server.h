@@ -254,7 +254,7 @@ class LocalGameServer : public gamelink::TestGameServer,
     gamelink::BitPacket received_{0};
     SceneStateRegistry sceneStates_;
     // What each guest may say of positions, and how fast it may chat and relay.
-    GuestMotion guests_;
+    GuestMotion motion_;
     bool raceFlag_ = false;
     int raceScene_ = -1;  // the scene of the player who started the race
     int clientCount_ = 0;

@@ -8,8 +8,6 @@ namespace gameserver {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 float Uniform() {
     return static_cast<float>(plat::Rand()) / 32767.0f;
 }

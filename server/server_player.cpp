@@ -17,8 +17,6 @@ namespace gameserver {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 int TruncDelay(float d) {
     return std::clamp(static_cast<int>(d), 0, 127);
 }

@@ -6,6 +6,8 @@
 
 namespace gameserver {
 
+inline constexpr float kPi = 3.14159265f;
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };

@@ -42,7 +42,7 @@ GameMessage Drop(uint32_t type, uint32_t value, Vec3f at) {
     return m;
 }
 
-class GuestRig : public ::testing::Test {
+class GuestClaimRig : public ::testing::Test {
   protected:
     void StartServer() {
         ASSERT_TRUE(sample.ok);
@@ -165,7 +165,7 @@ using namespace guest_rig;
 // The level table's figures: an honest level-20 fighter (kind 1) has attack
 // 18 + 3 x 20 + 1 = 79, defence 4 + 2 x 20 = 44 and maximum health
 // 100 + 12 x 20 + 5 = 345; the next level needs 60 x 20 x 20 = 24000.
-TEST_F(GuestRig, AForgedProfileIsHeldToItsLevelRow) {
+TEST_F(GuestClaimRig, AForgedProfileIsHeldToItsLevelRow) {
     StartServer();
     ActorStats forged = sample.Fighter(20);
     for (int id : {stats_id::kAttack, stats_id::kDefence, stats_id::kHealth, stats_id::kMaxHealth,
@@ -203,7 +203,7 @@ TEST_F(GuestRig, AForgedProfileIsHeldToItsLevelRow) {
 
 // A story chapter without the host's fight option: players never hurt each
 // other, however near.
-TEST_F(GuestRig, InAStoryChapterPlayersCannotStrikeEachOther) {
+TEST_F(GuestClaimRig, InAStoryChapterPlayersCannotStrikeEachOther) {
     EnterThree(false, {110, 1100, 0});
     const uint16_t annId = static_cast<uint16_t>(ann.GetClientId());
     Strike(eve, eveAt, annId, 6);
@@ -217,7 +217,7 @@ TEST_F(GuestRig, InAStoryChapterPlayersCannotStrikeEachOther) {
 
 // Where players may fight, a blow lands from beside the target (Bo, 20
 // units from Ann) and never from 800 units away (Eve).
-TEST_F(GuestRig, BlowsLandOnlyWithinTheWeaponsReach) {
+TEST_F(GuestClaimRig, BlowsLandOnlyWithinTheWeaponsReach) {
     EnterThree(true, {900, 1100, 0});
     const uint16_t annId = static_cast<uint16_t>(ann.GetClientId());
     Strike(eve, eveAt, annId, 6);
@@ -230,7 +230,7 @@ TEST_F(GuestRig, BlowsLandOnlyWithinTheWeaponsReach) {
     EXPECT_EQ(HitsSeen(annId, eve), 0);
 }
 
-TEST_F(GuestRig, ChangesForEveryoneAreLimitedToAScriptsRewards) {
+TEST_F(GuestClaimRig, ChangesForEveryoneAreLimitedToAScriptsRewards) {
     EnterThree();
     // Cheats: the staff nobody holds equipped on everyone, everyone's
     // potions set to 0 and taken, a quest flag set back, money set, raised
@@ -275,7 +275,7 @@ TEST_F(GuestRig, ChangesForEveryoneAreLimitedToAScriptsRewards) {
     }
 }
 
-TEST_F(GuestRig, ItemsAndMoneyComeOnlyFromWhatTheSenderHolds) {
+TEST_F(GuestClaimRig, ItemsAndMoneyComeOnlyFromWhatTheSenderHolds) {
     EnterThree();
     const uint32_t boId = static_cast<uint32_t>(bo.GetClientId());
     // Money Eve never had, dropped and picked up; a trade offer of a sword

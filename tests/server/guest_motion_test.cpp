@@ -53,7 +53,7 @@ PlayerUpdateHead Head(int scene, Vec3f pos, uint32_t action = kActIdle) {
     return h;
 }
 
-class GuestRig : public ::testing::Test {
+class GuestMotionRig : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(sample.ok);
@@ -111,7 +111,7 @@ class GuestRig : public ::testing::Test {
 // A guest's reported position is taken only when it is a number inside the
 // scene and no farther than a run (and a knock-back) reach; honest steps go
 // on being taken, and the villager the guest stands beside keeps a position.
-TEST_F(GuestRig, PositionsNoClientCouldReachAreNotTaken) {
+TEST_F(GuestMotionRig, PositionsNoClientCouldReachAreNotTaken) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kGate, {300, 1200, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kGate, {320, 1300, 0}, "Cheat"));
@@ -168,7 +168,7 @@ TEST_F(GuestRig, PositionsNoClientCouldReachAreNotTaken) {
 // A respawn or a script's teleport moves an honest client at once: a far
 // place on the ground that it keeps reporting for a second is taken, and
 // then not another for a while, so a cheat cannot hop about the scene.
-TEST_F(GuestRig, AFarPlaceTheClientStaysAtIsTakenOnceInAWhile) {
+TEST_F(GuestMotionRig, AFarPlaceTheClientStaysAtIsTakenOnceInAWhile) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kGate, {300, 1200, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kGate, {700, 1300, 0}, "Cheat"));
@@ -206,7 +206,7 @@ TEST_F(GuestRig, AFarPlaceTheClientStaysAtIsTakenOnceInAWhile) {
 
 // The gate's push-pull block (GATEBLOCK at 700, 1700): the guest cannot
 // carry it farther than it walks, but an honest carry moves it.
-TEST_F(GuestRig, ABlockMovesOnlyWithItsHolderAndItsStep) {
+TEST_F(GuestMotionRig, ABlockMovesOnlyWithItsHolderAndItsStep) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kGate, {700, 1650, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kGate, {720, 1650, 0}, "Cheat"));
@@ -243,7 +243,7 @@ TEST_F(GuestRig, ABlockMovesOnlyWithItsHolderAndItsStep) {
 
 // While Ann holds the block, the guest's hold flag leaves it hers and
 // where she put it.
-TEST_F(GuestRig, AHeldBlockStaysWithItsHolder) {
+TEST_F(GuestMotionRig, AHeldBlockStaysWithItsHolder) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kGate, {700, 1650, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kGate, {720, 1650, 0}, "Cheat"));
@@ -268,7 +268,7 @@ TEST_F(GuestRig, AHeldBlockStaysWithItsHolder) {
 
 // A villager claim lasts while its holder reports leading it and lapses
 // once the reports stop, without the holder leaving the scene.
-TEST_F(GuestRig, AVillagerClaimLapsesWhenItsHolderStopsReporting) {
+TEST_F(GuestMotionRig, AVillagerClaimLapsesWhenItsHolderStopsReporting) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kGate, {300, 1200, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kGate, {300, 1250, 0}, "Cheat"));
@@ -317,7 +317,7 @@ TEST_F(GuestRig, AVillagerClaimLapsesWhenItsHolderStopsReporting) {
 // guard's weapon or block its paths; Ann in the courtyard cannot move the
 // gate's villager. A scene number the level lacks makes no scene. The
 // guest's own scripts still move its villager and set the level's variables.
-TEST_F(GuestRig, ScriptMessagesCountOnlyInTheSendersScene) {
+TEST_F(GuestMotionRig, ScriptMessagesCountOnlyInTheSendersScene) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kCourtyard, {650, 880, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kGate, {300, 1200, 0}, "Cheat"));
@@ -373,7 +373,7 @@ TEST_F(GuestRig, ScriptMessagesCountOnlyInTheSendersScene) {
 
 // One guest's flood of chat and notices reaches the others only at a rate
 // no human types at; the honest player's lines all arrive.
-TEST_F(GuestRig, AFloodOfChatIsCutToAHumansRate) {
+TEST_F(GuestMotionRig, AFloodOfChatIsCutToAHumansRate) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Enter(host, true, kCourtyard, {650, 880, 0}, "Ann"));
     ASSERT_TRUE(Enter(guest, false, kCourtyard, {600, 880, 0}, "Cheat"));
