@@ -46,7 +46,10 @@ struct MsgAttrChanged {
     int attr = 0;
     RecordOp op{};
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.sender, s.attr, s.op, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.sender, s.attr, s.op, s.value);
+    }
 };
 struct MsgFlagChanged {
     static constexpr ServerMsg kCode = kMsgFlagChanged;
@@ -54,7 +57,10 @@ struct MsgFlagChanged {
     uint32_t sender = 0;
     int a = 0, b = 0, c = 0;  // the table entry
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.sender, s.a, s.b, s.c, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.sender, s.a, s.b, s.c, s.value);
+    }
 };
 struct MsgItemChanged {
     static constexpr ServerMsg kCode = kMsgItemChanged;
@@ -63,7 +69,8 @@ struct MsgItemChanged {
     int type = 0, id = 0;
     RecordOp op{};
     int count = 0;
-    template <class S> static auto Fields(S& s) {
+    template <class S>
+    static auto Fields(S& s) {
         return std::tie(s.scope, s.sender, s.type, s.id, s.op, s.count);
     }
 };
@@ -72,7 +79,8 @@ struct MsgEquipChanged {
     RecordScope scope{};
     uint32_t sender = 0;
     int slot = 0, type = 0, id = 0, count = 0;
-    template <class S> static auto Fields(S& s) {
+    template <class S>
+    static auto Fields(S& s) {
         return std::tie(s.scope, s.sender, s.slot, s.type, s.id, s.count);
     }
 };
@@ -82,39 +90,60 @@ struct MsgMoneyChanged {
     uint32_t sender = 0;
     RecordOp op{};
     int amount = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.sender, s.op, s.amount); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.sender, s.op, s.amount);
+    }
 };
 
 // Answers to the blocking queries.
 struct MsgMonsterState {
     static constexpr ServerMsg kCode = kMsgMonsterState;
     int state = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.state); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.state);
+    }
 };
 struct MsgGlobalValue {
     static constexpr ServerMsg kCode = kMsgGlobalValue;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.value);
+    }
 };
 struct MsgObjectState {
     static constexpr ServerMsg kCode = kMsgObjectState;
     int granted = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.granted); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.granted);
+    }
 };
 struct MsgItemGroupState {
     static constexpr ServerMsg kCode = kMsgItemGroupState;
     int state = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.state); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.state);
+    }
 };
 struct MsgTradeAddItemReply {
     static constexpr ServerMsg kCode = kMsgTradeAddItemReply;
     int accepted = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.accepted); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.accepted);
+    }
 };
 struct MsgTradeRemoveItemReply {
     static constexpr ServerMsg kCode = kMsgTradeRemoveItemReply;
     int accepted = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.accepted); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.accepted);
+    }
 };
 
 // Player-side notices.
@@ -122,112 +151,169 @@ struct MsgItemPickedUp {
     static constexpr ServerMsg kCode = kMsgItemPickedUp;
     uint32_t picker = 0;
     int groundId = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.picker, s.groundId); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.picker, s.groundId);
+    }
 };
 struct MsgRaceVarChanged {
     static constexpr ServerMsg kCode = kMsgRaceVarChanged;
     uint32_t player = 0;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.player, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.player, s.value);
+    }
 };
 struct MsgEquipSetChanged {
     static constexpr ServerMsg kCode = kMsgEquipSetChanged;
     uint32_t player = 0;
     int set = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.player, s.set); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.player, s.set);
+    }
 };
 struct MsgModeChoiceNotify {
     static constexpr ServerMsg kCode = kMsgModeChoiceNotify;
     uint32_t player = 0;
     int choice = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.player, s.choice); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.player, s.choice);
+    }
 };
 struct MsgChatRelay {
     static constexpr ServerMsg kCode = kMsgChatRelay;
     uint32_t sender = 0;
     std::string text{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.sender, s.text); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.sender, s.text);
+    }
 };
 
 // Script changes of the world, by name.
 struct MsgMonsterGroupCleared {
     static constexpr ServerMsg kCode = kMsgMonsterGroupCleared;
     std::string group{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.group); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.group);
+    }
 };
 struct MsgMonsterChanged {
     static constexpr ServerMsg kCode = kMsgMonsterChanged;
     std::string group{};
     int state = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.group, s.state); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.group, s.state);
+    }
 };
 struct MsgGlobalChanged {
     static constexpr ServerMsg kCode = kMsgGlobalChanged;
     int index = 0;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.index, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.index, s.value);
+    }
 };
 struct MsgNpcShown {
     static constexpr ServerMsg kCode = kMsgNpcShown;
     std::string npc{};
     Flag shown = false;
-    template <class S> static auto Fields(S& s) { return std::tie(s.npc, s.shown); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.npc, s.shown);
+    }
 };
 struct MsgNpcWeaponShown {
     static constexpr ServerMsg kCode = kMsgNpcWeaponShown;
     std::string npc{};
     Flag shown = false;
-    template <class S> static auto Fields(S& s) { return std::tie(s.npc, s.shown); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.npc, s.shown);
+    }
 };
 struct MsgObjectShown {
     static constexpr ServerMsg kCode = kMsgObjectShown;
     std::string object{};
     int state = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.object, s.state); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.object, s.state);
+    }
 };
 struct MsgObjectPosed {
     static constexpr ServerMsg kCode = kMsgObjectPosed;
     std::string object{};
     int pose = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.object, s.pose); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.object, s.pose);
+    }
 };
 struct MsgTrapNotify {
     static constexpr ServerMsg kCode = kMsgTrapNotify;
     std::string trap{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.trap); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.trap);
+    }
 };
 struct MsgTeleportAllNotify {
     static constexpr ServerMsg kCode = kMsgTeleportAllNotify;
     std::string marker{};
     Vec3f pos{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.marker, s.pos); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.marker, s.pos);
+    }
 };
 struct MsgAutoChanged {
     static constexpr ServerMsg kCode = kMsgAutoChanged;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.value);
+    }
 };
 struct MsgBlockChanged {
     static constexpr ServerMsg kCode = kMsgBlockChanged;
     std::string marker{};
     Flag blocked = false;
-    template <class S> static auto Fields(S& s) { return std::tie(s.marker, s.blocked); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.marker, s.blocked);
+    }
 };
 struct MsgNpcPositionChanged {
     static constexpr ServerMsg kCode = kMsgNpcPositionChanged;
     std::string text{};  // the NPC and its target marker, as the script gave them
     std::optional<Vec3f> pos{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.text, s.pos); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.text, s.pos);
+    }
 };
 struct MsgRaceStarted {
     static constexpr ServerMsg kCode = kMsgRaceStarted;
     float startTime = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.startTime); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.startTime);
+    }
 };
 struct MsgRaceEnded {
     static constexpr ServerMsg kCode = kMsgRaceEnded;
     int result = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.result); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.result);
+    }
 };
 struct MsgTimerSet {
     static constexpr ServerMsg kCode = kMsgTimerSet;
@@ -235,18 +321,27 @@ struct MsgTimerSet {
     int seconds = 0;
     std::string label{};
     int flag = 0;  // the script command's; receivers do not use it
-    template <class S> static auto Fields(S& s) { return std::tie(s.timer, s.seconds, s.label, s.flag); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.timer, s.seconds, s.label, s.flag);
+    }
 };
 struct MsgTimerStopped {
     static constexpr ServerMsg kCode = kMsgTimerStopped;
     int timer = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.timer); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.timer);
+    }
 };
 struct MsgTriggerEffectNotify {
     static constexpr ServerMsg kCode = kMsgTriggerEffectNotify;
     std::string marker{};
     int effect = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.marker, s.effect); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.marker, s.effect);
+    }
 };
 
 // Trade relays: each names the other player.
@@ -254,7 +349,10 @@ template <ServerMsg code>
 struct TradeNotice {
     static constexpr ServerMsg kCode = code;
     uint32_t partner = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.partner); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.partner);
+    }
 };
 using MsgTradeRequested = TradeNotice<kMsgTradeRequested>;
 using MsgTradeAccepted = TradeNotice<kMsgTradeAccepted>;
@@ -268,7 +366,10 @@ struct TradeOffer {
     static constexpr ServerMsg kCode = code;
     uint32_t partner = 0;
     ItemRef item{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.partner, s.item); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.partner, s.item);
+    }
 };
 using MsgTradeItemAdded = TradeOffer<kMsgTradeItemAdded>;
 using MsgTradeItemRemoved = TradeOffer<kMsgTradeItemRemoved>;
@@ -281,14 +382,20 @@ struct MsgSetAttr {
     int attr = 0;
     RecordOp op{};
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.attr, s.op, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.attr, s.op, s.value);
+    }
 };
 struct MsgSetFlag {
     static constexpr ClientMsg kCode = kMsgSetFlag;
     RecordScope scope{};
     int a = 0, b = 0, c = 0;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.a, s.b, s.c, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.a, s.b, s.c, s.value);
+    }
 };
 struct MsgSetItem {
     static constexpr ClientMsg kCode = kMsgSetItem;
@@ -296,60 +403,90 @@ struct MsgSetItem {
     int type = 0, id = 0;
     RecordOp op{};
     int count = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.type, s.id, s.op, s.count); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.type, s.id, s.op, s.count);
+    }
 };
 struct MsgSetEquip {
     static constexpr ClientMsg kCode = kMsgSetEquip;
     RecordScope scope{};
     int slot = 0, type = 0, id = 0, count = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.slot, s.type, s.id, s.count); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.slot, s.type, s.id, s.count);
+    }
 };
 struct MsgSetMoney {
     static constexpr ClientMsg kCode = kMsgSetMoney;
     RecordScope scope{};
     RecordOp op{};
     int amount = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.scope, s.op, s.amount); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.scope, s.op, s.amount);
+    }
 };
 struct MsgSetMonster {
     static constexpr ClientMsg kCode = kMsgSetMonster;
     std::string group{};
     int state = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.group, s.state); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.group, s.state);
+    }
 };
 struct MsgSetGlobal {
     static constexpr ClientMsg kCode = kMsgSetGlobal;
     int index = 0;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.index, s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.index, s.value);
+    }
 };
 struct MsgPickUpItem {
     static constexpr ClientMsg kCode = kMsgPickUpItem;
     int groundId = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.groundId); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.groundId);
+    }
 };
 struct MsgDropItem {
     static constexpr ClientMsg kCode = kMsgDropItem;
     ItemRef item{};
     Vec3f pos{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.item, s.pos); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.item, s.pos);
+    }
 };
 struct MsgSetRaceVar {
     static constexpr ClientMsg kCode = kMsgSetRaceVar;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.value);
+    }
 };
 struct MsgTimeItem {
     static constexpr ClientMsg kCode = kMsgTimeItem;
     int delay = 0;
     ItemRef item{};
     std::string place{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.delay, s.item, s.place); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.delay, s.item, s.place);
+    }
 };
 struct MsgReleaseObject {
     static constexpr ClientMsg kCode = kMsgReleaseObject;
     int slot = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.slot); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.slot);
+    }
 };
 
 // A script change of a named thing in one scene (the server keeps it for
@@ -360,7 +497,10 @@ struct SceneChange {
     std::string name{};
     int value = 0;  // shown, state, pose or blocked
     int scene = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.name, s.value, s.scene); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.name, s.value, s.scene);
+    }
 };
 using MsgShowNpc = SceneChange<kMsgShowNpc>;
 using MsgShowNpcWeapon = SceneChange<kMsgShowNpcWeapon>;
@@ -372,39 +512,60 @@ struct MsgTrap {
     static constexpr ClientMsg kCode = kMsgTrap;
     std::string trap{};
     int scene = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.trap, s.scene); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.trap, s.scene);
+    }
 };
 struct MsgTeleportAll {
     static constexpr ClientMsg kCode = kMsgTeleportAll;
     std::string marker{};
     Vec3f pos{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.marker, s.pos); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.marker, s.pos);
+    }
 };
 struct MsgSetAuto {
     static constexpr ClientMsg kCode = kMsgSetAuto;
     int value = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.value); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.value);
+    }
 };
 struct MsgSetNpcPosition {
     static constexpr ClientMsg kCode = kMsgSetNpcPosition;
     std::string text{};
     std::optional<Vec3f> pos{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.text, s.pos); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.text, s.pos);
+    }
 };
 struct MsgChangeEquipSet {
     static constexpr ClientMsg kCode = kMsgChangeEquipSet;
     int set = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.set); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.set);
+    }
 };
 struct MsgStartRace {
     static constexpr ClientMsg kCode = kMsgStartRace;
     float startTime = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.startTime); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.startTime);
+    }
 };
 struct MsgEndRace {
     static constexpr ClientMsg kCode = kMsgEndRace;
     int result = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.result); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.result);
+    }
 };
 struct MsgSetTimer {
     static constexpr ClientMsg kCode = kMsgSetTimer;
@@ -412,35 +573,53 @@ struct MsgSetTimer {
     int seconds = 0;
     std::string label{};
     int flag = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.timer, s.seconds, s.label, s.flag); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.timer, s.seconds, s.label, s.flag);
+    }
 };
 struct MsgStopTimer {
     static constexpr ClientMsg kCode = kMsgStopTimer;
     int timer = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.timer); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.timer);
+    }
 };
 struct MsgSetItemGroup {
     static constexpr ClientMsg kCode = kMsgSetItemGroup;
     std::string group{};
     int state = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.group, s.state); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.group, s.state);
+    }
 };
 struct MsgQueryItemGroup {
     static constexpr ClientMsg kCode = kMsgQueryItemGroup;
     std::string group{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.group); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.group);
+    }
 };
 struct MsgChat {
     static constexpr ClientMsg kCode = kMsgChat;
     std::string text{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.text); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.text);
+    }
 };
 
 template <ClientMsg code>
 struct TradeStep {
     static constexpr ClientMsg kCode = code;
     uint32_t partner = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.partner); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.partner);
+    }
 };
 using MsgTradeRequest = TradeStep<kMsgTradeRequest>;
 using MsgTradeAccept = TradeStep<kMsgTradeAccept>;
@@ -454,7 +633,10 @@ struct TradeItemStep {
     static constexpr ClientMsg kCode = code;
     uint32_t partner = 0;
     ItemRef item{};
-    template <class S> static auto Fields(S& s) { return std::tie(s.partner, s.item); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.partner, s.item);
+    }
 };
 using MsgTradeAddItem = TradeItemStep<kMsgTradeAddItem>;
 using MsgTradeRemoveItem = TradeItemStep<kMsgTradeRemoveItem>;
@@ -464,7 +646,10 @@ struct TradeResult {
     static constexpr ClientMsg kCode = code;
     uint32_t partner = 0;
     Flag accepted = false;
-    template <class S> static auto Fields(S& s) { return std::tie(s.partner, s.accepted); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.partner, s.accepted);
+    }
 };
 using MsgTradeAddItemResult = TradeResult<kMsgTradeAddItemResult>;
 using MsgTradeRemoveItemResult = TradeResult<kMsgTradeRemoveItemResult>;
@@ -473,12 +658,18 @@ struct MsgTriggerEffect {
     static constexpr ClientMsg kCode = kMsgTriggerEffect;
     std::string marker{};
     int effect = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.marker, s.effect); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.marker, s.effect);
+    }
 };
 struct MsgModeChoice {
     static constexpr ClientMsg kCode = kMsgModeChoice;
     int choice = 0;
-    template <class S> static auto Fields(S& s) { return std::tie(s.choice); }
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.choice);
+    }
 };
 
 // ---- the positional work, once
@@ -540,14 +731,16 @@ void Put(const T& in, FieldValue* v) {
 template <class R>
 std::optional<R> ReadRecord(const GameMessage& m) {
     const MessageShape* shape = FindMessageShape(DirectionOf(R::kCode), R::kCode);
-    if (m.code != R::kCode || !shape || shape->custom || m.values.size() != shape->fieldCount) return std::nullopt;
+    if (m.code != R::kCode || !shape || shape->custom || m.values.size() != shape->fieldCount)
+        return std::nullopt;
     R r;
     auto fields = R::Fields(r);
     if (std::tuple_size_v<decltype(fields)> != shape->fieldCount) return std::nullopt;
     size_t i = 0;
     bool ok = true;
-    std::apply([&](auto&... f) { ((ok = record_field::Take(shape->fields[i], m.values[i], &f) && ok, ++i), ...); },
-               fields);
+    std::apply(
+        [&](auto&... f) { ((ok = record_field::Take(shape->fields[i], m.values[i], &f) && ok, ++i), ...); },
+        fields);
     if (!ok) return std::nullopt;
     return r;
 }
@@ -556,7 +749,8 @@ std::optional<R> ReadRecord(const GameMessage& m) {
 template <class R>
 GameMessage ToMessage(const R& r) {
     GameMessage m{R::kCode, {}};
-    std::apply([&](const auto&... f) { (record_field::Put(f, &m.values.emplace_back()), ...); }, R::Fields(r));
+    std::apply([&](const auto&... f) { (record_field::Put(f, &m.values.emplace_back()), ...); },
+               R::Fields(r));
     return m;
 }
 

@@ -14,7 +14,8 @@ namespace {
 template <class R>
 std::optional<R> ThroughTheWire(const R& record, std::vector<uint8_t>* bytes = nullptr) {
     BitPacket out(kServerPacketBytes);
-    if (!WriteGameMessage(out, DirectionOf(R::kCode), ToMessage(record)) || !out.Finish()) return std::nullopt;
+    if (!WriteGameMessage(out, DirectionOf(R::kCode), ToMessage(record)) || !out.Finish())
+        return std::nullopt;
     if (bytes) bytes->assign(out.Data(), out.Data() + out.SendSize());
     auto in = BitPacket::FromBytes(out.Data(), out.SendSize());
     int code = -1;
@@ -42,22 +43,23 @@ const auto kRecords = std::make_tuple(
     MsgBlockChanged{"bridge", true}, MsgNpcPositionChanged{"ELDER:HALL", Vec3f{7, 8, 9}},
     MsgNpcPositionChanged{"ELDER", std::nullopt}, MsgRaceStarted{-3.0f}, MsgRaceEnded{200},
     MsgTimerSet{31, 1023, "alarm", 1}, MsgTimerStopped{31}, MsgTriggerEffectNotify{"altar", 7},
-    MsgTradeRequested{5}, MsgTradeAccepted{6}, MsgTradeDeclined{7}, MsgTradeReadyNotify{8}, MsgTradeCancelled{9},
-    MsgTradeClosed{10}, MsgTradeItemAdded{11, {kMoneyItemType, 1000000}}, MsgTradeItemRemoved{12, {5, 8191}},
-    MsgSetAttr{RecordScope::kSide, 1000, kRecordAdd, 0xFFFFF}, MsgSetFlag{RecordScope::kEveryone, 100, 6, 5, 3},
+    MsgTradeRequested{5}, MsgTradeAccepted{6}, MsgTradeDeclined{7}, MsgTradeReadyNotify{8},
+    MsgTradeCancelled{9}, MsgTradeClosed{10}, MsgTradeItemAdded{11, {kMoneyItemType, 1000000}},
+    MsgTradeItemRemoved{12, {5, 8191}}, MsgSetAttr{RecordScope::kSide, 1000, kRecordAdd, 0xFFFFF},
+    MsgSetFlag{RecordScope::kEveryone, 100, 6, 5, 3},
     MsgSetItem{RecordScope::kSender, 25, 8000, kRecordSubtract, 127},
-    MsgSetEquip{RecordScope::kEveryone, 11, 17, 4321, 99}, MsgSetMoney{RecordScope::kSide, kRecordAdd, 1000000},
-    MsgSetMonster{"bandits", 3}, MsgSetGlobal{63, 255}, MsgPickUpItem{4095},
-    MsgDropItem{{kMoneyItemType, 1000000}, {1, 2, 3}}, MsgSetRaceVar{0xFFFFF}, MsgTimeItem{63, {5, 8191}, "cave"},
-    MsgReleaseObject{59}, MsgShowNpc{"elder", 1, 255}, MsgShowNpcWeapon{"guard", 1, 3},
-    MsgShowObject{"gate", 1, 4}, MsgObjectPose{"lever", 1, 5}, MsgTrap{"pit", 6}, MsgTeleportAll{"start", {4, 5, 6}},
-    MsgSetAuto{15}, MsgSetBlock{"bridge", 1, 7}, MsgSetNpcPosition{"ELDER:HALL", Vec3f{7, 8, 9}},
-    MsgChangeEquipSet{2}, MsgStartRace{-3.0f}, MsgEndRace{255}, MsgSetTimer{31, 1023, "alarm", 1},
-    MsgStopTimer{31}, MsgSetItemGroup{"chests", 1}, MsgQueryItemGroup{"chests"}, MsgChat{std::string(63, 'x')},
-    MsgTradeRequest{0xFFFF}, MsgTradeAccept{1}, MsgTradeDecline{2}, MsgTradeReady{3}, MsgTradeCancel{4},
-    MsgTradeClose{5}, MsgTradeAddItem{6, {5, 8191}}, MsgTradeRemoveItem{7, {kMoneyItemType, 3}},
-    MsgTradeAddItemResult{8, true}, MsgTradeRemoveItemResult{9, true}, MsgTriggerEffect{"altar", 7},
-    MsgModeChoice{15});
+    MsgSetEquip{RecordScope::kEveryone, 11, 17, 4321, 99},
+    MsgSetMoney{RecordScope::kSide, kRecordAdd, 1000000}, MsgSetMonster{"bandits", 3}, MsgSetGlobal{63, 255},
+    MsgPickUpItem{4095}, MsgDropItem{{kMoneyItemType, 1000000}, {1, 2, 3}}, MsgSetRaceVar{0xFFFFF},
+    MsgTimeItem{63, {5, 8191}, "cave"}, MsgReleaseObject{59}, MsgShowNpc{"elder", 1, 255},
+    MsgShowNpcWeapon{"guard", 1, 3}, MsgShowObject{"gate", 1, 4}, MsgObjectPose{"lever", 1, 5},
+    MsgTrap{"pit", 6}, MsgTeleportAll{"start", {4, 5, 6}}, MsgSetAuto{15}, MsgSetBlock{"bridge", 1, 7},
+    MsgSetNpcPosition{"ELDER:HALL", Vec3f{7, 8, 9}}, MsgChangeEquipSet{2}, MsgStartRace{-3.0f},
+    MsgEndRace{255}, MsgSetTimer{31, 1023, "alarm", 1}, MsgStopTimer{31}, MsgSetItemGroup{"chests", 1},
+    MsgQueryItemGroup{"chests"}, MsgChat{std::string(63, 'x')}, MsgTradeRequest{0xFFFF}, MsgTradeAccept{1},
+    MsgTradeDecline{2}, MsgTradeReady{3}, MsgTradeCancel{4}, MsgTradeClose{5}, MsgTradeAddItem{6, {5, 8191}},
+    MsgTradeRemoveItem{7, {kMoneyItemType, 3}}, MsgTradeAddItemResult{8, true},
+    MsgTradeRemoveItemResult{9, true}, MsgTriggerEffect{"altar", 7}, MsgModeChoice{15});
 
 template <class F>
 void ForEachRecord(F&& f) {
@@ -110,7 +112,8 @@ TEST(MessageRecords, RecordsWriteThePositionalMessagesBitForBit) {
     ASSERT_TRUE(ThroughTheWire(MsgSetEquip{RecordScope::kEveryone, 3, 5, 77, 2}, &bytes));
     EXPECT_EQ(bytes, bytesOf(MsgDirection::kClientToServer, {kMsgSetEquip, {u(2), u(3), u(5), u(77), u(2)}}));
     ASSERT_TRUE(ThroughTheWire(MsgEquipChanged{RecordScope::kSide, 9, 1, 5, 77, 2}, &bytes));
-    EXPECT_EQ(bytes, bytesOf(MsgDirection::kServerToClient, {kMsgEquipChanged, {u(4), u(9), u(1), u(5), u(77), u(2)}}));
+    EXPECT_EQ(bytes, bytesOf(MsgDirection::kServerToClient,
+                             {kMsgEquipChanged, {u(4), u(9), u(1), u(5), u(77), u(2)}}));
 
     FieldValue item;
     item.item = {kMoneyItemType, 500};
