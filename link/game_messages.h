@@ -306,6 +306,10 @@ struct PlayerEnterRecord {
 bool WritePlayerEnter(BitPacket& packet, const PlayerEnterRecord& enter);
 bool ReadPlayerEnter(BitPacket& packet, PlayerEnterRecord* enter);
 
+// The action serial the client reports after a scene change, until the new
+// scene's states arrive.
+constexpr uint32_t kSerialAfterSceneChange = 255;
+
 // The fixed part and action part of MsgPlayerUpdate (client code 3), items 1
 // to 5; the batches, the camera and the tagged records follow.
 struct PlayerUpdateHead {

@@ -97,8 +97,8 @@ void NetGameClient::SendPlayerUpdate() {
     if (scene != replica_.SceneNumber()) {
         // The world waits for the new scene's states; remote players and
         // status effects of the old scene go.
-        head.serial = 255;
-        world_->SetLocalActionSerial(255);
+        head.serial = kSerialAfterSceneChange;
+        world_->SetLocalActionSerial(kSerialAfterSceneChange);
         world_->SetActive(0);
         replica_.BeginFrame();
         for (const WorldReplica::PlayerEntry& pl : replica_.Players()) world_->HideRemotePlayer(pl.id);
