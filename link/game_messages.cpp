@@ -302,6 +302,13 @@ bool ReadAction(BitPacket& packet, uint32_t* action) {
     return true;
 }
 
+bool ReadAction(BitPacket& packet, ActorAction* action) {
+    uint32_t n = 0;
+    if (!ReadAction(packet, &n)) return false;
+    *action = static_cast<ActorAction>(n);
+    return true;
+}
+
 bool ReadText(BitPacket& packet, std::string* text, int lengthBits) {
     uint32_t len = 0;
     if (lengthBits <= 0 || lengthBits > 8 || !packet.ReadBits(&len, lengthBits)) return false;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/actor_action.h"
 #include "link/bit_packet.h"
 
 class ActorStats;
@@ -181,6 +182,22 @@ struct ItemRef {
     bool operator==(const ItemRef&) const = default;
 };
 
+// The game names money item (kMoneyItemType, kMoneyItemId) and counts it; on
+// the wire its amount takes the id's place.
+constexpr uint32_t kMoneyItemId = 2;
+struct ItemStack {
+    int type = 0, id = 0, count = 0;
+};
+inline ItemStack StackOf(const ItemRef& item) {
+    if (item.type == kMoneyItemType)
+        return {static_cast<int>(kMoneyItemType), static_cast<int>(kMoneyItemId), static_cast<int>(item.id)};
+    return {static_cast<int>(item.type), static_cast<int>(item.id), 1};
+}
+inline ItemRef RefOf(int type, int id, int amount) {
+    const uint32_t t = static_cast<uint32_t>(type);
+    return {t, static_cast<uint32_t>(t == kMoneyItemType ? amount : id)};
+}
+
 struct Vec3f {
     float x = 0, y = 0, z = 0;
     bool operator==(const Vec3f&) const = default;
@@ -217,6 +234,7 @@ bool ReadPos(BitPacket& packet, Vec3f* pos);
 // A 6-bit action field. Six bits carry more numbers than there are actions:
 // a number no action has does not read.
 bool ReadAction(BitPacket& packet, uint32_t* action);
+bool ReadAction(BitPacket& packet, ActorAction* action);
 bool ReadText(BitPacket& packet, std::string* text, int lengthBits);
 // Bits left unread in a received message.
 int32_t RemainingBits(const BitPacket& packet);
@@ -288,6 +306,10 @@ struct PlayerEnterRecord {
 bool WritePlayerEnter(BitPacket& packet, const PlayerEnterRecord& enter);
 bool ReadPlayerEnter(BitPacket& packet, PlayerEnterRecord* enter);
 
+// The action serial the client reports after a scene change, until the new
+// scene's states arrive.
+constexpr uint32_t kSerialAfterSceneChange = 255;
+
 // The fixed part and action part of MsgPlayerUpdate (client code 3), items 1
 // to 5; the batches, the camera and the tagged records follow.
 struct PlayerUpdateHead {
@@ -351,9 +373,19 @@ bool WriteEntityRecord(BitPacket& packet, const EntityRecord& entity, uint16_t r
 // Reads one entity-list record after its id was read into entity->id.
 bool ReadEntityRecord(BitPacket& packet, EntityRecord* entity, uint16_t receiverId);
 
+// What a scene-state record changes, by name.
+enum SceneStateKind : int {
+    kStateNpcShown = 0,
+    kStateNpcWeapon = 1,
+    kStateObjectShown = 2,
+    kStateObjectPose = 3,
+    kStateTrap = 4,
+    kStateBlock = 5,
+};
+
 // One scene-state record (kind 2 block of MsgSceneState and entity lists).
 struct SceneStateRecord {
-    uint32_t kind = 0;  // u3
+    uint32_t kind = 0;  // u3, a SceneStateKind
     std::string name;   // str(5)
     uint32_t flag = 0;  // u1
     bool operator==(const SceneStateRecord&) const = default;

@@ -37,7 +37,7 @@ bool DecodeHit(BitPacket& p, SnapshotHit* h) {
         return false;
     }
     h->first = static_cast<uint8_t>(first);
-    h->reaction = static_cast<int32_t>(reaction);
+    h->reaction = static_cast<ActorAction>(reaction);  // ReadAction refused a number no action has
     h->second = static_cast<uint8_t>(second);
     h->value = static_cast<float>(SnapSignExtend(value, 7));
     h->health = static_cast<uint8_t>(health);
@@ -122,8 +122,8 @@ bool EncodeLocal(const SnapshotLocal& l, BitPacket& p) {
 bool DecodeEntityHead(BitPacket& p, SnapshotEntity* e) {
     SnapshotRecord& r = e->record;
     if (!p.ReadBits(&r.id, 16)) return false;
-    if (r.id & 0x8000) {
-        r.kind = 3;
+    if (IsNpcId(r.id)) {
+        r.kind = EntityKind::kNpc;
         uint32_t character = 0, health = 0;
         if (!p.ReadBits(&character, 10) || !p.ReadBits(&health, 8) || !DecodeFlags(p, &e->flags))
             return false;
@@ -131,11 +131,11 @@ bool DecodeEntityHead(BitPacket& p, SnapshotEntity* e) {
         r.health = static_cast<uint8_t>(health);
         return true;
     }
-    if (r.id & 0x4000) {
-        r.kind = 2;
+    if (IsSceneObjectId(r.id)) {
+        r.kind = EntityKind::kSceneObject;
         return true;
     }
-    r.kind = 1;
+    r.kind = EntityKind::kPlayer;
     uint32_t inView = 0;
     if (!p.ReadBits(&e->fractions[0], 7) || !p.ReadBits(&e->fractions[1], 7) ||
         !p.ReadBits(&e->fractions[2], 7) || !DecodeFlags(p, &e->flags) || !p.ReadBits(&inView, 1)) {
@@ -161,7 +161,7 @@ bool DecodeActionPart(BitPacket& p, SnapshotRecord& r) {
     }
     if (IsTargetAttack(a)) {
         uint32_t n = 0;
-        if (r.kind == 1 && !p.ReadBits(&n, 2)) return false;
+        if (r.kind == EntityKind::kPlayer && !p.ReadBits(&n, 2)) return false;
         r.targetCount = static_cast<int32_t>(n + 1);
         for (uint32_t k = 0; k <= n; ++k) {
             if (!p.ReadBits(&r.targets[k], 16)) return false;
@@ -190,9 +190,10 @@ bool EncodeSnapshotActionPart(const SnapshotRecord& r, BitPacket& p) {
     }
     if (a == kActEmote) return p.WriteBits(SnapLow(static_cast<uint32_t>(r.clip), 7), 7);
     if (IsTargetAttack(a)) {
-        const int32_t n = r.kind == 1 ? r.targetCount : 1;
+        const bool player = r.kind == EntityKind::kPlayer;
+        const int32_t n = player ? r.targetCount : 1;
         if (n < 1 || n > SnapshotRecord::kMaxTargets) return false;
-        bool ok = r.kind != 1 || p.WriteBits(static_cast<uint32_t>(n - 1), 2);
+        bool ok = !player || p.WriteBits(static_cast<uint32_t>(n - 1), 2);
         for (int32_t k = 0; k < n; ++k)
             ok = ok && p.WriteBits(SnapLow(r.targets[static_cast<size_t>(k)], 16), 16);
         return ok;
@@ -215,16 +216,16 @@ bool DecodeEntity(BitPacket& p, uint32_t stamp, SnapshotEntity* e) {
         return false;
     }
     r.heading = static_cast<float>(e->heading8) * kHeadingStep;
-    r.action = static_cast<int32_t>(action);
+    r.action = static_cast<ActorAction>(action);  // ReadAction refused a number no action has
     r.frame = static_cast<float>(frame);
     r.serial = static_cast<uint8_t>(serial);
-    if (r.kind == 2) {
+    if (r.kind == EntityKind::kSceneObject) {
         if (action != kActEmote) return true;
         if (!p.ReadBits(&v, 7)) return false;
         r.clip = static_cast<int32_t>(v);
         return true;
     }
-    if (r.kind == 1) {
+    if (r.kind == EntityKind::kPlayer) {
         if (!p.ReadBits(&v, 2)) return false;
         r.stance = static_cast<int32_t>(v);
     }
@@ -237,10 +238,10 @@ bool EncodeSnapshotEntity(const SnapshotEntity& e, BitPacket& p) {
     const SnapshotRecord& r = e.record;
     bool ok = p.WriteBits(SnapLow(r.id, 16), 16);
     const uint32_t id = SnapLow(r.id, 16);
-    if (id & 0x8000) {
+    if (IsNpcId(id)) {
         ok = ok && p.WriteBits(SnapLow(static_cast<uint32_t>(r.character), 10), 10) &&
              p.WriteBits(r.health, 8) && p.WriteBits(SnapLow(e.flags, 5), 5);
-    } else if (!(id & 0x4000)) {
+    } else if (!IsSceneObjectId(id)) {
         for (uint32_t f : e.fractions) ok = ok && p.WriteBits(SnapLow(f, 7), 7);
         ok = ok && p.WriteBits(SnapLow(e.flags, 5), 5) && p.WriteBits(e.inView ? 1 : 0, 1);
         if (!e.inView) return ok;
@@ -249,10 +250,10 @@ bool EncodeSnapshotEntity(const SnapshotEntity& e, BitPacket& p) {
     ok = ok && p.WriteFloats(r.position, 3) && p.WriteBits(SnapLow(e.heading8, 8), 8) &&
          p.WriteBits(action, 6) && p.WriteBits(SnapLow(static_cast<uint32_t>(r.frame), 8), 8) &&
          p.WriteBits(r.serial, 8);
-    if ((id & 0xC000) == 0x4000) {
+    if (IsSceneObjectId(id)) {
         return ok && (action != kActEmote || p.WriteBits(SnapLow(static_cast<uint32_t>(r.clip), 7), 7));
     }
-    if (!(id & 0x8000)) ok = ok && p.WriteBits(SnapLow(static_cast<uint32_t>(r.stance), 2), 2);
+    if (!IsNpcId(id)) ok = ok && p.WriteBits(SnapLow(static_cast<uint32_t>(r.stance), 2), 2);
     return ok && EncodeSnapshotHits(p, r.hitCount, r.hits) && EncodeSnapshotActionPart(r, p);
 }
 

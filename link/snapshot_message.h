@@ -31,7 +31,7 @@ enum SnapshotTag : uint8_t {
 };
 
 struct SnapshotLocal {
-    uint32_t action = 0;               // u6
+    ActorAction action = kActIdle;     // u6
     uint32_t serial = 0;               // u8
     std::array<uint32_t, 3> vitals{};  // u20 health, mana, energy
     uint8_t flags = 0;                 // five status bits

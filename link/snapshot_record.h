@@ -5,16 +5,44 @@
 #include <array>
 #include <cstdint>
 
+#include "gamedata/actor_action.h"
+
 namespace gamelink {
 
+// What a snapshot record moves; the reader tells them apart by their fields.
+enum class EntityKind : int32_t {
+    kNone = 0,
+    kPlayer = 1,
+    kSceneObject = 2,
+    kNpc = 3,
+};
+
+// Entity ids on the wire (u16): bit 15 names a non-player character or
+// monster, bit 14 alone a placed character or scene object (0x4000 + its
+// slot), anything else a player (the link's client id).
+constexpr uint32_t kNpcIdBit = 0x8000;
+constexpr uint32_t kSceneObjectIdBit = 0x4000;
+constexpr bool IsNpcId(uint32_t id) {
+    return (id & kNpcIdBit) != 0;
+}
+constexpr bool IsSceneObjectId(uint32_t id) {
+    return !IsNpcId(id) && (id & kSceneObjectIdBit) != 0;
+}
+constexpr bool IsPlayerId(uint32_t id) {
+    return (id & (kNpcIdBit | kSceneObjectIdBit)) == 0;
+}
+constexpr uint32_t SceneObjectId(uint32_t slot) {
+    return kSceneObjectIdBit + slot;
+}
+
 struct SnapshotHit {
-    uint8_t first = 0;      // u1
-    int32_t reaction = 0;   // u6 reaction action
-    uint8_t second = 0;     // u1
-    float value = 0;        // s7
-    uint8_t health = 0;     // u8
-    int32_t damage = 0;     // s12
-    uint32_t attacker = 0;  // u16 entity id
+    uint8_t first = 0;                // u1
+    ActorAction reaction = kActIdle;  // u6 reaction action
+    uint8_t second = 0;               // u1
+    float value = 0;                  // s7
+    uint8_t health = 0;               // u8
+    int32_t damage = 0;               // s12
+    uint32_t attacker = 0;            // u16 entity id
     bool operator==(const SnapshotHit&) const = default;
 };
 
@@ -23,10 +51,10 @@ struct SnapshotRecord {
     static constexpr int kMaxHits = 3;
 
     uint32_t stamp = 0;
-    int32_t kind = 0;  // 1 player, 2 scene object, 3 non-player character
+    EntityKind kind = EntityKind::kNone;
     uint32_t id = 0;
     int32_t character = 0;
-    int32_t action = 0;
+    ActorAction action = kActIdle;  // the reader refuses a number no action has
     float position[3] = {};
     float heading = 0;  // radians
     int32_t clip = 0;

@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "link/bit_packet.h"
+#include "link/game_messages.h"
 
 namespace gameserver {
 
-enum SceneStateKind : int {
-    kStateNpcShown = 0,
-    kStateNpcWeapon = 1,
-    kStateObjectShown = 2,
-    kStateObjectPose = 3,
-    kStateTrap = 4,
-    kStateBlock = 5,
-};
+// The kinds travel in the scene-state records, so the link names them.
+using gamelink::kStateBlock;
+using gamelink::kStateNpcShown;
+using gamelink::kStateNpcWeapon;
+using gamelink::kStateObjectPose;
+using gamelink::kStateObjectShown;
+using gamelink::kStateTrap;
+using gamelink::SceneStateKind;
 
 struct SceneStateEntry {
     int kind = 0;

@@ -627,7 +627,7 @@ uint32_t NonNegative(int v) {
 }  // namespace
 
 void ServerScene::FillOwnPlayer(gamelink::SnapshotLocal& l, ServerPlayer& pl) {
-    l.action = static_cast<uint32_t>(pl.action) & 63u;
+    l.action = pl.action;
     l.serial = static_cast<uint32_t>(pl.actionSerial) & 0xFFu;
     l.vitals = {NonNegative(pl.hp), NonNegative(pl.stats.GetAttr(stats_id::kMana)),
                 NonNegative(pl.stats.GetAttr(stats_id::kEnergy))};
@@ -671,7 +671,7 @@ void ServerScene::FillPlayer(gamelink::SnapshotEntity& e, const ServerPlayer& q)
 
 void ServerScene::FillRemotePlayer(gamelink::SnapshotEntity& e, const ServerPlayer& q) {
     const ActorStats& s = q.stats;
-    e.record.kind = 1;
+    e.record.kind = gamelink::EntityKind::kPlayer;
     e.record.id = q.Id();
     e.fractions = {Fraction127(s.GetAttr(stats_id::kHealth), s.GetAttr(stats_id::kMaxHealth)),
                    Fraction127(s.GetAttr(stats_id::kMana), s.GetAttr(stats_id::kMaxMana)),
@@ -682,7 +682,7 @@ void ServerScene::FillRemotePlayer(gamelink::SnapshotEntity& e, const ServerPlay
 
 void ServerScene::FillObject(gamelink::SnapshotEntity& e, const PlacedNpc& o) {
     gamelink::SnapshotRecord& r = e.record;
-    r.kind = 2;
+    r.kind = gamelink::EntityKind::kSceneObject;
     r.id = static_cast<uint32_t>(o.id) & 0xFFFFu;
     SetPosition(r.position, o.position);
     e.heading8 = gamelink::BitPacket::QuantiseDirection(o.facing.x, o.facing.y, 8);

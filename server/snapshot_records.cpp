@@ -55,7 +55,7 @@ uint32_t FirstContact(const ServerObject& o) {
 
 void FillMonsterEntity(const ServerObject& o, Vec3 front, gamelink::SnapshotEntity* e) {
     gamelink::SnapshotRecord& r = e->record;
-    r.kind = 3;
+    r.kind = gamelink::EntityKind::kNpc;
     r.id = (static_cast<uint32_t>(o.id) & 0x7FFFu) | 0x8000u;
     r.character = o.characterNumber;
     r.health = static_cast<uint8_t>(HealthFraction(o.hp, o.maxHp, 8));

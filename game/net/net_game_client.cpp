@@ -357,14 +357,14 @@ bool NetGameClient::OnEntityList(BitPacket& p) {
         const bool own = static_cast<int32_t>(e.id) == replica_.ownId;
         if (item.sceneStates) {
             ApplySceneStates(item.states);
-        } else if ((e.id & 0x8000) && !own) {
+        } else if (IsNpcId(e.id) && !own) {
             replica_.AddNpc(e.id);
             if (world_) {
                 const float pos[3] = {e.pos.x, e.pos.y, e.pos.z};
                 world_->CreateRemoteCharacter(e.id, static_cast<int>(e.character), pos,
                                               static_cast<float>(e.facing) * kHeadingStep, kActIdle);
             }
-        } else if (!own && !(e.id & 0xC000)) {
+        } else if (!own && IsPlayerId(e.id)) {
             ApplyPlayerEntity(e);
         }
         // The own record and scene objects are read and dropped.

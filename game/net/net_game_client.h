@@ -19,6 +19,7 @@
 #include "link/event_batches.h"
 #include "link/game_info.h"
 #include "link/game_messages.h"
+#include "link/message_records.h"
 #include "link/named_state_list.h"
 #include "link/net_config.h"
 #include "link/server_list.h"
@@ -198,12 +199,17 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     void ApplySnapshotEntity(const SnapshotEntity& entity);
     void ApplySnapshotTagged(const SnapshotTagged& record);
     void ApplyScoreValues(const std::vector<SnapshotScore>& scores);
-    bool OnRecordChange(int code, const GameMessage& m);
+    // A record change relayed from `senderId`, applied to the copies its
+    // scope names; `showsWeapons` when it rebuilds the weapon models.
+    using RecordChangeFn = std::function<void(ActorStats&)>;
+    void OnRecordChange(RecordScope scope, uint32_t senderId, const GameMessage& m,
+                        const RecordChangeFn& change, bool showsWeapons = false);
     bool OnSceneState(BitPacket& p, bool final);
     bool ApplySceneStates(BitPacket& p);
     void ApplySceneStates(const std::vector<SceneStateRecord>& records);
     bool OnSyncReply(BitPacket& p);
     bool OnFixed(int code, const GameMessage& m);
+    bool OnWorldNotice(int code, const GameMessage& m, NetGameWorld& world);
     void OnChatRelay(uint32_t sender, const char* text);
     void OnMonsterGroupCleared(const std::string& name);
     void OnTradeOffer(uint32_t partner, ItemRef item, bool added);

@@ -2,7 +2,6 @@
 // changes, trade, scene states and player events.
 #include <cctype>
 #include <cstring>
-#include <optional>
 
 #include "characters/actor.h"
 #include "characters/actor_stats.h"
@@ -11,6 +10,7 @@
 #include "game/net/net_game_client.h"
 #include "game/net/net_game_world.h"
 #include "gamedata/actor_action.h"
+#include "link/message_records.h"
 #include "server/guest_checks.h"
 
 namespace gamelink {
@@ -28,151 +28,194 @@ constexpr int kSetAttrIds[kSetAttrCount] = {362, 363, 364, 317, 318, 319, 342, 3
 constexpr int kReviveItemKind = 9;
 // A monster group's state once the server says all its monsters are gone.
 constexpr int32_t kGroupCleared = 2;
+// The equipment slots of the two hands (0, 1): equipping one rebuilds the
+// weapon models.
+constexpr int kLastWeaponSlot = 1;
+
+}  // namespace
+
+namespace {
+
+// Reads the record a fixed message holds and hands it on; false (dropped)
+// when the message is not that record, which the catalogue rules out.
+template <class R, class Apply>
+bool With(const GameMessage& m, Apply&& apply) {
+    const std::optional<R> r = ReadRecord<R>(m);
+    if (!r) return false;
+    apply(*r);
+    return true;
+}
+
+// Upper case, leaving both bytes of a double-byte character alone.
+std::string UpperCase(std::string text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            ++i;
+            continue;
+        }
+        text[i] = static_cast<char>(std::toupper(c));
+    }
+    return text;
+}
 
 }  // namespace
 
 bool NetGameClient::OnFixed(int code, const GameMessage& m) {
     switch (code) {
         case kMsgAttrChanged:
+            return With<MsgAttrChanged>(m, [&](const MsgAttrChanged& r) {
+                OnRecordChange(r.scope, r.sender, m,
+                               [&](ActorStats& s) { s.ChangeAttr(r.attr, r.op, r.value); });
+            });
         case kMsgFlagChanged:
+            return With<MsgFlagChanged>(m, [&](const MsgFlagChanged& r) {
+                OnRecordChange(r.scope, r.sender, m,
+                               [&](ActorStats& s) { s.SetTableEntry(r.a, r.b, r.c, r.value); });
+            });
         case kMsgItemChanged:
+            return With<MsgItemChanged>(m, [&](const MsgItemChanged& r) {
+                OnRecordChange(r.scope, r.sender, m,
+                               [&](ActorStats& s) { s.ChangeItemCount(r.type, r.id, r.op, r.count); });
+            });
         case kMsgEquipChanged:
+            return With<MsgEquipChanged>(m, [&](const MsgEquipChanged& r) {
+                OnRecordChange(
+                    r.scope, r.sender, m, [&](ActorStats& s) { s.EquipItem(r.type, r.id, r.count, r.slot); },
+                    r.slot >= 0 && r.slot <= kLastWeaponSlot);
+            });
         case kMsgMoneyChanged:
-            return OnRecordChange(code, m);
+            return With<MsgMoneyChanged>(m, [&](const MsgMoneyChanged& r) {
+                OnRecordChange(r.scope, r.sender, m, [&](ActorStats& s) { s.ChangeMoney(r.op, r.amount); });
+            });
         case kMsgMonsterState:
-            SetMonsterStateReply(I(m.U(0)));
-            return true;
+            return With<MsgMonsterState>(m, [&](const MsgMonsterState& r) { SetMonsterStateReply(r.state); });
         case kMsgGlobalValue:
-            SetGlobalValueReply(I(m.U(0)));
-            return true;
+            return With<MsgGlobalValue>(m, [&](const MsgGlobalValue& r) { SetGlobalValueReply(r.value); });
         case kMsgObjectState:
-            SetObjectStateReply(I(m.U(0)));
-            return true;
+            return With<MsgObjectState>(m, [&](const MsgObjectState& r) { SetObjectStateReply(r.granted); });
         case kMsgItemGroupState:
-            itemGroupReply_ = {true, I(m.U(0))};
-            return true;
+            return With<MsgItemGroupState>(m, [&](const MsgItemGroupState& r) {
+                itemGroupReply_ = {true, r.state};
+            });
         case kMsgTradeAddItemReply:
-            tradeAddReply_ = {true, I(m.U(0))};
-            return true;
+            return With<MsgTradeAddItemReply>(m, [&](const MsgTradeAddItemReply& r) {
+                tradeAddReply_ = {true, r.accepted};
+            });
         case kMsgTradeRemoveItemReply:
-            tradeRemoveReply_ = {true, I(m.U(0))};
-            return true;
+            return With<MsgTradeRemoveItemReply>(m, [&](const MsgTradeRemoveItemReply& r) {
+                tradeRemoveReply_ = {true, r.accepted};
+            });
         case kMsgChatRelay:
-            OnChatRelay(m.U(0), m.Text(1).c_str());
-            return true;
+            return With<MsgChatRelay>(m,
+                                      [&](const MsgChatRelay& r) { OnChatRelay(r.sender, r.text.c_str()); });
         case kMsgMonsterGroupCleared:
-            OnMonsterGroupCleared(m.Text(0));
-            return true;
+            return With<MsgMonsterGroupCleared>(
+                m, [&](const MsgMonsterGroupCleared& r) { OnMonsterGroupCleared(r.group); });
         case kMsgMonsterChanged:
-            monsterGroups_.SetState(m.Text(0), I(m.U(1)));
-            return true;
+            return With<MsgMonsterChanged>(
+                m, [&](const MsgMonsterChanged& r) { monsterGroups_.SetState(r.group, r.state); });
         case kMsgGlobalChanged:
-            globals_.Set(m.U(0), I(m.U(1)));
-            if (world_) world_->RefreshMissionNotes();
-            return true;
+            return With<MsgGlobalChanged>(m, [&](const MsgGlobalChanged& r) {
+                globals_.Set(static_cast<size_t>(r.index), r.value);
+                if (world_) world_->RefreshMissionNotes();
+            });
         case kMsgTradeItemAdded:
-            OnTradeOffer(m.U(0), m.Item(1), true);
-            return true;
+            return With<MsgTradeItemAdded>(
+                m, [&](const MsgTradeItemAdded& r) { OnTradeOffer(r.partner, r.item, true); });
         case kMsgTradeItemRemoved:
-            OnTradeOffer(m.U(0), m.Item(1), false);
-            return true;
+            return With<MsgTradeItemRemoved>(
+                m, [&](const MsgTradeItemRemoved& r) { OnTradeOffer(r.partner, r.item, false); });
         default:
             break;
     }
-    if (!world_) return true;
-    NetGameWorld& w = *world_;
+    // The rest change the world; without one they are read and dropped.
+    return world_ ? OnWorldNotice(code, m, *world_) : true;
+}
+
+bool NetGameClient::OnWorldNotice(int code, const GameMessage& m, NetGameWorld& w) {
     switch (code) {
         case kMsgRaceVarChanged:
-            if (ActorStats* s = w.FindPlayerStats(m.U(0))) s->SetPoints(I(m.U(1)));
-            break;
-        case kMsgItemPickedUp: {
-            const int picker = static_cast<int32_t>(m.U(0)) == replica_.ownId ? -1 : I(m.U(0));
-            w.PickUpDroppedItem(picker, I(m.U(1)));
-            break;
-        }
+            return With<MsgRaceVarChanged>(m, [&](const MsgRaceVarChanged& r) {
+                if (ActorStats* s = w.FindPlayerStats(r.player)) s->SetPoints(r.value);
+            });
+        case kMsgItemPickedUp:
+            return With<MsgItemPickedUp>(m, [&](const MsgItemPickedUp& r) {
+                const int picker =
+                    static_cast<int32_t>(r.picker) == replica_.ownId ? -1 : static_cast<int>(r.picker);
+                w.PickUpDroppedItem(picker, r.groundId);
+            });
         case kMsgNpcShown:
-            w.SetNpcVisible(m.Text(0).c_str(), I(m.U(1)));
-            break;
+            return With<MsgNpcShown>(m,
+                                     [&](const MsgNpcShown& r) { w.SetNpcVisible(r.npc.c_str(), r.shown); });
         case kMsgNpcWeaponShown:
-            w.SetNpcWeaponVisible(m.Text(0).c_str(), I(m.U(1)));
-            break;
+            return With<MsgNpcWeaponShown>(
+                m, [&](const MsgNpcWeaponShown& r) { w.SetNpcWeaponVisible(r.npc.c_str(), r.shown); });
         case kMsgObjectShown:
-            w.ApplyObjectState(m.Text(0).c_str(), I(m.U(1)));
-            break;
+            return With<MsgObjectShown>(
+                m, [&](const MsgObjectShown& r) { w.ApplyObjectState(r.object.c_str(), r.state); });
         case kMsgObjectPosed:
-            w.ApplyObjectPose(m.Text(0).c_str(), I(m.U(1)));
-            break;
+            return With<MsgObjectPosed>(
+                m, [&](const MsgObjectPosed& r) { w.ApplyObjectPose(r.object.c_str(), r.pose); });
         case kMsgTrapNotify:
-            w.ApplyTrap(m.Text(0).c_str());
-            break;
-        case kMsgTeleportAllNotify: {
-            const Vec3f p = m.Pos(1);
-            const float xyz[3] = {p.x, p.y, p.z};
-            w.TeleportAllPlayers(xyz, m.Text(0).c_str());
-            break;
-        }
+            return With<MsgTrapNotify>(m, [&](const MsgTrapNotify& r) { w.ApplyTrap(r.trap.c_str()); });
+        case kMsgTeleportAllNotify:
+            return With<MsgTeleportAllNotify>(m, [&](const MsgTeleportAllNotify& r) {
+                const float xyz[3] = {r.pos.x, r.pos.y, r.pos.z};
+                w.TeleportAllPlayers(xyz, r.marker.c_str());
+            });
         case kMsgAutoChanged:
-            w.RunAuto(I(m.U(0)));
-            break;
+            return With<MsgAutoChanged>(m, [&](const MsgAutoChanged& r) { w.RunAuto(r.value); });
         case kMsgBlockChanged:
-            w.SetBlock(m.Text(0).c_str(), I(m.U(1)));
-            break;
-        case kMsgNpcPositionChanged: {
-            // Upper case, leaving both bytes of a double-byte character alone.
-            std::string text = m.Text(0);
-            for (size_t i = 0; i < text.size(); ++i) {
-                const unsigned char c = static_cast<unsigned char>(text[i]);
-                if (c >= 0x80) {
-                    ++i;
-                    continue;
-                }
-                text[i] = static_cast<char>(std::toupper(c));
-            }
-            const Vec3f p = m.Pos(1);
-            const float xyz[3] = {p.x, p.y, p.z};
-            w.SetNpcPosition(text.c_str(), m.U(1) ? xyz : nullptr);
-            break;
-        }
-        case kMsgEquipSetChanged: {
-            ActorStats* s = w.FindPlayerStats(m.U(0));
-            if (s && replica_.IsPlayerSeen(m.U(0))) s->SelectEquipmentSet(I(m.U(1)));
-            break;
-        }
+            return With<MsgBlockChanged>(
+                m, [&](const MsgBlockChanged& r) { w.SetBlock(r.marker.c_str(), r.blocked); });
+        case kMsgNpcPositionChanged:
+            return With<MsgNpcPositionChanged>(m, [&](const MsgNpcPositionChanged& r) {
+                const Vec3f p = r.pos.value_or(Vec3f{});
+                const float xyz[3] = {p.x, p.y, p.z};
+                w.SetNpcPosition(UpperCase(r.text).c_str(), r.pos ? xyz : nullptr);
+            });
+        case kMsgEquipSetChanged:
+            return With<MsgEquipSetChanged>(m, [&](const MsgEquipSetChanged& r) {
+                ActorStats* s = w.FindPlayerStats(r.player);
+                if (s && replica_.IsPlayerSeen(r.player)) s->SelectEquipmentSet(r.set);
+            });
         case kMsgRaceStarted:
-            w.ApplyStartRace(m.F(0));
-            break;
+            return With<MsgRaceStarted>(m, [&](const MsgRaceStarted& r) { w.ApplyStartRace(r.startTime); });
         case kMsgRaceEnded:
-            w.ApplyEndRace(I(m.U(0)));
-            break;
+            return With<MsgRaceEnded>(m, [&](const MsgRaceEnded& r) { w.ApplyEndRace(r.result); });
         case kMsgTimerSet:
-            w.ApplyStartTimer(I(m.U(0)), static_cast<float>(m.U(1)), m.Text(2).c_str(), I(m.U(3)));
-            break;
+            return With<MsgTimerSet>(m, [&](const MsgTimerSet& r) {
+                w.ApplyStartTimer(r.timer, static_cast<float>(r.seconds), r.label.c_str(), r.flag);
+            });
         case kMsgTimerStopped:
-            w.ApplyStopTimer(I(m.U(0)));
-            break;
+            return With<MsgTimerStopped>(m, [&](const MsgTimerStopped& r) { w.ApplyStopTimer(r.timer); });
         case kMsgTriggerEffectNotify:
-            w.SpawnMarkerEffect(m.Text(0).c_str(), I(m.U(1)));
-            break;
+            return With<MsgTriggerEffectNotify>(
+                m, [&](const MsgTriggerEffectNotify& r) { w.SpawnMarkerEffect(r.marker.c_str(), r.effect); });
         case kMsgModeChoiceNotify:
-            if (ActorStats* s = w.FindPlayerStats(m.U(0))) s->Set(stats_id::kModeChoice, I(m.U(1)));
-            break;
+            return With<MsgModeChoiceNotify>(m, [&](const MsgModeChoiceNotify& r) {
+                if (ActorStats* s = w.FindPlayerStats(r.player)) s->Set(stats_id::kModeChoice, r.choice);
+            });
         case kMsgTradeRequested:
-            if (PlayerRecord* r = w.TradeRecord()) r->OnTradeRequest(I(m.U(0)));
-            break;
+            return With<MsgTradeRequested>(m, [&](const MsgTradeRequested& r) {
+                if (PlayerRecord* t = w.TradeRecord()) t->OnTradeRequest(static_cast<int>(r.partner));
+            });
         case kMsgTradeAccepted:
-            if (PlayerRecord* r = w.TradeRecord()) r->OnTradeAccepted();
+            if (PlayerRecord* t = w.TradeRecord()) t->OnTradeAccepted();
             break;
         case kMsgTradeDeclined:
-            if (PlayerRecord* r = w.TradeRecord()) r->OnTradeDeclined();
+            if (PlayerRecord* t = w.TradeRecord()) t->OnTradeDeclined();
             break;
         case kMsgTradeReadyNotify:
-            if (PlayerRecord* r = w.TradeRecord()) r->OnPartnerAgreed();
+            if (PlayerRecord* t = w.TradeRecord()) t->OnPartnerAgreed();
             break;
         case kMsgTradeCancelled:
-            if (PlayerRecord* r = w.TradeRecord()) r->OnTradeCancelled();
+            if (PlayerRecord* t = w.TradeRecord()) t->OnTradeCancelled();
             break;
         case kMsgTradeClosed:
-            if (PlayerRecord* r = w.TradeRecord()) r->OnRequestWithdrawn();
+            // The id it carries is not read.
+            if (PlayerRecord* t = w.TradeRecord()) t->OnRequestWithdrawn();
             break;
         default:
             break;
@@ -180,38 +223,19 @@ bool NetGameClient::OnFixed(int code, const GameMessage& m) {
     return true;
 }
 
-bool NetGameClient::OnRecordChange(int code, const GameMessage& m) {
-    if (!world_) return true;
-    const uint32_t scope = m.U(0);
-    const uint32_t senderId = m.U(1);
+void NetGameClient::OnRecordChange(RecordScope scope, uint32_t senderId, const GameMessage& m,
+                                   const RecordChangeFn& change, bool showsWeapons) {
+    if (!world_) return;
     const bool senderIsLocal = static_cast<int32_t>(senderId) == replica_.ownId;
     ActorStats* local = world_->LocalStats();
     ActorStats* sender = senderIsLocal ? local : world_->FindPlayerStats(senderId);
-    // Another player's change reaches our copies only within what a level's
-    // script gives every player; the server holds its copies to the same.
-    const std::optional<gameserver::RecordChange> change = gameserver::RelayedRecordChange(m);
+    // Another player's change reaches this client's records only as far as a
+    // level's script could make it.
+    const std::optional<gameserver::RecordChange> shared = gameserver::RelayedRecordChange(m);
     auto apply = [&](ActorStats* s) {
-        if (!s || !change) return;
-        if (s != sender && !gameserver::SharedChangeAllowed(*s, *change, nullptr)) return;
-        switch (code) {
-            case kMsgAttrChanged:
-                s->ChangeAttr(I(m.U(2)), I(m.U(3)), I(m.U(4)));
-                break;
-            case kMsgFlagChanged:
-                s->SetTableEntry(I(m.U(2)), I(m.U(3)), I(m.U(4)), I(m.U(5)));
-                break;
-            case kMsgItemChanged:
-                s->ChangeItemCount(I(m.U(2)), I(m.U(3)), I(m.U(4)), I(m.U(5)));
-                break;
-            case kMsgEquipChanged:
-                s->EquipItem(I(m.U(3)), I(m.U(4)), I(m.U(5)), I(m.U(2)));
-                break;
-            case kMsgMoneyChanged:
-                s->ChangeMoney(I(m.U(2)), I(m.U(3)));
-                break;
-            default:
-                break;
-        }
+        if (!s) return;
+        if (s != sender && !(shared && gameserver::SharedChangeAllowed(*s, *shared, nullptr))) return;
+        change(*s);
     };
     auto party = [&](auto&& each) {
         for (int slot = 0; slot < 3; ++slot) {
@@ -219,26 +243,25 @@ bool NetGameClient::OnRecordChange(int code, const GameMessage& m) {
             if (s && s->Word(stats_id::kOwnerId) != -1) each(s);
         }
     };
-    if (scope == 0) {
+    if (scope == RecordScope::kSender) {
         if (!senderIsLocal && sender) {
             apply(sender);
-            if (code == kMsgEquipChanged && m.U(2) <= 1) {
+            if (showsWeapons) {
                 // Equipping rebuilds the weapon models, which shows them.
                 Actor* a = world_->FindPartyMember(senderId);
                 if (a && !a->Presentation().Visible()) a->SetVisible(0);
             }
         }
-    } else if (scope == 2) {
+    } else if (scope == RecordScope::kEveryone) {
         if (!senderIsLocal) apply(local);
         party(apply);
-    } else if (scope == 4 && sender) {
+    } else if (scope == RecordScope::kSide && sender) {
         const int side = sender->Word(stats_id::kModeChoice);
         if (!senderIsLocal && local && local->Word(stats_id::kModeChoice) == side) apply(local);
         party([&](ActorStats* s) {
             if (s->Word(stats_id::kModeChoice) == side) apply(s);
         });
     }
-    return true;
 }
 
 void NetGameClient::OnChatRelay(uint32_t sender, const char* text) {
@@ -257,20 +280,17 @@ void NetGameClient::OnMonsterGroupCleared(const std::string& name) {
 }
 
 void NetGameClient::OnTradeOffer(uint32_t partner, ItemRef item, bool added) {
-    int type = static_cast<int>(item.type), id = static_cast<int>(item.id), count = 1;
-    if (item.type == kMoneyItemType) {
-        id = 2;
-        count = static_cast<int>(item.id);
-    }
+    const ItemStack offer = StackOf(item);
     int accepted = 0;
     if (PlayerRecord* r = world_ ? world_->TradeRecord() : nullptr) {
-        accepted = added ? r->OnItemOffered(type, id, count) : r->OnItemWithdrawn(type, id, count);
+        accepted = added ? r->OnItemOffered(offer.type, offer.id, offer.count)
+                         : r->OnItemWithdrawn(offer.type, offer.id, offer.count);
     }
-    GameMessage reply{static_cast<uint8_t>(added ? kMsgTradeAddItemResult : kMsgTradeRemoveItemResult), {}};
-    reply.values.resize(2);
-    reply.values[0].u = partner;
-    reply.values[1].u = accepted ? 1 : 0;
-    SendFixed(reply);
+    if (added) {
+        SendFixed(ToMessage(MsgTradeAddItemResult{.partner = partner, .accepted = accepted != 0}));
+    } else {
+        SendFixed(ToMessage(MsgTradeRemoveItemResult{.partner = partner, .accepted = accepted != 0}));
+    }
 }
 
 // ---- scene states
@@ -289,22 +309,22 @@ void NetGameClient::ApplySceneStates(const std::vector<SceneStateRecord>& record
         const char* n = r.name.c_str();
         const int f = static_cast<int>(r.flag);
         switch (r.kind) {
-            case 0:
+            case kStateNpcShown:
                 world_->SetNpcVisible(n, f);
                 break;
-            case 1:
+            case kStateNpcWeapon:
                 world_->SetNpcWeaponVisible(n, f);
                 break;
-            case 2:
+            case kStateObjectShown:
                 world_->ApplyObjectState(n, f);
                 break;
-            case 3:
+            case kStateObjectPose:
                 world_->ApplyObjectPose(n, f);
                 break;
-            case 4:
+            case kStateTrap:
                 world_->ApplyTrap(n);
                 break;
-            case 5:
+            case kStateBlock:
                 world_->SetBlock(n, f);
                 break;
             default:
@@ -320,8 +340,9 @@ bool NetGameClient::OnSceneState(BitPacket& p, bool final) {
         // Slots the stage does not have, or empty ones, are skipped by the world.
         for (const SceneObjectState& o : m->objects) {
             const float pos[3] = {o.pos.x, o.pos.y, o.pos.z};
-            world_->PlaceSceneObject(static_cast<int>(o.slot), 0x4000u + o.slot, static_cast<int>(o.shown),
-                                     static_cast<int>(o.keep), o.shown ? pos : nullptr);
+            world_->PlaceSceneObject(static_cast<int>(o.slot), SceneObjectId(o.slot),
+                                     static_cast<int>(o.shown), static_cast<int>(o.keep),
+                                     o.shown ? pos : nullptr);
         }
         for (size_t i = 0; i < m->movables.size(); ++i) {
             const float pos[3] = {m->movables[i].x, m->movables[i].y, m->movables[i].z};
@@ -378,7 +399,7 @@ void NetGameClient::OnGameEvent(uint16_t playerId, const GameEvent& e) {
 
 Actor* NetGameClient::ResolveActor(uint32_t id) {
     if (!world_) return nullptr;
-    if (id & 0x8000) return world_->FindNpc(id);
+    if (IsNpcId(id)) return world_->FindNpc(id);
     if (static_cast<int32_t>(id) == replica_.ownId) return world_->LocalActor();
     return world_->FindPartyMember(id);
 }

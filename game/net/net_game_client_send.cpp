@@ -46,34 +46,17 @@ bool NetGameClient::SendFixed(const GameMessage& m) {
 
 namespace {
 
-FieldValue U(uint32_t v) {
-    FieldValue f;
-    f.u = v;
-    return f;
-}
-FieldValue Text(std::string t) {
-    FieldValue f;
-    f.text = std::move(t);
-    return f;
-}
-FieldValue PosValue(const float* p) {
-    FieldValue f;
-    if (p) f.pos = {p[0], p[1], p[2]};
-    return f;
-}
-FieldValue Item(int type, int id, int amount) {
-    FieldValue f;
-    f.item.type = static_cast<uint32_t>(type);
-    f.item.id = static_cast<uint32_t>(static_cast<uint32_t>(type) == kMoneyItemType ? amount : id);
-    return f;
-}
-FieldValue F(float v) {
-    FieldValue f;
-    f.f = v;
-    return f;
-}
 uint32_t Bits(int v) {
     return static_cast<uint32_t>(v);
+}
+Vec3f PosOf(const float* p) {
+    return p ? Vec3f{p[0], p[1], p[2]} : Vec3f{};
+}
+RecordScope ScopeOf(int scope) {
+    return static_cast<RecordScope>(scope);
+}
+RecordOp OpOf(int op) {
+    return static_cast<RecordOp>(op);
 }
 
 }  // namespace
@@ -114,8 +97,8 @@ void NetGameClient::SendPlayerUpdate() {
     if (scene != replica_.SceneNumber()) {
         // The world waits for the new scene's states; remote players and
         // status effects of the old scene go.
-        head.serial = 255;
-        world_->SetLocalActionSerial(255);
+        head.serial = kSerialAfterSceneChange;
+        world_->SetLocalActionSerial(kSerialAfterSceneChange);
         world_->SetActive(0);
         replica_.BeginFrame();
         for (const WorldReplica::PlayerEntry& pl : replica_.Players()) world_->HideRemotePlayer(pl.id);
@@ -167,144 +150,147 @@ void NetGameClient::PushItemUse(int type, int id) {
 }
 
 void NetGameClient::SendChat(const char* text) {
-    SendFixed({kMsgChat, {Text(Clamp(text, kChatMax))}});
+    SendFixed(ToMessage(MsgChat{.text = Clamp(text, kChatMax)}));
 }
 
 void NetGameClient::SendSetAttr(int scope, int attrId, int op, int value) {
-    SendFixed({kMsgSetAttr, {U(Bits(scope)), U(Bits(attrId)), U(Bits(op)), U(Bits(value))}});
+    SendFixed(ToMessage(MsgSetAttr{.scope = ScopeOf(scope), .attr = attrId, .op = OpOf(op), .value = value}));
 }
 
 void NetGameClient::SendSetFlag(int scope, int a, int b, int c, int value) {
-    SendFixed({kMsgSetFlag, {U(Bits(scope)), U(Bits(a)), U(Bits(b)), U(Bits(c)), U(Bits(value))}});
+    SendFixed(ToMessage(MsgSetFlag{.scope = ScopeOf(scope), .a = a, .b = b, .c = c, .value = value}));
 }
 
 void NetGameClient::SendSetItem(int scope, int type, int id, int op, int count) {
-    SendFixed({kMsgSetItem, {U(Bits(scope)), U(Bits(type)), U(Bits(id)), U(Bits(op)), U(Bits(count))}});
+    SendFixed(ToMessage(
+        MsgSetItem{.scope = ScopeOf(scope), .type = type, .id = id, .op = OpOf(op), .count = count}));
 }
 
 void NetGameClient::SendSetEquip(int scope, int slot, int type, int id, int count) {
-    SendFixed({kMsgSetEquip, {U(Bits(scope)), U(Bits(slot)), U(Bits(type)), U(Bits(id)), U(Bits(count))}});
+    SendFixed(ToMessage(
+        MsgSetEquip{.scope = ScopeOf(scope), .slot = slot, .type = type, .id = id, .count = count}));
 }
 
 void NetGameClient::SendSetMoney(int scope, int op, int amount) {
-    SendFixed({kMsgSetMoney, {U(Bits(scope)), U(Bits(op)), U(Bits(amount))}});
+    SendFixed(ToMessage(MsgSetMoney{.scope = ScopeOf(scope), .op = OpOf(op), .amount = amount}));
 }
 
 void NetGameClient::SendSetMonster(const char* group, int state) {
-    SendFixed({kMsgSetMonster, {Text(Clamp(group, kNameMax)), U(Bits(state))}});
+    SendFixed(ToMessage(MsgSetMonster{.group = Clamp(group, kNameMax), .state = state}));
 }
 
 void NetGameClient::SendSetGlobal(int index, int value) {
     if (index >= 0) globals_.Set(static_cast<size_t>(index), value);
-    SendFixed({kMsgSetGlobal, {U(Bits(index)), U(Bits(value))}});
+    SendFixed(ToMessage(MsgSetGlobal{.index = index, .value = value}));
 }
 
 void NetGameClient::SendPickUpItem(int groundId) {
-    SendFixed({kMsgPickUpItem, {U(Bits(groundId))}});
+    SendFixed(ToMessage(MsgPickUpItem{.groundId = groundId}));
 }
 
 void NetGameClient::SendDropItem(int type, int id, const float* pos3, int amount) {
-    SendFixed({kMsgDropItem, {Item(type, id, amount), PosValue(pos3)}});
+    SendFixed(ToMessage(MsgDropItem{.item = RefOf(type, id, amount), .pos = PosOf(pos3)}));
 }
 
 void NetGameClient::SendSetRaceVar(int value) {
-    SendFixed({kMsgSetRaceVar, {U(Bits(value))}});
+    SendFixed(ToMessage(MsgSetRaceVar{.value = value}));
 }
 
 void NetGameClient::SendTimeItem(int delay, int type, int id, const char* place, int amount) {
-    SendFixed({kMsgTimeItem, {U(Bits(delay)), Item(type, id, amount), Text(Clamp(place, kNameMax))}});
+    SendFixed(ToMessage(
+        MsgTimeItem{.delay = delay, .item = RefOf(type, id, amount), .place = Clamp(place, kNameMax)}));
 }
 
 void NetGameClient::SendReleaseObject(int slot) {
-    SendFixed({kMsgReleaseObject, {U(Bits(slot))}});
+    SendFixed(ToMessage(MsgReleaseObject{.slot = slot}));
     heldObject_ = -1;
 }
 
 void NetGameClient::SendShowNpc(const char* name, int shown, int scene) {
-    SendFixed({kMsgShowNpc, {Text(Clamp(name, kNameMax)), U(Bits(shown)), U(Bits(scene))}});
+    SendFixed(ToMessage(MsgShowNpc{.name = Clamp(name, kNameMax), .value = shown, .scene = scene}));
 }
 
 void NetGameClient::SendShowNpcWeapon(const char* name, int shown, int scene) {
-    SendFixed({kMsgShowNpcWeapon, {Text(Clamp(name, kNameMax)), U(Bits(shown)), U(Bits(scene))}});
+    SendFixed(ToMessage(MsgShowNpcWeapon{.name = Clamp(name, kNameMax), .value = shown, .scene = scene}));
 }
 
 void NetGameClient::SendShowObject(const char* name, int state, int scene) {
-    SendFixed({kMsgShowObject, {Text(Clamp(name, kNameMax)), U(Bits(state)), U(Bits(scene))}});
+    SendFixed(ToMessage(MsgShowObject{.name = Clamp(name, kNameMax), .value = state, .scene = scene}));
 }
 
 void NetGameClient::SendObjectPose(const char* name, int pose, int scene) {
-    SendFixed({kMsgObjectPose, {Text(Clamp(name, kNameMax)), U(Bits(pose)), U(Bits(scene))}});
+    SendFixed(ToMessage(MsgObjectPose{.name = Clamp(name, kNameMax), .value = pose, .scene = scene}));
 }
 
 void NetGameClient::SendTrap(const char* name, int scene) {
-    SendFixed({kMsgTrap, {Text(Clamp(name, kNameMax)), U(Bits(scene))}});
+    SendFixed(ToMessage(MsgTrap{.trap = Clamp(name, kNameMax), .scene = scene}));
 }
 
 void NetGameClient::SendSetBlock(const char* name, int blocked, int scene) {
-    SendFixed({kMsgSetBlock, {Text(Clamp(name, kNameMax)), U(Bits(blocked)), U(Bits(scene))}});
+    SendFixed(ToMessage(MsgSetBlock{.name = Clamp(name, kNameMax), .value = blocked, .scene = scene}));
 }
 
 void NetGameClient::SendTeleportAll(const char* marker, const float* pos3) {
-    SendFixed({kMsgTeleportAll, {Text(Clamp(marker, kNameMax)), PosValue(pos3)}});
+    SendFixed(ToMessage(MsgTeleportAll{.marker = Clamp(marker, kNameMax), .pos = PosOf(pos3)}));
 }
 
 void NetGameClient::SendSetAuto(int value) {
-    SendFixed({kMsgSetAuto, {U(Bits(value))}});
+    SendFixed(ToMessage(MsgSetAuto{.value = value}));
 }
 
 void NetGameClient::SendSetNpcPosition(const char* text, const float* pos3OrNull) {
-    FieldValue where = PosValue(pos3OrNull);
-    where.u = pos3OrNull ? 1 : 0;
-    SendFixed({kMsgSetNpcPosition, {Text(Clamp(text, kNameMax)), where}});
+    MsgSetNpcPosition r{.text = Clamp(text, kNameMax)};
+    if (pos3OrNull) r.pos = PosOf(pos3OrNull);
+    SendFixed(ToMessage(r));
 }
 
 void NetGameClient::SendChangeEquipSet(int set) {
-    SendFixed({kMsgChangeEquipSet, {U(Bits(set))}});
+    SendFixed(ToMessage(MsgChangeEquipSet{.set = set}));
 }
 void NetGameClient::SendStartRace(float startTime) {
-    SendFixed({kMsgStartRace, {F(startTime)}});
+    SendFixed(ToMessage(MsgStartRace{.startTime = startTime}));
 }
 void NetGameClient::SendEndRace(int result) {
-    SendFixed({kMsgEndRace, {U(Bits(result))}});
+    SendFixed(ToMessage(MsgEndRace{.result = result}));
 }
 
 void NetGameClient::SendSetTimer(int timer, int duration, const char* label, int flag) {
-    SendFixed(
-        {kMsgSetTimer, {U(Bits(timer)), U(Bits(duration)), Text(Clamp(label, kNameMax)), U(Bits(flag))}});
+    SendFixed(ToMessage(
+        MsgSetTimer{.timer = timer, .seconds = duration, .label = Clamp(label, kNameMax), .flag = flag}));
 }
 
 void NetGameClient::SendStopTimer(int timer) {
-    SendFixed({kMsgStopTimer, {U(Bits(timer))}});
+    SendFixed(ToMessage(MsgStopTimer{.timer = timer}));
 }
 
 void NetGameClient::SendSetItemGroup(const char* name, int state) {
-    SendFixed({kMsgSetItemGroup, {Text(Clamp(name, kNameMax)), U(Bits(state))}});
+    SendFixed(ToMessage(MsgSetItemGroup{.group = Clamp(name, kNameMax), .state = state}));
 }
 
 void NetGameClient::SendTradeRequest(int partner) {
-    SendFixed({kMsgTradeRequest, {U(Bits(partner))}});
+    SendFixed(ToMessage(MsgTradeRequest{.partner = Bits(partner)}));
 }
 void NetGameClient::SendTradeAccept(int partner) {
-    SendFixed({kMsgTradeAccept, {U(Bits(partner))}});
+    SendFixed(ToMessage(MsgTradeAccept{.partner = Bits(partner)}));
 }
 void NetGameClient::SendTradeDecline(int partner) {
-    SendFixed({kMsgTradeDecline, {U(Bits(partner))}});
+    SendFixed(ToMessage(MsgTradeDecline{.partner = Bits(partner)}));
 }
 void NetGameClient::SendTradeReady(int partner) {
-    SendFixed({kMsgTradeReady, {U(Bits(partner))}});
+    SendFixed(ToMessage(MsgTradeReady{.partner = Bits(partner)}));
 }
 void NetGameClient::SendTradeCancel(int partner) {
-    SendFixed({kMsgTradeCancel, {U(Bits(partner))}});
+    SendFixed(ToMessage(MsgTradeCancel{.partner = Bits(partner)}));
 }
 void NetGameClient::SendTradeClose(int partner) {
-    SendFixed({kMsgTradeClose, {U(Bits(partner))}});
+    SendFixed(ToMessage(MsgTradeClose{.partner = Bits(partner)}));
 }
 void NetGameClient::SendModeChoice(int choice) {
-    SendFixed({kMsgModeChoice, {U(Bits(choice))}});
+    SendFixed(ToMessage(MsgModeChoice{.choice = choice}));
 }
 
 void NetGameClient::SendTriggerEffect(const char* marker, int code) {
-    SendFixed({kMsgTriggerEffect, {Text(Clamp(marker, kNameMax)), U(Bits(code))}});
+    SendFixed(ToMessage(MsgTriggerEffect{.marker = Clamp(marker, kNameMax), .effect = code}));
 }
 
 // ---- blocking queries
@@ -381,20 +367,20 @@ bool NetGameClient::SyncWithServer() {
 
 int NetGameClient::QueryItemGroup(const char* name) {
     itemGroupReply_ = {false, -1};
-    SendFixed({kMsgQueryItemGroup, {Text(Clamp(name, kNameMax))}});
+    SendFixed(ToMessage(MsgQueryItemGroup{.group = Clamp(name, kNameMax)}));
     WaitForReply(itemGroupReply_.received, true);
     return itemGroupReply_.value;
 }
 
 int NetGameClient::SendTradeAddItem(int partner, int type, int id, int amount) {
-    SendFixed({kMsgTradeAddItem, {U(Bits(partner)), Item(type, id, amount)}});
+    SendFixed(ToMessage(MsgTradeAddItem{.partner = Bits(partner), .item = RefOf(type, id, amount)}));
     tradeAddReply_ = {false, 0};
     WaitForReply(tradeAddReply_.received, false);
     return tradeAddReply_.value;
 }
 
 int NetGameClient::SendTradeRemoveItem(int partner, int type, int id, int amount) {
-    SendFixed({kMsgTradeRemoveItem, {U(Bits(partner)), Item(type, id, amount)}});
+    SendFixed(ToMessage(MsgTradeRemoveItem{.partner = Bits(partner), .item = RefOf(type, id, amount)}));
     tradeRemoveReply_ = {false, 0};
     WaitForReply(tradeRemoveReply_.received, false);
     return tradeRemoveReply_.value;

@@ -96,9 +96,9 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
     if (world_ && l.hitCount > 0 && alive) {
         SnapshotRecord local;
         local.stamp = stamp;
-        local.kind = 1;
+        local.kind = EntityKind::kPlayer;
         local.id = static_cast<uint32_t>(replica_.ownId);
-        local.action = static_cast<int32_t>(l.action);
+        local.action = l.action;
         local.serial = static_cast<uint8_t>(l.serial);
         local.hitCount = l.hitCount;
         local.hits = l.hits;
@@ -114,10 +114,10 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
 
 void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
     const SnapshotRecord& r = e.record;
-    if (r.kind == 3) {
+    if (r.kind == EntityKind::kNpc) {
         for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetNpcByte(r.id, i, FlagBit(e.flags, i));
         replica_.MarkNpcSeen(r.id);
-    } else if (r.kind == 1) {
+    } else if (r.kind == EntityKind::kPlayer) {
         ActorStats* s = world_ ? world_->FindPlayerStats(r.id) : nullptr;
         StoreFraction(s, stats_id::kHealth, stats_id::kMaxHealth, e.fractions[0], true);
         StoreFraction(s, stats_id::kMana, stats_id::kMaxMana, e.fractions[1], false);
@@ -139,25 +139,22 @@ void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
         }
     }
     if (!world_) {
-        if (r.kind == 3 && !replica_.HasNpc(r.id)) replica_.AddNpc(r.id);
+        if (r.kind == EntityKind::kNpc && !replica_.HasNpc(r.id)) replica_.AddNpc(r.id);
         return;
     }
     switch (r.kind) {
-        case 2:
+        case EntityKind::kSceneObject:
             // The object the local player holds follows the player, not the server.
             if (static_cast<int>(r.id & 0x0FFF) != heldObject_) world_->ApplySceneObjectState(r);
             break;
-        case 1:
+        case EntityKind::kPlayer:
             if (r.hitCount > 0) world_->QueuePlayerHits(r);
             world_->ApplyPlayerState(r);
             break;
         default:
             if (!replica_.HasNpc(r.id)) {
                 replica_.AddNpc(r.id);
-                // A number naming no action stands the character, as any
-                // action but an entrance does.
-                world_->CreateRemoteCharacter(r.id, r.character, r.position, r.heading,
-                                              ActionFromId(r.action).value_or(kActIdle));
+                world_->CreateRemoteCharacter(r.id, r.character, r.position, r.heading, r.action);
             } else {
                 if (r.hitCount > 0) world_->QueueNpcHits(r);
                 world_->ApplyNpcState(r);

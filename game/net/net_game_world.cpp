@@ -60,20 +60,6 @@ int HealthOf(const Actor* a) {
     return a->Stats() != nullptr ? a->Stats()->Word(stats_id::kHealth) : a->Combat().Health();
 }
 
-// The action a record's number names. The link already refuses a snapshot
-// with a number outside the table; a record that still carries one is
-// skipped whole, with a line.
-std::optional<ActorAction> RecordAction(const SnapshotRecord& r, const char* what) {
-    const std::optional<ActorAction> act = ActionFromId(r.action);
-    if (!act) {
-        // Every snapshot may carry one: a few lines, then the count.
-        static plat::LogLimiter limiter;
-        limiter.Printf("NetGameWorld: %s %u carries action %d, which no action has; record skipped\n", what,
-                       r.id, r.action);
-    }
-    return act;
-}
-
 }  // namespace
 
 bool IsNewerSerial(uint8_t a, uint8_t b) {
@@ -238,9 +224,7 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
 void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     Actor* a = FindPartyMember(r.id);
     if (a == nullptr) return;
-    const std::optional<ActorAction> action = RecordAction(r, "player");
-    if (!action) return;
-    const ActorAction act = *action;
+    const ActorAction act = r.action;
     if (!a->Motion().MayMove()) {
         // Held or carried: the server's word on its defeat and the carrier
         // decide where it is.
@@ -329,17 +313,12 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
     FrontOf(r.heading, front);
     for (int i = 0; i < n; ++i) {
         const SnapshotHit& h = r.hits[i];
-        const std::optional<ActorAction> reaction = ActionFromId(h.reaction);
-        if (!reaction) {
-            plat::DebugPrintf("NetGameWorld: a hit on %u carries reaction %d, which no action has; skipped\n",
-                              r.id, h.reaction);
-            continue;
-        }
+        const ActorAction reaction = h.reaction;
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
         const bool byLocal = CurrentStage() && attacker != nullptr && attacker == CurrentStage()->Player();
         ComboTimer* const combo = Programs().Combo();
-        if (byLocal && *reaction == kActGuard && combo) {
+        if (byLocal && reaction == kActGuard && combo) {
             if (local) {
                 combo->Reset();
             } else if (npcTarget) {
@@ -348,10 +327,10 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         }
         if (attacker == nullptr) continue;
         if (attach && !attached) {
-            target->Motion().SmoothAttachTo(attacker->Node(), r.position, FacesAttacker(*reaction));
+            target->Motion().SmoothAttachTo(attacker->Node(), r.position, FacesAttacker(reaction));
             attached = true;
         }
-        const PendingHit hit = PendingHit::FromReaction(*reaction, h.first, attacker, h.value, r.serial,
+        const PendingHit hit = PendingHit::FromReaction(reaction, h.first, attacker, h.value, r.serial,
                                                         h.damage, h.health, h.second);
         target->QueueHit(hit, r.position, front);
     }
@@ -435,9 +414,8 @@ void NetGameWorld::RemoveNpc(uint32_t id) {
 void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     Actor* a = FindNpc(r.id);
     if (a == nullptr || a->Combat().Health() <= 0) return;
-    const std::optional<ActorAction> action = RecordAction(r, "server character");
-    if (!action || IsEntryAction(*action)) return;
-    const ActorAction act = *action;
+    const ActorAction act = r.action;
+    if (IsEntryAction(act)) return;
     float front[3];
     FrontOf(r.heading, front);
     if (!a->Motion().MayMove()) {
@@ -496,9 +474,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
     Actor* o = CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr) return;
-    const std::optional<ActorAction> action = RecordAction(r, "scene object");
-    if (!action) return;
-    ActorAction act = *action;
+    ActorAction act = r.action;
     if (act == kActEmote) o->Motion().SetEmoteClip(r.clip);
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
     if (act != o->Motion().Action()) {

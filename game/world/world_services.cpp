@@ -123,9 +123,9 @@ void GameWorld::OnLocalPlayerDefeated() {
         }
         if (gameMode_->Rules().number == versus::kGoldMatch) {
             if (placed && s->GetMoney() > 0 && link != nullptr)
-                link->SendDropItem(26, 2, position, s->GetMoney());
-            s->ChangeAttr(stats_id::kMoney, 0, 0);
-            if (link != nullptr) link->SendSetAttr(0, stats_id::kMoney, 0, 0);
+                link->SendDropItem(PlayerRecord::kMoneyType, PlayerRecord::kMoneyId, position, s->GetMoney());
+            s->ChangeAttr(stats_id::kMoney, kRecordSet, 0);
+            if (link != nullptr) link->SendSetAttr(0, stats_id::kMoney, kRecordSet, 0);
         }
         const int maxima[3][2] = {{stats_id::kHealth, stats_id::kMaxHealth},
                                   {stats_id::kMana, stats_id::kMaxMana},

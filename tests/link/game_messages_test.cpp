@@ -464,13 +464,13 @@ TEST(GameMessages, ActionNumbersPastTheTableDoNotRead) {
     };
     auto snapshot = [](uint32_t local, int32_t entity, int32_t reaction) {
         WorldSnapshot s;
-        s.local.action = local;
+        s.local.action = static_cast<ActorAction>(local);
         SnapshotEntity e;
-        e.record.kind = 1;
+        e.record.kind = EntityKind::kPlayer;
         e.record.id = 2;
-        e.record.action = entity;
+        e.record.action = static_cast<ActorAction>(entity);
         e.record.hitCount = 1;
-        e.record.hits[0].reaction = reaction;
+        e.record.hits[0].reaction = static_cast<ActorAction>(reaction);
         s.entities.push_back(e);
         BitPacket p(kServerPacketBytes);
         return EncodeWorldSnapshot(s, p) &&

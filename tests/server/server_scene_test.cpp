@@ -260,7 +260,7 @@ std::vector<std::pair<uint32_t, bool>> ListedPlayers(ServerScene& scene, ServerP
     EXPECT_TRUE(gamelink::EncodeWorldSnapshot(s, *packet)) << "a snapshot the encoder refuses is never sent";
     std::vector<std::pair<uint32_t, bool>> listed;
     for (const auto& e : s.entities) {
-        if (e.record.kind == 1) listed.emplace_back(e.record.id, e.inView);
+        if (e.record.kind == gamelink::EntityKind::kPlayer) listed.emplace_back(e.record.id, e.inView);
     }
     return listed;
 }

@@ -126,7 +126,7 @@ TEST(SnapshotRecords, MonsterRecordLayoutAndContacts) {
         // A player's record in view, attacking: its contacts follow the hits.
         Written c([&](gamelink::BitPacket& p) {
             gamelink::SnapshotRecord r;
-            r.kind = 1;
+            r.kind = gamelink::EntityKind::kPlayer;
             r.action = kActTargetAttack1;
             FillAttackContacts(m, &r);
             return gamelink::EncodeSnapshotActionPart(r, p);

@@ -113,7 +113,7 @@ class TestSceneLoader : public RegionLoader {
 SnapshotRecord Record(uint32_t id, int action, uint8_t serial) {
     SnapshotRecord r;
     r.id = id;
-    r.action = action;
+    r.action = static_cast<ActorAction>(action);
     r.serial = serial;
     r.position[0] = 520;
     r.position[1] = 160;
@@ -335,15 +335,6 @@ TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     EXPECT_EQ(p->Motion().StanceMode(), 2);
     EXPECT_EQ(p->Equipment().Armed(), 1);
     world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
-
-    // A number that names no action is skipped whole: its serial is not
-    // taken, so the next record with that serial still acts.
-    p->Motion().SetAction(kActIdle);
-    world_->ApplyPlayerState(Record(2, kActLast + 1, 9));
-    EXPECT_EQ(p->Motion().Action(), kActIdle);
-    EXPECT_NE(p->Motion().ActionSeq(), 9);
-    world_->ApplyPlayerState(Record(2, kActWalk, 9));
-    EXPECT_EQ(p->Motion().Action(), kActWalk);
 }
 
 TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
@@ -354,10 +345,10 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
 
     SnapshotRecord mine = Record(1, 0, 1);
     mine.hitCount = 2;
-    mine.hits[0].reaction = 29;
+    mine.hits[0].reaction = kActHit1;
     mine.hits[0].damage = 12;
     mine.hits[0].attacker = 0x8001;
-    mine.hits[1].reaction = 29;
+    mine.hits[1].reaction = kActHit1;
     mine.hits[1].attacker = 0x8077;  // unknown attacker: skipped
     me->Motion().SetAction(kActItemWarp);
     world_->QueueLocalHits(mine);
@@ -371,7 +362,7 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     SnapshotRecord down = Record(0x8001, 0, 1);
     down.health = 0;
     down.hitCount = 1;
-    down.hits[0].reaction = 29;
+    down.hits[0].reaction = kActHit1;
     down.hits[0].attacker = 1;
     down.hits[0].damage = 150;
     world_->QueueNpcHits(down);
@@ -1137,7 +1128,7 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
 
     // A sample moves the walker: it shows and heads for the new place.
     gamelink::SnapshotRecord r;
-    r.kind = 2;
+    r.kind = gamelink::EntityKind::kSceneObject;
     r.id = 0x4000 | 1;
     r.action = kActIdle;
     r.position[0] = walker[0] + 30.0f;
@@ -1203,15 +1194,17 @@ class NetWorldClient : public NetWorld {
     // A snapshot of this scene: the own status bits, player 2's in view, and
     // tagged records after them.
     void Snapshot(uint8_t ownFlags, uint8_t partyFlags, std::vector<gamelink::SnapshotTagged> tagged = {},
-                  uint32_t health = 100) {
+                  uint32_t health = 100, ActorAction partyAction = kActIdle, uint8_t partySerial = 0) {
         gamelink::WorldSnapshot s;
         s.stamp = ++stamp_;
         s.scene = static_cast<uint32_t>(client_->GetSceneNumber());
         s.local.vitals = {health, 10, 10};
         s.local.flags = ownFlags;
         gamelink::SnapshotEntity party;
-        party.record.kind = 1;
+        party.record.kind = gamelink::EntityKind::kPlayer;
         party.record.id = 2;
+        party.record.action = partyAction;
+        party.record.serial = partySerial;
         party.record.position[0] = 520;
         party.record.position[1] = 160;
         party.flags = partyFlags;
@@ -1245,6 +1238,24 @@ TEST_F(NetWorldClient, StatusBitsShowTheirIconsOnTheLocalAndPartyPanels) {
 }
 
 // A reward raises its experience over the local player once per sequence.
+// A number that names no action never reaches the world: the snapshot that
+// carries it is dropped whole, so its serial is not taken and the next
+// record with that serial still acts.
+TEST_F(NetWorldClient, AnActionNumberNoActionHasIsDroppedWithItsSnapshot) {
+    Snapshot(0, 0);  // player 2 comes into view
+    Actor* p = world_->FindPartyMember(2);
+    ASSERT_NE(p, nullptr);
+    p->Motion().SetAction(kActIdle);
+    const int dropped = client_->DroppedMessages();
+    Snapshot(0, 0, {}, 100, static_cast<ActorAction>(kActLast + 1), 9);
+    EXPECT_EQ(client_->DroppedMessages(), dropped + 1);
+    EXPECT_EQ(p->Motion().Action(), kActIdle);
+    EXPECT_NE(p->Motion().ActionSeq(), 9);
+    Snapshot(0, 0, {}, 100, kActWalk, 9);
+    EXPECT_EQ(client_->DroppedMessages(), dropped + 1);
+    EXPECT_EQ(p->Motion().Action(), kActWalk);
+}
+
 TEST_F(NetWorldClient, ARewardRaisesItsNumberOverThePlayer) {
     FloatingNumbers* numbers = HandManagers().Numbers();
     ASSERT_NE(numbers, nullptr);
