@@ -162,8 +162,7 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
     SceneNodeHandle(a->Node()).SetWorldPose(above, front, nullptr);
     world_.CurrentStage()->PlaceOnGround(a->Node());
     a->AttachSmoother();
-    a->Motion().SetMayMove(1);
-    a->Motion().SetControllable(1);
+    a->Motion().FreeToMove();
     for (int i = 0; i < kStatusEffects; ++i) {
         if (statusFlags != nullptr && statusFlags[i]) a->StartEffect(i, 1);
     }
@@ -173,9 +172,8 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr) return;
     a->SetVisible(0);
-    a->Motion().SetControllable(0);
+    a->Motion().Withdraw();
     a->Hits().Clear();
-    a->Motion().SetStanceMode(0);
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
 }
 
@@ -229,7 +227,7 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
     } else if (count == 1) {
         a->SetTargetedAction(found[0], act, r.frame);
     } else {
-        a->Combat().SetHeldTarget(nullptr);
+        a->Combat().LockOn(nullptr);
         a->SetAction(act, r.frame);
     }
 }
@@ -262,10 +260,9 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     float front[3];
     FrontOf(r.heading, front);
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    a->Motion().SetStanceMode(r.stance);
-    if (r.stance == 2) a->Equipment().SetArmed(1);
+    a->TakeReportedStance(r.stance);
     if (r.serial == a->Motion().ActionSeq()) return;
-    a->Motion().SetActionSeq(r.serial);
+    a->Motion().TakeActionSerial(r.serial);
     switch (act) {
         case kActIdle:
         case kActLand:
@@ -279,7 +276,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             a->ChangeStance(r.stance);
             return;
         case kActEmote:
-            a->Motion().SetEmoteClip(r.clip);
+            a->Motion().ChooseEmote(r.clip);
             a->SetAction(kActEmote, 0.0f);
             return;
         default:
@@ -292,7 +289,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             for (const auto& t : world_.CurrentStage()->Cast().TriggerObjects()) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
-                a->Equipment().SetHeldNode(t->node);
+                a->Equipment().HoldNode(t->node);
                 SceneNodeHandle(t->node).SetWorldPose(r.heldPosition, nullptr, nullptr);
                 break;
             }
@@ -307,7 +304,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (IsReactionToAttacker(act)) {
         Actor* attacker = ResolveEntity(r.targetCount > 0 ? r.targets[0] : kNobody);
         if (attacker == nullptr) return;
-        a->Combat().SetHitSource(attacker);
+        a->Combat().HitBy(attacker);
         if (IsHitReaction(act)) {
             a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
         } else {
@@ -450,25 +447,25 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     }
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     if (IsNewerSerial(r.serial, a->Motion().ActionSeq())) {
-        a->Motion().SetActionSeq(r.serial);
+        a->Motion().TakeActionSerial(r.serial);
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
             StartTargetedAction(a, r, act, true);
         } else if (IsHitReaction(act)) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->Combat().SetHitSource(attacker);
+                a->Combat().HitBy(attacker);
                 a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActGuard || act == kActBlownAway) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->Combat().SetHitSource(attacker);
+                a->Combat().HitBy(attacker);
                 a->SetAction(act, r.frame);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActArmedApproach) {
             if (Actor* t = ResolveEntity(first)) {
-                a->Combat().SetHeldTarget(t);
+                a->Combat().LockOn(t);
                 a->SetAction(kActArmedApproach, r.frame);
             }
         } else if (act != kActIdle && act != kActArmedIdle && act != kActCoast) {
@@ -499,11 +496,11 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     const std::optional<ActorAction> action = RecordAction(r, "scene object");
     if (!action) return;
     ActorAction act = *action;
-    if (act == kActEmote) o->Motion().SetEmoteClip(r.clip);
+    if (act == kActEmote) o->Motion().ChooseEmote(r.clip);
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
     if (act != o->Motion().Action()) {
         o->SetAction(act, 0.0f);
-        o->Motion().SetActionSeq(r.serial);
+        o->Motion().TakeActionSerial(r.serial);
     }
     float front[3];
     FrontOf(r.heading, front);
@@ -598,7 +595,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
 }
 
 void NetGameWorld::SetLocalActionSerial(uint8_t serial) {
-    if (Actor* p = LocalActor()) p->Motion().SetActionSeq(serial);
+    if (Actor* p = LocalActor()) p->Motion().TakeActionSerial(serial);
 }
 
 bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {

@@ -272,7 +272,7 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
 
     // A bandit aiming at the player, then removed: nobody keeps pointing at it.
     Actor* bandit = net_->FindNpc(0x8001);
-    stage_->Player()->Combat().SetHeldTarget(bandit);
+    stage_->Player()->Combat().LockOn(bandit);
     net_->RemoveNpc(0x8001);
     EXPECT_EQ(net_->FindNpc(0x8001), nullptr);
     EXPECT_EQ(stage_->Player()->Combat().HeldTarget(), nullptr);
@@ -280,7 +280,7 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
     net_->RemoveNpc(0x8001);  // unknown now: nothing
 
     Actor* guest = net_->FindPartyMember(2);
-    net_->FindNpc(0x8002)->Combat().SetHitSource(guest);
+    net_->FindNpc(0x8002)->Combat().HitBy(guest);
     net_->RemoveRemotePlayer(2);
     EXPECT_EQ(net_->FindPartyMember(2), nullptr);
     EXPECT_EQ(net_->FindPlayerStats(2), nullptr) << "the party record is free again";
@@ -292,7 +292,7 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     const float at[3] = {520, 160, 0};
     Actor* a = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(a, nullptr);
-    a->Motion().SetActionSeq(250);
+    a->Motion().TakeActionSerial(250);
     struct Step {
         uint8_t serial;
         int action;
@@ -452,7 +452,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     // Several targets and no lock: each of them, at most four.
     Actor* second = net_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
-    player.Combat().SetHeldTarget(nullptr);
+    player.Combat().LockOn(nullptr);
     player.Combat().ClearTargets();
     player.Combat().AddTarget(Actor::Target{bandit, 0});
     player.Combat().AddTarget(Actor::Target{second, 0});
@@ -469,7 +469,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     // A hit taken names its attacker.
     Actor* third = net_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, kActIdle);
     ASSERT_NE(third, nullptr);
-    player.Combat().SetHitSource(third);
+    player.Combat().HitBy(third);
     player.Motion().SetAction(kActHit1);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.attacker, 0x8003u);
@@ -539,20 +539,20 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     EXPECT_EQ(projectiles->At(1)->targetPart, 0);
 
     player.Combat().ClearTargets();
-    player.Combat().SetHeldTarget(bandit);
+    player.Combat().LockOn(bandit);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
     EXPECT_EQ(projectiles->At(2)->target, bandit) << "nothing locked: the held target";
     EXPECT_EQ(projectiles->At(2)->targetPart, 0);
 
-    player.Combat().SetHeldTarget(nullptr);
+    player.Combat().LockOn(nullptr);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 4u);
     EXPECT_EQ(projectiles->At(3)->target, nullptr);
 
     // A monster with nobody to aim at throws the way it faces, not towards
     // an aim only the local player's view sets.
-    bandit->Combat().SetHeldTarget(nullptr);
+    bandit->Combat().LockOn(nullptr);
     bandit->LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 5u);
     float front[3];
