@@ -393,9 +393,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->Identity().SetName(name);
-    a->Identity().SetNetId(static_cast<int32_t>(id));
-    a->Identity().SetCharNumber(characterNumber);
+    a->Identity().TakeServerIdentity(name, static_cast<int32_t>(id), characterNumber);
     a->ApplyCharacterData();
     float front[3];
     FrontOf(heading, front);
