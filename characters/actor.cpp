@@ -1187,7 +1187,7 @@ int Actor::PlayNextDueHit(float dt) {
     if (!hits_.TakeDue(h)) return 0;
     if (h.play && identity_.Kind() != 0) {
         motion_.SetAction(h.action);
-        motion_.SetActionSeq(static_cast<uint8_t>(h.seq + 1));
+        motion_.TakeActionSerial(static_cast<uint8_t>(h.seq + 1));
     }
     const float startFrame = -h.delay;  // how long the record is overdue
     ActorServices& s = Services();
@@ -1198,7 +1198,7 @@ int Actor::PlayNextDueHit(float dt) {
     };
     switch (h.kind) {
         case 0:
-            combat_.SetHitSource(h.source);
+            combat_.HitBy(h.source);
             if (h.action == kActBlownAway) {
                 if (h.play) SetAction(kActBlownAway, 0);
                 combat_.SetHealth(h.health);
@@ -1208,7 +1208,7 @@ int Actor::PlayNextDueHit(float dt) {
             }
             break;
         case 1:
-            combat_.SetHitSource(h.source);
+            combat_.HitBy(h.source);
             if (h.play) SetAction(kActGuard, startFrame);
             break;
         case 2:
@@ -1258,7 +1258,7 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
             motion_.SetMayMove(0);
             motion_.SetControllable(0);
             motion_.SetAction(reaction);
-            combat_.SetHeldTarget(nullptr);
+            combat_.LockOn(nullptr);
             if (!heavy && identity_.Kind() == 0) FaceToward(combat_.HitSource());
             if (magic != 0) {
                 // The magic lands later: the reaction waits for it.

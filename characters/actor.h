@@ -104,6 +104,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void StartAttack(ActorAction attack, int value = 0);
     void SetTargetedAction(Actor* target, ActorAction action, float startFrame);
     void ChangeStance(int mode);
+    // The stance its owner reports, without the change's action: stance 2
+    // has the weapons out.
+    void TakeReportedStance(int mode);
     // 1 when the line named an emote.
     int PlayEmote(const char* line);
     // The per-frame behaviour.

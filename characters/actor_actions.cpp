@@ -166,7 +166,7 @@ void Actor::StartIdle(int reached) {
     if (CurrentClip() != idleClip) BlendInto(idleClip, reached);
     motion_.StopMoving();
     combat_.ClearTargets();
-    combat_.SetHeldTarget(nullptr);
+    combat_.LockOn(nullptr);
     motion_.SetMayMove(1);
     motion_.SetControllable(1);
     combat_.SetTargetable(1);
@@ -287,7 +287,7 @@ bool Actor::StartFight(ActorAction a, float startFrame, int reached) {
         motion_.SetMayMove(1);
         motion_.SetControllable(1);
         combat_.SetTargetable(1);
-        combat_.SetHeldTarget(nullptr);
+        combat_.LockOn(nullptr);
     };
     switch (a) {
         case kActArmedIdle:
@@ -494,12 +494,12 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
     s.FillTargets(*this);
     if (combat_.TargetCount() > 0) s.ClearWalkTo();
     if (combat_.TargetCount() == 0) {
-        combat_.SetHeldTarget(nullptr);
+        combat_.LockOn(nullptr);
         SetAction(attack, 0);
         return;
     }
     if (combat_.TargetCount() == 1) {
-        if (combat_.HeldTarget() == nullptr) combat_.SetHeldTarget(combat_.TargetAt(0).actor);
+        if (combat_.HeldTarget() == nullptr) combat_.LockOn(combat_.TargetAt(0).actor);
         if (combat_.HeldTarget() != nullptr) combat_.HeldTarget()->Presentation().ShowPlate(true, true);
         const Vec3 f = FrontOf(node_);
         motion_.LockFront(f.x, f.y, f.z);
@@ -509,7 +509,7 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
         ComboTimer* combo = s.Combo();
         if (combo != nullptr && combo->ChainMode() && combo->CurrentStage() >= 0) combo->SetAdvanceStep(1);
     } else {
-        combat_.SetHeldTarget(nullptr);
+        combat_.LockOn(nullptr);
         for (int i = 0; i < combat_.TargetCount(); ++i) {
             if (combat_.TargetAt(i).actor != nullptr)
                 combat_.TargetAt(i).actor->Presentation().ShowPlate(true, true);
@@ -524,9 +524,14 @@ void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
     const Vec3 f = FrontOf(node_);
     motion_.LockFront(f.x, f.y, f.z);
     if (combat_.CanMelee()) motion_.SetLockFacing(1);
-    combat_.SetHeldTarget(t);
+    combat_.LockOn(t);
     motion_.SetAction(a);
     SetAction(a, startFrame);
+}
+
+void Actor::TakeReportedStance(int mode) {
+    motion_.SetStanceMode(mode);
+    if (mode == 2) equipment_.Arm();
 }
 
 void Actor::ChangeStance(int mode) {
@@ -550,7 +555,7 @@ int Actor::PlayEmote(const char* line) {
     for (const Emote& e : kEmotes) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
-            motion_.SetEmoteClip(e.clip);
+            motion_.ChooseEmote(e.clip);
             SetAction(kActEmote, 0);
             return 1;
         }

@@ -34,9 +34,11 @@ class ActorCombat {
     }
 
     Actor* HeldTarget() const { return held_; }
-    void SetHeldTarget(Actor* v) { held_ = v; }
+    // Its attacks aim at `target` (null lets go).
+    void LockOn(Actor* target) { held_ = target; }
     Actor* HitSource() const { return hitSource_; }
-    void SetHitSource(Actor* v) { hitSource_ = v; }
+    // It reacts to a hit by `attacker`: the reaction faces and follows it.
+    void HitBy(Actor* attacker) { hitSource_ = attacker; }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
     // Others' attacks may pick it; off while it is down or gone.

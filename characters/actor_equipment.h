@@ -53,7 +53,10 @@ class ActorEquipment {
     void SetWeaponNumber(int32_t n) { weaponNumber_ = n; }
     void SwitchSkin(std::string skin) { lastSkin_ = std::move(skin); }
     void SetArmed(int32_t v) { armed_ = v; }
-    void SetHeldNode(uint32_t v) { heldNode_ = v; }
+    // The weapons are out.
+    void Arm() { armed_ = 1; }
+    // The scene node it holds for push and pull (0 none).
+    void HoldNode(uint32_t node) { heldNode_ = node; }
 
     // ---- a change waiting for the model
     // Item `type`/`id` is equipped again once the model is ready; `mode` 1

@@ -36,6 +36,13 @@ class ActorIdentity {
     void SetCharNumber(int32_t v) { charNumber_ = v; }
     CharDefinition* CharDef() const { return charDef_; }
     void SetCharDef(CharDefinition* v) { charDef_ = v; }
+    // A server character as the server names it: its shown name, its entity
+    // id and its character number.
+    void TakeServerIdentity(std::string name, int32_t netId, int32_t charNumber) {
+        name_ = std::move(name);
+        netId_ = netId;
+        charNumber_ = charNumber;
+    }
 
   private:
     int32_t netId_ = -1;

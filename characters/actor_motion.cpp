@@ -63,11 +63,11 @@ void ActorMotion::FaceTo(const float* point3) {
     std::copy(point3, point3 + 3, faceToPoint_);
 }
 
-void ActorMotion::SetWalkToPoint(const float* point3) {
+void ActorMotion::WalkTo(const float* point3) {
     std::copy(point3, point3 + 3, walkToPoint_);
 }
 
-void ActorMotion::SetRunToPoint(const float* point3) {
+void ActorMotion::RunTo(const float* point3) {
     std::copy(point3, point3 + 3, runToPoint_);
 }
 

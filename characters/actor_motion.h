@@ -71,7 +71,8 @@ class ActorMotion {
     // A new action starts: the old one's transition flags clear; the local
     // player's sequence number counts it. The old "reached" flag is returned.
     int32_t BeginAction(bool counted);
-    void SetActionSeq(uint8_t v) { actionSeq_ = v; }
+    // The serial the owner of this character gave its current action.
+    void TakeActionSerial(uint8_t serial) { actionSeq_ = serial; }
     void NextActionSeq() { ++actionSeq_; }
     void SetActionClock(float v) { actionClock_ = v; }
     // The clock moved by `d` (negative counts down); its new value.
@@ -82,10 +83,21 @@ class ActorMotion {
     void SetMayMove(int32_t v) { mayMove_ = v; }
     void SetUseTransitionPose(int32_t v) { useTransitionPose_ = v; }
     void SetStanceMode(int32_t v) { stanceMode_ = v; }
-    void SetEmoteClip(int32_t v) { emoteClip_ = v; }
+    // The clip the next emote action plays.
+    void ChooseEmote(int32_t clip) { emoteClip_ = clip; }
     void SetBusy(int32_t v) { busy_ = v; }
     void SetControllable(int32_t v) { controllable_ = v; }
     void SetAppeared(int32_t v) { appeared_ = v; }
+    // Free to move and under control again (a player shown in the scene).
+    void FreeToMove() {
+        mayMove_ = 1;
+        controllable_ = 1;
+    }
+    // Out of play: no control, no stance (a player hidden from the scene).
+    void Withdraw() {
+        controllable_ = 0;
+        stanceMode_ = 0;
+    }
 
     // ---- speeds, movement and the jump
     void SetWalkSpeed(float s) { walkSpeed_ = s; }
@@ -115,8 +127,8 @@ class ActorMotion {
 
     // ---- where it faces and goes
     void FaceTo(const float* point3);
-    void SetWalkToPoint(const float* point3);
-    void SetRunToPoint(const float* point3);
+    void WalkTo(const float* point3);
+    void RunTo(const float* point3);
     void SetAim(const float* origin3, const float* direction3);
     // The front when an attack locked on, with the action's clock at 0: the
     // facing turns from it to the target over the action's first frames.

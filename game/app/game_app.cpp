@@ -67,8 +67,9 @@ int GameApp::OnInit() {
     // The world's link and the front end's reach the network glue.
     context_.Open();
     netglue::NetGlue& glue = *context_.Glue();
-    ownedWorld_ = std::make_unique<NetGameWorld>();
-    NetGameWorld& world = *ownedWorld_;
+    ownedWorld_ = std::make_unique<GameWorld>();
+    GameWorld& world = *ownedWorld_;
+    netWorld_ = std::make_unique<NetGameWorld>(world);
     world_ = &world;
     world.SetProgramManagers(context_.Managers());
     world.SetUiManager(context_.Ui());
@@ -84,7 +85,7 @@ int GameApp::OnInit() {
         ReleaseAll();
         return -1;
     }
-    glue.SetNetClientDefaults(&world, root);
+    glue.SetNetClientDefaults(netWorld_.get(), root);
     context_.Ui().SetCursorMover([this](int x, int y) { MoveCursorTo(x, y); });
     plat::DebugPrintf("GameApp::Init(): world open at %dx%d\n", width, height);
     return 0;
@@ -137,6 +138,7 @@ void GameApp::ReleaseAll() {
     if (world_ != nullptr) {
         world_->Close();
         world_ = nullptr;
+        netWorld_.reset();
         ownedWorld_.reset();
         LogDeleted("GameWorld");
     }

@@ -75,6 +75,8 @@ class GameApp : public EngineApp {
     // The world the app drives: its own from OnInit until the release, or
     // the one a test handed; null otherwise.
     GameWorld* World() const { return world_; }
+    // The network's side of the app's own world (null without one).
+    NetGameWorld* NetWorld() const { return netWorld_.get(); }
     // The network glue OnInit made (null before it and after release).
     netglue::NetGlue* Glue() const { return context_.Glue(); }
 
@@ -99,7 +101,9 @@ class GameApp : public EngineApp {
     ProgramContext context_;
     // The world OnInit makes (from then until ReleaseAll) and the one the
     // app drives: that world, or one a test handed.
-    std::unique_ptr<NetGameWorld> ownedWorld_;
+    std::unique_ptr<GameWorld> ownedWorld_;
+    // What the network applies to the app's own world; goes before it.
+    std::unique_ptr<NetGameWorld> netWorld_;
     GameWorld* world_ = nullptr;
     char startupError_[256] = {};
     // What the chat line's developer commands do to the running game.

@@ -180,13 +180,15 @@ void NetGameClient::OnLinkState(int code) {
 void NetGameClient::OnDisconnected(int) {
     if (!world_) return;
     // A slide show with a level pending starts its own game when it ends.
-    if (world_->State() == kStateSlideShow && world_->Session().LevelNumber() > 0 && !gameStarted_) return;
+    if (world_->World().State() == kStateSlideShow && world_->World().Session().LevelNumber() > 0 &&
+        !gameStarted_)
+        return;
     // The loading picture and the slide show lie in the layer drawn over the
     // box's: they go first, or the player would wait on a box nobody sees.
     world_->HideLoadingScreen();
     world_->StopSlideShow();
     if (lostLinkBox_) lostLinkBox_();
-    world_->Session().RequestReturnToMenu();
+    world_->World().Session().RequestReturnToMenu();
     world_->SetActive(1);
     world_->SetJoined(0);
 }
@@ -315,7 +317,7 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
         if (ActorStats* s = world_->LocalStats()) s->Set(stats_id::kFirstSeat, 1);
     }
     if (start.level > 10) {
-        world_->Session().SetVersus(true);
+        world_->World().Session().SetVersus(true);
         world_->CreateGameMode(static_cast<int>(start.level));
     }
     SendPlayerEnter();

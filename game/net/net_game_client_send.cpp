@@ -303,7 +303,7 @@ bool NetGameClient::WaitForReply(const bool& flag, bool showLostLinkBox) {
     bool busyShown = false;
     while (!flag) {
         const double waited = (plat::Milliseconds() - start) / 1000.0;
-        if (waited >= replyTimeout_ || (world_ && world_->Session().ReturnToMenuPending())) break;
+        if (waited >= replyTimeout_ || (world_ && world_->World().Session().ReturnToMenuPending())) break;
         if (syncTimer.IsDue()) SendSyncRequests();
         if (waited > kBusyAfter && busy_) {
             busy_(waited);
@@ -314,12 +314,12 @@ bool NetGameClient::WaitForReply(const bool& flag, bool showLostLinkBox) {
     }
     if (busyShown) busy_(-1.0);
     const bool got = flag;
-    if (got || (world_ && world_->Session().ReturnToMenuPending()) || !showLostLinkBox) {
+    if (got || (world_ && world_->World().Session().ReturnToMenuPending()) || !showLostLinkBox) {
         waiting_ = false;
         return got;
     }
     if (lostLinkBox_) lostLinkBox_();
-    if (world_) world_->Session().RequestReturnToMenu();
+    if (world_) world_->World().Session().RequestReturnToMenu();
     waiting_ = false;
     return false;
 }

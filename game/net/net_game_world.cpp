@@ -66,9 +66,7 @@ bool IsNewerSerial(uint8_t a, uint8_t b) {
     return a != b && static_cast<uint8_t>(a - b) < 10;
 }
 
-NetGameWorld::NetGameWorld() {
-    ownPlayerId = -1;
-}
+NetGameWorld::NetGameWorld(GameWorld& world) : world_(world) {}
 
 NetGameWorld::~NetGameWorld() = default;
 
@@ -80,33 +78,33 @@ void NetGameWorld::ResetNetState() {
 // ---------------------------------------------------------------- lookups
 
 Actor* NetGameWorld::FindPartyMember(uint32_t id) {
-    if (!CurrentStage()) return nullptr;
-    for (const auto& r : CurrentStage()->Cast().RemotePlayers()) {
+    if (!world_.CurrentStage()) return nullptr;
+    for (const auto& r : world_.CurrentStage()->Cast().RemotePlayers()) {
         if (r && static_cast<uint32_t>(r->Identity().NetId()) == id) return r.get();
     }
     return nullptr;
 }
 
 Actor* NetGameWorld::FindNpc(uint32_t id) {
-    if (!CurrentStage()) return nullptr;
-    for (const auto& n : CurrentStage()->Cast().Npcs()) {
+    if (!world_.CurrentStage()) return nullptr;
+    for (const auto& n : world_.CurrentStage()->Cast().Npcs()) {
         if (n && static_cast<uint32_t>(n->Identity().NetId()) == id) return n.get();
     }
     return nullptr;
 }
 
 ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
-    if (!CurrentStage()) return nullptr;
-    for (const auto& rec : CurrentStage()->Cast().PartyRecords()) {
+    if (!world_.CurrentStage()) return nullptr;
+    for (const auto& rec : world_.CurrentStage()->Cast().PartyRecords()) {
         if (rec && static_cast<uint32_t>(rec->Word(stats_id::kOwnerId)) == id) return rec.get();
     }
     return nullptr;
 }
 
 Actor* NetGameWorld::ResolveEntity(uint32_t id) {
-    if (id == kNobody || !CurrentStage()) return nullptr;
+    if (id == kNobody || !world_.CurrentStage()) return nullptr;
     if (id & kNpcBit) return FindNpc(id);
-    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return CurrentStage()->Player();
+    if (ownPlayerId >= 0 && id == static_cast<uint32_t>(ownPlayerId)) return world_.CurrentStage()->Player();
     return FindPartyMember(id);
 }
 
@@ -114,12 +112,12 @@ Actor* NetGameWorld::ResolveEntity(uint32_t id) {
 
 Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int characterNumber, const float* position,
                                         float heading, bool placed) {
-    if (!CurrentStage() || position == nullptr) return nullptr;
+    if (!world_.CurrentStage() || position == nullptr) return nullptr;
     char file[32], name[16];
     std::snprintf(file, sizeof file, "m%03d.cha", characterNumber);
     std::snprintf(name, sizeof name, "m%03d", characterNumber);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
-    Actor* a = CurrentStage()->AddRemotePlayer(static_cast<int>(id), "", file, above);
+    Actor* a = world_.CurrentStage()->AddRemotePlayer(static_cast<int>(id), "", file, above);
     if (a == nullptr) {
         static plat::LogLimiter limiter;
         limiter.Printf("NetGameWorld: no room for remote player %u (%s)\n", id,
@@ -148,10 +146,9 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
     FrontOf(heading, front);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
     SceneNodeHandle(a->Node()).SetWorldPose(above, front, nullptr);
-    CurrentStage()->PlaceOnGround(a->Node());
+    world_.CurrentStage()->PlaceOnGround(a->Node());
     a->AttachSmoother();
-    a->Motion().SetMayMove(1);
-    a->Motion().SetControllable(1);
+    a->Motion().FreeToMove();
     for (int i = 0; i < kStatusEffects; ++i) {
         if (statusFlags != nullptr && statusFlags[i]) a->StartEffect(i, 1);
     }
@@ -161,31 +158,31 @@ void NetGameWorld::HideRemotePlayer(uint32_t id) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr) return;
     a->SetVisible(0);
-    a->Motion().SetControllable(0);
+    a->Motion().Withdraw();
     a->Hits().Clear();
-    a->Motion().SetStanceMode(0);
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
 }
 
 void NetGameWorld::SetupRemotePlayer(Actor* actor, int seat) {
-    if (CurrentStage()) CurrentStage()->SetupRemotePlayer(actor, seat);
+    if (world_.CurrentStage()) world_.CurrentStage()->SetupRemotePlayer(actor, seat);
 }
 
 void NetGameWorld::RemoveRemotePlayer(uint32_t id) {
-    if (!CurrentStage()) return;
+    if (!world_.CurrentStage()) return;
     if (Actor* a = FindPartyMember(id)) {
-        if (LocalRecord() && LocalRecord()->partner == static_cast<int32_t>(id)) LocalRecord()->AbortTrade();
+        if (world_.LocalRecord() && world_.LocalRecord()->partner == static_cast<int32_t>(id))
+            world_.LocalRecord()->AbortTrade();
         // Everyone who still points at the leaver lets go, the other party
         // members too: a hit source left behind would dangle.
-        if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(a);
-        for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
+        if (world_.CurrentStage()->Player()) world_.CurrentStage()->Player()->ForgetActor(a);
+        for (auto& r : world_.CurrentStage()->Cast().RemotePlayers()) {
             if (r) r->ForgetActor(a);
         }
-        for (auto& n : CurrentStage()->Cast().Npcs()) {
+        for (auto& n : world_.CurrentStage()->Cast().Npcs()) {
             if (n) n->ForgetActor(a);
         }
     }
-    CurrentStage()->RemoveRemotePlayer(static_cast<int>(id));
+    world_.CurrentStage()->RemoveRemotePlayer(static_cast<int>(id));
 }
 
 void NetGameWorld::ShowChat(uint32_t id, const char* text) {
@@ -216,7 +213,7 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
     } else if (count == 1) {
         a->SetTargetedAction(found[0], act, r.frame);
     } else {
-        a->Combat().SetHeldTarget(nullptr);
+        a->Combat().LockOn(nullptr);
         a->SetAction(act, r.frame);
     }
 }
@@ -247,10 +244,9 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     float front[3];
     FrontOf(r.heading, front);
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
-    a->Motion().SetStanceMode(r.stance);
-    if (r.stance == 2) a->Equipment().SetArmed(1);
+    a->TakeReportedStance(r.stance);
     if (r.serial == a->Motion().ActionSeq()) return;
-    a->Motion().SetActionSeq(r.serial);
+    a->Motion().TakeActionSerial(r.serial);
     switch (act) {
         case kActIdle:
         case kActLand:
@@ -264,7 +260,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             a->ChangeStance(r.stance);
             return;
         case kActEmote:
-            a->Motion().SetEmoteClip(r.clip);
+            a->Motion().ChooseEmote(r.clip);
             a->SetAction(kActEmote, 0.0f);
             return;
         default:
@@ -272,12 +268,12 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     }
     if (IsHoldAction(act)) {
         const bool holding = IsHoldAction(a->Motion().Action());
-        if (!holding && r.heldIndex >= 0 && CurrentStage()) {
+        if (!holding && r.heldIndex >= 0 && world_.CurrentStage()) {
             int seen = 0;
-            for (const auto& t : CurrentStage()->Cast().TriggerObjects()) {
+            for (const auto& t : world_.CurrentStage()->Cast().TriggerObjects()) {
                 if (!t || t->kind != kHeldTriggerKind) continue;
                 if (seen++ != r.heldIndex) continue;
-                a->Equipment().SetHeldNode(t->node);
+                a->Equipment().HoldNode(t->node);
                 SceneNodeHandle(t->node).SetWorldPose(r.heldPosition, nullptr, nullptr);
                 break;
             }
@@ -292,7 +288,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
     if (IsReactionToAttacker(act)) {
         Actor* attacker = ResolveEntity(r.targetCount > 0 ? r.targets[0] : kNobody);
         if (attacker == nullptr) return;
-        a->Combat().SetHitSource(attacker);
+        a->Combat().HitBy(attacker);
         if (IsHitReaction(act)) {
             a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
         } else {
@@ -316,8 +312,9 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
         const ActorAction reaction = h.reaction;
         Actor* attacker = ResolveEntity(h.attacker);
         if (attacker != nullptr && npcTarget && (h.attacker & kNpcBit)) attacker = nullptr;
-        const bool byLocal = CurrentStage() && attacker != nullptr && attacker == CurrentStage()->Player();
-        ComboTimer* const combo = Programs().Combo();
+        const bool byLocal =
+            world_.CurrentStage() && attacker != nullptr && attacker == world_.CurrentStage()->Player();
+        ComboTimer* const combo = world_.Programs().Combo();
         if (byLocal && reaction == kActGuard && combo) {
             if (local) {
                 combo->Reset();
@@ -337,8 +334,8 @@ void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTar
 }
 
 void NetGameWorld::QueueLocalHits(const SnapshotRecord& r) {
-    if (!CurrentStage() || !CurrentStage()->Player()) return;
-    Actor* me = CurrentStage()->Player();
+    if (!world_.CurrentStage() || !world_.CurrentStage()->Player()) return;
+    Actor* me = world_.CurrentStage()->Player();
     if (me->Motion().Action() == kActItemWarp) return;
     QueueHits(me, r, false, false, true);
 }
@@ -353,10 +350,10 @@ void NetGameWorld::QueuePlayerHits(const SnapshotRecord& r) {
 
 Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, const float* position,
                                            float heading, ActorAction action) {
-    if (!CurrentStage() || position == nullptr) return nullptr;
+    if (!world_.CurrentStage() || position == nullptr) return nullptr;
     // Without its table row there is no character file to load: nothing is
     // made rather than a character that cannot show.
-    const NpcRecord row = FindNpcRecord(Database(), characterNumber);
+    const NpcRecord row = FindNpcRecord(world_.Database(), characterNumber);
     const char letter = row ? row.Text(2)[0] : '\0';
     if (letter == '\0') {
         plat::DebugPrintf(
@@ -368,16 +365,14 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     std::snprintf(file, sizeof file, "%c%03d.cha", letter, characterNumber);
     std::snprintf(name, sizeof name, "%c%03d", letter, characterNumber);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
-    Actor* a = CurrentStage()->SpawnActor("", file, 3, above);
+    Actor* a = world_.CurrentStage()->SpawnActor("", file, 3, above);
     if (a == nullptr) {
         static plat::LogLimiter limiter;
         limiter.Printf("NetGameWorld: cannot spawn server character %u (%s)\n", id,
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->Identity().SetName(name);
-    a->Identity().SetNetId(static_cast<int32_t>(id));
-    a->Identity().SetCharNumber(characterNumber);
+    a->Identity().TakeServerIdentity(name, static_cast<int32_t>(id), characterNumber);
     a->ApplyCharacterData();
     float front[3];
     FrontOf(heading, front);
@@ -392,21 +387,21 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
 }
 
 void NetGameWorld::RemoveNpc(uint32_t id) {
-    if (!CurrentStage()) return;
+    if (!world_.CurrentStage()) return;
     for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        Actor* gone = CurrentStage()->Cast().Npcs()[i].get();
+        Actor* gone = world_.CurrentStage()->Cast().Npcs()[i].get();
         if (gone == nullptr || static_cast<uint32_t>(gone->Identity().NetId()) != id) continue;
-        if (CurrentStage()->Player()) CurrentStage()->Player()->ForgetActor(gone);
-        for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
+        if (world_.CurrentStage()->Player()) world_.CurrentStage()->Player()->ForgetActor(gone);
+        for (auto& r : world_.CurrentStage()->Cast().RemotePlayers()) {
             if (r) r->ForgetActor(gone);
         }
-        for (auto& n : CurrentStage()->Cast().Npcs()) {
+        for (auto& n : world_.CurrentStage()->Cast().Npcs()) {
             if (n && n.get() != gone) n->ForgetActor(gone);
         }
         gone->Release();
         // The last character of its file takes the prototype with it.
-        CurrentStage()->ReleaseTemplateOf(*gone);
-        CurrentStage()->Cast().TakeNpc(i);
+        world_.CurrentStage()->ReleaseTemplateOf(*gone);
+        world_.CurrentStage()->Cast().TakeNpc(i);
         return;
     }
 }
@@ -428,25 +423,25 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     }
     a->PushNetPosition(act, r.position, front, static_cast<float>(r.stamp));
     if (IsNewerSerial(r.serial, a->Motion().ActionSeq())) {
-        a->Motion().SetActionSeq(r.serial);
+        a->Motion().TakeActionSerial(r.serial);
         const uint32_t first = r.targetCount > 0 ? r.targets[0] : kNobody;
         if (IsTargetAttack(act)) {
             StartTargetedAction(a, r, act, true);
         } else if (IsHitReaction(act)) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->Combat().SetHitSource(attacker);
+                a->Combat().HitBy(attacker);
                 a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActGuard || act == kActBlownAway) {
             if (Actor* attacker = ResolveEntity(first)) {
-                a->Combat().SetHitSource(attacker);
+                a->Combat().HitBy(attacker);
                 a->SetAction(act, r.frame);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActArmedApproach) {
             if (Actor* t = ResolveEntity(first)) {
-                a->Combat().SetHeldTarget(t);
+                a->Combat().LockOn(t);
                 a->SetAction(kActArmedApproach, r.frame);
             }
         } else if (act != kActIdle && act != kActArmedIdle && act != kActCoast) {
@@ -469,17 +464,17 @@ void NetGameWorld::QueueNpcHits(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- scene objects
 
 void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
-    if (!CurrentStage()) return;
+    if (!world_.CurrentStage()) return;
     const uint32_t slot = r.id & 0x0FFF;
     if (slot >= static_cast<uint32_t>(Stage::kMaxProps)) return;
-    Actor* o = CurrentStage()->Cast().Props()[slot].get();
+    Actor* o = world_.CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr) return;
     ActorAction act = r.action;
-    if (act == kActEmote) o->Motion().SetEmoteClip(r.clip);
+    if (act == kActEmote) o->Motion().ChooseEmote(r.clip);
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
     if (act != o->Motion().Action()) {
         o->SetAction(act, 0.0f);
-        o->Motion().SetActionSeq(r.serial);
+        o->Motion().TakeActionSerial(r.serial);
     }
     float front[3];
     FrontOf(r.heading, front);
@@ -489,7 +484,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
 // ---------------------------------------------------------------- the local player
 
 int NetGameWorld::CurrentSceneNumber() const {
-    const Region* region = CurrentStage() ? CurrentStage()->Regions().Current() : nullptr;
+    const Region* region = world_.CurrentStage() ? world_.CurrentStage()->Regions().Current() : nullptr;
     if (region == nullptr) return -1;
     std::string file = region->scenePath;
     const size_t slash = file.find_last_of("/\\");
@@ -520,7 +515,7 @@ uint32_t LocalClipFrame(const Actor& a) {
 }  // namespace
 
 bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::CameraRecord* camera) {
-    const Actor* p = CurrentStage() ? CurrentStage()->Player() : nullptr;
+    const Actor* p = world_.CurrentStage() ? world_.CurrentStage()->Player() : nullptr;
     const int scene = CurrentSceneNumber();
     if (p == nullptr || p->Node() == 0 || scene < 0 || head == nullptr) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
@@ -563,8 +558,10 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
                          : kNobody;
     if (camera != nullptr) {
         float cpos[3] = {pos[0], pos[1], pos[2]}, cfront[3] = {front[0], front[1], front[2]};
-        if (CurrentStage()->CurrentScene() != nullptr && CurrentStage()->CurrentScene()->cameraHandle != 0)
-            SceneNodeHandle(CurrentStage()->CurrentScene()->cameraHandle).GetWorldPose(cpos, cfront, nullptr);
+        if (world_.CurrentStage()->CurrentScene() != nullptr &&
+            world_.CurrentStage()->CurrentScene()->cameraHandle != 0)
+            SceneNodeHandle(world_.CurrentStage()->CurrentScene()->cameraHandle)
+                .GetWorldPose(cpos, cfront, nullptr);
         camera->pos = {cpos[0], cpos[1], cpos[2]};
         camera->front = {cfront[0], cfront[1], cfront[2]};
     }
@@ -572,7 +569,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
 }
 
 void NetGameWorld::SetLocalActionSerial(uint8_t serial) {
-    if (Actor* p = LocalActor()) p->Motion().SetActionSeq(serial);
+    if (Actor* p = LocalActor()) p->Motion().TakeActionSerial(serial);
 }
 
 bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
@@ -587,7 +584,7 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
     enter->cameraPos = camera.pos;
     enter->cameraFront = camera.front;
     enter->fieldOfView = 60;
-    enter->farPlane = CurrentStage()->Look().AppliedFarPlane();
+    enter->farPlane = world_.CurrentStage()->Look().AppliedFarPlane();
     if (LocalStats() != nullptr) enter->profile = std::make_shared<ActorStats>(*LocalStats());
     return true;
 }
@@ -595,58 +592,58 @@ bool NetGameWorld::LocalPlayerEnter(gamelink::PlayerEnterRecord* enter) {
 // ---------------------------------------------------------------- what the handlers reach
 
 Actor* NetGameWorld::LocalActor() {
-    return CurrentStage() ? CurrentStage()->Player() : nullptr;
+    return world_.CurrentStage() ? world_.CurrentStage()->Player() : nullptr;
 }
 
 ActorStats* NetGameWorld::PartyStats(int slot) {
-    if (!CurrentStage() || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
-    return CurrentStage()->Cast().PartyRecords()[slot].get();
+    if (!world_.CurrentStage() || slot < 0 || slot >= Stage::kRemotePlayers) return nullptr;
+    return world_.CurrentStage()->Cast().PartyRecords()[slot].get();
 }
 
 void NetGameWorld::ShowPing(uint32_t milliseconds) {
-    if (!CurrentStage()) return;
-    CurrentStage()->ShowPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
+    if (!world_.CurrentStage()) return;
+    world_.CurrentStage()->ShowPing(milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds));
 }
 
 const char* NetGameWorld::CurrentRegionName() const {
-    return CurrentStage() && CurrentStage()->Regions().Current() != nullptr
-               ? CurrentStage()->Regions().Current()->name
+    return world_.CurrentStage() && world_.CurrentStage()->Regions().Current() != nullptr
+               ? world_.CurrentStage()->Regions().Current()->name
                : nullptr;
 }
 
 void NetGameWorld::ResetRemoteSmoothing() {
-    if (!CurrentStage()) return;
-    for (auto& r : CurrentStage()->Cast().RemotePlayers()) {
+    if (!world_.CurrentStage()) return;
+    for (auto& r : world_.CurrentStage()->Cast().RemotePlayers()) {
         if (r) r->Motion().ResetSmoothing();
     }
 }
 
 void NetGameWorld::HideLoadingScreen() {
-    if (ViewState().loadingScreenShown) HideLoadingPicture();
+    if (world_.ViewState().loadingScreenShown) world_.HideLoadingPicture();
 }
 
 void NetGameWorld::StopSlideShow() {
-    SlideShow* show = Slides();
+    SlideShow* show = world_.Slides();
     if (show == nullptr) return;
     show->Stop();
     // Stopping fades through black, which would cover the lost link's box.
-    if (ViewState().blackScreenShown) HideBlackPicture();
+    if (world_.ViewState().blackScreenShown) world_.HideBlackPicture();
 }
 
 void NetGameWorld::ShowHudStatusIcon(int panel, int icon) {
-    Panels().ShowStatusIcon(panel, icon);
+    world_.Panels().ShowStatusIcon(panel, icon);
 }
 
 void NetGameWorld::ShowFloatingNumber(Actor* actor, int value, int style) {
-    ::ShowFloatingNumber(Programs().Numbers(), actor, style, value);
+    ::ShowFloatingNumber(world_.Programs().Numbers(), actor, style, value);
 }
 
 void NetGameWorld::RunAutoCheck() {
-    if (Focus().Talk()) Focus().Talk()->RunAutoCheck();
+    if (world_.Focus().Talk()) world_.Focus().Talk()->RunAutoCheck();
 }
 
 bool NetGameWorld::FindMonsterGroupLabel(const char* group, std::string* label) {
-    const GameDatabase* db = Database();
+    const GameDatabase* db = world_.Database();
     if (db == nullptr || group == nullptr) return false;
     // The monster groups are the Spawn table's rows: the block name in cell
     // 1, the talk to run when the group is cleared in cell 11.
@@ -660,35 +657,35 @@ bool NetGameWorld::FindMonsterGroupLabel(const char* group, std::string* label) 
 }
 
 int NetGameWorld::ItemKind(int type, int id) {
-    const ItemRecord rec = GetItemRecord(Database(), type, id);
+    const ItemRecord rec = GetItemRecord(world_.Database(), type, id);
     return rec ? rec.Num(25) : -1;
 }
 
 void NetGameWorld::PickUpDroppedItem(int picker, int groundId) {
     // The handler names the local player -1; the plain world knows it by its id.
     const Actor* me = LocalActor();
-    Drops().PickUp(picker < 0 && me != nullptr ? me->Identity().NetId() : picker, groundId);
+    world_.Drops().PickUp(picker < 0 && me != nullptr ? me->Identity().NetId() : picker, groundId);
 }
 
 void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     if (text == nullptr) return;
     if (position == nullptr) {
-        Actions().SetNpcPosition(text);
+        world_.Actions().SetNpcPosition(text);
         return;
     }
     std::string name(text);
     const size_t cut = name.find('_');
     if (cut != std::string::npos) name.resize(cut);
-    Actor* npc = Actions().FindNpc(name.c_str());
+    Actor* npc = world_.Actions().FindNpc(name.c_str());
     if (npc == nullptr) return;
-    Actions().PlaceActor(npc, position, nullptr, nullptr, nullptr);
+    world_.Actions().PlaceActor(npc, position, nullptr, nullptr, nullptr);
     npc->Motion().ResetSmoothing();
 }
 
 bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, ActorAction* action,
                                    int* clip) {
-    if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return false;
-    const Actor* o = CurrentStage()->Cast().Props()[slot].get();
+    if (!world_.CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return false;
+    const Actor* o = world_.CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr || o->Node() == 0) return false;
     float pos[3] = {}, front[3] = {1, 0, 0};
     SceneNodeHandle(o->Node()).GetWorldPose(pos, front, nullptr);
@@ -706,8 +703,8 @@ bool NetGameWorld::SceneObjectPose(int slot, float* position, float* heading, Ac
 
 void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int keepShown,
                                     const float* position) {
-    if (!CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return;
-    Actor* o = CurrentStage()->Cast().Props()[slot].get();
+    if (!world_.CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return;
+    Actor* o = world_.CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr) return;
     o->Identity().SetNetId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
@@ -720,9 +717,9 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
 }
 
 bool NetGameWorld::PlaceMovable(int i, const float* position) {
-    if (!CurrentStage() || i < 0 || position == nullptr) return false;
+    if (!world_.CurrentStage() || i < 0 || position == nullptr) return false;
     int seen = 0;
-    for (const auto& t : CurrentStage()->Cast().TriggerObjects()) {
+    for (const auto& t : world_.CurrentStage()->Cast().TriggerObjects()) {
         if (!t || t->kind != kHeldTriggerKind) continue;
         if (seen++ != i) continue;
         if (t->node != 0) SceneNodeHandle(t->node).SetWorldPose(position, nullptr, nullptr);

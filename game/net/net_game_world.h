@@ -1,11 +1,11 @@
-// The networked form of the game world, the only world the client creates.
-// It turns the entity ids of game messages into the characters of the current
+// The network's side of the game world: it holds the world the client
+// creates and turns the entity ids of game messages into the characters of the current
 // stage and applies what the server's snapshots report: remote players
 // appearing, moving, acting and being hit; server characters created, driven
 // and removed; scene objects moved; chat shown over players. The protocol
 // client changes the world only through the operations below; they never
 // send anything. What the server relays of scripts (shown characters,
-// object states, blocks, teleports) and of dropped items goes to the plain
+// object states, blocks, teleports) and of dropped items goes to the
 // world's own operations, which apply without sending. Main thread only.
 #pragma once
 
@@ -25,15 +25,21 @@ class PlayerRecord;
 // 10 (8-bit wrap).
 bool IsNewerSerial(uint8_t a, uint8_t b);
 
-class NetGameWorld : public GameWorld {
+class NetGameWorld {
   public:
     // Entity ids with this bit name server characters; 0xFFFF names nobody.
     static constexpr uint32_t kNpcBit = 0x8000, kNobody = 0xFFFF;
     // New characters appear this far above their reported position.
     static constexpr float kAppearHeight = 100.0f;
 
-    NetGameWorld();
-    ~NetGameWorld() override;
+    // Applies to `world`, which outlives this.
+    explicit NetGameWorld(GameWorld& world);
+    virtual ~NetGameWorld();
+    NetGameWorld(const NetGameWorld&) = delete;
+    NetGameWorld& operator=(const NetGameWorld&) = delete;
+
+    // The world the network applies to.
+    GameWorld& World() const { return world_; }
 
     // Joining: the joined flag and the own player id the client sets.
     virtual void SetJoined(int j) { joined = j != 0 ? 1 : 0; }
@@ -54,9 +60,9 @@ class NetGameWorld : public GameWorld {
     virtual int CurrentSceneNumber() const;
     // The stage's local actor and record, and the three party records by slot.
     virtual Actor* LocalActor();
-    virtual ActorStats* LocalStats() { return GameWorld::LocalStats(); }
+    virtual ActorStats* LocalStats() { return world_.LocalStats(); }
     virtual ActorStats* PartyStats(int slot);
-    virtual PlayerRecord* TradeRecord() { return LocalRecord(); }
+    virtual PlayerRecord* TradeRecord() { return world_.LocalRecord(); }
     // The local player's state for the periodic update and the enter record,
     // read from its actor and the scene camera; false while there is no
     // local actor (nothing is then sent).
@@ -111,26 +117,26 @@ class NetGameWorld : public GameWorld {
     virtual void ResetRemoteSmoothing();
 
     // Level and play.
-    virtual void EnterLevel(int level) { GameWorld::EnterLevel(level); }
-    virtual void SetPlayerSeat(int seat) { GameWorld::SetPlayerSeat(seat); }
-    virtual void CreateGameMode(int level) { GameWorld::CreateGameMode(level); }
-    virtual void ResetNpcsAndEquipmentSet() { Actions().ResetNpcsAndEquipmentSet(); }
-    virtual void SetStatusFlag(int index, int on) { Actions().SetStatusFlag(index, on); }
+    virtual void EnterLevel(int level) { world_.EnterLevel(level); }
+    virtual void SetPlayerSeat(int seat) { world_.SetPlayerSeat(seat); }
+    virtual void CreateGameMode(int level) { world_.CreateGameMode(level); }
+    virtual void ResetNpcsAndEquipmentSet() { world_.Actions().ResetNpcsAndEquipmentSet(); }
+    virtual void SetStatusFlag(int index, int on) { world_.Actions().SetStatusFlag(index, on); }
     // One status icon (0..4) of a head-up panel (0 the local player, 1..3 the
     // party), the others hidden; -1 hides them all.
     virtual void ShowHudStatusIcon(int panel, int icon);
     // A number of `style` rising over the character (nothing without one).
     virtual void ShowFloatingNumber(Actor* actor, int value, int style);
     virtual void ApplyStartTimer(int n, float seconds, const char* label, int value) {
-        Timers().ApplyStart(n, seconds, label, value);
+        world_.Timers().ApplyStart(n, seconds, label, value);
     }
-    virtual void ApplyStopTimer(int n) { Timers().ApplyStop(n); }
-    virtual void ApplyStartRace(float time) { Actions().ApplyStartRace(time); }
-    virtual void ApplyEndRace(int /*result*/) { Actions().ApplyEndRace(); }
-    virtual void RunAuto(int n) { GameWorld::RunAuto(n); }
-    virtual void SpawnMarkerEffect(const char* name, int code) { GameWorld::SpawnMarkerEffect(name, code); }
-    virtual void QueueTalkLabel(const char* label) { GameWorld::QueueTalkLabel(label); }
-    virtual void RefreshMissionNotes() { GameWorld::RefreshMissionNotes(); }
+    virtual void ApplyStopTimer(int n) { world_.Timers().ApplyStop(n); }
+    virtual void ApplyStartRace(float time) { world_.Actions().ApplyStartRace(time); }
+    virtual void ApplyEndRace(int /*result*/) { world_.Actions().ApplyEndRace(); }
+    virtual void RunAuto(int n) { world_.RunAuto(n); }
+    virtual void SpawnMarkerEffect(const char* name, int code) { world_.SpawnMarkerEffect(name, code); }
+    virtual void QueueTalkLabel(const char* label) { world_.QueueTalkLabel(label); }
+    virtual void RefreshMissionNotes() { world_.RefreshMissionNotes(); }
     // Runs the talk host's "AUTOCHECK" talk (nothing without a level's talks).
     virtual void RunAutoCheck();
     // The talk label of the monster-group table's row named `group` (the
@@ -143,20 +149,22 @@ class NetGameWorld : public GameWorld {
     // Dropped items: `picker` -1 is the local player.
     virtual void PickUpDroppedItem(int picker, int groundId);
     virtual void AddDroppedItem(int type, int id, const float* pos3, int groundId, int amount) {
-        Drops().Add(type, id, pos3, groundId, amount);
+        world_.Drops().Add(type, id, pos3, groundId, amount);
     }
-    virtual void RemoveDroppedItem(int groundId) { Drops().Remove(groundId); }
-    virtual void SetNpcVisible(const char* name, int shown) { Actions().SetNpcVisible(name, shown); }
+    virtual void RemoveDroppedItem(int groundId) { world_.Drops().Remove(groundId); }
+    virtual void SetNpcVisible(const char* name, int shown) { world_.Actions().SetNpcVisible(name, shown); }
     virtual void SetNpcWeaponVisible(const char* name, int shown) {
-        Actions().SetNpcWeaponVisible(name, shown);
+        world_.Actions().SetNpcWeaponVisible(name, shown);
     }
-    virtual void ApplyObjectState(const char* name, int state) { Actions().ApplyObjectState(name, state); }
-    virtual void ApplyObjectPose(const char* name, int pose) { Actions().ApplyObjectPose(name, pose); }
-    virtual void ApplyTrap(const char* name) { Actions().ApplyTrap(name); }
-    virtual void SetBlock(const char* name, int blocked) { Actions().SetBlock(name, blocked); }
+    virtual void ApplyObjectState(const char* name, int state) {
+        world_.Actions().ApplyObjectState(name, state);
+    }
+    virtual void ApplyObjectPose(const char* name, int pose) { world_.Actions().ApplyObjectPose(name, pose); }
+    virtual void ApplyTrap(const char* name) { world_.Actions().ApplyTrap(name); }
+    virtual void SetBlock(const char* name, int blocked) { world_.Actions().SetBlock(name, blocked); }
     // Every player to the named marker (or the position when there is none).
     virtual void TeleportAllPlayers(const float* pos3, const char* markerName) {
-        Actions().TeleportAllPlayers(pos3, markerName);
+        world_.Actions().TeleportAllPlayers(pos3, markerName);
     }
     // "NPC_MARKER" to the marker, or to the position when one is given.
     virtual void SetNpcPosition(const char* text, const float* pos3OrNull);
@@ -167,6 +175,7 @@ class NetGameWorld : public GameWorld {
     int32_t gameTimeSeconds = 0;
 
   private:
+    GameWorld& world_;
     int active_ = 1;
     // Resolves the first hit attackers and queues the record's hits on
     // `target`; `npcTarget` limits attackers to the local player and the

@@ -64,11 +64,11 @@ NetGlue::~NetGlue() {
 }
 
 GameDatabase* NetGlue::Database() const {
-    return world_ != nullptr ? world_->Database() : nullptr;
+    return world_ != nullptr ? world_->World().Database() : nullptr;
 }
 
 HudHooks* NetGlue::Hud() const {
-    return world_ != nullptr ? &world_->Hud() : nullptr;
+    return world_ != nullptr ? &world_->World().Hud() : nullptr;
 }
 
 void NetGlue::SetGameServerPort(int port) {
@@ -160,7 +160,7 @@ void NetGlue::DeliverPlayerReports() {
 bool NetGlue::CreateServer(bool lan) {
     StopServer();
     server_ = std::make_unique<gameserver::LocalGameServer>(kGameNumber, Database());
-    server_->SetCharDefStore(world_ != nullptr ? world_->Programs().CharDefs() : nullptr);
+    server_->SetCharDefStore(world_ != nullptr ? world_->World().Programs().CharDefs() : nullptr);
     server_->SetLinkTimeout(linkTimeout_);
     // The server reads its own copies of the level packs: the world's packs
     // keep a current entry each and are read on the main thread meanwhile.

@@ -1180,7 +1180,7 @@ int Stage::CheckHazards() {
     for (const auto& o : scene_->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         if (!HazardTouchesPlayer(*o)) continue;
-        p->Motion().SetEmoteClip(29);
+        p->Motion().ChooseEmote(29);
         p->SetAction(kActEmote, 0);
         p->PlayActionEffect(29, 0.0f, 0);
         p->StartEffect(1, 0);
@@ -1396,7 +1396,7 @@ int Stage::PressAction() {
     // Game set and the result board: the match is over, the key does nothing.
     if (World().MatchOver()) return 0;
     if (p->Motion().Action() == kActHoldObject) {
-        p->Equipment().SetHeldNode(0);
+        p->Equipment().HoldNode(0);
         p->SetAction(kActIdle, 0);
     }
     // With someone to hit in reach the key attacks: it never picks up or talks.
@@ -1468,7 +1468,7 @@ int Stage::PressAction() {
             if (front[0] != 0.0f || front[1] != 0.0f)
                 SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
             control_.SetDesiredDirection(front[0], front[1], 0.0f);
-            p->Equipment().SetHeldNode(t->node);
+            p->Equipment().HoldNode(t->node);
             p->SetAction(kActHoldObject, 0);
             return 1;
         }

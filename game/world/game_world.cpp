@@ -143,6 +143,14 @@ ScriptTalkSys& GameWorld::ScriptSink() {
     return *scriptSink_;
 }
 
+EffectManager* GameWorld::Effects() {
+    return (programs_ != nullptr ? *programs_ : noPrograms_).Effects();
+}
+
+void GameWorld::ResetManagers() {
+    (programs_ != nullptr ? *programs_ : noPrograms_).Reset();
+}
+
 void GameWorld::ReportOpenFailure(const char* text, bool fatal) {
     plat::DebugPrintf("%s: GameWorld::Open(): %s\n", fatal ? "Fatal" : "Error", text);
     if (fatal) openErrors_.emplace_back(text);
@@ -938,7 +946,7 @@ void GameWorld::EnterLevel(int n) {
                           plat::EscapeLogText(entry->file).c_str());
     }
     SyncViewHandles(*this);
-    OpenStageEffects(*this, ChangePrograms().Effects());
+    OpenStageEffects(*this, Effects());
     // The start region was entered before the stage's effects were bound.
     stage_->ShowPortalEffects(1);
 

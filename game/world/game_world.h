@@ -380,30 +380,38 @@ class GameWorld : public PackEntrySource {
     int MenuFrames() const { return menuFrames_; }
     static constexpr int kRaceVarCount = WorldSession::kRaceVarCount;
 
-  protected:
     // What the world and its records show on the front end: the world's own
     // panels over its front end, or the ones handed in by UsePanels. The
-    // world hands them to each stage it makes; others ask the world's verbs.
+    // world hands them to each stage it makes.
     WorldPanels& Panels() { return *panels_; }
-    // The networked world ends the black screen when the link is lost, as
-    // the world's own steps do.
+    // Ends the black screen (the lost link's box must not stay covered).
     void HideBlackPicture();
 
-  private:
-    // The world's adapters in game/world answer the layers below from the
-    // world's state, so they may use its own steps.
-    friend class WorldActorServices;
-    friend class WorldExchangeServices;
-    friend class WorldGameModeView;
-    friend class WorldScreenViews;
-    friend class WorldScriptHandlers;
-    friend class WorldStageServices;
-    friend class WorldStatsEvents;
-    friend class WorldTalk;
+    // ---- what the world's adapters (stage, talk, screens, effects) ask of it
+    // The program's effect manager, made on its first use; null in a world
+    // handed no managers.
+    EffectManager* Effects();
+    // Empties the program's managers between levels.
+    void ResetManagers();
+    // What the front end's screens ask of the game link (null without one).
+    FrontEndLinkHooks* FrontEndLink() const { return frontEndLink_; }
+    // The same as the talk's system sink.
+    ScriptTalkSys& ScriptSink();
+    // The balloons' title bar and body pictures the balloons copy from.
+    void SetBalloonImages(uint32_t title, uint32_t body) {
+        view_.balloonImages[0] = title;
+        view_.balloonImages[1] = body;
+    }
+    void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
+    // The talk balloons' text cell, square, in pixels.
+    void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
+    // The balloons' tail material goes with the level's materials; the next
+    // level makes it again.
+    void ForgetBalloonTailMaterial() { view_.balloonTailMaterial = -1; }
+    // The local player takes hold of stage prop `slot` for push and pull.
+    void HoldProp(int32_t slot) { local_.heldProp = slot; }
 
-    // The managers where a step changes them: the effect manager made on its
-    // first use, the reset between levels.
-    ProgramManagers& ChangePrograms() { return programs_ != nullptr ? *programs_ : noPrograms_; }
+  private:
     void ReportOpenFailure(const char* text, bool fatal);
     void OpenGamePacks();
     void OpenEnginePacks();
@@ -441,7 +449,6 @@ class GameWorld : public PackEntrySource {
     void FrameMovie();
     void FrameNoLocalControl();
     void FrameSlideShow();
-    FrontEndLinkHooks* FrontEndLink() const { return frontEndLink_; }
     // Takes the hold on the save folder, or goes read-only and says so.
     void HoldSaveFolder();
     void LeaveToMenuNow();
@@ -455,16 +462,6 @@ class GameWorld : public PackEntrySource {
     // Money held on the cursor goes back into the record and the icon back
     // to the inventory (leaving a level or the game).
     void ReturnHeldItem();
-    // The same as the talk's system sink.
-    ScriptTalkSys& ScriptSink();
-    // The balloons' title bar and body pictures the balloons copy from.
-    void SetBalloonImages(uint32_t title, uint32_t body) {
-        view_.balloonImages[0] = title;
-        view_.balloonImages[1] = body;
-    }
-    void SetBalloonTailMaterial(int material) { view_.balloonTailMaterial = material; }
-    // The talk balloons' text cell, square, in pixels.
-    void SetTextCellSize(int size) { view_.textCellW = view_.textCellH = size; }
     void ShowRaceResult();
     void SlideShowInput(float steps);
     void StandUp();
@@ -476,9 +473,6 @@ class GameWorld : public PackEntrySource {
     // Uses the item of inventory slot 0..47 through the bag; `checkUsable`
     // first asks whether the player may use it.
     void UseSlotItem(int slot, bool checkUsable);
-    // The balloons' tail material goes with the level's materials; the next
-    // level makes it again.
-    void ForgetBalloonTailMaterial() { view_.balloonTailMaterial = -1; }
 
     // ---- reached by the world's frame and adapters
     void DownInput(float steps);
@@ -488,8 +482,6 @@ class GameWorld : public PackEntrySource {
                      uint8_t released[kCommandCount]);
     void MenuInput(float steps);
     void MovieInput(float steps);
-    // The local player takes hold of stage prop `slot` for push and pull.
-    void HoldProp(int32_t slot) { local_.heldProp = slot; }
 
     // The balloons the talks, the stage and the chat show text in: they go
     // after everything that holds one.

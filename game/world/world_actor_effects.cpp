@@ -31,7 +31,7 @@ ActorEffectView* WorldActorServices::View(Actor& a, bool make) {
 }
 
 void WorldActorServices::AddCharacter(Actor& a) {
-    if (EffectManager* m = world_.ChangePrograms().Effects()) m->AddCharacter(*View(a, true));
+    if (EffectManager* m = world_.Effects()) m->AddCharacter(*View(a, true));
 }
 
 void WorldActorServices::RemoveCharacter(Actor& a) {
@@ -43,7 +43,7 @@ void WorldActorServices::RemoveCharacter(Actor& a) {
 
 void WorldActorServices::PlayActionEffect(Actor& a, int number, float /*frame*/, int keep) {
     ActorEffectView* v = View(a, false);
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (v == nullptr || m == nullptr) return;
     EffectInstance* i = m->CreateActionEffect(*v, number, keep != 0, true);
     if (keep != 0) v->actionEffect = i;
@@ -58,19 +58,19 @@ void WorldActorServices::StopActionEffect(Actor& a) {
 }
 
 void WorldActorServices::StartEffect(Actor& a, int id, int loop) {
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (ActorEffectView* v = View(a, false); v != nullptr && m != nullptr)
         m->StartCharacterEffect(id, *v, loop != 0);
 }
 
 void WorldActorServices::StopEffect(Actor& a, int id) {
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (ActorEffectView* v = View(a, false); v != nullptr && m != nullptr) m->StopCharacterEffect(id, *v);
 }
 
 void WorldActorServices::StartMagicEffect(Actor& a, int code, int part, int loop) {
     ActorEffectView* v = View(a, false);
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (v == nullptr || code == 0 || m == nullptr) return;
     EffectInstance* i = m->StartMagicEffect(code >> 8, code & 15, part, *v, loop != 0);
     if (loop != 0) v->actionEffect = i;
@@ -78,14 +78,14 @@ void WorldActorServices::StartMagicEffect(Actor& a, int code, int part, int loop
 
 void WorldActorServices::PlayEffectFile(Actor& a, const char* name) {
     if (name == nullptr || name[0] == 0) return;
-    if (EffectManager* m = world_.ChangePrograms().Effects()) m->PlayEffectFile(name, View(a, false));
+    if (EffectManager* m = world_.Effects()) m->PlayEffectFile(name, View(a, false));
 }
 
 float WorldActorServices::StartMagicTargetEffect(Actor& victim, int code) {
     // The table's duration, so a magic whose set is not loaded here still
     // lands on time; a loaded set gives the same value with its effect.
     float delay = MagicDuration(code >> 8, code & 15);
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (ActorEffectView* v = View(victim, false); v != nullptr && m != nullptr)
         m->StartMagicTargetEffect(code >> 8, code & 15, *v, &delay);
     return delay;
@@ -93,7 +93,7 @@ float WorldActorServices::StartMagicTargetEffect(Actor& victim, int code) {
 
 int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* target, float delay) {
     ActorEffectView* v = View(caster, false);
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (v == nullptr || code == 0 || m == nullptr) return 0;
     MagicTarget aim;
     aim.character = target != nullptr ? View(*target, false) : nullptr;
@@ -105,7 +105,7 @@ int WorldActorServices::LaunchMagicProjectile(Actor& caster, int code, Actor* ta
 
 void WorldActorServices::LaunchPartEffects(Actor& caster, int partKind, const std::vector<Actor*>& targets) {
     ActorEffectView* v = View(caster, false);
-    EffectManager* m = world_.ChangePrograms().Effects();
+    EffectManager* m = world_.Effects();
     if (v == nullptr || m == nullptr) return;
     // A target the manager does not hold has no view: it gets nothing.
     std::vector<EffectActor*> views;

@@ -112,7 +112,7 @@ void WorldActorServices::ShowFloatingNumber(Actor& a, int kind, int value) {
 void WorldActorServices::AddHitEffect(Actor& a, int clip, float delay) {
     // Being blown away shows the knock-away flash.
     // The manager plays the spark and the flash once the hit frame comes.
-    world_.ChangePrograms().Effects();
+    world_.Effects();
     if (CharacterEffectList* list = world_.Programs().CharacterEffects())
         list->Add(clip, delay, a.Motion().Action() == kActBlownAway ? 1 : 0, &a, 0);
 }

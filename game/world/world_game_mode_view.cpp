@@ -169,7 +169,7 @@ void WorldGameModeView::SetCameraResetSpeed(float speed) {
 }
 
 void WorldGameModeView::PlayEffectAt(int key, int effect, const float* position) {
-    if (EffectManager* fx = world_.ChangePrograms().Effects()) fx->PlayEffectAt(key, effect, position, false);
+    if (EffectManager* fx = world_.Effects()) fx->PlayEffectAt(key, effect, position, false);
 }
 
 void WorldGameModeView::StopEffectAt(int key) {

@@ -272,9 +272,9 @@ void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker,
         }
     }
     if (run)
-        actor->Motion().SetRunToPoint(target);
+        actor->Motion().RunTo(target);
     else
-        actor->Motion().SetWalkToPoint(target);
+        actor->Motion().WalkTo(target);
     actor->SetAction(run ? kActRunTo : kActWalkTo, 0);
 }
 }  // namespace
@@ -289,7 +289,7 @@ void WorldActions::ActorRunTo(Actor* actor, const float* position, const char* m
 
 void WorldActions::ActorPlayAct(Actor* actor, int act) {
     if (actor == nullptr) return;
-    actor->Motion().SetEmoteClip(act);
+    actor->Motion().ChooseEmote(act);
     actor->SetAction(kActEmote, 0);
 }
 

@@ -73,8 +73,7 @@ void GameWorld::SpawnMarkerEffect(const char* name, int code) {
     if (!m) return;
     float position[3] = {};
     SceneNodeHandle(m.node).GetWorldPose(position, nullptr, nullptr);
-    if (EffectManager* effects = ChangePrograms().Effects())
-        effects->PlayEffectAt(code, kEffects[code], position, 0);
+    if (EffectManager* effects = Effects()) effects->PlayEffectAt(code, kEffects[code], position, 0);
 }
 
 // ---------------------------------------------------------------- shops, groups, flags

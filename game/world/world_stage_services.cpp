@@ -232,7 +232,7 @@ MarkerEffects* WorldStageServices::Markers() {
 }
 
 void WorldStageServices::ResetProgramManagers() {
-    world_.ChangePrograms().Reset();
+    world_.ResetManagers();
 }
 
 ProjectileList* WorldStageServices::Projectiles() {

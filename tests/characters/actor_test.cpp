@@ -356,7 +356,7 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
 TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     Actor& a = Make(0);
     const float goal[3] = {0, 20, 0};
-    a.Motion().SetWalkToPoint(goal);
+    a.Motion().WalkTo(goal);
     a.SetAction(kActWalkTo, 0);
     a.Motion().SetWalkSpeed(2.0f);
     int frames = 0;
@@ -454,7 +454,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
     npc.Motion().SetAppeared(1);
-    npc.Combat().SetHitSource(&attacker);
+    npc.Combat().HitBy(&attacker);
     npc.SetAction(kActBlownAway, 0);
     EXPECT_EQ(npc.Motion().Action(), kActBlownAway);
     EXPECT_EQ(npc.Motion().BlownAway().state, 2) << "t = 0 flies at once";
@@ -468,7 +468,9 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     while (npc.Motion().Action() == kActBlownAway && frames < 200) {
         const int state = npc.Motion().BlownAway().state;
         ++inState[state];
-        if (state == 5) EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 0);
+        if (state == 5) {
+            EXPECT_EQ(npc.Motion().Smoother().attachEnabled, 0);
+        }
         npc.Motion().SetMayMove(1);
         npc.Update(1.0f);
         EXPECT_EQ(npc.Motion().MayMove(), 0);
@@ -521,7 +523,7 @@ TEST_F(ActorTest, CharactersThatLeaveAreForgottenByEveryone) {
     EXPECT_EQ(player.Motion().Action(), kActTargetAttack1);
     EXPECT_EQ(player.Combat().HeldTarget(), enemy.get());
     watcher.Combat().AddTarget(Actor::Target{enemy.get(), 0});
-    watcher.Combat().SetHitSource(enemy.get());
+    watcher.Combat().HitBy(enemy.get());
     watcher.QueueHit(PendingHit::FromReaction(kActHit1, 1, enemy.get(), 50.0f, 3, 5, 90, 0), nullptr,
                      nullptr);
 

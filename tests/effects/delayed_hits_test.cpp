@@ -207,7 +207,7 @@ TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 0);
-    me_.actor.Combat().SetHeldTarget(&held.actor);
+    me_.actor.Combat().LockOn(&held.actor);
     me_.actor.Combat().ClearTargets();
     me_.actor.Combat().AddTarget(Actor::Target{&held.actor, 0});
     finder_.Update(1.0f);

@@ -182,8 +182,8 @@ void OneWorldFrame() {
 }
 
 void BM_SnapshotDecodeApply(benchmark::State& state) {
-    auto* world = dynamic_cast<NetGameWorld*>(app_->World());
-    if (world == nullptr || !world->CurrentStage()) {
+    NetGameWorld* world = app_->NetWorld();
+    if (world == nullptr || !world->World().CurrentStage()) {
         state.SkipWithError("no networked world in play");
         return;
     }

@@ -48,7 +48,7 @@ class GameAppMessages : public ::testing::Test {
         fs::create_directories(dir_ / "bin");
         old_ = fs::current_path();
         fs::current_path(dir_ / "bin");
-        world_ = std::make_unique<NetGameWorld>();
+        world_ = std::make_unique<GameWorld>();
         world_->Open(0);  // no engine: only the world's own state matters here
         app_.SetUiInput(ui_);
         app_.UseWorld(world_.get());
@@ -63,7 +63,7 @@ class GameAppMessages : public ::testing::Test {
     void Send(uint32_t message, plat::WParam w, plat::LParam l = 0) { app_.WndProc(nullptr, message, w, l); }
 
     fs::path dir_, old_;
-    std::unique_ptr<NetGameWorld> world_;
+    std::unique_ptr<GameWorld> world_;
     RecordingUi ui_;
     GameApp app_;
 };
@@ -172,7 +172,7 @@ TEST_F(GameAppMessages, TheEscapeThatClosesTheChatLineIsUsedUp) {
     ResetEngineTimerFrequency();
     // A world whose frame timer runs on that clock.
     app_.UseWorld(nullptr);
-    world_ = std::make_unique<NetGameWorld>();
+    world_ = std::make_unique<GameWorld>();
     world_->Open(0);
     app_.UseWorld(world_.get());
     InputDevices devices;

@@ -430,7 +430,7 @@ TEST_F(ClientTest, AQueryWaitsThreeMinutesWithTheWaitingBoxAfterFive) {
     EXPECT_GT(box.front(), 5.0);
     EXPECT_LT(box.front(), 5.5) << "the box comes as soon as 5 s have passed";
     EXPECT_EQ(boxEnds, 1);
-    EXPECT_EQ(world.Session().ReturnToMenuPending(), 0);
+    EXPECT_EQ(world.World().Session().ReturnToMenuPending(), 0);
     EXPECT_EQ(lostBoxes, 0);
 
     answerAt6 = false;
@@ -440,7 +440,7 @@ TEST_F(ClientTest, AQueryWaitsThreeMinutesWithTheWaitingBoxAfterFive) {
     EXPECT_GT(box.back(), 179.0);
     EXPECT_LT(box.back(), 180.0);
     EXPECT_EQ(lostBoxes, 1);
-    EXPECT_EQ(world.Session().ReturnToMenuPending(), 1);
+    EXPECT_EQ(world.World().Session().ReturnToMenuPending(), 1);
 }
 
 // Each case is a valid message cut short or overlong; the client drops it

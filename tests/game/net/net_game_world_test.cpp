@@ -130,7 +130,8 @@ class NetWorld : public StageFixture {
         plat::FlushPathCache();
         plat::SetClockSource(&clock_);
         ResetEngineTimerFrequency();
-        world_ = std::make_unique<NetGameWorld>();
+        world_ = std::make_unique<GameWorld>();
+        net_ = std::make_unique<NetGameWorld>(*world_);
         world_->SetLink(&link_);
         world_->Open(root_.handle);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Tester");
@@ -143,7 +144,7 @@ class NetWorld : public StageFixture {
         world_->EnterLevel(1);
         ASSERT_TRUE(world_->CurrentStage() && world_->CurrentStage()->Player());
         stage_ = world_->CurrentStage();
-        world_->ownPlayerId = 1;
+        net_->ownPlayerId = 1;
         stage_->Player()->Identity().SetNetId(1);
     }
     void TearDown() override {
@@ -151,6 +152,7 @@ class NetWorld : public StageFixture {
         // the characters' views before they go.
         world_->Close();
         world_->SetProgramManagers(nullptr);
+        net_.reset();
         world_.reset();
         programs_.reset();
         root_.Close();
@@ -180,7 +182,8 @@ class NetWorld : public StageFixture {
     // Open only for the tests that need the world's pictures (its 2-D layer).
     test_support::NullRoot root_;
     std::unique_ptr<ProgramManagers> programs_;
-    std::unique_ptr<NetGameWorld> world_;
+    std::unique_ptr<GameWorld> world_;
+    std::unique_ptr<NetGameWorld> net_;
     Stage* stage_ = nullptr;
 };
 
@@ -241,8 +244,8 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
         SCOPED_TRACE(s.what);
         const int before = NpcCount();
         Actor* a = (s.id & NetGameWorld::kNpcBit)
-                       ? world_->CreateRemoteCharacter(s.id, s.character, at, 0.0f, kActEnterAppear)
-                       : world_->CreateRemotePlayer(s.id, 0, s.character, at, 0.0f, s.placed);
+                       ? net_->CreateRemoteCharacter(s.id, s.character, at, 0.0f, kActEnterAppear)
+                       : net_->CreateRemotePlayer(s.id, 0, s.character, at, 0.0f, s.placed);
         if (s.name == nullptr) {
             EXPECT_EQ(a, nullptr);
             EXPECT_EQ(NpcCount(), before) << "no character without a file to load";
@@ -251,45 +254,45 @@ TEST_F(NetWorld, SpawnsFindsAndRemovesFromSnapshotRecords) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->Identity().Name(), s.name);
         EXPECT_EQ(a->Identity().FileName(), std::string(s.name) + ".cha");
-        EXPECT_EQ(world_->ResolveEntity(s.id), a);
+        EXPECT_EQ(net_->ResolveEntity(s.id), a);
         EXPECT_EQ(a->Presentation().Visible(), s.placed ? 1 : 0);
         if (s.id & NetGameWorld::kNpcBit) {
-            EXPECT_EQ(world_->FindNpc(s.id), a);
-            EXPECT_EQ(world_->FindPartyMember(s.id), nullptr);
+            EXPECT_EQ(net_->FindNpc(s.id), a);
+            EXPECT_EQ(net_->FindPartyMember(s.id), nullptr);
             EXPECT_EQ(a->Motion().Action(), kActEnterAppear) << "appearing";
         } else {
-            EXPECT_EQ(world_->FindPartyMember(s.id), a);
-            ASSERT_NE(world_->FindPlayerStats(s.id), nullptr);
-            EXPECT_EQ(world_->FindPlayerStats(s.id), a->Stats());
+            EXPECT_EQ(net_->FindPartyMember(s.id), a);
+            ASSERT_NE(net_->FindPlayerStats(s.id), nullptr);
+            EXPECT_EQ(net_->FindPlayerStats(s.id), a->Stats());
         }
     }
-    EXPECT_EQ(world_->ResolveEntity(1), stage_->Player()) << "the own id is the local player";
-    EXPECT_EQ(world_->ResolveEntity(0xFFFF), nullptr);
-    EXPECT_EQ(world_->ResolveEntity(0x8009), nullptr);
+    EXPECT_EQ(net_->ResolveEntity(1), stage_->Player()) << "the own id is the local player";
+    EXPECT_EQ(net_->ResolveEntity(0xFFFF), nullptr);
+    EXPECT_EQ(net_->ResolveEntity(0x8009), nullptr);
 
     // A bandit aiming at the player, then removed: nobody keeps pointing at it.
-    Actor* bandit = world_->FindNpc(0x8001);
-    stage_->Player()->Combat().SetHeldTarget(bandit);
-    world_->RemoveNpc(0x8001);
-    EXPECT_EQ(world_->FindNpc(0x8001), nullptr);
+    Actor* bandit = net_->FindNpc(0x8001);
+    stage_->Player()->Combat().LockOn(bandit);
+    net_->RemoveNpc(0x8001);
+    EXPECT_EQ(net_->FindNpc(0x8001), nullptr);
     EXPECT_EQ(stage_->Player()->Combat().HeldTarget(), nullptr);
-    EXPECT_NE(world_->FindNpc(0x8002), nullptr);
-    world_->RemoveNpc(0x8001);  // unknown now: nothing
+    EXPECT_NE(net_->FindNpc(0x8002), nullptr);
+    net_->RemoveNpc(0x8001);  // unknown now: nothing
 
-    Actor* guest = world_->FindPartyMember(2);
-    world_->FindNpc(0x8002)->Combat().SetHitSource(guest);
-    world_->RemoveRemotePlayer(2);
-    EXPECT_EQ(world_->FindPartyMember(2), nullptr);
-    EXPECT_EQ(world_->FindPlayerStats(2), nullptr) << "the party record is free again";
-    EXPECT_EQ(world_->FindNpc(0x8002)->Combat().HitSource(), nullptr);
-    EXPECT_NE(world_->FindPartyMember(3), nullptr);
+    Actor* guest = net_->FindPartyMember(2);
+    net_->FindNpc(0x8002)->Combat().HitBy(guest);
+    net_->RemoveRemotePlayer(2);
+    EXPECT_EQ(net_->FindPartyMember(2), nullptr);
+    EXPECT_EQ(net_->FindPlayerStats(2), nullptr) << "the party record is free again";
+    EXPECT_EQ(net_->FindNpc(0x8002)->Combat().HitSource(), nullptr);
+    EXPECT_NE(net_->FindPartyMember(3), nullptr);
 }
 
 TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     const float at[3] = {520, 160, 0};
-    Actor* a = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* a = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(a, nullptr);
-    a->Motion().SetActionSeq(250);
+    a->Motion().TakeActionSerial(250);
     struct Step {
         uint8_t serial;
         int action;
@@ -303,7 +306,7 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
             r.targetCount = 1;
             r.targets[0] = 1;  // the local player
         }
-        world_->ApplyNpcState(r);
+        net_->ApplyNpcState(r);
         EXPECT_EQ(a->Motion().Action(), s.expected) << "serial " << int(s.serial);
     }
     EXPECT_EQ(a->Combat().HeldTarget(), stage_->Player());
@@ -315,31 +318,31 @@ TEST_F(NetWorld, ServerCharacterActionsFollowTheirSerials) {
     r.targetCount = 2;
     r.targets[0] = 0x8055;
     r.targets[1] = 9;
-    world_->ApplyNpcState(r);
+    net_->ApplyNpcState(r);
     EXPECT_EQ(a->Motion().Action(), kActAttack2);
 }
 
 TEST_F(NetWorld, APlayerRecordWithTheLastSerialMovesWithoutRepeatingTheAction) {
     const float at[3] = {520, 160, 0};
-    Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
+    Actor* p = net_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
-    world_->ApplyPlayerState(Record(2, 28, 7));
+    net_->ApplyPlayerState(Record(2, 28, 7));
     EXPECT_EQ(p->Motion().Action(), kActAttack3) << "a targeted attack without known targets";
     p->Motion().SetAction(kActIdle);
     p->Motion().SetMayMove(1);
-    world_->ApplyPlayerState(Record(2, 28, 7));
+    net_->ApplyPlayerState(Record(2, 28, 7));
     EXPECT_EQ(p->Motion().Action(), kActIdle) << "the same serial repeats nothing";
     SnapshotRecord stance = Record(2, 48, 8);
     stance.stance = 2;
-    world_->ApplyPlayerState(stance);
+    net_->ApplyPlayerState(stance);
     EXPECT_EQ(p->Motion().StanceMode(), 2);
     EXPECT_EQ(p->Equipment().Armed(), 1);
-    world_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
+    net_->ApplyPlayerState(Record(99, 2, 9));  // unknown player: nothing
 }
 
 TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     const float at[3] = {520, 160, 0};
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* bandit = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     Actor* me = stage_->Player();
 
@@ -351,10 +354,10 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     mine.hits[1].reaction = kActHit1;
     mine.hits[1].attacker = 0x8077;  // unknown attacker: skipped
     me->Motion().SetAction(kActItemWarp);
-    world_->QueueLocalHits(mine);
+    net_->QueueLocalHits(mine);
     EXPECT_EQ(me->Hits().Size(), 0u) << "dropped during an item warp";
     me->Motion().SetAction(kActIdle);
-    world_->QueueLocalHits(mine);
+    net_->QueueLocalHits(mine);
     ASSERT_EQ(me->Hits().Size(), 1u);
     EXPECT_EQ(me->Hits().At(0).source, bandit);
     EXPECT_EQ(me->Hits().At(0).damage, 12);
@@ -365,27 +368,27 @@ TEST_F(NetWorld, HitsQueueOnTheirTargetsAndADownedCharacterFallsAfterThem) {
     down.hits[0].reaction = kActHit1;
     down.hits[0].attacker = 1;
     down.hits[0].damage = 150;
-    world_->QueueNpcHits(down);
+    net_->QueueNpcHits(down);
     ASSERT_EQ(bandit->Hits().Size(), 1u);
-    world_->ApplyNpcState(down);
+    net_->ApplyNpcState(down);
     EXPECT_NE(bandit->Motion().Action(), kActKnockDown)
         << "not down while its last hit waits: the hit's play fells it";
     EXPECT_EQ(bandit->Combat().Health(), 0);
 
     // With nothing left to play, the empty plate fells it at once, once.
-    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
+    Actor* other = net_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(other, nullptr);
     SnapshotRecord empty = Record(0x8002, 0, 1);
     empty.health = 0;
-    world_->ApplyNpcState(empty);
+    net_->ApplyNpcState(empty);
     EXPECT_EQ(other->Motion().Action(), kActKnockDown);
 }
 
 TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
-    EXPECT_EQ(world_->CurrentSceneNumber(), 1) << "the courtyard's scene file c1_01.rsd";
+    EXPECT_EQ(net_->CurrentSceneNumber(), 1) << "the courtyard's scene file c1_01.rsd";
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
-    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    ASSERT_TRUE(net_->LocalPlayerState(&head, &camera));
     const Vec3 p = Pos(stage_->Player()->Node());
     EXPECT_EQ(head.scene, 1u);
     EXPECT_FLOAT_EQ(head.pos.x, p.x);
@@ -394,15 +397,15 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
     EXPECT_EQ(head.action, static_cast<uint32_t>(stage_->Player()->Motion().Action()));
 
     gamelink::PlayerEnterRecord enter;
-    ASSERT_TRUE(world_->LocalPlayerEnter(&enter));
+    ASSERT_TRUE(net_->LocalPlayerEnter(&enter));
     EXPECT_EQ(enter.scene, 1u);
     EXPECT_FLOAT_EQ(enter.pos.y, p.y);
     ASSERT_TRUE(enter.profile);
     EXPECT_EQ(enter.profile->Name(), world_->LocalStats()->Name()) << "a copy of the local record";
 
     world_->ChangeRegion("C1_02");
-    EXPECT_EQ(world_->CurrentSceneNumber(), 2);
-    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    EXPECT_EQ(net_->CurrentSceneNumber(), 2);
+    ASSERT_TRUE(net_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.scene, 2u);
 }
 
@@ -411,14 +414,14 @@ TEST_F(NetWorld, TheLocalPlayersRecordsCarryItsSceneNumberPlaceAndProfile) {
 // server neither resolves the hit nor tells one swing from the next.
 TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     const float at[3] = {520, 160, 0};
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* bandit = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     Actor& player = *stage_->Player();
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
     auto sent = [&] {
         head = gamelink::PlayerUpdateHead{};
-        EXPECT_TRUE(world_->LocalPlayerState(&head, &camera));
+        EXPECT_TRUE(net_->LocalPlayerState(&head, &camera));
         gamelink::BitPacket packet(2048);
         return gamelink::WritePlayerUpdateHead(packet, head);
     };
@@ -438,9 +441,9 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     EXPECT_NE(head.serial, first) << "the next stage is a new attack";
 
     // Several targets and no lock: each of them, at most four.
-    Actor* second = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
+    Actor* second = net_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(second, nullptr);
-    player.Combat().SetHeldTarget(nullptr);
+    player.Combat().LockOn(nullptr);
     player.Combat().ClearTargets();
     player.Combat().AddTarget(Actor::Target{bandit, 0});
     player.Combat().AddTarget(Actor::Target{second, 0});
@@ -448,16 +451,16 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001, 0x8002}));
 
     // The targets left before the update went: the untargeted swing goes.
-    world_->RemoveNpc(0x8001);
-    world_->RemoveNpc(0x8002);
+    net_->RemoveNpc(0x8001);
+    net_->RemoveNpc(0x8002);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.action, 24u);
     EXPECT_TRUE(head.targets.empty());
 
     // A hit taken names its attacker.
-    Actor* third = world_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, kActIdle);
+    Actor* third = net_->CreateRemoteCharacter(0x8003, 101, at, 0.0f, kActIdle);
     ASSERT_NE(third, nullptr);
-    player.Combat().SetHitSource(third);
+    player.Combat().HitBy(third);
     player.Motion().SetAction(kActHit1);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.attacker, 0x8003u);
@@ -468,20 +471,20 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
 // and the next attack is a new one.
 TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     const float at[3] = {520, 160, 0};
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* bandit = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     Actor& player = *stage_->Player();
     player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
 
-    world_->SetLocalActionSerial(255);
+    net_->SetLocalActionSerial(255);
     EXPECT_EQ(player.Motion().ActionSeq(), 255);
-    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    ASSERT_TRUE(net_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
 
     player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
-    ASSERT_TRUE(world_->LocalPlayerState(&head, &camera));
+    ASSERT_TRUE(net_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 0u) << "the next attack is new";
 }
 
@@ -489,8 +492,8 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
 // would point at a character that is gone.
 TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
     const float at[3] = {520, 160, 0}, aim[3] = {900, 160, 0};
-    Actor* other = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* other = net_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true);
+    Actor* bandit = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(bandit, nullptr);
     ProjectileList* const projectiles = &HandProjectileList();
@@ -498,9 +501,9 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
         thrower->Services().SpawnProjectile(*thrower, nullptr, nullptr, at, aim, nullptr, 0, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
 
-    world_->RemoveRemotePlayer(2);
+    net_->RemoveRemotePlayer(2);
     EXPECT_EQ(projectiles->Count(), 2u);
-    world_->RemoveNpc(0x8001);
+    net_->RemoveNpc(0x8001);
     ASSERT_EQ(projectiles->Count(), 1u);
     EXPECT_EQ(projectiles->At(0)->owner, stage_->Player()) << "the local player's own stays";
 }
@@ -509,8 +512,8 @@ TEST_F(NetWorld, ALeavingPlayerOrARemovedMonsterTakesItsProjectilesAlong) {
 // locked it homes on the held target, and only without one flies straight.
 TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     const float at[3] = {620, 160, 0};
-    Actor* bandit = world_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
-    Actor* other = world_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
+    Actor* bandit = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
+    Actor* other = net_->CreateRemoteCharacter(0x8002, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     ASSERT_NE(other, nullptr);
     ProjectileList* const projectiles = &HandProjectileList();
@@ -527,20 +530,20 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
     EXPECT_EQ(projectiles->At(1)->targetPart, 0);
 
     player.Combat().ClearTargets();
-    player.Combat().SetHeldTarget(bandit);
+    player.Combat().LockOn(bandit);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 3u);
     EXPECT_EQ(projectiles->At(2)->target, bandit) << "nothing locked: the held target";
     EXPECT_EQ(projectiles->At(2)->targetPart, 0);
 
-    player.Combat().SetHeldTarget(nullptr);
+    player.Combat().LockOn(nullptr);
     player.LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 4u);
     EXPECT_EQ(projectiles->At(3)->target, nullptr);
 
     // A monster with nobody to aim at throws the way it faces, not towards
     // an aim only the local player's view sets.
-    bandit->Combat().SetHeldTarget(nullptr);
+    bandit->Combat().LockOn(nullptr);
     bandit->LaunchProjectiles(kActAttack1, 0.0f);
     ASSERT_EQ(projectiles->Count(), 5u);
     float front[3];
@@ -551,12 +554,12 @@ TEST_F(NetWorld, ThrownProjectilesFlyToTheLockedPartOrTheHeldTarget) {
 
 TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     const float at[3] = {520, 160, 0};
-    Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
+    Actor* p = net_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Presentation().Visible(), 0) << "made out of view";
-    EXPECT_EQ(world_->PartyStats(0), world_->FindPlayerStats(2));
-    EXPECT_EQ(world_->PartyStats(3), nullptr);
-    EXPECT_EQ(world_->LocalActor(), stage_->Player());
+    EXPECT_EQ(net_->PartyStats(0), net_->FindPlayerStats(2));
+    EXPECT_EQ(net_->PartyStats(3), nullptr);
+    EXPECT_EQ(net_->LocalActor(), stage_->Player());
     // In view, out of view, back: each step as the snapshots report it.
     struct Step {
         bool inView;
@@ -570,19 +573,19 @@ TEST_F(NetWorld, RemotePlayersAppearAndDisappearWithTheirSnapshots) {
     };
     for (const Step& s : steps) {
         if (s.inView) {
-            world_->ShowRemotePlayer(2, at, 0.0f, s.flags);
+            net_->ShowRemotePlayer(2, at, 0.0f, s.flags);
         } else {
             p->Hits().AddUnique(PendingHit::Make(29, 5.0f, 1, 100), false);
-            world_->HideRemotePlayer(2);
+            net_->HideRemotePlayer(2);
             EXPECT_EQ(p->Hits().Size(), 0u) << "a hidden player's hits are dropped";
             EXPECT_EQ(p->Motion().Controllable(), 0);
         }
         EXPECT_EQ(p->Presentation().Visible(), s.visible);
         EXPECT_EQ(p->Motion().MayMove(), s.mayMove);
     }
-    world_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
-    world_->HideRemotePlayer(77);
-    world_->ResetRemoteSmoothing();
+    net_->ShowRemotePlayer(77, at, 0.0f, nullptr);  // unknown: nothing
+    net_->HideRemotePlayer(77);
+    net_->ResetRemoteSmoothing();
 }
 
 // Each of the five status bits of a player coming into view starts that
@@ -594,16 +597,16 @@ TEST_F(NetWorld, EachStatusBitOfAnAppearingPlayerStartsItsEffect) {
     const char* const names[5] = {"status0", "status1", "status2", "status3", "status4"};
     for (int id = 0; id < 5; ++id) effects->RegisterEffect(id, names[id], false, true);
     const float at[3] = {520, 160, 0};
-    Actor* p = world_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
+    Actor* p = net_->CreateRemotePlayer(2, 0, 11, at, 0.0f, false);
     ASSERT_NE(p, nullptr);
     for (int bit = 0; bit < 5; ++bit) {
         SCOPED_TRACE(bit);
         uint8_t flags[5] = {};
         flags[bit] = 1;
-        world_->ShowRemotePlayer(2, at, 0.0f, flags);
+        net_->ShowRemotePlayer(2, at, 0.0f, flags);
         for (int id = 0; id < 5; ++id)
             EXPECT_EQ(effects->CharacterEffectOn(id, p), id == bit) << "effect " << id;
-        world_->HideRemotePlayer(2);
+        net_->HideRemotePlayer(2);
         EXPECT_FALSE(effects->CharacterEffectOn(bit, p)) << "out of view: its effects stop";
     }
     effects->StopAll();
@@ -625,19 +628,19 @@ TEST_F(NetWorld, AVersusGameTargetsThePlayersAndCountsThemInAndOut) {
 
     world_->LocalStats()->Set(versus::kTeamWord, 0);
     const float at[3] = {520, 160, 0};
-    Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
+    Actor* p = net_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
-    ActorStats* rec = world_->FindPlayerStats(2);
+    ActorStats* rec = net_->FindPlayerStats(2);
     ASSERT_NE(rec, nullptr);
     rec->Set(versus::kTeamWord, 1);
     rec->Set(stats_id::kPoints, 3);
-    world_->SetupRemotePlayer(p, 1);
+    net_->SetupRemotePlayer(p, 1);
     mode->EnterPhase(GameMode::kPlaying);
     mode->Update(1.0f);
     EXPECT_EQ(mode->Phase(), GameMode::kPlaying) << "a player counted in brings no goal";
     EXPECT_EQ(mode->Score(1), 3);
 
-    world_->RemoveRemotePlayer(2);
+    net_->RemoveRemotePlayer(2);
     mode->Update(1.0f);
     EXPECT_EQ(mode->Phase(), GameMode::kPlaying) << "nor one counted out";
     EXPECT_EQ(mode->Score(1), 0);
@@ -670,17 +673,17 @@ TEST_F(NetWorld, DroppedItemsFromTheSnapshotsLandPickUpAndGo) {
         return false;
     };
     for (const Drop& d : drops) {
-        world_->AddDroppedItem(d.type, d.id, at, d.groundId, d.amount);
+        net_->AddDroppedItem(d.type, d.id, at, d.groundId, d.amount);
         EXPECT_EQ(placed(d.groundId), d.placed) << d.type;
     }
     // The local player (-1 from the handler) picks up the money; the other
     // item is removed when the server takes it away.
-    world_->PickUpDroppedItem(-1, 5);
+    net_->PickUpDroppedItem(-1, 5);
     EXPECT_FALSE(placed(5));
     EXPECT_EQ(world_->LocalStats()->GetMoney(), 50);
-    world_->RemoveDroppedItem(6);
+    net_->RemoveDroppedItem(6);
     EXPECT_FALSE(placed(6));
-    world_->RemoveDroppedItem(6);  // gone already: nothing
+    net_->RemoveDroppedItem(6);  // gone already: nothing
 }
 
 namespace {
@@ -748,9 +751,9 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
     } restore{*world_};
     const float at[3] = {520, 160, 0};
     auto join = [&](uint32_t id, const char* name, int seat, bool setUp) {
-        Actor* a = world_->CreateRemotePlayer(id, seat, 11, at, 0.0f, true);
+        Actor* a = net_->CreateRemotePlayer(id, seat, 11, at, 0.0f, true);
         EXPECT_NE(a, nullptr);
-        ActorStats* s = world_->FindPlayerStats(id);
+        ActorStats* s = net_->FindPlayerStats(id);
         EXPECT_NE(s, nullptr);
         if (a == nullptr || s == nullptr) return s;
         s->SetName(name);
@@ -758,7 +761,7 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
         s->Set(stats_id::kMaxHealth, 200);
         s->Set(stats_id::kHealth, 100);
         s->Set(stats_id::kMaxMana, 0);
-        if (setUp) world_->SetupRemotePlayer(a, seat);
+        if (setUp) net_->SetupRemotePlayer(a, seat);
         return s;
     };
     ActorStats* mira = join(2, "Mira", 1, true);
@@ -780,7 +783,7 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
     EXPECT_TRUE(panels.Has("update 2 Kai 0.500000"));
 
     // Filled again (back in view): the same panel, one list entry.
-    world_->SetupRemotePlayer(world_->FindPartyMember(2), 1);
+    net_->SetupRemotePlayer(net_->FindPartyMember(2), 1);
     EXPECT_EQ(mira->Word(stats_id::kHudSlot), 1);
     EXPECT_EQ(panels.entries, (Entries{{"Kai", 2}, {"Mira", 1}}));
 
@@ -792,11 +795,11 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
     EXPECT_FALSE(panels.AnyOnPanel0("Mira") || panels.AnyOnPanel0("Kai") || panels.AnyOnPanel0("Late"));
 
     // Leaving frees the panel and the entry; the next player takes panel 1.
-    world_->RemoveRemotePlayer(2);
+    net_->RemoveRemotePlayer(2);
     EXPECT_TRUE(panels.Has("hide 1"));
     EXPECT_EQ(panels.entries, (Entries{{"Kai", 2}}));
     EXPECT_EQ(mira->Word(stats_id::kHudSlot), 0);
-    world_->SetupRemotePlayer(world_->FindPartyMember(4), 3);
+    net_->SetupRemotePlayer(net_->FindPartyMember(4), 3);
     EXPECT_EQ(late->Word(stats_id::kHudSlot), 1);
 }
 
@@ -805,7 +808,7 @@ TEST_F(NetWorld, ARemotePlayerShowsOnItsOwnPartyPanelNeverOnTheLocalOne) {
 TEST_F(NetWorld, TheGlueReadsItsTextsFromTheWorldItIsHanded) {
     netglue::NetGlue glue;
     EXPECT_EQ(glue.GetConnectionStateText(), "Error...") << "no world handed yet";
-    glue.SetNetClientDefaults(world_.get(), 0);
+    glue.SetNetClientDefaults(net_.get(), 0);
     const char* text = world_->Database()->GetString(glue.ConnectionStateEntry());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(glue.GetConnectionStateText(), text);
@@ -816,7 +819,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     ASSERT_EQ(stage_->Player()->Presentation().Balloon(), 5) << "the local player's balloon slot";
     ASSERT_NE(Balloon(*stage_->Player()), nullptr);
     const float at[3] = {520, 160, 0};
-    Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
+    Actor* p = net_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->Presentation().Balloon() >= 0 && p->Presentation().Balloon() < 3)
         << "a remote player's balloon takes its record's slot";
@@ -824,8 +827,8 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     p->Stats()->SetName("Rival");
     world_->SetState(kStatePlay);
 
-    world_->ShowChat(2, "hello");
-    world_->ShowChat(99, "nobody");  // an unknown player: nothing
+    net_->ShowChat(2, "hello");
+    net_->ShowChat(99, "nobody");  // an unknown player: nothing
     TextBalloon& b = *Balloon(*p);
     EXPECT_STREQ(b.title, "Rival") << "the speaker's name over the line";
     EXPECT_STREQ(b.text, "hello");
@@ -868,7 +871,7 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
     EXPECT_EQ(p->Presentation().Balloon(), slot);
     EXPECT_NE(Balloon(*p), nullptr);
     // The player leaves: its balloon goes with it.
-    world_->RemoveRemotePlayer(2);
+    net_->RemoveRemotePlayer(2);
     EXPECT_EQ(world_->Balloons().Get(slot), nullptr);
 }
 
@@ -878,11 +881,11 @@ TEST_F(NetWorldOnRoot, AChatLineShowsOverItsSpeakerFollowsItAndGoesAfterItsTime)
 TEST_F(NetWorldOnRoot, AChatBalloonPointsOverItsSpeakersHead) {
     // Well in front of the camera, so head and feet are both on screen.
     const float at[3] = {500, 0, 0};
-    Actor* p = world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
+    Actor* p = net_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(Balloon(*p), nullptr);
     world_->SetState(kStatePlay);
-    world_->ShowChat(2, "hello");
+    net_->ShowChat(2, "hello");
     TextBalloon& b = *Balloon(*p);
     // Where a point `dz` over the speaker's carrier is on screen.
     auto screenOf = [&](float dz) {
@@ -923,7 +926,7 @@ TEST_F(NetWorldOnRoot, ACharacterLoadsFromTheWorldsTextureFolder) {
     handle.Set(root_.handle);
     handle.SetTextureFolder("../Data/Textures/");
     const float at[3] = {520, 160, 0};
-    ASSERT_NE(world_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true), nullptr);
+    ASSERT_NE(net_->CreateRemotePlayer(2, 1, 11, at, 0.0f, true), nullptr);
     EXPECT_STREQ(root->TextureFolder(), world_->Limits().Folder(0));
 }
 
@@ -1006,7 +1009,7 @@ TEST_F(NetWorldOnRoot, AChatLineFromAnotherClientOnTheLanShowsOverThatPlayer) {
     netglue::NetGlue host;
     host.SetGameServerPort(port);
     // As the application does: the world first, so the glue's client drives it.
-    host.SetNetClientDefaults(world_.get(), root_.handle);
+    host.SetNetClientDefaults(net_.get(), root_.handle);
     host.SetSearchAddress(gamelink::NetAddress::kLoopback);
     host.SetNetMode(netglue::kModeLocal);
     // A game on the local network for more than one player, on chapter 1.
@@ -1079,7 +1082,7 @@ TEST_F(NetWorldOnRoot, AnOnlineHostsPlayerIsReportedToTheLobbyByItsLobbyUserNumb
     config.metaServer = GDsAddress("127.0.0.1", lobby.MetaPort());
     config.newsHost = "news.example";
     netglue::NetGlue host;
-    host.SetNetClientDefaults(world_.get(), root_.handle);
+    host.SetNetClientDefaults(net_.get(), root_.handle);
     host.SetLobbyConfig(config);
     host.SetNetMode(netglue::kModeOnline);
     ASSERT_TRUE(host.LoginToLobby("alice", "secret"));
@@ -1113,8 +1116,8 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     }
     stage_->Cast().SetPropCount(2);
     const float still[3] = {520, 160, 0}, walker[3] = {560, 200, 0};
-    world_->PlaceSceneObject(0, 0x4000, 1, 1, still);
-    world_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
+    net_->PlaceSceneObject(0, 0x4000, 1, 1, still);
+    net_->PlaceSceneObject(1, 0x4001, 1, 0, walker);
     Actor* a = stage_->Cast().Props()[0].get();
     Actor* b = stage_->Cast().Props()[1].get();
     EXPECT_EQ(a->Identity().NetId(), 0x4000);
@@ -1134,7 +1137,7 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     r.position[0] = walker[0] + 30.0f;
     r.position[1] = walker[1];
     r.position[2] = walker[2];
-    world_->ApplySceneObjectState(r);
+    net_->ApplySceneObjectState(r);
     for (int i = 0; i < 10; ++i) stage_->Update(1.0f);
     EXPECT_EQ(b->Presentation().Visible(), 1);
     SceneNodeHandle(b->Node()).GetWorldPose(at, nullptr, nullptr);
@@ -1168,7 +1171,7 @@ class NetWorldClient : public NetWorld {
         NetWorld::SetUp();
         if (HasFatalFailure()) return;
         world_->UsePanels(&panels_);
-        client_ = std::make_unique<LinkedClient>(world_.get());
+        client_ = std::make_unique<LinkedClient>(net_.get());
         client_->SendJoinGame(1);
         gamelink::EntityRecord e;
         e.id = 2;
@@ -1182,8 +1185,8 @@ class NetWorldClient : public NetWorld {
         p.WriteBits(gamelink::kMsgEntityList, gamelink::kMsgCodeBits);
         ASSERT_TRUE(gamelink::WriteEntityRecord(p, e, 1));
         Receive(Sent(p));
-        ASSERT_NE(world_->FindPlayerStats(2), nullptr);
-        ASSERT_EQ(world_->FindPlayerStats(2)->Word(stats_id::kHudSlot), 1);
+        ASSERT_NE(net_->FindPlayerStats(2), nullptr);
+        ASSERT_EQ(net_->FindPlayerStats(2)->Word(stats_id::kHudSlot), 1);
     }
     void TearDown() override {
         client_.reset();
@@ -1243,7 +1246,7 @@ TEST_F(NetWorldClient, StatusBitsShowTheirIconsOnTheLocalAndPartyPanels) {
 // record with that serial still acts.
 TEST_F(NetWorldClient, AnActionNumberNoActionHasIsDroppedWithItsSnapshot) {
     Snapshot(0, 0);  // player 2 comes into view
-    Actor* p = world_->FindPartyMember(2);
+    Actor* p = net_->FindPartyMember(2);
     ASSERT_NE(p, nullptr);
     p->Motion().SetAction(kActIdle);
     const int dropped = client_->DroppedMessages();
@@ -1424,7 +1427,7 @@ TEST_F(NetWorldClient, ALostLinkRemovesTheLoadingScreen) {
     EXPECT_EQ(world_->ViewState().loadingScreenShown, 0);
     EXPECT_EQ(world_->ViewState().screenImage, 0u);
     EXPECT_EQ(world_->Session().ReturnToMenuPending(), 1);
-    EXPECT_EQ(world_->IsJoined(), 0);
+    EXPECT_EQ(net_->IsJoined(), 0);
 }
 
 namespace {

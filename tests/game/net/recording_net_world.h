@@ -9,7 +9,12 @@
 #include "characters/actor_stats.h"
 #include "game/net/net_game_world.h"
 
-class RecordingNetWorld : public NetGameWorld {
+// The world a recorder stands beside, made before the recorder's network side.
+struct RecordedWorld {
+    GameWorld ownWorld;
+};
+
+class RecordingNetWorld : private RecordedWorld, public NetGameWorld {
   public:
     std::vector<std::string> calls;
     std::string regionName = "region_s001";  // hex from the eleventh character: scene 1
@@ -20,9 +25,9 @@ class RecordingNetWorld : public NetGameWorld {
     gamelink::PlayerUpdateHead head;
     bool hasLocal = false;
 
-    RecordingNetWorld() {
+    RecordingNetWorld() : NetGameWorld(ownWorld) {
         for (ActorStats& s : party) s.Set(stats_id::kOwnerId, -1);
-        SetLocalStats(&local);
+        World().SetLocalStats(&local);
     }
 
     void SetJoined(int j) override { joined = j; }

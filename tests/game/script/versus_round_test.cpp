@@ -99,7 +99,8 @@ class VersusRound : public StageFixture {
         port_ = probe.GetLocalAddress().port;
         probe.Close();
 
-        world_ = std::make_unique<NetGameWorld>();
+        world_ = std::make_unique<GameWorld>();
+        net_ = std::make_unique<NetGameWorld>(*world_);
         world_->Open(0);
         std::snprintf(world_->Front()->playerName, sizeof world_->Front()->playerName, "Host");
         auto loader = std::make_unique<ArenaLoader>();
@@ -116,13 +117,14 @@ class VersusRound : public StageFixture {
         NetGlue& glue = *glue_;
         glue.SetGameServerPort(port_);
         // Before anything makes the glue's protocol client: it takes the world then.
-        glue.SetNetClientDefaults(world_.get(), 0);
+        glue.SetNetClientDefaults(net_.get(), 0);
         glue.SetSearchAddress(kLoopback);
         glue.SetNetMode(kModeLocal);
     }
     void TearDown() override {
         glue_->ShutdownLocalServer();
         world_->Close();
+        net_.reset();
         world_.reset();
         // The world is gone: the glue's last shutdown must not reach it.
         glue_->SetNetClientDefaults(nullptr, 0);
@@ -175,7 +177,8 @@ class VersusRound : public StageFixture {
 
     std::optional<ScratchGameDir> dir_;
     std::unique_ptr<NetGlue> glue_;  // outlives the world, whose link it holds
-    std::unique_ptr<NetGameWorld> world_;
+    std::unique_ptr<GameWorld> world_;
+    std::unique_ptr<NetGameWorld> net_;
     ArenaLoader* loader_ = nullptr;
     uint16_t port_ = 0;
 };

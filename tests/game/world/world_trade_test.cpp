@@ -133,33 +133,34 @@ class TradeWorld : public RecordingNetWorld {
     // without, the recording stand-ins.
     Actor* CreateRemotePlayer(uint32_t id, int seat, int character, const float* p, float heading,
                               bool in) override {
-        if (!CurrentStage())
+        if (!World().CurrentStage())
             return RecordingNetWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
         return NetGameWorld::CreateRemotePlayer(id, seat, character, p, heading, in);
     }
     void RemoveRemotePlayer(uint32_t id) override {
-        if (CurrentStage())
+        if (World().CurrentStage())
             NetGameWorld::RemoveRemotePlayer(id);
         else
             RecordingNetWorld::RemoveRemotePlayer(id);
     }
     void ShowRemotePlayer(uint32_t id, const float* p, float heading, const uint8_t* flags) override {
-        if (CurrentStage())
+        if (World().CurrentStage())
             NetGameWorld::ShowRemotePlayer(id, p, heading, flags);
         else
             RecordingNetWorld::ShowRemotePlayer(id, p, heading, flags);
     }
     void HideRemotePlayer(uint32_t id) override {
-        if (CurrentStage())
+        if (World().CurrentStage())
             NetGameWorld::HideRemotePlayer(id);
         else
             RecordingNetWorld::HideRemotePlayer(id);
     }
     ActorStats* FindPlayerStats(uint32_t id) override {
-        return CurrentStage() ? NetGameWorld::FindPlayerStats(id) : RecordingNetWorld::FindPlayerStats(id);
+        return World().CurrentStage() ? NetGameWorld::FindPlayerStats(id)
+                                      : RecordingNetWorld::FindPlayerStats(id);
     }
     ActorStats* PartyStats(int slot) override {
-        return CurrentStage() ? NetGameWorld::PartyStats(slot) : RecordingNetWorld::PartyStats(slot);
+        return World().CurrentStage() ? NetGameWorld::PartyStats(slot) : RecordingNetWorld::PartyStats(slot);
     }
 };
 
@@ -226,7 +227,7 @@ struct Trader {
         client->SetGameOptions(kGame, &options, 1);
         client->SetReplyTimeout(10.0);
         link = std::make_unique<NetClientWorldLink>(client.get());
-        world.services = std::make_unique<HeadlessExchange>(world, link.get(), name);
+        world.services = std::make_unique<HeadlessExchange>(world.World(), link.get(), name);
         world.record = std::make_unique<PlayerRecord>(world.services.get());
         world.record->SetRules(fixture::Shared());
     }
@@ -234,20 +235,21 @@ struct Trader {
         world.record.reset();
         client.reset();
         // The stage's characters live in its scene graph.
-        if (world.CurrentStage()) world.CurrentStage()->Exit();
-        world.SetStage(nullptr);
+        if (world.World().CurrentStage()) world.World().CurrentStage()->Exit();
+        world.World().SetStage(nullptr);
         stageScene.reset();
     }
     // The client's stage, before it joins: the other players become its
     // remote players with party panels shown through `panels`.
     void AttachStage() {
         stageScene = std::make_unique<StageScene>();
-        stageServices.events = &world.StatsEvents();
-        world.SetStage(std::make_unique<Stage>(stageServices, world.Actors()));
-        world.CurrentStage()->Init(0, nullptr);
-        for (const auto& r : world.CurrentStage()->Cast().PartyRecords()) r->SetRules(fixture::Shared());
-        world.CurrentStage()->SetScene(&stageScene->scene);
-        world.UsePanels(&panels);
+        stageServices.events = &world.World().StatsEvents();
+        world.World().SetStage(std::make_unique<Stage>(stageServices, world.World().Actors()));
+        world.World().CurrentStage()->Init(0, nullptr);
+        for (const auto& r : world.World().CurrentStage()->Cast().PartyRecords())
+            r->SetRules(fixture::Shared());
+        world.World().CurrentStage()->SetScene(&stageScene->scene);
+        world.World().UsePanels(&panels);
     }
     PlayerRecord& Record() { return *world.record; }
     HeadlessExchange& Services() { return *world.services; }
@@ -310,7 +312,7 @@ class WorldTradeTest : public ::testing::Test {
         while (plat::Milliseconds() - start < limitMs) {
             for (Trader* t : {a_.get(), b_.get()}) {
                 t->client->Update();
-                if (t->world.CurrentStage()) t->world.ApplyRecordChanges(1.0f);
+                if (t->world.World().CurrentStage()) t->world.World().ApplyRecordChanges(1.0f);
             }
             if (done()) return true;
             plat::SleepMs(2);
