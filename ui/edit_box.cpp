@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/drag_layer.h"
+#include "ui/ui_input.h"
 
 int Big5NextCharSize(const std::string& text, size_t i) {
     if (i >= text.size()) return 0;
@@ -216,19 +217,19 @@ void EditBox::OnKeyDown(int key) {
     const int k = key & 0xFF;
     bool handled = true, moved = false;
     switch (k) {
-        case 0x23:
+        case vk::kEnd:
             moved = text.End();
             break;
-        case 0x24:
+        case vk::kHome:
             moved = text.Home();
             break;
-        case 0x25:
+        case vk::kLeft:
             moved = text.MoveLeft();
             break;
-        case 0x27:
+        case vk::kRight:
             moved = text.MoveRight();
             break;
-        case 0x2E:
+        case vk::kDelete:
             text.Delete();
             moved = true;
             break;
@@ -248,7 +249,7 @@ void EditBox::OnLButtonDown(int px, int py) {
     Widget* caret = ui->caret;
     if (caret && caret->parent != this) {
         ui->AttachCaret(handle, 0, 0);
-        OnKeyDown(0x23);
+        OnKeyDown(vk::kEnd);
     }
 }
 

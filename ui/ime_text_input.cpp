@@ -347,8 +347,8 @@ intptr_t ImeTextInput::HandleWindowMessage(uint32_t message, uintptr_t wParam, i
     }
     if (message != kImeMsgChar) return panel.HandleImeMessage(message, wParam, lParam);
     const uint8_t code = static_cast<uint8_t>(wParam);
-    if (code == 13) return 0;
-    if (code == 8) {
+    if (code == '\r') return 0;
+    if (code == '\b') {
         if (typing) Backspace();
         return 0;
     }

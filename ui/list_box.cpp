@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/ui_input.h"
+
 namespace {
 
-const int kKeys[2][5] = {{0x26, 0x28, 0x21, 0x22, 0x0D}, {0x68, 0x62, 0x21, 0x22, 0x65}};
+const int kKeys[2][5] = {{vk::kUp, vk::kDown, vk::kPageUp, vk::kPageDown, vk::kReturn},
+                         {vk::kNumpad8, vk::kNumpad2, vk::kPageUp, vk::kPageDown, vk::kNumpad5}};
 
 // The sort column, its flags and direction, read by the comparator.
 struct SortKey {

@@ -234,9 +234,8 @@ plat::LResult GameApp::WndProc(plat::WindowHandle win, uint32_t message, plat::W
             }
             break;
         }
-        case plat::kMsgKeyUp:
-            if (state != kStateMovie && frontEnd) uiInput_->KeyUp(static_cast<int>(wParam));
-            break;
+        // Key-up is not passed on here: the windows hear a key go down and
+        // up from the world's input step, on one road (GameWorld::SendUiKeyDown).
         case plat::kMsgChar:
             if (state != kStateMovie && frontEnd && wParam != vk::kTab)
                 uiInput_->Char(static_cast<int>(wParam));

@@ -185,7 +185,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
     root_ = rootHandle;
     levelFile_ = file != nullptr ? file : "";
     regions_.Clear();
-    control_.SetInputBits(0);
+    control_.Command(PlayerCommands{});
     control_.SetMoving(0);
     hud_.Open(World().MainLayer(), World().Hud(), World().DisplayWidth(), World().DisplayHeight());
     LoadRegion(file);
@@ -958,20 +958,8 @@ void Stage::Update(float dt) {
         control_.SetHazardClock(0.0f);
     }
     const float step = World().SlowMotion() ? dt * 0.7f : dt;
-    if (Player()) {
-        if (Player()->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
-            MoveLocalPlayer(step);
-            const uint32_t g = GroundUnder(Player());
-            if (g != 0 && static_cast<int32_t>(g) != look_.GroundId() && GroundUnder(Player()) == g) {
-                look_.SetGroundId(static_cast<int32_t>(g));
-                // The map shows the ground the player stands on.
-                RefreshRegionMap();
-            }
-        }
-        if (control_.Carrying()) control_.StepCarried(dt);
-        Player()->Update(step);
-        if (camera_ && !control_.Carrying()) camera_->Update(dt, 1);
-    }
+    const PlayerCommands commands = control_.TakeCommands();
+    if (Player()) StepLocalPlayer(dt, step, commands);
     UpdateTriggerVolumes();
     UpdateTriggerObjects(dt);
     // The hits the server reported for the other characters play when due,
@@ -1046,7 +1034,27 @@ void Stage::StepRemoteActor(Actor& a, float dt) {
     }
 }
 
-void Stage::MoveLocalPlayer(float dt) {
+// Movement and attack are acted on here, in this order: the attack on the
+// busy state the last hit step left, then this frame's due hits, then the
+// walk. Both show in the frame their keys went down, before the player's
+// own update.
+void Stage::StepLocalPlayer(float dt, float step, const PlayerCommands& commands) {
+    if (commands.attack && !Player()->Motion().Busy()) World().StepAttackChain(*Player(), commands.action);
+    if (Player()->ApplyDueHits(dt) == 0 && World().GameState() == 1) {
+        MoveLocalPlayer(step, commands.move);
+        const uint32_t g = GroundUnder(Player());
+        if (g != 0 && static_cast<int32_t>(g) != look_.GroundId() && GroundUnder(Player()) == g) {
+            look_.SetGroundId(static_cast<int32_t>(g));
+            // The map shows the ground the player stands on.
+            RefreshRegionMap();
+        }
+    }
+    if (control_.Carrying()) control_.StepCarried(dt);
+    Player()->Update(step);
+    if (camera_ && !control_.Carrying()) camera_->Update(dt, 1);
+}
+
+void Stage::MoveLocalPlayer(float dt, uint32_t move) {
     Actor* p = Player();
     if (p == nullptr || !p->Motion().MayMove() || scene_ == nullptr) return;
     const SceneNodeHandle node(p->Node());
@@ -1054,8 +1062,7 @@ void Stage::MoveLocalPlayer(float dt) {
     control_.SetMoving(0);
     const ActorAction action = p->Motion().Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
-    const bool fwd = (control_.InputBits() & Actor::kMoveUp) != 0,
-               back = (control_.InputBits() & Actor::kMoveDown) != 0;
+    const bool fwd = (move & Actor::kMoveUp) != 0, back = (move & Actor::kMoveDown) != 0;
     if (action == kActOnLadder) {
         if (fwd)
             p->SetAction(kActClimbUp, 0);
@@ -1078,7 +1085,7 @@ void Stage::MoveLocalPlayer(float dt) {
         return;
     }
     LandWhenDown(*p);
-    if (!p->Motion().Airborne() && action != kActLand && (control_.InputBits() & Actor::kMoveJump))
+    if (!p->Motion().Airborne() && action != kActLand && (move & Actor::kMoveJump))
         p->SetAction(kActTakeOff, 0);
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
@@ -1087,11 +1094,11 @@ void Stage::MoveLocalPlayer(float dt) {
         dir = {dir.x + cf.x, dir.y + cf.y, 0};
     else if (back)
         dir = {dir.x - cf.x, dir.y - cf.y, 0};
-    if (control_.InputBits() & Actor::kMoveRight)
+    if (move & Actor::kMoveRight)
         dir = {dir.x + right.x, dir.y + right.y, 0};
-    else if (control_.InputBits() & Actor::kMoveLeft)
+    else if (move & Actor::kMoveLeft)
         dir = {dir.x - right.x, dir.y - right.y, 0};
-    if (control_.InputBits() & (Actor::kMoveUp | Actor::kMoveDown | Actor::kMoveRight | Actor::kMoveLeft)) {
+    if (move & (Actor::kMoveUp | Actor::kMoveDown | Actor::kMoveRight | Actor::kMoveLeft)) {
         control_.SetMoving(1);
         control_.SetDesiredDirection(dir.x, dir.y, 0.0f);
     }

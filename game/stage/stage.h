@@ -201,7 +201,10 @@ class Stage {
     // The two model digits of a player's character file ("m011": 1, 1), from
     // its record's file, else its own; left as they are when it has none.
     static void ModelDigits(const Actor& actor, int* first, int* second);
-    void MoveLocalPlayer(float dt);
+    // The local player acts on this frame's commands: `dt` for its hits,
+    // `step` (slowed in slow motion) for its walk and its own update.
+    void StepLocalPlayer(float dt, float step, const PlayerCommands& commands);
+    void MoveLocalPlayer(float dt, uint32_t move);
     // Stops the current region's sound areas that play (the region is left).
     void StopSoundAreas();
     // The party markers on the region map and the map's own update.

@@ -6,8 +6,14 @@ void StageControl::SetDesiredDirection(float x, float y, float z) {
     desiredDirection_[2] = z;
 }
 
+PlayerCommands StageControl::TakeCommands() {
+    const PlayerCommands taken = commands_;
+    commands_ = PlayerCommands{};
+    return taken;
+}
+
 void StageControl::Stop() {
-    inputBits_ = 0;
+    commands_ = PlayerCommands{};
     moving_ = 0;
     SetDesiredDirection(0.0f, 0.0f, 0.0f);
 }

@@ -1,19 +1,26 @@
-// The local player's control on the stage: this frame's input bits, whether
+// The local player's control on the stage: this frame's commands, whether
 // it walks, the way it turns to and how fast, the object it carries with its
-// aim, and the clock of the hazard checks. The world writes the input, the
-// aim and the turn rate; the stage's step reads them and writes the rest.
+// aim, and the clock of the hazard checks. The world hands in the commands,
+// the aim and the turn rate; the stage's step acts on them and writes the rest.
 #pragma once
 
 #include <cstdint>
 
+#include "characters/player_commands.h"
 #include "game/stage/carry_view.h"
 
 class Actor;
 
 class StageControl {
   public:
-    uint32_t InputBits() const { return inputBits_; }
-    void SetInputBits(uint32_t bits) { inputBits_ = bits; }
+    // This frame's commands, until the stage's step takes them.
+    const PlayerCommands& Commands() const { return commands_; }
+    // The world's input hands in a frame's commands; they replace any the
+    // stage's step has not taken.
+    void Command(const PlayerCommands& commands) { commands_ = commands; }
+    // The stage's step takes the commands once: a frame without new input
+    // (the player down, a step the input skipped) neither walks nor attacks.
+    PlayerCommands TakeCommands();
     // 1 while the input walks the player this frame.
     int32_t Moving() const { return moving_; }
     void SetMoving(int32_t on) { moving_ = on; }
@@ -23,7 +30,7 @@ class StageControl {
     // The share of the turn to the desired direction taken each frame.
     float TurnFactor() const { return turnFactor_; }
     void SetTurnFactor(float f) { turnFactor_ = f; }
-    // The input, the walk and the way to turn forgotten (a region entered).
+    // The commands, the walk and the way to turn forgotten (a region entered).
     void Stop();
 
     int32_t Carrying() const { return carrying_; }
@@ -51,7 +58,7 @@ class StageControl {
     bool AdvanceHazardClock(float dt);
 
   private:
-    uint32_t inputBits_ = 0;
+    PlayerCommands commands_;
     int32_t moving_ = 0;
     float desiredDirection_[3] = {0, 0, 0};
     float turnFactor_ = 0.5f;

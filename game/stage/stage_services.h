@@ -1,10 +1,11 @@
 // What the stage asks of the game world: the game state, slow motion, the
 // two settings it uses, the level folder, the health change of a hazard, the
 // look of the main view, the region's music, the timed-item request of a
-// treasure box, the looping sounds of sound areas and the level's talk. The
-// world implements it (`WorldStageServices`) and hands it to each stage it
-// makes. The defaults stand for a world in play with nothing to report to and
-// no talk: an implementation overrides what its world offers.
+// treasure box, the looping sounds of sound areas, the level's talk and the
+// local player's attack chain. The world implements it (`WorldStageServices`)
+// and hands it to each stage it makes. The defaults stand for a world in play
+// with nothing to report to, no talk and no attack chain: an implementation
+// overrides what its world offers.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +113,13 @@ class StageServices {
     virtual int DisplayHeight() { return 600; }
     // What the screen label asks of the world (its font); null: none.
     virtual HudHooks* Hud() { return nullptr; }
+
+    // ---- the local player's attack
+    // The attack chain on this step's action command: the world's combo
+    // timer picks the attack stage and `player` starts it, unless the world
+    // forbids attacking or the weapon's cost cannot be paid. A stage without
+    // a world has no chain: its player does not attack.
+    virtual void StepAttackChain(Actor& /*player*/, bool /*actionHeld*/) {}
 
     // ---- the running versus game (the defaults: none runs)
     // Its mode number, 0 while no game mode runs.

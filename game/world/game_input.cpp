@@ -1,6 +1,9 @@
 // The input step of each GameState over the world's polled input
 // (WorldInput): the windows, the camera and the stage take their keys, and in
-// play the keys become one PlayerCommands record the local character acts on.
+// play the keys become one PlayerCommands record that the stage's step acts
+// on, movement and attack alike.
+
+#include <platform/key_numbers.h>
 
 #include "characters/actor_stats.h"
 #include "characters/combo_timer.h"
@@ -20,6 +23,7 @@
 #include "screens/ingame/ingame_screen_context.h"
 #include "screens/ingame/inventory_screen.h"
 #include "screens/item_icons.h"
+#include "talk/dialogue_host.h"
 #include "talk/talk_session.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
@@ -30,15 +34,63 @@ constexpr int kCommands = GameWorld::kCommandCount;
 
 // Settings key codes 0..53 to scan codes; 0 is "no key".
 constexpr int kKeyCodeTable[54] = {
-    -1, 200, 208, 203, 205,                                           // none, arrows
-    30, 48,  46,  32,  18,  33, 34, 35,  23, 36, 37, 38, 50, 49, 24,  // A..O
-    25, 16,  19,  31,  20,  22, 47, 17,  45, 21, 44,                  // P..Z
-    2,  3,   4,   5,   6,   7,  8,  9,   10, 11,                      // 1..9, 0
-    28, 57,  15,  1,   42,  54, 29, 157,                              // Enter .. right Ctrl
-    79, 81,  76,  71,  73,                                            // keypad 1, 3, 5, 7, 9
+    -1,
+    plat::kKeyUp,
+    plat::kKeyDown,
+    plat::kKeyLeft,
+    plat::kKeyRight,
+    // A..Z
+    plat::kKeyA,
+    plat::kKeyB,
+    plat::kKeyC,
+    plat::kKeyD,
+    plat::kKeyE,
+    plat::kKeyF,
+    plat::kKeyG,
+    plat::kKeyH,
+    plat::kKeyI,
+    plat::kKeyJ,
+    plat::kKeyK,
+    plat::kKeyL,
+    plat::kKeyM,
+    plat::kKeyN,
+    plat::kKeyO,
+    plat::kKeyP,
+    plat::kKeyQ,
+    plat::kKeyR,
+    plat::kKeyS,
+    plat::kKeyT,
+    plat::kKeyU,
+    plat::kKeyV,
+    plat::kKeyW,
+    plat::kKeyX,
+    plat::kKeyY,
+    plat::kKeyZ,
+    // 1..9, then 0
+    plat::kKey1,
+    plat::kKey1 + 1,
+    plat::kKey1 + 2,
+    plat::kKey1 + 3,
+    plat::kKey1 + 4,
+    plat::kKey1 + 5,
+    plat::kKey1 + 6,
+    plat::kKey1 + 7,
+    plat::kKey1 + 8,
+    plat::kKey0,
+    plat::kKeyEnter,
+    plat::kKeySpace,
+    plat::kKeyTab,
+    plat::kKeyEscape,
+    plat::kKeyLeftShift,
+    plat::kKeyRightShift,
+    plat::kKeyLeftCtrl,
+    plat::kKeyRightCtrl,
+    plat::kKeyPad1,
+    plat::kKeyPad3,
+    plat::kKeyPad5,
+    plat::kKeyPad7,
+    plat::kKeyPad9,
 };
-
-constexpr int kScanEscape = 1, kScanTab = 15, kScanEnter = 28, kScanF1 = 59, kScanF11 = 87;
 
 }  // namespace
 
@@ -76,6 +128,11 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
     // The mouse buttons count unless the press began over a UI image (with mouse-look off).
     controls_.Sample(input_ ? input_->inputDevices : 0,
                      interface_.PointedImage() == 0 || interface_.MouseLook(), held, pressed, released);
+    // The windows hear the release of what they were sent down before any
+    // new press of this step.
+    int up[WorldInput::kUiKeysNoted];
+    const int ups = controls_.TakeReleasedUiKeys(held, up);
+    for (int i = 0; i < ups; ++i) uiInput_->KeyUp(up[i]);
     // A pending left click goes to the toolkit.
     // The result board of a versus round takes no clicks.
     const bool boardUp = state_ == kStatePlay && session_.Versus() && gameMode_ &&
@@ -86,6 +143,12 @@ void GameWorld::SampleInput(uint8_t held[kCommandCount], uint8_t pressed[kComman
         // What the windows did not take, a click outside them drops.
         if (state_ == kStatePlay) frontEnd_->DropHeldItemIfOutside(x, y);
     }
+}
+
+void GameWorld::SendUiKeyDown(int holder, int virtualKey) {
+    uiInput_->KeyDown(virtualKey);
+    // No room to wait for the holder: the release follows the press at once.
+    if (!controls_.NoteUiKeyDown(holder, virtualKey)) uiInput_->KeyUp(virtualKey);
 }
 
 void GameWorld::InjectPointer(bool hoverTalk) {
@@ -102,27 +165,29 @@ void GameWorld::MenuInput(float /*steps*/) {
     SampleInput(held, pressed, released);
     InjectPointer();
     auto newly = [this](int scan) { return controls_.KeyNewlyDown(scan); };
-    if (newly(kScanTab)) {
-        uiInput_->KeyDown(vk::kDown);
+    constexpr int kByTab = WorldInput::kHeldByKey + plat::kKeyTab,
+                  kByEnter = WorldInput::kHeldByKey + plat::kKeyEnter;
+    if (newly(plat::kKeyTab)) {
+        SendUiKeyDown(kByTab, vk::kDown);
         // Tab onto the account or password box also clicks it, so the caret follows.
         const int focus = frontEnd_ ? frontEnd_->FocusedControl() : 0;
-        if (focus == 25001 || focus == 25002) uiInput_->KeyDown(vk::kReturn);
+        if (focus == 25001 || focus == 25002) SendUiKeyDown(kByTab, vk::kReturn);
     }
-    if (newly(kScanEnter)) uiInput_->KeyDown(vk::kReturn);
-    if (pressed[kCmdUiOk]) uiInput_->KeyDown(vk::kReturn);
-    if (pressed[kCmdUiCancel]) uiInput_->KeyDown(vk::kEscape);
+    if (newly(plat::kKeyEnter)) SendUiKeyDown(kByEnter, vk::kReturn);
+    if (pressed[kCmdUiOk]) SendUiKeyDown(kCmdUiOk, vk::kReturn);
+    if (pressed[kCmdUiCancel]) SendUiKeyDown(kCmdUiCancel, vk::kEscape);
 
     static constexpr int kPadKeys[4] = {vk::kNumpad8, vk::kNumpad2, vk::kNumpad4, vk::kNumpad6};
     static constexpr int kArrows[4] = {vk::kUp, vk::kDown, vk::kLeft, vk::kRight};
     for (int i = 0; i < 4; ++i) {
         if (!pressed[kCmdPadUp + i]) continue;
-        uiInput_->KeyDown(kPadKeys[i]);
+        SendUiKeyDown(kCmdPadUp + i, kPadKeys[i]);
         controls_.RestartMenuRepeat();
     }
     // A held direction repeats as an arrow key every fifth step.
     if (controls_.MenuRepeatDue()) {
         for (int i = 0; i < 4; ++i) {
-            if (held[kCmdPadUp + i]) uiInput_->KeyDown(kArrows[i]);
+            if (held[kCmdPadUp + i]) SendUiKeyDown(kCmdPadUp + i, kArrows[i]);
         }
     }
     if (pressed[kCmdMessage]) {
@@ -159,7 +224,7 @@ void GameWorld::DownInput(float /*steps*/) {
     uint8_t held[kCommands], pressed[kCommands], released[kCommands];
     SampleInput(held, pressed, released);
     InjectPointer(true);
-    if (controls_.KeyNewlyDown(kScanEscape)) {
+    if (controls_.KeyNewlyDown(plat::kKeyEscape)) {
         Revive();
         state_ = kStatePlay;
     }
@@ -169,7 +234,9 @@ void GameWorld::DownInput(float /*steps*/) {
 // ---------------------------------------------------------------- play
 
 void GameWorld::HandleGameInput(float s) {
-    ActOnCommands(PlayCommands(s), s);
+    const PlayerCommands commands = PlayCommands(s);
+    // The stage's step acts on them, movement and attack alike.
+    if (stage_) stage_->Control().Command(commands);
 }
 
 PlayerCommands GameWorld::PlayCommands(float s) {
@@ -192,7 +259,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     const bool modalDialog = frontEnd_ && frontEnd_->ModalDialogOpen();
     if (state_ == kStateTalk || modalDialog || shopOrTrade || choosingTeam) {
         SampleInput(held, pressed, released);
-        if (pressed[kCmdAction] && host != nullptr) host->OnKey(13);
+        if (pressed[kCmdAction] && host != nullptr) host->OnKey(kDialogueKeyEnter);
         InjectPointer(true);
         if (pressed[kCmdMouseLook]) interface_.SetMouseLook(!interface_.MouseLook());
         controls_.StorePrevious(true, true, true, false);
@@ -277,17 +344,17 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
 
     // UI keys, with the keypad repeating while held.
-    if (pressed[kCmdUiOk]) uiInput_->KeyDown(vk::kNumpad5);
-    if (pressed[kCmdUiCancel]) uiInput_->KeyDown(vk::kEscape);
+    if (pressed[kCmdUiOk]) SendUiKeyDown(kCmdUiOk, vk::kNumpad5);
+    if (pressed[kCmdUiCancel]) SendUiKeyDown(kCmdUiCancel, vk::kEscape);
     static constexpr int kPadKeys[4] = {vk::kNumpad8, vk::kNumpad2, vk::kNumpad4, vk::kNumpad6};
     for (int i = 0; i < 4; ++i) {
         if (!pressed[kCmdPadUp + i]) continue;
-        uiInput_->KeyDown(kPadKeys[i]);
+        SendUiKeyDown(kCmdPadUp + i, kPadKeys[i]);
         controls_.RestartGameRepeat();
     }
     if (controls_.GameRepeatDue()) {
         for (int i = 0; i < 4; ++i) {
-            if (held[kCmdPadUp + i]) uiInput_->KeyDown(kPadKeys[i]);
+            if (held[kCmdPadUp + i]) SendUiKeyDown(kCmdPadUp + i, kPadKeys[i]);
         }
     }
     if (state_ == kStateMenu || state_ == kStateSlideShow) return commands;
@@ -295,15 +362,15 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     // Hot keys F1..F11: the bottom two inventory rows.
     auto newly = [this](int scan) { return controls_.KeyNewlyDown(scan); };
     for (int i = 0; i < 5; ++i) {
-        if (newly(kScanF1 + i)) UseItemAtPosition(i, 7);
-        if (newly(kScanF1 + 5 + i)) UseItemAtPosition(i, 6);
+        if (newly(plat::kKeyF1 + i)) UseItemAtPosition(i, 7);
+        if (newly(plat::kKeyF1 + 5 + i)) UseItemAtPosition(i, 6);
     }
-    if (newly(kScanF11)) UseItemAtPosition(5, 6);
+    if (newly(plat::kKeyF11)) UseItemAtPosition(5, 6);
 
     // The action key: the stage may take it (talk, interaction); otherwise it attacks.
     if (pressed[kCmdAction]) {
         controls_.SetActionTaken(stage_ ? stage_->PressAction() : 0);
-        if (host != nullptr) host->OnKey(13);
+        if (host != nullptr) host->OnKey(kDialogueKeyEnter);
     }
     if (released[kCmdAction]) controls_.SetActionTaken(0);
     const bool talkShowsText = host != nullptr && host->ShowsText();
@@ -314,41 +381,38 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     return commands;
 }
 
-void GameWorld::ActOnCommands(const PlayerCommands& commands, float /*steps*/) {
-    // The stage moves the player by these in its own step.
-    if (stage_) stage_->Control().SetInputBits(commands.move);
-    Actor* actor = stage_ ? stage_->Player() : nullptr;
+void GameWorld::StepAttackChain(Actor& actor, bool actionHeld) {
     // Status effect 1, set by the game link, forbids attacking.
-    if (!commands.attack || actor == nullptr || actor->Motion().Busy() || local_.statusFlags[1] != 0) return;
+    if (local_.statusFlags[1] != 0) return;
     ComboTimer* const combo = Programs().Combo();
     if (combo == nullptr) return;
-    const int stageNumber = combo->Update(commands.action ? 1 : 0);
+    const int stageNumber = combo->Update(actionHeld ? 1 : 0);
     if (stageNumber == -1) return;
     Trace('6');
     if (local_.localStats && !local_.localStats->CanPayWeaponCost()) return;
     switch (stageNumber) {
         case 0:
             Trace('0');
-            actor->StartAttack(kActAttack1, combo->Variant());
+            actor.StartAttack(kActAttack1, combo->Variant());
             break;
         case 1:
             Trace('1');
-            actor->StartAttack(kActAttack2, 0);
+            actor.StartAttack(kActAttack2, 0);
             break;
         case 2:
             Trace('2');
-            actor->StartAttack(kActAttack3, 0);
+            actor.StartAttack(kActAttack3, 0);
             break;
         case 3:
             Trace('3');
             // The chain ended: a change of stance, not a ban on attacking.
             // Only carrying takes that away, and only carrying gives it back.
-            actor->ChangeStance(combo->Variant());
+            actor.ChangeStance(combo->Variant());
             break;
         case 4:
             Trace('4');
-            if (combo->Missed()) actor->PlayerSide().SetPendingHit(0);
-            actor->SetAction(kActIdle, 0);
+            if (combo->Missed()) actor.PlayerSide().SetPendingHit(0);
+            actor.SetAction(kActIdle, 0);
             break;
         default:
             break;

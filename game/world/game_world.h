@@ -222,8 +222,13 @@ class GameWorld : public PackEntrySource {
     const InterfaceState& Interface() const { return interface_; }
     InterfaceState& Interface() { return interface_; }
     // The play step's input: what the keys do to the camera, the windows and
-    // the stage, then what the local character does, moving and attacking.
+    // the stage, then the local character's commands, which the stage's
+    // step acts on, moving and attacking.
     void HandleGameInput(float steps);
+    // The attack chain on an action command the stage's step acts on: the
+    // combo timer picks the attack stage and `player` starts it, unless
+    // status effect 1 forbids attacking or the weapon's cost cannot be paid.
+    void StepAttackChain(Actor& player, bool actionHeld);
     void UseFirstItemOfType(int type);
 
     // ---- state handlers
@@ -419,9 +424,10 @@ class GameWorld : public PackEntrySource {
     // The play step's keys, turned into what the local character is to do;
     // the camera, the windows and the stage take theirs on the way.
     PlayerCommands PlayCommands(float steps);
-    // The local character acts on this step's commands: its movement for the
-    // stage's next step, and its attack chain now.
-    void ActOnCommands(const PlayerCommands& commands, float steps);
+    // A key down to the windows, noted with what holds it (a command, or
+    // WorldInput::kHeldByKey + a scan code); its release follows on the
+    // same road, from the sampling pass that finds the holder let go.
+    void SendUiKeyDown(int holder, int virtualKey);
     // The pointer to the UI and, with `hoverTalk`, to the talk's choices.
     void InjectPointer(bool hoverTalk = false);
     void RenderInGame(bool trace);

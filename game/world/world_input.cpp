@@ -1,5 +1,7 @@
 #include "game/world/world_input.h"
 
+#include <platform/key_numbers.h>
+
 #include <cstring>
 
 #include "engine/input/input_devices.h"
@@ -52,7 +54,9 @@ void WorldInput::Bind(const GameSettings& s) {
     for (int c = 0; c < 20; ++c) commandKeys_[c] = KeyCodeToScanCode(keyboard[c]);
     // The system command never comes from a key.
     commandKeys_[W::kCmdSystem] = -1;
-    const int32_t fixed[6] = {72, 80, 75, 77, 201, 209};
+    // The pad directions and the page keys are not bindable.
+    const int32_t fixed[6] = {plat::kKeyPad8, plat::kKeyPad2,   plat::kKeyPad4,
+                              plat::kKeyPad6, plat::kKeyPageUp, plat::kKeyPageDown};
     for (int i = 0; i < 6; ++i) commandKeys_[W::kCmdPadUp + i] = fixed[i];
     commandKeys_[W::kCmdUnbound] = -1;
 
@@ -192,6 +196,33 @@ bool WorldInput::WasDown(int scan) const {
 
 void WorldInput::SwallowPress(int scan) {
     if (scan >= 0 && scan < 256) swallowed_ = scan;
+}
+
+// ---------------------------------------------------------------- keys sent to the windows
+
+bool WorldInput::NoteUiKeyDown(int holder, int virtualKey) {
+    for (int i = 0; i < uiKeysDownCount_; ++i) {
+        if (uiKeysDown_[i].holder == holder && uiKeysDown_[i].virtualKey == virtualKey) return true;
+    }
+    if (uiKeysDownCount_ == kUiKeysNoted) return false;
+    uiKeysDown_[uiKeysDownCount_++] = {holder, virtualKey};
+    return true;
+}
+
+int WorldInput::TakeReleasedUiKeys(const uint8_t held[kCommandCount], int up[kUiKeysNoted]) {
+    int kept = 0, released = 0;
+    for (int i = 0; i < uiKeysDownCount_; ++i) {
+        const UiKeyDown k = uiKeysDown_[i];
+        const bool stillHeld = k.holder >= kHeldByKey
+                                   ? KeyDown(k.holder - kHeldByKey)
+                                   : k.holder >= 0 && k.holder < kCommandCount && held[k.holder];
+        if (stillHeld)
+            uiKeysDown_[kept++] = k;
+        else
+            up[released++] = k.virtualKey;
+    }
+    uiKeysDownCount_ = kept;
+    return released;
 }
 
 // ---------------------------------------------------------------- repeats and holds

@@ -6,16 +6,9 @@
 
 #include <cstdint>
 
-struct GameSettings;
+#include "characters/player_commands.h"
 
-// What the local character is to do this step, turned from the keys once.
-struct PlayerCommands {
-    uint32_t move = 0;    // Actor::kMove* bits, jump included
-    bool action = false;  // the action key is held
-    // The action key reaches the attack chain: no window, talk or stage
-    // object took it this step.
-    bool attack = false;
-};
+struct GameSettings;
 
 class WorldInput {
   public:
@@ -63,6 +56,21 @@ class WorldInput {
     void RestartMenuRepeat() { menuRepeat_ = 0; }
     void RestartGameRepeat() { gameRepeat_ = 0; }
 
+    // ---- keys sent to the windows
+    // The windows hear a key go down and up on this one road: each key sent
+    // down is noted with what holds it (a command, or kHeldByKey + the scan
+    // code of a key read straight from the keyboard), and goes up once that
+    // lets go. A key noted twice under one holder (a repeat) goes up once.
+    // The navigation sends at most 13 keys at once; false when no room is
+    // left, and the caller sends that key up at once.
+    static constexpr int kHeldByKey = 0x100;
+    static constexpr int kUiKeysNoted = 16;
+    bool NoteUiKeyDown(int holder, int virtualKey);
+    // Removes the keys whose holder this step's `held` commands or keyboard
+    // no longer hold and writes them to `up` in the order they went down;
+    // their count.
+    int TakeReleasedUiKeys(const uint8_t held[kCommandCount], int up[kUiKeysNoted]);
+
     // The camera-reset hold that starts carrying, in steps; true once it
     // has been held long enough to pick up.
     bool HoldCarry(int steps);
@@ -94,6 +102,11 @@ class WorldInput {
     uint32_t prevPov_[4] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
     int32_t menuRepeat_ = 0, gameRepeat_ = 0, carryHold_ = 0, actionTaken_ = 0;
     int32_t swallowed_ = -1;  // the key whose press is not new, -1 none
+    struct UiKeyDown {
+        int holder, virtualKey;
+    };
+    UiKeyDown uiKeysDown_[kUiKeysNoted] = {};
+    int uiKeysDownCount_ = 0;
 
     // Whether key `scan` counts as down before this step.
     bool WasDown(int scan) const;

@@ -105,6 +105,12 @@ void WorldStageServices::CloseLoadingBar() {
     }
 }
 
+// ---------------------------------------------------------------- attack
+
+void WorldStageServices::StepAttackChain(Actor& player, bool actionHeld) {
+    world_.StepAttackChain(player, actionHeld);
+}
+
 // ---------------------------------------------------------------- talk
 
 void WorldStageServices::StartTalk(const char* talkFile) {

@@ -58,6 +58,9 @@ class WorldStageServices : public StageServices {
     int AdvanceTalkBalloon(int steps) override;
     void EndTriggerTalk(bool clearTrigger) override;
     int TalkBusy() override;
+
+    // The local player's attack chain: the world's combo timer and records.
+    void StepAttackChain(Actor& player, bool actionHeld) override;
     int QueryStageObject(int slot) override;
     void BeginTalkWith(Actor& partner) override;
     void ClearTalkPartner() override;

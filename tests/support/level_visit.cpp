@@ -500,10 +500,9 @@ void LevelVisit::FightStep(GameWorld& world, bool due) {
                     const Actor* me = stage->Player();
                     plat::DebugPrintf(
                         "LevelVisit: seeking drop: player (%.0f %.0f) action %d, may move %d, moving %d, "
-                        "input %u, drop marked %d, detours %d\n",
+                        "drop marked %d, detours %d\n",
                         static_cast<double>(p[0]), static_cast<double>(p[1]), me->Motion().Action(),
-                        me->Motion().MayMove(), stage->Control().Moving(), stage->Control().InputBits(),
-                        d->marked, walk_.Detours());
+                        me->Motion().MayMove(), stage->Control().Moving(), d->marked, walk_.Detours());
                 }
                 float to[3] = {}, reach = 0.0f;
                 if (DropGoal(world, *d, to, &reach) && Approach(world, to, reach)) return;

@@ -213,21 +213,21 @@ TEST_F(GameAppMessages, TheEscapeThatClosesTheChatLineIsUsedUp) {
 TEST_F(GameAppMessages, EscapeStopsOnlyAMovie) {
     world_->Media()->moviePlaying = 1;
     world_->SetState(kStateMenu);
-    Send(plat::kMsgKeyDown, 27);
+    Send(plat::kMsgKeyDown, vk::kEscape);
     EXPECT_EQ(world_->Media()->moviePlaying, 1);
     world_->SetState(kStateMovie);
-    Send(plat::kMsgKeyDown, 27);
+    Send(plat::kMsgKeyDown, vk::kEscape);
     EXPECT_EQ(world_->Media()->moviePlaying, 0);
 }
 
 TEST_F(GameAppMessages, CharactersReachingTheScreens) {
     world_->SetState(kStateMenu);
     for (int c : {int{'a'}, 9, int{'7'}, 8}) Send(plat::kMsgChar, static_cast<plat::WParam>(c));
+    Send(plat::kMsgKeyUp, 'X');
+    EXPECT_EQ(ui_.keyUps, 0) << "the screens hear keys go up from the input step, not from here";
     world_->SetState(kStateMovie);
     Send(plat::kMsgChar, '5');
-    Send(plat::kMsgKeyUp, 'X');
-    EXPECT_EQ(ui_.chars, (std::vector<int>{'a', '7', 8})) << "Tab never";
-    EXPECT_EQ(ui_.keyUps, 0) << "nothing reaches the screens during a movie";
+    EXPECT_EQ(ui_.chars, (std::vector<int>{'a', '7', 8})) << "Tab never, nothing during a movie";
 }
 
 TEST_F(GameAppMessages, MousePositionIsSignedAndButtonsFollowTheState) {

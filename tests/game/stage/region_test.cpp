@@ -174,7 +174,7 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
 
     // The player walks in region b.
     for (int i = 0; i < 5; ++i) {
-        stage_.Control().SetInputBits(Actor::kMoveUp);
+        stage_.Control().Command(PlayerCommands{.move = Actor::kMoveUp});
         stage_.Update(1.0f);
     }
     EXPECT_LT(Pos(stage_.Player()->Node()).y, pb.y - 5.0f);

@@ -65,7 +65,7 @@ class StageFrame : public StageFixture {
     }
     void Frames(int n, uint32_t bits) {
         for (int i = 0; i < n; ++i) {
-            stage_.Control().SetInputBits(bits);
+            stage_.Control().Command(PlayerCommands{.move = bits});
             stage_.Update(1.0f);
         }
     }
@@ -87,7 +87,7 @@ class StageFrame : public StageFixture {
     Stage stage_{services_, definitions_};
 };
 
-TEST_F(StageFrame, TheInputBitsWalkThePlayerAwayFromTheCameraAndItStands) {
+TEST_F(StageFrame, TheMoveCommandWalksThePlayerAwayFromTheCameraAndItStands) {
     EXPECT_NEAR(PlayerPos().z, 0.0f, 1e-3f) << "spawned onto the ground";
     // The first frame starts the walk, the second turns it into a run.
     Frames(1, Actor::kMoveUp);

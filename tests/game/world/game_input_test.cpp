@@ -36,6 +36,7 @@
 #include "ui/hud/hud_hooks.h"
 #include "ui/ime_text_input.h"
 #include "ui/ui_input.h"
+#include "ui/ui_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +64,8 @@ class InputFixture : public SceneFixture {
         ResetEngineTimerFrequency();
     }
     void TearDown() override {
+        // The region's scene goes with the test.
+        if (world_ && world_->CurrentStage()) world_->CurrentStage()->SetScene(nullptr);
         if (world_) world_->Close();
         world_.reset();
         programs_.reset();
@@ -118,6 +121,47 @@ class InputFixture : public SceneFixture {
         world_->PollInput();
         world_->HandleGameInput(steps);
     }
+    // A play step on through the stage's step, which acts on the commands
+    // the input handed it, as a frame in play does.
+    void PlayStep(float steps = 1.0f) {
+        GameStep(steps);
+        Stage& stage = *world_->CurrentStage();
+        stage.SetActive(1);
+        stage.Update(steps);
+    }
+    // The stage's player on a wide flat ground in an active region, the
+    // follow camera behind it.
+    void StandOnGround() {
+        Stage& stage = *world_->CurrentStage();
+        Actor& actor = *stage.Player();
+        const uint32_t ground = scene_->CreateModel(nullptr, -1);
+        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000,  -2000, 0, 0, 0, 1, 1, 0,
+                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000,  0, 0, 0, 1, 0, 1};
+        const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
+        Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
+        ASSERT_EQ(actor.Create(graph.Get(), nullptr, "player", 0), 1);
+        actor.PlayerSide().SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
+        Node(actor.PlayerSide().CameraTarget())->Translate(0, 0, 37, 0);
+        cameraNode_ = scene_->CreateCamera(0);
+        Node(cameraNode_)->Translate(0, 100, 37, 0);  // behind: the actor looks along -Y
+        float front[3] = {0, -1, 0}, up[3] = {0, 0, 1};
+        Node(cameraNode_)->SetWorldPose(nullptr, front, up);
+        stage.SetCamera(std::make_unique<FollowCamera>());
+        stage.Camera()->Init(graph.Get(), ground, actor.PlayerSide().CameraTarget(), cameraNode_);
+        stage.Camera()->ConfigureForStage();
+        region_.graphHandle = graph.Get();
+        region_.cameraHandle = cameraNode_;
+        region_.grounds.push_back(std::make_unique<SceneObject>());
+        region_.grounds.back()->node = ground;
+        stage.SetScene(&region_);
+        stage.SetActive(1);
+        Node(actor.Node())->Translate(0, 0, 10, 0);
+        ASSERT_EQ(stage.PlaceOnGround(actor.Node()), 1);
+    }
+    // `n` due frames of the world.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) DueFrame();
+    }
     static plat::ControllerInfo Pad() {
         plat::ControllerInfo info;
         info.name = "pad";
@@ -135,6 +179,8 @@ class InputFixture : public SceneFixture {
     std::unique_ptr<ProgramManagers> programs_;
     std::optional<WorldInput> sampler_;
     std::unique_ptr<GameWorld> world_;
+    Scene region_;
+    uint32_t cameraNode_ = 0;
 };
 
 TEST_F(InputFixture, DefaultBindings) {
@@ -254,7 +300,7 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyD, true);
     GameStep();
-    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveRight);
+    EXPECT_EQ(stage.Control().Commands().move, Actor::kMoveUp | Actor::kMoveRight);
     plat::NullInput().Reset();
     plat::NullInput().AttachController(Pad());
     plat::ControllerState raw;
@@ -262,22 +308,22 @@ TEST_F(InputFixture, MovementBitsAndMouseOverTheUi) {
     raw.x = -32768;
     plat::NullInput().SetControllerRaw(0, raw);
     GameStep();
-    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveDown | Actor::kMoveLeft);
+    EXPECT_EQ(stage.Control().Commands().move, Actor::kMoveDown | Actor::kMoveLeft);
 
     plat::NullInput().SetControllerRaw(0, plat::ControllerState{});
     plat::NullInput().SetMouseButton(0, true);
     world_->Interface().PressRight(7);  // the press began over a UI image
     GameStep();
-    EXPECT_EQ(stage.Control().InputBits(), 0u);
+    EXPECT_EQ(stage.Control().Commands().move, 0u);
     world_->Interface().SetMouseLook(true);
     GameStep();
-    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveJump);
+    EXPECT_EQ(stage.Control().Commands().move, Actor::kMoveJump);
 
     // Typing steers nothing.
     world_->Interface().SetChatTyping(true);
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(stage.Control().InputBits(), 0u);
+    EXPECT_EQ(stage.Control().Commands().move, 0u);
 }
 
 // A key or button held when the window loses the focus is let go: the
@@ -291,16 +337,16 @@ TEST_F(InputFixture, LosingTheFocusLetsGoOfHeldKeysAndButtons) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetMouseButton(0, true);
     GameStep();
-    ASSERT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveJump);
+    ASSERT_EQ(stage.Control().Commands().move, Actor::kMoveUp | Actor::kMoveJump);
     plat::NullInput().SetForeground(false);
     for (int i = 0; i < 3; ++i) {
         GameStep();
-        EXPECT_EQ(stage.Control().InputBits(), 0u) << "step " << i << " without the focus";
+        EXPECT_EQ(stage.Control().Commands().move, 0u) << "step " << i << " without the focus";
     }
     plat::NullInput().SetForeground(true);
     GameStep();  // this poll takes the devices back
     GameStep();
-    EXPECT_EQ(stage.Control().InputBits(), Actor::kMoveUp | Actor::kMoveJump);
+    EXPECT_EQ(stage.Control().Commands().move, Actor::kMoveUp | Actor::kMoveJump);
 }
 
 // Tab steps down the menu's focus set; onto the account or password box it
@@ -370,6 +416,58 @@ TEST_F(InputFixture, KeypadRepeatsInTheMenuAndInPlay) {
     EXPECT_EQ(world_->LocalSide().appearance[2][5], 1);
 }
 
+// What a window of the toolkit heard: key-down and key-up with their keys.
+std::vector<std::pair<uint32_t, int>> g_heard;
+int HearKeys(UiManager&, UiHandle, uint32_t message, UiParam wparam, UiParam) {
+    if (message == UiMsgKeyDown || message == UiMsgKeyUp)
+        g_heard.emplace_back(message, static_cast<int>(wparam));
+    return 0;
+}
+
+// A widget hears each key the input step sends it go down and then up, both
+// from the step's polled keys: the release comes from the step that finds
+// the key (or the pad direction, however often it repeated) let go, and the
+// window's key-up message adds nothing.
+TEST_F(InputFixture, AWidgetHearsEachKeyGoDownAndThenUpOnTheOneRoad) {
+    OpenWorld();
+    UiManager ui;
+    const UiHandle box = ui.CreateWidget(UiTypeImage, nullptr, 0, 0, 100, 100, 0, 1, 0, HearKeys, nullptr);
+    ASSERT_NE(box, 0u);
+    ui.Input().LButtonDown(10, 10);  // the box takes the keyboard focus
+    world_->SetUiInput(ui.Input());
+    g_heard.clear();
+    using Heard = std::vector<std::pair<uint32_t, int>>;
+
+    // Play: the pad's confirm, held for a few steps.
+    plat::NullInput().SetKey(plat::kKeyPad5, true);
+    for (int i = 0; i < 3; ++i) GameStep();
+    EXPECT_EQ(g_heard, (Heard{{UiMsgKeyDown, vk::kNumpad5}}));
+    plat::NullInput().SetKey(plat::kKeyPad5, false);
+    GameStep();
+    EXPECT_EQ(g_heard, (Heard{{UiMsgKeyDown, vk::kNumpad5}, {UiMsgKeyUp, vk::kNumpad5}}));
+
+    // A held direction repeats its key down; it goes up once.
+    g_heard.clear();
+    plat::NullInput().SetKey(plat::kKeyPad8, true);
+    for (int i = 0; i < 11; ++i) GameStep();
+    plat::NullInput().SetKey(plat::kKeyPad8, false);
+    GameStep();
+    ASSERT_EQ(g_heard.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g_heard[i], (std::pair<uint32_t, int>{UiMsgKeyDown, vk::kNumpad8}));
+    EXPECT_EQ(g_heard[3], (std::pair<uint32_t, int>{UiMsgKeyUp, vk::kNumpad8}));
+
+    // The menu: Tab goes down as Down and comes up as Down, in due frames.
+    g_heard.clear();
+    world_->SetState(kStateMenu);
+    plat::NullInput().SetKey(plat::kKeyTab, true);
+    DueFrame();
+    plat::NullInput().SetKey(plat::kKeyTab, false);
+    DueFrame();
+    EXPECT_EQ(g_heard, (Heard{{UiMsgKeyDown, vk::kDown}, {UiMsgKeyUp, vk::kDown}}));
+    world_->SetUiInput(ui_);
+}
+
 // The opening movie starts with the previous states clear, and the movie
 // step never stores the keyboard: a key held from the start stops it at once.
 TEST_F(InputFixture, AKeyHeldSinceBeforeTheMovieStopsItOnTheFirstStep) {
@@ -432,7 +530,7 @@ TEST_F(InputFixture, HoldingCameraResetCarriesAndAShortPressRecentres) {
     // While carrying the keys aim the object instead of moving.
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep(2.0f);
-    EXPECT_EQ(stage.Control().InputBits(), 0u);
+    EXPECT_EQ(stage.Control().Commands().move, 0u);
     EXPECT_FLOAT_EQ(stage.Control().CarryTilt(), 0.01f);
     plat::NullInput().SetKey(plat::kKeyR, false);
     GameStep();
@@ -452,12 +550,12 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     Actor& actor = *world_->CurrentStage()->Player();
     uint8_t seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the first attack stage started";
 
     // The stage takes the next press (a talk or an interaction): no attack.
     plat::NullInput().SetKey(plat::kKeyL, false);
-    GameStep();
+    PlayStep();
     combo.Reset();
     // A ladder's middle in front of the player: the stage uses the key.
     StageTrigger ladder;
@@ -465,11 +563,11 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     world_->CurrentStage()->Marks().SetNearestTriggerObject(&ladder);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_EQ(actor.Motion().ActionSeq(), seq);
     EXPECT_TRUE(world_->Controls().ActionTaken());
     plat::NullInput().SetKey(plat::kKeyL, false);
-    GameStep();
+    PlayStep();
     EXPECT_FALSE(world_->Controls().ActionTaken());
 
     world_->CurrentStage()->Marks().SetNearestTriggerObject(nullptr);
@@ -478,17 +576,17 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     world_->Actions().SetStatusFlag(1, 1);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "no attack under status effect 1";
     plat::NullInput().SetKey(plat::kKeyL, false);
-    GameStep();
+    PlayStep();
     world_->Actions().SetStatusFlag(1, 0);
     combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the effect is over: the key attacks again";
     plat::NullInput().SetKey(plat::kKeyL, false);
-    GameStep();
+    PlayStep();
 
     // A received hit played in the character's last hit step makes it busy:
     // the key waits for a step that plays none, so the reaction is seen.
@@ -498,16 +596,16 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     ASSERT_EQ(actor.ApplyDueHits(1.0f), 1);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "no attack over the hit just played";
     // The next hit step plays nothing: the released key reaches the combo
     // again and the next press attacks.
     plat::NullInput().SetKey(plat::kKeyL, false);
     ASSERT_EQ(actor.ApplyDueHits(1.0f), 0);
-    GameStep();
+    PlayStep();
     combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "a step without a hit frees the key";
 }
 
@@ -516,18 +614,18 @@ TEST_F(InputFixture, AnEndedChainLeavesTheCharacterFreeToAttackAgain) {
     ComboTimer& combo = UseComboTimer();
     Actor& actor = *world_->CurrentStage()->Player();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     plat::NullInput().SetKey(plat::kKeyL, false);
-    GameStep();
+    PlayStep();
     // The first stage runs out: the chain ends and the stance changes.
     combo.Advance(100.0f);
-    GameStep();
+    PlayStep();
     EXPECT_EQ(actor.Combat().CanMelee(), 1);
     const uint8_t seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
-    GameStep();
+    PlayStep();
     EXPECT_NE(actor.Motion().ActionSeq(), seq) << "a new chain starts";
-    EXPECT_GE(actor.Motion().Action(), 23);
+    EXPECT_EQ(combo.CurrentStage(), 0) << "at its first stage";
 }
 
 class RecordingItemUse : public RecordingWorldLink {
@@ -611,35 +709,8 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     OpenWorld();
     Stage& stage = *world_->CurrentStage();
     Actor& actor = *stage.Player();
-    const uint32_t ground = scene_->CreateModel(nullptr, -1);
-    {
-        const float v[32] = {-2000, -2000, 0, 0, 0, 1, 0, 0, 2000,  -2000, 0, 0, 0, 1, 1, 0,
-                             2000,  2000,  0, 0, 0, 1, 1, 1, -2000, 2000,  0, 0, 0, 1, 0, 1};
-        const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
-        Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
-    }
-    ASSERT_EQ(actor.Create(graph.Get(), nullptr, "player", 0), 1);
-    actor.PlayerSide().SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
-    Node(actor.PlayerSide().CameraTarget())->Translate(0, 0, 37, 0);
-    const uint32_t cameraNode = scene_->CreateCamera(0);
-    Node(cameraNode)->Translate(0, 100, 37, 0);  // behind: the actor looks along -Y
-    {
-        float front[3] = {0, -1, 0}, up[3] = {0, 0, 1};
-        Node(cameraNode)->SetWorldPose(nullptr, front, up);
-    }
-    stage.SetCamera(std::make_unique<FollowCamera>());
-    stage.Camera()->Init(graph.Get(), ground, actor.PlayerSide().CameraTarget(), cameraNode);
-    stage.Camera()->ConfigureForStage();
-    Scene region;
-    region.graphHandle = graph.Get();
-    region.cameraHandle = cameraNode;
-    region.grounds.push_back(std::make_unique<SceneObject>());
-    region.grounds.back()->node = ground;
-    stage.SetScene(&region);
-    stage.SetActive(1);
-    Node(actor.Node())->Translate(0, 0, 10, 0);
-    ASSERT_EQ(stage.PlaceOnGround(actor.Node()), 1);
-
+    ASSERT_NO_FATAL_FAILURE(StandOnGround());
+    const uint32_t cameraNode = cameraNode_;
     auto pos = [&](uint32_t h) {
         Vec3 p{};
         Node(h)->GetWorldPose(&p, nullptr, nullptr);
@@ -710,16 +781,45 @@ TEST_F(InputFixture, TheCharacterWalksRunsAndTurnsAndTheCameraFollows) {
     to.z = 0;
     EXPECT_LT(AngleBetween(&front, &to), 2.0f);
     EXPECT_GT(Distance(start, target), 100.0f) << "the player went somewhere";
-    stage.SetScene(nullptr);  // the scene goes with this test
 }
 
 }  // namespace
 
-// Movement and the attack come from the one step's keys: the stage gets the
-// direction for its own step while the first attack stage starts at once. A
-// wait box that polls the devices while a step is held up sees the keys
-// without changing the ones the world's step compares against.
-TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
+// Movement and the attack chain come from the one frame's keys and the
+// stage's step acts on both in that frame: an attack starts at once, and a
+// chain run out ends in a change of stance that the walk of the same frame
+// takes over, before anything is drawn.
+TEST_F(InputFixture, OneFrameActsOnAMoveAndAnAttackCommandAlike) {
+    OpenWorld();
+    ComboTimer& combo = UseComboTimer();
+    ASSERT_NO_FATAL_FAILURE(StandOnGround());
+    Stage& stage = *world_->CurrentStage();
+    Actor& actor = *stage.Player();
+    Frames(30);  // the camera settles behind
+    uint8_t seq = actor.Motion().ActionSeq();
+    plat::NullInput().SetKey(plat::kKeyL, true);
+    Frames(1);
+    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the attack started in the frame of its key";
+    EXPECT_EQ(combo.CurrentStage(), 0);
+    plat::NullInput().SetKey(plat::kKeyL, false);
+    Frames(1);
+
+    // The first stage runs out; the next frame's chain step ends the chain
+    // while the move key goes down: the player walks off in that frame.
+    combo.Advance(100.0f);
+    plat::NullInput().SetKey(plat::kKeyW, true);
+    Frames(1);
+    EXPECT_LT(combo.CurrentStage(), 0) << "the chain ended";
+    EXPECT_EQ(actor.Motion().Action(), kActWalk);
+    EXPECT_EQ(stage.Control().Moving(), 1);
+    EXPECT_FALSE(stage.Control().Commands().attack) << "a frame's commands are acted on once";
+}
+
+// The input hands the stage one record per step, the attack with the move;
+// nothing attacks until the stage's step acts on it. A wait box that polls
+// the devices while a step is held up sees the keys without changing the
+// ones the world's step compares against.
+TEST_F(InputFixture, OneStepHandsOverMoveAndAttackAndAWaitBoxKeepsToItsOwnKeys) {
     OpenWorld();
     ASSERT_TRUE(world_->IsOpen());
     UseComboTimer();
@@ -728,8 +828,11 @@ TEST_F(InputFixture, OneStepMovesAndAttacksAndAWaitBoxKeepsToItsOwnKeys) {
     plat::NullInput().SetKey(plat::kKeyW, true);
     plat::NullInput().SetKey(plat::kKeyL, true);
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), Actor::kMoveUp);
-    EXPECT_NE(actor.Motion().ActionSeq(), seq) << "the first attack stage started in the same step";
+    const PlayerCommands& handed = world_->CurrentStage()->Control().Commands();
+    EXPECT_EQ(handed.move, Actor::kMoveUp);
+    EXPECT_TRUE(handed.action);
+    EXPECT_TRUE(handed.attack);
+    EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "the stage's step starts the attack";
 
     plat::NullInput().SetKey(plat::kKeyEscape, true);
     HudHooks& hooks = world_->Hud();

@@ -400,11 +400,11 @@ TEST_F(ShopChapterTest, TheMoneyDialogHoldsTheGamesInput) {
     ASSERT_TRUE(Shown(H().amountDialog));
     plat::NullInput().SetKey(plat::kKeyW, true);
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), 0u);
+    EXPECT_EQ(world_->CurrentStage()->Control().Commands().move, 0u);
     Click(Ui().FindChild(H().amountPanel, TradeScreen::kCancel));
     ASSERT_FALSE(Shown(H().amountDialog));
     GameStep();
-    EXPECT_EQ(world_->CurrentStage()->Control().InputBits(), Actor::kMoveUp);
+    EXPECT_EQ(world_->CurrentStage()->Control().Commands().move, Actor::kMoveUp);
 }
 
 TEST_F(ShopChapterTest, TheTradeButtonListsThePlayersAndAsksTheOnePicked) {
