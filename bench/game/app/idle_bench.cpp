@@ -12,7 +12,9 @@
 // read at the end of each measure. The client's memory is read twice: with
 // the sound it finds (on a machine without a sound device, the null device
 // it falls back to) and with its sound device really open, the sound
-// library's null backend mixing to nowhere (ALSOFT_DRIVERS=null). Then
+// library's null backend mixing to nowhere (ALSOFT_DRIVERS=null), beside the
+// plain program holding the same sound device open (its mixer's voices are
+// a fixed cost of any program with sound, not the client's). Then
 // start-up: the time from starting the client (its movie not played, as when
 // it is skipped at once) to its first menu frame beside the time from
 // starting the plain program to its first frame, in rounds that alternate,
@@ -157,15 +159,21 @@ int main(int argc, char** argv) {
               [&](pid_t pid) { share = Measure(pid, seconds, &rss); });
         return share;
     };
-    auto plain = [&] {
+    auto plain = [&](bool withSound = false) {
         double share = -1;
         // The client always runs full screen (its picture scaled onto the desktop).
-        RunTo(VH_PLAIN_SDL, {std::to_string(seconds + 2), "800", "600", "full"}, fs::temp_directory_path(),
-              {}, "idle_plain_sdl: drawing", [&](pid_t pid) { share = Measure(pid, seconds, &rss); });
+        std::vector<std::string> args = {std::to_string(seconds + 2), "800", "600", "full"};
+        std::vector<std::string> env;
+        if (withSound) {
+            args.push_back("sound");
+            env.push_back(soundOn);
+        }
+        RunTo(VH_PLAIN_SDL, args, fs::temp_directory_path(), env, "idle_plain_sdl: drawing",
+              [&](pid_t pid) { share = Measure(pid, seconds, &rss); });
         return share;
     };
     std::vector<double> clientShares, plainShares, ratios, loopShares;
-    std::vector<double> clientRss, plainRss, rssRatios, soundRss, soundRatios;
+    std::vector<double> clientRss, plainRss, rssRatios, soundRss, soundRatios, plainSoundRss, bothSoundRatios;
     for (int r = 0; r < rounds; ++r) {
         double c, p;
         double cRss, pRss;
@@ -196,8 +204,13 @@ int main(int argc, char** argv) {
         const double loop = client("null");
         if (loop >= 0) loopShares.push_back(loop);
         if (client(nullptr, true) >= 0 && rss > 0 && pRss > 0) {
-            soundRss.push_back(rss);
-            soundRatios.push_back(rss / pRss);
+            const double cSound = rss;
+            soundRss.push_back(cSound);
+            soundRatios.push_back(cSound / pRss);
+            if (plain(true) >= 0 && rss > 0) {
+                plainSoundRss.push_back(rss);
+                bothSoundRatios.push_back(cSound / rss);
+            }
         }
     }
     auto row = [](const char* what, const Spread& s) {
@@ -219,12 +232,16 @@ int main(int argc, char** argv) {
     mib("idle client at the menu, the sound it finds", SpreadOf(clientRss));
     mib("idle client at the menu, its sound device open", SpreadOf(soundRss));
     mib("plain SDL program", SpreadOf(plainRss));
+    mib("plain SDL program, its sound device open", SpreadOf(plainSoundRss));
     const Spread rssRatio = SpreadOf(rssRatios);
     std::printf("  ratio client / plain program, round by round          median %.2f  (%.2f .. %.2f)\n",
                 rssRatio.median, rssRatio.low, rssRatio.high);
     const Spread soundRatio = SpreadOf(soundRatios);
     std::printf("  ratio with its sound device open, round by round      median %.2f  (%.2f .. %.2f)\n",
                 soundRatio.median, soundRatio.low, soundRatio.high);
+    const Spread bothSound = SpreadOf(bothSoundRatios);
+    std::printf("  ratio both with their sound device open, by round     median %.2f  (%.2f .. %.2f)\n",
+                bothSound.median, bothSound.low, bothSound.high);
 
     // Start-up. Without its movie the client goes from the open world
     // straight to the menu, as when the movie is skipped at once.

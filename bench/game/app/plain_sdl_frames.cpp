@@ -1,8 +1,12 @@
-// idle_plain_sdl SECONDS [WIDTH HEIGHT [full]]: the baseline of the idle
-// benchmark. A plain SDL program with an OpenGL window (800 x 600 unless
+// idle_plain_sdl SECONDS [WIDTH HEIGHT [full [sound]]]: the baseline of the
+// idle benchmark. A plain SDL program with an OpenGL window (800 x 600 unless
 // given; with "full", a full-screen window at the desktop's size, as the
 // client opens) that draws a textured picture over the whole window 30 times
 // a second, as a menu screen does, and sleeps in between, for SECONDS seconds.
+// With "sound" it also holds the default sound device open, with a context
+// of the library's defaults, as a program that plays sound does.
+#include <AL/al.h>
+#include <AL/alc.h>
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -16,6 +20,15 @@ int main(int argc, char** argv) {
     const int width = argc > 3 ? std::atoi(argv[2]) : 800;
     const int height = argc > 3 ? std::atoi(argv[3]) : 600;
     const bool full = argc > 4 && std::strcmp(argv[4], "full") == 0;
+    const bool sound = argc > 5 && std::strcmp(argv[5], "sound") == 0;
+    ALCdevice* soundDevice = sound ? alcOpenDevice(nullptr) : nullptr;
+    ALCcontext* soundContext = soundDevice ? alcCreateContext(soundDevice, nullptr) : nullptr;
+    if (sound && (!soundContext || !alcMakeContextCurrent(soundContext))) {
+        std::fprintf(stderr, "idle_plain_sdl: no sound device\n");
+        if (soundContext) alcDestroyContext(soundContext);
+        if (soundDevice) alcCloseDevice(soundDevice);
+        return 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "idle_plain_sdl: %s\n", SDL_GetError());
         return 1;
@@ -81,5 +94,10 @@ int main(int argc, char** argv) {
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
+    if (soundContext) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(soundContext);
+        alcCloseDevice(soundDevice);
+    }
     return 0;
 }
