@@ -1236,14 +1236,13 @@ class GlDevice final : public DeviceBase {
     // would do the same, but the software driver builds the shader of its
     // blits anew in every process, a large part of the time to the first
     // frame; the quad's shader is one the driver keeps between runs. The
-    // device's GL state is saved around the quad and comes back whole.
+    // device's GL state that the quad changes is saved around it and comes
+    // back whole.
     void DrawBackBufferScaled() {
         const Placement& o = placed_;
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        const QuadState saved = SaveQuadState();
         glViewport(o.x, o.y, o.w, o.h);
-        for (GLenum cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST,
-                           GL_CULL_FACE, GL_SCISSOR_TEST, GL_COLOR_SUM, GL_COLOR_LOGIC_OP})
-            glDisable(cap);
+        for (GLenum cap : kQuadCaps) glDisable(cap);
         if (arbLoaded_) glDisable(GL_VERTEX_PROGRAM_ARB);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -1276,7 +1275,76 @@ class GlDevice final : public DeviceBase {
             glMatrixMode(m);
             glPopMatrix();
         }
-        glPopAttrib();
+        RestoreQuadState(saved);
+    }
+
+    // What the scaled quad changes, saved by hand rather than pushed as
+    // attribute groups: the software driver keeps a pushed group's copy of
+    // every texture unit's state for the rest of the run, megabytes that
+    // hold nothing the quad touches.
+    static constexpr GLenum kQuadCaps[] = {GL_LIGHTING,   GL_FOG,           GL_ALPHA_TEST, GL_BLEND,
+                                           GL_DEPTH_TEST, GL_STENCIL_TEST,  GL_CULL_FACE,  GL_SCISSOR_TEST,
+                                           GL_COLOR_SUM,  GL_COLOR_LOGIC_OP};
+    static constexpr int kQuadCapCount = static_cast<int>(sizeof kQuadCaps / sizeof kQuadCaps[0]);
+    struct QuadState {
+        GLint viewport[4] = {};
+        GLboolean caps[kQuadCapCount] = {};
+        GLboolean vertexProgram = GL_FALSE;
+        GLboolean colorMask[4] = {};
+        GLint polygonMode[2] = {};
+        GLint matrixMode = GL_MODELVIEW;
+        GLint activeUnit = GL_TEXTURE0;
+        GLboolean unitTexture2d[8] = {};
+        GLint boundTexture = 0;
+        GLint envMode = GL_MODULATE;
+        GLfloat texCoord[4] = {};
+    };
+
+    QuadState SaveQuadState() const {
+        QuadState s;
+        glGetIntegerv(GL_VIEWPORT, s.viewport);
+        for (int i = 0; i < kQuadCapCount; ++i) s.caps[i] = glIsEnabled(kQuadCaps[i]);
+        if (arbLoaded_) s.vertexProgram = glIsEnabled(GL_VERTEX_PROGRAM_ARB);
+        glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
+        glGetIntegerv(GL_POLYGON_MODE, s.polygonMode);
+        glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeUnit);
+        for (int unit = 0; unit < caps_.maxSimultaneousTextures; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            s.unitTexture2d[unit] = glIsEnabled(GL_TEXTURE_2D);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.boundTexture);
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.envMode);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, s.texCoord);
+        glActiveTexture(static_cast<GLenum>(s.activeUnit));
+        return s;
+    }
+
+    void RestoreQuadState(const QuadState& s) {
+        glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+        for (int i = 0; i < kQuadCapCount; ++i) Enable(kQuadCaps[i], s.caps[i]);
+        if (arbLoaded_) Enable(GL_VERTEX_PROGRAM_ARB, s.vertexProgram);
+        glColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
+        glPolygonMode(GL_FRONT, static_cast<GLenum>(s.polygonMode[0]));
+        glPolygonMode(GL_BACK, static_cast<GLenum>(s.polygonMode[1]));
+        glMatrixMode(static_cast<GLenum>(s.matrixMode));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.boundTexture));
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.envMode);
+        glTexCoord4fv(s.texCoord);
+        for (int unit = 0; unit < caps_.maxSimultaneousTextures; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            Enable(GL_TEXTURE_2D, s.unitTexture2d[unit]);
+        }
+        glActiveTexture(static_cast<GLenum>(s.activeUnit));
+    }
+
+    static void Enable(GLenum cap, GLboolean on) {
+        if (on)
+            glEnable(cap);
+        else
+            glDisable(cap);
     }
 
     void DestroyBackBuffer() {
