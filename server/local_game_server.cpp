@@ -702,11 +702,8 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     // One player per client: a repeated entry is ignored.
     if (FindPlayer(clientId)) return;
     gamelink::PlayerEnterRecord e;
+    // The reader refuses an entry whose action the table does not name.
     if (!gamelink::ReadPlayerEnter(packet, &e)) return;
-    // The reader refuses an action outside the table; an entry that still
-    // names none is ignored like an unreadable one.
-    const std::optional<ActorAction> action = ActionFromId(e.action);
-    if (!action) return;
     auto player = std::make_unique<ServerPlayer>(static_cast<uint16_t>(clientId),
                                                  static_cast<gamelink::RequestHandler*>(this),
                                                  static_cast<PlayerHost*>(this));
@@ -714,7 +711,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     p.lobbyId = e.lobbyId;
     SetPosition(p, e.pos);
     SetFacing(p, e.facing);
-    p.action = *action;
+    p.action = e.action;
     p.moveElapsed =
         static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
     p.weaponNumber = static_cast<int>(e.weapon);
@@ -828,11 +825,8 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
                                         const gamelink::PlayerUpdateRecord& u) {
     ServerPlayer* p = &player;
     const gamelink::PlayerUpdateHead& h = u.head;
-    // The decoder refuses an action outside the table; an update that still
-    // names none is dropped whole, like an undecodable one.
-    const std::optional<ActorAction> decoded = ActionFromId(h.action);
-    if (!decoded) return;
-    const ActorAction action = *decoded;
+    // The decoder has refused an update whose action the table does not name.
+    const ActorAction action = h.action;
     p->timeSinceUpdate = 0;
     const bool sceneChange = static_cast<int>(h.scene) != p->sceneNumber;
     if (sceneChange && !LevelHasScene(world_.Definitions(), static_cast<int>(h.scene))) {
@@ -970,10 +964,10 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
             break;
         case gamelink::kUpdateTagHeldObject: {
             const gamelink::HeldObjectReport& r = t.held;
-            // Only the character this player claimed follows its reports; a
-            // report naming no action is ignored (the decoder refuses one).
-            const std::optional<ActorAction> shown = ActionFromId(r.action);
-            if (!shown || !scene || r.slot >= scene->PlacedBodies().size() ||
+            // Only the character this player claimed follows its reports (the
+            // decoder has refused one that names no action).
+            const ActorAction shown = r.action;
+            if (!scene || r.slot >= scene->PlacedBodies().size() ||
                 world_.ObjectHolder(p->sceneNumber, static_cast<int>(r.slot)) != p->id) {
                 break;
             }
@@ -985,11 +979,11 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
             float x = 1, y = 0;
             FacingFromCode(r.facing, x, y);
             c->facing = {x, y, 0};
-            if (*shown != c->action) {
-                c->action = *shown;
+            if (shown != c->action) {
+                c->action = shown;
                 ++c->actionSerial;
             }
-            if (*shown == kActEmote) c->emote = static_cast<int>(r.clip);
+            if (shown == kActEmote) c->emote = static_cast<int>(r.clip);
             break;
         }
         case gamelink::kUpdateTagDamageAck:
