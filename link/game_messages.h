@@ -294,7 +294,7 @@ struct PlayerEnterRecord {
     uint32_t scene = 0;  // u8
     Vec3f pos;
     uint32_t facing = 0;            // dir8
-    ActorAction action = kActIdle;  // u6, one the table names
+    ActorAction action = kActIdle;  // u6; the reader takes only those the table names
     uint32_t frame = 0;             // u8
     uint32_t weapon = 0;            // u4
     Vec3f cameraPos;
@@ -317,7 +317,7 @@ struct PlayerUpdateHead {
     Vec3f pos;
     uint32_t facing = 0;            // dir8
     uint32_t frame = 0;             // u8
-    ActorAction action = kActIdle;  // u6, one the table names
+    ActorAction action = kActIdle;  // u6; the reader takes only those the table names
     uint32_t serial = 0;            // u8
     uint32_t weapon = 0;            // u4
     uint32_t stance = 0;            // u2
