@@ -293,10 +293,10 @@ struct PlayerEnterRecord {
     uint32_t lobbyId = 0xFFFFFFFFu;
     uint32_t scene = 0;  // u8
     Vec3f pos;
-    uint32_t facing = 0;  // dir8
-    uint32_t action = 0;  // u6
-    uint32_t frame = 0;   // u8
-    uint32_t weapon = 0;  // u4
+    uint32_t facing = 0;            // dir8
+    ActorAction action = kActIdle;  // u6; the reader takes only those the table names
+    uint32_t frame = 0;             // u8
+    uint32_t weapon = 0;            // u4
     Vec3f cameraPos;
     Vec3f cameraFront;
     uint32_t fieldOfView = 0;  // u7
@@ -315,12 +315,12 @@ constexpr uint32_t kSerialAfterSceneChange = 255;
 struct PlayerUpdateHead {
     uint32_t scene = 0;  // u8
     Vec3f pos;
-    uint32_t facing = 0;  // dir8
-    uint32_t frame = 0;   // u8
-    uint32_t action = 0;  // u6
-    uint32_t serial = 0;  // u8
-    uint32_t weapon = 0;  // u4
-    uint32_t stance = 0;  // u2
+    uint32_t facing = 0;            // dir8
+    uint32_t frame = 0;             // u8
+    ActorAction action = kActIdle;  // u6; the reader takes only those the table names
+    uint32_t serial = 0;            // u8
+    uint32_t weapon = 0;            // u4
+    uint32_t stance = 0;            // u2
     // Action part.
     float verticalSpeed = 0, jumpHeight = 0;  // actions 3, 6
     uint32_t heldIndex = 255;                 // 11..13

@@ -427,6 +427,14 @@ struct MsgSetMoney {
         return std::tie(s.scope, s.op, s.amount);
     }
 };
+struct MsgQueryMonster {
+    static constexpr ClientMsg kCode = kMsgQueryMonster;
+    std::string group{};
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.group);
+    }
+};
 struct MsgSetMonster {
     static constexpr ClientMsg kCode = kMsgSetMonster;
     std::string group{};
@@ -434,6 +442,14 @@ struct MsgSetMonster {
     template <class S>
     static auto Fields(S& s) {
         return std::tie(s.group, s.state);
+    }
+};
+struct MsgQueryGlobal {
+    static constexpr ClientMsg kCode = kMsgQueryGlobal;
+    int index = 0;
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.index);
     }
 };
 struct MsgSetGlobal {
@@ -478,6 +494,14 @@ struct MsgTimeItem {
     template <class S>
     static auto Fields(S& s) {
         return std::tie(s.delay, s.item, s.place);
+    }
+};
+struct MsgQueryObject {
+    static constexpr ClientMsg kCode = kMsgQueryObject;
+    int slot = 0;
+    template <class S>
+    static auto Fields(S& s) {
+        return std::tie(s.slot);
     }
 };
 struct MsgReleaseObject {

@@ -19,9 +19,9 @@ namespace gamelink {
 struct HeldObjectReport {
     uint32_t slot = 0;  // u6
     Vec3f pos;
-    uint32_t facing = 0;  // dir8
-    uint32_t action = 0;  // u6
-    uint32_t clip = 0;    // u7, action 19 only
+    uint32_t facing = 0;            // dir8
+    ActorAction action = kActIdle;  // u6; the reader takes only those the table names
+    uint32_t clip = 0;              // u7, action 19 only
     bool operator==(const HeldObjectReport&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "characters/actor_stats.h"
+#include "link/message_records.h"
 #include "server/attr_guard.h"
 #include "server/ground_items.h"
 #include "server/server_npc.h"
@@ -20,48 +21,42 @@ using gamelink::GameMessage;
 
 constexpr int kMoneyType = 26;
 
-int I(uint32_t v) {
-    return static_cast<int>(v);
-}
-
-// The fields of a change message from index `first` on (after the scope and,
-// in a relay, the sender's id).
-std::optional<RecordChange> ChangeFrom(int kind, const GameMessage& m, size_t first) {
+// The change a client's message or a server's relay of it holds; the five
+// kinds are told apart by the fields their records carry.
+template <class R>
+std::optional<RecordChange> ChangeFrom(const GameMessage& m) {
+    const std::optional<R> r = gamelink::ReadRecord<R>(m);
+    if (!r) return std::nullopt;
     RecordChange c;
-    c.scope = I(m.U(0));
-    auto f = [&](size_t i) { return m.U(first + i); };
-    switch (kind) {
-        case RecordChange::kAttr:
-            c.attr = I(f(0));
-            c.op = I(f(1));
-            c.value = static_cast<int32_t>(f(2));
-            break;
-        case RecordChange::kFlag:
-            c.a = I(f(0));
-            c.b = I(f(1));
-            c.c = I(f(2));
-            c.value = I(f(3));
-            break;
-        case RecordChange::kItem:
-            c.type = I(f(0));
-            c.id = I(f(1));
-            c.op = I(f(2));
-            c.value = I(f(3));
-            break;
-        case RecordChange::kEquip:
-            c.slot = I(f(0));
-            c.type = I(f(1));
-            c.id = I(f(2));
-            c.value = I(f(3));
-            break;
-        case RecordChange::kMoney:
-            c.op = I(f(0));
-            c.value = static_cast<int32_t>(f(1));
-            break;
-        default:
-            return std::nullopt;
+    c.scope = static_cast<int>(r->scope);
+    if constexpr (requires { r->attr; }) {
+        c.kind = RecordChange::kAttr;
+        c.attr = r->attr;
+        c.op = static_cast<int>(r->op);
+        c.value = r->value;
+    } else if constexpr (requires { r->a; }) {
+        c.kind = RecordChange::kFlag;
+        c.a = r->a;
+        c.b = r->b;
+        c.c = r->c;
+        c.value = r->value;
+    } else if constexpr (requires { r->slot; }) {
+        c.kind = RecordChange::kEquip;
+        c.slot = r->slot;
+        c.type = r->type;
+        c.id = r->id;
+        c.value = r->count;
+    } else if constexpr (requires { r->type; }) {
+        c.kind = RecordChange::kItem;
+        c.type = r->type;
+        c.id = r->id;
+        c.op = static_cast<int>(r->op);
+        c.value = r->count;
+    } else {
+        c.kind = RecordChange::kMoney;
+        c.op = static_cast<int>(r->op);
+        c.value = r->amount;
     }
-    c.kind = static_cast<RecordChange::Kind>(kind);
     return c;
 }
 
@@ -177,13 +172,39 @@ bool Expected(const ActorStats& s, const GameDatabase& db, ActorStats* out) {
 }  // namespace
 
 std::optional<RecordChange> ClientRecordChange(const GameMessage& m) {
-    if (m.code < gamelink::kMsgSetAttr || m.code > gamelink::kMsgSetMoney) return std::nullopt;
-    return ChangeFrom(m.code - gamelink::kMsgSetAttr, m, 1);
+    using namespace gamelink;
+    switch (m.code) {
+        case kMsgSetAttr:
+            return ChangeFrom<MsgSetAttr>(m);
+        case kMsgSetFlag:
+            return ChangeFrom<MsgSetFlag>(m);
+        case kMsgSetItem:
+            return ChangeFrom<MsgSetItem>(m);
+        case kMsgSetEquip:
+            return ChangeFrom<MsgSetEquip>(m);
+        case kMsgSetMoney:
+            return ChangeFrom<MsgSetMoney>(m);
+        default:
+            return std::nullopt;
+    }
 }
 
 std::optional<RecordChange> RelayedRecordChange(const GameMessage& m) {
-    if (m.code < gamelink::kMsgAttrChanged || m.code > gamelink::kMsgMoneyChanged) return std::nullopt;
-    return ChangeFrom(m.code - gamelink::kMsgAttrChanged, m, 2);
+    using namespace gamelink;
+    switch (m.code) {
+        case kMsgAttrChanged:
+            return ChangeFrom<MsgAttrChanged>(m);
+        case kMsgFlagChanged:
+            return ChangeFrom<MsgFlagChanged>(m);
+        case kMsgItemChanged:
+            return ChangeFrom<MsgItemChanged>(m);
+        case kMsgEquipChanged:
+            return ChangeFrom<MsgEquipChanged>(m);
+        case kMsgMoneyChanged:
+            return ChangeFrom<MsgMoneyChanged>(m);
+        default:
+            return std::nullopt;
+    }
 }
 
 bool SharedChangeAllowed(const ActorStats& record, const RecordChange& ch, const char** why) {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
 #include "link/game_info.h"
 #include "link/hello_secret.h"
+#include "link/message_records.h"
 #include "link/player_profile.h"
 #include "link/session_client.h"
 #include "server/attr_guard.h"
@@ -95,6 +97,101 @@ std::pair<int, int> Pair(int a, int b) {
     return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
 }
 
+// The record a fixed message holds. The reader fitted the message to the
+// catalogue already, so a message that does not fit its record is this
+// server's own fault: logged, and the message dropped.
+template <class R>
+std::optional<R> Read(const GameMessage& m) {
+    std::optional<R> r = gamelink::ReadRecord<R>(m);
+    if (!r) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("server: message %d does not fit its record; dropped\n", m.code);
+    }
+    return r;
+}
+
+// Hands the record `m` holds to `apply`; false when it has none, else what
+// `apply` answers (true for an `apply` that answers nothing).
+template <class R, class Apply>
+bool With(const GameMessage& m, Apply&& apply) {
+    const std::optional<R> r = Read<R>(m);
+    if (!r) return false;
+    if constexpr (std::is_void_v<std::invoke_result_t<Apply, const R&>>) {
+        apply(*r);
+        return true;
+    } else {
+        return apply(*r);
+    }
+}
+
+// A record change as the other players receive it: the change with the
+// sender's id after the scope.
+GameMessage RelayOf(const RecordChange& c, int clientId) {
+    using namespace gamelink;
+    const auto scope = static_cast<RecordScope>(c.scope);
+    const auto sender = static_cast<uint32_t>(clientId);
+    const auto op = static_cast<RecordOp>(c.op);
+    switch (c.kind) {
+        case RecordChange::kAttr:
+            return ToMessage(MsgAttrChanged{scope, sender, c.attr, op, c.value});
+        case RecordChange::kFlag:
+            return ToMessage(MsgFlagChanged{scope, sender, c.a, c.b, c.c, c.value});
+        case RecordChange::kItem:
+            return ToMessage(MsgItemChanged{scope, sender, c.type, c.id, op, c.value});
+        case RecordChange::kEquip:
+            return ToMessage(MsgEquipChanged{scope, sender, c.slot, c.type, c.id, c.value});
+        case RecordChange::kMoney:
+            return ToMessage(MsgMoneyChanged{scope, sender, op, c.value});
+    }
+    return {};
+}
+
+// The fields of any of the ten trade messages: each names the partner first.
+struct TradeFields {
+    int partner = 0;
+    gamelink::ItemRef item{};  // an offer
+    bool accepted = false;     // an answer to an offer
+};
+
+template <class R>
+std::optional<TradeFields> TradeFieldsOf(const GameMessage& m) {
+    const std::optional<R> r = Read<R>(m);
+    if (!r) return std::nullopt;
+    TradeFields t;
+    t.partner = static_cast<int>(r->partner);
+    if constexpr (requires { r->item; }) t.item = r->item;
+    if constexpr (requires { r->accepted; }) t.accepted = r->accepted;
+    return t;
+}
+
+std::optional<TradeFields> ReadTrade(const GameMessage& m) {
+    using namespace gamelink;
+    switch (m.code) {
+        case kMsgTradeRequest:
+            return TradeFieldsOf<MsgTradeRequest>(m);
+        case kMsgTradeAccept:
+            return TradeFieldsOf<MsgTradeAccept>(m);
+        case kMsgTradeDecline:
+            return TradeFieldsOf<MsgTradeDecline>(m);
+        case kMsgTradeReady:
+            return TradeFieldsOf<MsgTradeReady>(m);
+        case kMsgTradeCancel:
+            return TradeFieldsOf<MsgTradeCancel>(m);
+        case kMsgTradeClose:
+            return TradeFieldsOf<MsgTradeClose>(m);
+        case kMsgTradeAddItem:
+            return TradeFieldsOf<MsgTradeAddItem>(m);
+        case kMsgTradeRemoveItem:
+            return TradeFieldsOf<MsgTradeRemoveItem>(m);
+        case kMsgTradeAddItemResult:
+            return TradeFieldsOf<MsgTradeAddItemResult>(m);
+        case kMsgTradeRemoveItemResult:
+            return TradeFieldsOf<MsgTradeRemoveItemResult>(m);
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 float TimedItemDelay(uint32_t delaySeconds, int roundTripMs) {
@@ -126,9 +223,9 @@ void LocalGameServer::SetContent(PackEntrySource* packs, std::vector<uint8_t> na
 }
 
 void LocalGameServer::MonsterGroupCleared(const std::string& name) {
-    gamelink::GameMessage m{gamelink::kMsgMonsterGroupCleared, {gamelink::FieldValue{}}};
-    m.values[0].text = name;
-    if (gamelink::WriteGameMessage(send_, kToClient, m)) SendToAll();
+    if (gamelink::WriteGameMessage(send_, kToClient,
+                                   gamelink::ToMessage(gamelink::MsgMonsterGroupCleared{name})))
+        SendToAll();
 }
 
 bool LocalGameServer::Open(bool lan, uint16_t lanPort) {
@@ -605,11 +702,8 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     // One player per client: a repeated entry is ignored.
     if (FindPlayer(clientId)) return;
     gamelink::PlayerEnterRecord e;
+    // The reader refuses an entry whose action the table does not name.
     if (!gamelink::ReadPlayerEnter(packet, &e)) return;
-    // The reader refuses an action outside the table; an entry that still
-    // names none is ignored like an unreadable one.
-    const std::optional<ActorAction> action = ActionFromId(e.action);
-    if (!action) return;
     auto player = std::make_unique<ServerPlayer>(static_cast<uint16_t>(clientId),
                                                  static_cast<gamelink::RequestHandler*>(this),
                                                  static_cast<PlayerHost*>(this));
@@ -617,7 +711,7 @@ void LocalGameServer::OnPlayerEnter(int clientId, BitPacket& packet) {
     p.lobbyId = e.lobbyId;
     SetPosition(p, e.pos);
     SetFacing(p, e.facing);
-    p.action = *action;
+    p.action = e.action;
     p.moveElapsed =
         static_cast<float>(e.frame) + static_cast<float>(GetClientPing(clientId)) * 30.0f / 1000.0f;
     p.weaponNumber = static_cast<int>(e.weapon);
@@ -731,11 +825,8 @@ void LocalGameServer::ApplyPlayerUpdate(int clientId, ServerPlayer& player,
                                         const gamelink::PlayerUpdateRecord& u) {
     ServerPlayer* p = &player;
     const gamelink::PlayerUpdateHead& h = u.head;
-    // The decoder refuses an action outside the table; an update that still
-    // names none is dropped whole, like an undecodable one.
-    const std::optional<ActorAction> decoded = ActionFromId(h.action);
-    if (!decoded) return;
-    const ActorAction action = *decoded;
+    // The decoder has refused an update whose action the table does not name.
+    const ActorAction action = h.action;
     p->timeSinceUpdate = 0;
     const bool sceneChange = static_cast<int>(h.scene) != p->sceneNumber;
     if (sceneChange && !LevelHasScene(world_.Definitions(), static_cast<int>(h.scene))) {
@@ -873,10 +964,10 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
             break;
         case gamelink::kUpdateTagHeldObject: {
             const gamelink::HeldObjectReport& r = t.held;
-            // Only the character this player claimed follows its reports; a
-            // report naming no action is ignored (the decoder refuses one).
-            const std::optional<ActorAction> shown = ActionFromId(r.action);
-            if (!shown || !scene || r.slot >= scene->PlacedBodies().size() ||
+            // Only the character this player claimed follows its reports (the
+            // decoder has refused one that names no action).
+            const ActorAction shown = r.action;
+            if (!scene || r.slot >= scene->PlacedBodies().size() ||
                 world_.ObjectHolder(p->sceneNumber, static_cast<int>(r.slot)) != p->id) {
                 break;
             }
@@ -888,11 +979,11 @@ void LocalGameServer::ApplyUpdateTagged(ServerPlayer& player, ServerScene* scene
             float x = 1, y = 0;
             FacingFromCode(r.facing, x, y);
             c->facing = {x, y, 0};
-            if (*shown != c->action) {
-                c->action = *shown;
+            if (shown != c->action) {
+                c->action = shown;
                 ++c->actionSerial;
             }
-            if (*shown == kActEmote) c->emote = static_cast<int>(r.clip);
+            if (shown == kActEmote) c->emote = static_cast<int>(r.clip);
             break;
         }
         case gamelink::kUpdateTagDamageAck:
@@ -1015,48 +1106,44 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     using namespace gamelink;
     ServerPlayer* sender = FindPlayer(clientId);
     if (m.code == kMsgChangeEquipSet) {
-        if (!sender || m.U(0) > 2) return;
-        sender->SelectEquipmentSet(static_cast<int>(m.U(0)));
-        GameMessage relay{kMsgEquipSetChanged, m.values};
-        FieldValue id;
-        id.u = static_cast<uint32_t>(clientId);
-        relay.values.insert(relay.values.begin(), id);
-        SendToOthers(clientId, relay);
+        const std::optional<MsgChangeEquipSet> r = Read<MsgChangeEquipSet>(m);
+        if (!r || !sender || r->set > 2) return;
+        sender->SelectEquipmentSet(r->set);
+        SendToOthers(clientId, ToMessage(MsgEquipSetChanged{static_cast<uint32_t>(clientId), r->set}));
         return;
     }
+    const std::optional<RecordChange> change = ClientRecordChange(m);
+    if (!change) return;
+    const RecordChange& c = *change;
     // Range checks: what reaches a record is inside it.
-    switch (m.code) {
-        case kMsgSetFlag:
-            if (m.U(1) > 2 || m.U(2) > 5 || m.U(3) > 4) return;
+    switch (c.kind) {
+        case RecordChange::kFlag:
+            if (c.a > 2 || c.b > 5 || c.c > 4) return;
             break;
-        case kMsgSetEquip:
-            if (m.U(1) >= static_cast<uint32_t>(ActorStats::kEquipmentSlots)) return;
+        case RecordChange::kEquip:
+            if (c.slot >= ActorStats::kEquipmentSlots) return;
             break;
-        case kMsgSetMoney:
-            if (m.U(1) > 2) return;
+        case RecordChange::kMoney:
+            if (c.op > 2) return;
             break;
         default:
             break;
     }
-    const std::optional<RecordChange> change = ClientRecordChange(m);
-    if (!change || !guests_.MayChange(clientId, sender, *change)) return;
+    if (!guests_.MayChange(clientId, sender, c)) return;
     // A talk or script on any client may change every player's record (scope
     // 2) or its team's (4); the attribute guard below decides per record.
-    const uint32_t scope = m.U(0);
+    const int scope = c.scope;
     // An attribute change must be one the sender may make to every record
     // it reaches; otherwise nothing is applied and nothing relayed.
-    const int attrId = static_cast<int>(m.U(1)), attrOp = static_cast<int>(m.U(2));
-    const int32_t attrValue = static_cast<int32_t>(m.U(3));
-    if (m.code == kMsgSetAttr) {
+    if (c.kind == RecordChange::kAttr) {
         auto allowed = [&](const ServerPlayer& p) {
             const char* why = nullptr;
-            if (CheckSetAttr(p.stats, &p == sender, attrId, attrOp, attrValue, &why) !=
-                AttrVerdict::kRefused) {
+            if (CheckSetAttr(p.stats, &p == sender, c.attr, c.op, c.value, &why) != AttrVerdict::kRefused) {
                 return true;
             }
             static plat::LogLimiter limiter;
             limiter.Printf("server: client %d may not change attribute %d of player %d (%s); refused\n",
-                           clientId, attrId, p.Id(), why != nullptr ? why : "");
+                           clientId, c.attr, p.Id(), why != nullptr ? why : "");
             return false;
         };
         if (scope == 0 && sender && !allowed(*sender)) return;
@@ -1070,29 +1157,23 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
     }
     auto apply = [&](ServerPlayer& p) {
         ActorStats& s = p.stats;
-        if (!guests_.MayApply(clientId, p.Id(), s, &p == sender, *change)) return;
+        if (!guests_.MayApply(clientId, p.Id(), s, &p == sender, c)) return;
         const int32_t moneyBefore = s.GetMoney();
-        switch (m.code) {
-            case kMsgSetAttr:
-                if (ApplySetAttr(s, &p == sender, attrId, attrOp, attrValue, nullptr))
-                    p.OnAttrChanged(attrId);
+        switch (c.kind) {
+            case RecordChange::kAttr:
+                if (ApplySetAttr(s, &p == sender, c.attr, c.op, c.value, nullptr)) p.OnAttrChanged(c.attr);
                 break;
-            case kMsgSetFlag:
-                s.SetTableEntry(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
-                                static_cast<int>(m.U(4)));
+            case RecordChange::kFlag:
+                s.SetTableEntry(c.a, c.b, c.c, c.value);
                 break;
-            case kMsgSetItem:
-                s.ChangeItemCountQuiet(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)),
-                                       static_cast<int>(m.U(3)), static_cast<int>(m.U(4)));
+            case RecordChange::kItem:
+                s.ChangeItemCountQuiet(c.type, c.id, c.op, c.value);
                 break;
-            case kMsgSetEquip:
-                p.EquipItem(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)), static_cast<int>(m.U(3)),
-                            static_cast<int>(m.U(4)));
+            case RecordChange::kEquip:
+                p.EquipItem(c.slot, c.type, c.id, c.value);
                 break;
-            case kMsgSetMoney:
-                s.ChangeMoney(static_cast<int>(m.U(1)), static_cast<int>(m.U(2)));
-                break;
-            default:
+            case RecordChange::kMoney:
+                s.ChangeMoney(c.op, c.value);
                 break;
         }
         if (&p == sender) guests_.NoteOwnMoney(clientId, moneyBefore, s.GetMoney());
@@ -1107,29 +1188,24 @@ void LocalGameServer::OnRecordChange(int clientId, const GameMessage& m) {
             if (p->stats.Word(stats_id::kModeChoice) == team) apply(*p);
         }
     }
-    // The relay: scope, sender id, then the fields as they came.
-    GameMessage relay;
-    relay.code = static_cast<uint8_t>(m.code + 1);  // client 6..10 relay as server 7..11
-    relay.values = m.values;
-    FieldValue id;
-    id.u = static_cast<uint32_t>(clientId);
-    relay.values.insert(relay.values.begin() + 1, id);
-    SendToOthers(clientId, relay);
+    SendToOthers(clientId, RelayOf(c, clientId));
 }
 
 void LocalGameServer::OnTimeItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
     ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
     if (!scene) return;
-    const gamelink::ItemRef ref = m.Item(1);
+    const std::optional<gamelink::MsgTimeItem> r = Read<gamelink::MsgTimeItem>(m);
+    if (!r) return;
+    const gamelink::ItemRef ref = r->item;
     if (!guests_.MayPlaceTimedItem(clientId, static_cast<int>(ref.type), static_cast<int32_t>(ref.id)))
         return;
-    p->pendingTimedDelay = TimedItemDelay(m.U(0), GetClientPing(clientId));
+    p->pendingTimedDelay = TimedItemDelay(static_cast<uint32_t>(r->delay), GetClientPing(clientId));
     if (!scene->PlaceTimedItem(p->pendingTimedDelay, static_cast<int>(ref.type), static_cast<int>(ref.id),
-                               m.Text(2))) {
+                               r->place)) {
         static plat::LogLimiter limiter;
         limiter.Printf("server: timed item %u/%u has no place named \"%s\"\n", ref.type, ref.id,
-                       plat::EscapeLogText(m.Text(2)).c_str());
+                       plat::EscapeLogText(r->place).c_str());
     }
 }
 
@@ -1138,33 +1214,25 @@ void LocalGameServer::OnPickUpItem(int clientId, const GameMessage& m) {
     ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
     GroundItemPool* pool = scene ? scene->Pool() : nullptr;
     GroundItem item;
+    const std::optional<gamelink::MsgPickUpItem> r = Read<gamelink::MsgPickUpItem>(m);
     // An item still waiting to show cannot be picked up.
-    if (!pool) return;
+    if (!pool || !r) return;
+    const uint32_t groundId = static_cast<uint32_t>(r->groundId);
     for (const auto& i : pool->Items()) {
-        if ((static_cast<uint32_t>(i->id) & 0xFFFu) != (m.U(0) & 0xFFFu)) continue;
+        if ((static_cast<uint32_t>(i->id) & 0xFFFu) != (groundId & 0xFFFu)) continue;
         if (!i->visible || !guests_.MayPickUp(clientId, *p, *i, PingFrames(clientId))) return;
     }
-    if (!pool || !pool->TakeForPicker(clientId, m.U(0), &item)) return;
+    if (!pool->TakeForPicker(clientId, groundId, &item)) return;
     using namespace gamelink;
+    const auto picker = static_cast<uint32_t>(clientId);
     if (item.type == static_cast<int32_t>(kMoneyItemType)) {
         p->stats.ChangeMoney(1, item.value);
     } else {
         p->stats.GiveItems(item.type, item.value, 1, false);
-        // Scope 0, the picker, the item, add, one.
-        GameMessage r{kMsgItemChanged, {}};
-        for (uint32_t u : {0u, static_cast<uint32_t>(clientId), static_cast<uint32_t>(item.type),
-                           static_cast<uint32_t>(item.value), 1u, 1u}) {
-            FieldValue f;
-            f.u = u;
-            r.values.push_back(f);
-        }
-        SendToOthers(clientId, r);
+        SendToOthers(clientId, ToMessage(MsgItemChanged{RecordScope::kSender, picker, item.type, item.value,
+                                                        kRecordAdd, 1}));
     }
-    if (Begin(kMsgItemPickedUp)) {
-        send_.WriteBits(static_cast<uint32_t>(clientId), 16);
-        send_.WriteBits(static_cast<uint32_t>(item.id) & 0xFFFu, 12);
-        SendToAll();
-    }
+    if (WriteGameMessage(send_, kToClient, ToMessage(MsgItemPickedUp{picker, item.id & 0xFFF}))) SendToAll();
     scene->ForgetGroundItem(item.id, p);
 }
 
@@ -1172,11 +1240,13 @@ void LocalGameServer::OnDropItem(int clientId, const GameMessage& m) {
     ServerPlayer* p = FindPlayer(clientId);
     ServerScene* scene = p ? world_.FindScene(p->sceneNumber) : nullptr;
     if (!scene) return;
-    const gamelink::ItemRef ref = m.Item(0);
+    const std::optional<gamelink::MsgDropItem> r = Read<gamelink::MsgDropItem>(m);
+    if (!r) return;
+    const gamelink::ItemRef ref = r->item;
     if (!guests_.MayDrop(clientId, p->stats, static_cast<int>(ref.type), static_cast<int32_t>(ref.id)))
         return;
     // On a versus level a dropped item is anybody's.
-    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(m.Pos(1)), p,
+    scene->PutItemOnGround(static_cast<int>(ref.type), static_cast<int>(ref.id), ToVec(r->pos), p,
                            IsVersusLevel(desc_.level));
 }
 
@@ -1245,45 +1315,58 @@ void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
     using namespace gamelink;
     const uint32_t now = plat::Milliseconds();
     if (!(m.code == kMsgChat ? motion_.MayChat(clientId, now) : motion_.MayRelay(clientId, now))) return;
-    FieldValue id;
-    id.u = static_cast<uint32_t>(clientId);
+    const auto id = static_cast<uint32_t>(clientId);
     switch (m.code) {
         case kMsgStartRace:
-            if (!AcceptRaceChange(clientId, true)) return;
-            SendToOthers(clientId, GameMessage{kMsgRaceStarted, m.values});
-            raceFlag_ = true;
-            world_.ResetScenesForRace();
-            for (auto& p : players_) {
-                std::fill(std::begin(p->scores), std::end(p->scores), 0);
-                p->stats.SetPoints(0);
-                p->stats.SetScoreA(0);
-                p->stats.SetScoreB(0);
-                p->stats.SetScoreC(0);
-            }
+            With<MsgStartRace>(m, [&](const MsgStartRace& r) {
+                if (!AcceptRaceChange(clientId, true)) return;
+                SendToOthers(clientId, ToMessage(MsgRaceStarted{r.startTime}));
+                raceFlag_ = true;
+                world_.ResetScenesForRace();
+                for (auto& p : players_) {
+                    std::fill(std::begin(p->scores), std::end(p->scores), 0);
+                    p->stats.SetPoints(0);
+                    p->stats.SetScoreA(0);
+                    p->stats.SetScoreB(0);
+                    p->stats.SetScoreC(0);
+                }
+            });
             return;
         case kMsgEndRace:
-            if (!AcceptRaceChange(clientId, false)) return;
-            raceFlag_ = false;
-            SendToOthers(clientId, GameMessage{kMsgRaceEnded, m.values});
+            With<MsgEndRace>(m, [&](const MsgEndRace& r) {
+                if (!AcceptRaceChange(clientId, false)) return;
+                raceFlag_ = false;
+                SendToOthers(clientId, ToMessage(MsgRaceEnded{r.result}));
+            });
             return;
         case kMsgSetRaceVar:
-            SendToOthers(clientId, GameMessage{kMsgRaceVarChanged, {id, m.values[0]}});
+            With<MsgSetRaceVar>(m, [&](const MsgSetRaceVar& r) {
+                SendToOthers(clientId, ToMessage(MsgRaceVarChanged{id, r.value}));
+            });
             return;
         case kMsgSetTimer:
-            SendToOthers(clientId, GameMessage{kMsgTimerSet, m.values});
+            With<MsgSetTimer>(m, [&](const MsgSetTimer& r) {
+                SendToOthers(clientId, ToMessage(MsgTimerSet{r.timer, r.seconds, r.label, r.flag}));
+            });
             return;
         case kMsgStopTimer:
-            SendToOthers(clientId, GameMessage{kMsgTimerStopped, m.values});
+            With<MsgStopTimer>(m, [&](const MsgStopTimer& r) {
+                SendToOthers(clientId, ToMessage(MsgTimerStopped{r.timer}));
+            });
             return;
         case kMsgChat:
-            SendToOthers(clientId, GameMessage{kMsgChatRelay, {id, m.values[0]}});
+            With<MsgChat>(m, [&](const MsgChat& r) {
+                SendToOthers(clientId, ToMessage(MsgChatRelay{id, r.text}));
+            });
             return;
         case kMsgModeChoice:
-            if (ServerPlayer* p = FindPlayer(clientId)) {
-                p->modeChoice = m.U(0);
-                p->stats.Set(stats_id::kModeChoice, static_cast<int32_t>(m.U(0)));
-            }
-            SendToOthers(clientId, GameMessage{kMsgModeChoiceNotify, {id, m.values[0]}});
+            With<MsgModeChoice>(m, [&](const MsgModeChoice& r) {
+                if (ServerPlayer* p = FindPlayer(clientId)) {
+                    p->modeChoice = static_cast<uint32_t>(r.choice);
+                    p->stats.Set(stats_id::kModeChoice, r.choice);
+                }
+                SendToOthers(clientId, ToMessage(MsgModeChoiceNotify{id, r.choice}));
+            });
             return;
         default:
             return;
@@ -1292,63 +1375,66 @@ void LocalGameServer::OnRelay(int clientId, const GameMessage& m) {
 
 void LocalGameServer::OnTrade(int clientId, const GameMessage& m) {
     using namespace gamelink;
-    const int partner = static_cast<int>(m.U(0));
+    const std::optional<TradeFields> t = ReadTrade(m);
+    if (!t) return;
+    const int partner = t->partner;
     if (partner == clientId || !FindClient(partner)) return;
-    FieldValue id;
-    id.u = static_cast<uint32_t>(clientId);
+    const auto id = static_cast<uint32_t>(clientId);
     const auto pair = Pair(clientId, partner);
     const bool open = trades_.count(pair) != 0;
-    uint8_t code = 0;
-    std::vector<FieldValue> fields{id};
+    GameMessage out;
     switch (m.code) {
         case kMsgTradeRequest:
             if (open || tradeRequests_.size() >= 64) return;
             tradeRequests_.insert({clientId, partner});
-            code = kMsgTradeRequested;
+            out = ToMessage(MsgTradeRequested{id});
             break;
         case kMsgTradeAccept:
             // Only an answer to the partner's own request opens a trade.
             if (!tradeRequests_.erase({partner, clientId})) return;
             trades_.insert(pair);
-            code = kMsgTradeAccepted;
+            out = ToMessage(MsgTradeAccepted{id});
             break;
         case kMsgTradeDecline:
             if (!tradeRequests_.erase({partner, clientId})) return;
-            code = kMsgTradeDeclined;
+            out = ToMessage(MsgTradeDeclined{id});
             break;
         case kMsgTradeReady:
             if (!open) return;
-            code = kMsgTradeReadyNotify;
+            out = ToMessage(MsgTradeReadyNotify{id});
             break;
         case kMsgTradeCancel:
             // The requester may withdraw a request, either side may end a trade.
             if (!tradeRequests_.erase({clientId, partner}) && !trades_.erase(pair)) return;
-            code = kMsgTradeCancelled;
+            out = ToMessage(MsgTradeCancelled{id});
             break;
         case kMsgTradeClose:
             if (!tradeRequests_.erase({clientId, partner}) && !trades_.erase(pair)) return;
-            code = kMsgTradeClosed;
+            out = ToMessage(MsgTradeClosed{id});
             break;
         case kMsgTradeAddItem:
+            if (!open) return;
+            if (!guests_.MayOffer(clientId, FindPlayer(clientId) ? &FindPlayer(clientId)->stats : nullptr,
+                                  static_cast<int>(t->item.type), static_cast<int32_t>(t->item.id)))
+                return;
+            out = ToMessage(MsgTradeItemAdded{id, t->item});
+            break;
         case kMsgTradeRemoveItem:
             if (!open) return;
-            if (m.code == kMsgTradeAddItem &&
-                !guests_.MayOffer(clientId, FindPlayer(clientId) ? &FindPlayer(clientId)->stats : nullptr,
-                                  static_cast<int>(m.Item(1).type), static_cast<int32_t>(m.Item(1).id)))
-                return;
-            code = m.code == kMsgTradeAddItem ? kMsgTradeItemAdded : kMsgTradeItemRemoved;
-            fields.push_back(m.values[1]);
+            out = ToMessage(MsgTradeItemRemoved{id, t->item});
             break;
         case kMsgTradeAddItemResult:
+            if (!open) return;
+            out = ToMessage(MsgTradeAddItemReply{t->accepted ? 1 : 0});
+            break;
         case kMsgTradeRemoveItemResult:
             if (!open) return;
-            code = m.code == kMsgTradeAddItemResult ? kMsgTradeAddItemReply : kMsgTradeRemoveItemReply;
-            fields = {m.values[1]};
+            out = ToMessage(MsgTradeRemoveItemReply{t->accepted ? 1 : 0});
             break;
         default:
             return;
     }
-    SendMessage(partner, GameMessage{code, std::move(fields)});
+    SendMessage(partner, out);
 }
 
 // ---------------------------------------------------------------- scene
@@ -1396,7 +1482,19 @@ bool LocalGameServer::SceneMessageAllowed(int clientId, const GameMessage& m) {
     const ServerPlayer* p = FindPlayer(clientId);
     const int own = p ? p->sceneNumber : -1;
     const LevelDefinitions& defs = world_.Definitions();
-    int region = -1;
+    // A name no trigger bears changes nothing, whoever sends it.
+    auto trigger = [&](const std::string& name) {
+        int region = -1;
+        if (!defs.FindTrigger(name, &region)) return true;
+        return FromOwnScene(p, region, clientId, "a trigger");
+    };
+    // A script names an object by its region and may change one of another
+    // region of the level, as the name says.
+    auto object = [&](const auto& r) {
+        if (r.scene != own && r.scene == ObjectNameRegion(r.name) && own >= 0 && LevelHasScene(defs, r.scene))
+            return true;
+        return FromOwnScene(p, r.scene, clientId, "an object");
+    };
     switch (m.code) {
         case kMsgQueryMonster:
         case kMsgQueryGlobal:
@@ -1406,36 +1504,38 @@ bool LocalGameServer::SceneMessageAllowed(int clientId, const GameMessage& m) {
         case kMsgSetNpcPosition:  // MoveNpcByName decides
             return true;
         case kMsgSetMonster:
+            return With<MsgSetMonster>(m, [&](const MsgSetMonster& r) { return trigger(r.group); });
         case kMsgSetBlock:
+            return With<MsgSetBlock>(m, [&](const MsgSetBlock& r) { return trigger(r.name); });
         case kMsgSetItemGroup:
-            // A name no trigger bears changes nothing, whoever sends it.
-            if (!defs.FindTrigger(m.Text(0), &region)) return true;
-            return FromOwnScene(p, region, clientId, "a trigger");
+            return With<MsgSetItemGroup>(m, [&](const MsgSetItemGroup& r) { return trigger(r.group); });
         case kMsgShowNpc:
-            region = PlacementRegion(defs, m.Text(0));
-            return FromOwnScene(p, static_cast<int>(m.U(2)), clientId, "a character") &&
-                   (region < 0 || FromOwnScene(p, region, clientId, "a character"));
+            return With<MsgShowNpc>(m, [&](const MsgShowNpc& r) {
+                const int region = PlacementRegion(defs, r.name);
+                return FromOwnScene(p, r.scene, clientId, "a character") &&
+                       (region < 0 || FromOwnScene(p, region, clientId, "a character"));
+            });
         case kMsgShowNpcWeapon:
-            return FromOwnScene(p, static_cast<int>(m.U(2)), clientId, "a character's weapon");
+            return With<MsgShowNpcWeapon>(m, [&](const MsgShowNpcWeapon& r) {
+                return FromOwnScene(p, r.scene, clientId, "a character's weapon");
+            });
         case kMsgShowObject:
-        case kMsgObjectPose: {
-            // A script names an object by its region and may change one of
-            // another region of the level, as the name says.
-            const int named = static_cast<int>(m.U(2));
-            if (named != own && named == ObjectNameRegion(m.Text(0)) && own >= 0 &&
-                LevelHasScene(defs, named))
-                return true;
-            return FromOwnScene(p, named, clientId, "an object");
-        }
+            return With<MsgShowObject>(m, object);
+        case kMsgObjectPose:
+            return With<MsgObjectPose>(m, object);
         case kMsgTrap:
-            return FromOwnScene(p, static_cast<int>(m.U(1)), clientId, "a trap");
+            return With<MsgTrap>(
+                m, [&](const MsgTrap& r) { return FromOwnScene(p, r.scene, clientId, "a trap"); });
         case kMsgTeleportAll:
-            if (!IsFinite(ToVec3(m.Pos(1)))) {
-                static plat::LogLimiter limiter;
-                limiter.Printf("server: client %d sent a teleport to no finite place; refused\n", clientId);
-                return false;
-            }
-            return FromOwnScene(p, own, clientId, "the players' places");
+            return With<MsgTeleportAll>(m, [&](const MsgTeleportAll& r) {
+                if (!IsFinite(ToVec3(r.pos))) {
+                    static plat::LogLimiter limiter;
+                    limiter.Printf("server: client %d sent a teleport to no finite place; refused\n",
+                                   clientId);
+                    return false;
+                }
+                return FromOwnScene(p, own, clientId, "the players' places");
+            });
         default:
             // The level's variables, automatic scenes and effects: from a
             // player who stands in a scene of the level.
@@ -1460,108 +1560,124 @@ void LocalGameServer::OnSceneMessage(int clientId, const GameMessage& m) {
     }
     ServerPlayer* p = FindPlayer(clientId);
     // The relayed forms drop the scene number that the client's message ends with.
-    auto withoutScene = [&](uint8_t code) {
-        GameMessage r{code, m.values};
-        r.values.pop_back();
-        return r;
-    };
     switch (m.code) {
         case kMsgQueryMonster:
-            SendMessage(clientId,
-                        GameMessage{kMsgMonsterState, {[&] {
-                                        FieldValue v;
-                                        v.u = static_cast<uint32_t>(world_.MonsterState(m.Text(0))) & 3u;
-                                        return v;
-                                    }()}});
+            With<MsgQueryMonster>(m, [&](const MsgQueryMonster& r) {
+                SendMessage(clientId, ToMessage(MsgMonsterState{world_.MonsterState(r.group) & 3}));
+            });
             return;
         case kMsgSetMonster:
-            // Only a change is news: a refused one (a cleared group, the same
-            // state again, a name no block has) sends nothing.
-            if (!world_.SetMonsterState(m.Text(0), static_cast<int>(m.U(1)))) return;
-            if (WriteGameMessage(send_, kToClient, GameMessage{kMsgMonsterChanged, m.values})) SendToAll();
+            With<MsgSetMonster>(m, [&](const MsgSetMonster& r) {
+                // Only a change is news: a refused one (a cleared group, the
+                // same state again, a name no block has) sends nothing.
+                if (!world_.SetMonsterState(r.group, r.state)) return;
+                if (WriteGameMessage(send_, kToClient, ToMessage(MsgMonsterChanged{r.group, r.state})))
+                    SendToAll();
+            });
             return;
-        case kMsgQueryGlobal: {
-            FieldValue v;
-            v.u = static_cast<uint32_t>(world_.Globals().Get(m.U(0))) & 0xFFu;
-            SendMessage(clientId, GameMessage{kMsgGlobalValue, {v}});
+        case kMsgQueryGlobal:
+            With<MsgQueryGlobal>(m, [&](const MsgQueryGlobal& r) {
+                const auto value =
+                    static_cast<uint32_t>(world_.Globals().Get(static_cast<uint32_t>(r.index)));
+                SendMessage(clientId, ToMessage(MsgGlobalValue{static_cast<int>(value & 0xFFu)}));
+            });
             return;
-        }
         case kMsgSetGlobal:
-            // An index past the level's list changes nothing and is not relayed.
-            if (!world_.Globals().Set(m.U(0), static_cast<int32_t>(m.U(1)))) return;
-            if (WriteGameMessage(send_, kToClient, GameMessage{kMsgGlobalChanged, m.values})) SendToAll();
+            With<MsgSetGlobal>(m, [&](const MsgSetGlobal& r) {
+                // An index past the level's list changes nothing and is not relayed.
+                if (!world_.Globals().Set(static_cast<uint32_t>(r.index), r.value)) return;
+                if (WriteGameMessage(send_, kToClient, ToMessage(MsgGlobalChanged{r.index, r.value})))
+                    SendToAll();
+            });
             return;
-        case kMsgQueryObject: {
-            // Only a character that exists can be claimed or refused.
-            if (!p || !world_.HasSceneObject(p->sceneNumber, static_cast<int>(m.U(0)))) return;
-            FieldValue v;
-            v.u =
-                world_.ClaimObject(p->sceneNumber, static_cast<int>(m.U(0)), static_cast<uint16_t>(clientId))
-                    ? 1
-                    : 0;
-            SendMessage(clientId, GameMessage{kMsgObjectState, {v}});
+        case kMsgQueryObject:
+            With<MsgQueryObject>(m, [&](const MsgQueryObject& r) {
+                // Only a character that exists can be claimed or refused.
+                if (!p || !world_.HasSceneObject(p->sceneNumber, r.slot)) return;
+                const bool granted =
+                    world_.ClaimObject(p->sceneNumber, r.slot, static_cast<uint16_t>(clientId));
+                SendMessage(clientId, ToMessage(MsgObjectState{granted ? 1 : 0}));
+            });
             return;
-        }
         case kMsgReleaseObject:
-            if (p)
-                world_.ReleaseObject(p->sceneNumber, static_cast<int>(m.U(0)),
-                                     static_cast<uint16_t>(clientId));
+            With<MsgReleaseObject>(m, [&](const MsgReleaseObject& r) {
+                if (p) world_.ReleaseObject(p->sceneNumber, r.slot, static_cast<uint16_t>(clientId));
+            });
             return;
         case kMsgShowNpc:
-            if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(m.Text(0))) {
-                d->shown = m.U(1) ? 1 : 0;
-                d->changed = 1;
-            }
-            SendToOthers(clientId, withoutScene(kMsgNpcShown));
+            With<MsgShowNpc>(m, [&](const MsgShowNpc& r) {
+                if (NpcPlacementDef* d = world_.Definitions().FindNpcPlacement(r.name)) {
+                    d->shown = r.value ? 1 : 0;
+                    d->changed = 1;
+                }
+                SendToOthers(clientId, ToMessage(MsgNpcShown{r.name, r.value != 0}));
+            });
             return;
         case kMsgShowNpcWeapon:
-            sceneStates_.Set(static_cast<int>(m.U(2)), kStateNpcWeapon, m.Text(0), static_cast<int>(m.U(1)));
-            SendToOthers(clientId, withoutScene(kMsgNpcWeaponShown));
+            With<MsgShowNpcWeapon>(m, [&](const MsgShowNpcWeapon& r) {
+                sceneStates_.Set(r.scene, kStateNpcWeapon, r.name, r.value);
+                SendToOthers(clientId, ToMessage(MsgNpcWeaponShown{r.name, r.value != 0}));
+            });
             return;
         case kMsgShowObject:
-            sceneStates_.Set(static_cast<int>(m.U(2)), kStateObjectShown, m.Text(0),
-                             static_cast<int>(m.U(1)));
-            SendToOthers(clientId, withoutScene(kMsgObjectShown));
+            With<MsgShowObject>(m, [&](const MsgShowObject& r) {
+                sceneStates_.Set(r.scene, kStateObjectShown, r.name, r.value);
+                SendToOthers(clientId, ToMessage(MsgObjectShown{r.name, r.value}));
+            });
             return;
         case kMsgObjectPose:
-            sceneStates_.Set(static_cast<int>(m.U(2)), kStateObjectPose, m.Text(0), static_cast<int>(m.U(1)));
-            SendToOthers(clientId, withoutScene(kMsgObjectPosed));
+            With<MsgObjectPose>(m, [&](const MsgObjectPose& r) {
+                sceneStates_.Set(r.scene, kStateObjectPose, r.name, r.value);
+                SendToOthers(clientId, ToMessage(MsgObjectPosed{r.name, r.value}));
+            });
             return;
         case kMsgTrap:
-            sceneStates_.Set(static_cast<int>(m.U(1)), kStateTrap, m.Text(0), 1);
-            SendToOthers(clientId, withoutScene(kMsgTrapNotify));
+            With<MsgTrap>(m, [&](const MsgTrap& r) {
+                sceneStates_.Set(r.scene, kStateTrap, r.trap, 1);
+                SendToOthers(clientId, ToMessage(MsgTrapNotify{r.trap}));
+            });
             return;
-        case kMsgSetBlock: {
-            // Recorded under the scene of the trigger that bears the name (the
-            // message's own scene number is not trusted); a name no trigger
-            // has is neither recorded nor passed on.
-            int region = -1;
-            if (!world_.Definitions().FindTrigger(m.Text(0), &region)) return;
-            sceneStates_.Set(region, kStateBlock, m.Text(0), static_cast<int>(m.U(1)));
-            SendToOthers(clientId, withoutScene(kMsgBlockChanged));
+        case kMsgSetBlock:
+            With<MsgSetBlock>(m, [&](const MsgSetBlock& r) {
+                // Recorded under the scene of the trigger that bears the name
+                // (the message's own scene number is not trusted); a name no
+                // trigger has is neither recorded nor passed on.
+                int region = -1;
+                if (!world_.Definitions().FindTrigger(r.name, &region)) return;
+                sceneStates_.Set(region, kStateBlock, r.name, r.value);
+                SendToOthers(clientId, ToMessage(MsgBlockChanged{r.name, r.value != 0}));
+            });
             return;
-        }
         case kMsgTeleportAll:
-            SendToOthers(clientId, GameMessage{kMsgTeleportAllNotify, m.values});
+            With<MsgTeleportAll>(m, [&](const MsgTeleportAll& r) {
+                SendToOthers(clientId, ToMessage(MsgTeleportAllNotify{r.marker, r.pos}));
+            });
             return;
         case kMsgSetAuto:
-            SendToOthers(clientId, GameMessage{kMsgAutoChanged, m.values});
+            With<MsgSetAuto>(
+                m, [&](const MsgSetAuto& r) { SendToOthers(clientId, ToMessage(MsgAutoChanged{r.value})); });
             return;
         case kMsgSetNpcPosition:
-            if (!MoveNpcByName(clientId, m.Text(0), m.U(1) != 0, ToVec(m.Pos(1)))) return;
-            SendToOthers(clientId, GameMessage{kMsgNpcPositionChanged, m.values});
+            With<MsgSetNpcPosition>(m, [&](const MsgSetNpcPosition& r) {
+                // Without a position the character goes to the place its text names.
+                if (!MoveNpcByName(clientId, r.text, r.pos.has_value(), ToVec(r.pos.value_or(Vec3f{}))))
+                    return;
+                SendToOthers(clientId, ToMessage(MsgNpcPositionChanged{r.text, r.pos}));
+            });
             return;
         case kMsgSetItemGroup:
-            world_.SetItemGroupState(m.Text(0), static_cast<int>(m.U(1)));
+            With<MsgSetItemGroup>(
+                m, [&](const MsgSetItemGroup& r) { world_.SetItemGroupState(r.group, r.state); });
             return;
-        case kMsgQueryItemGroup: {
-            FieldValue v;
-            v.u = static_cast<uint32_t>(world_.ItemGroupState(m.Text(0))) & 1u;
-            SendMessage(clientId, GameMessage{kMsgItemGroupState, {v}});
+        case kMsgQueryItemGroup:
+            With<MsgQueryItemGroup>(m, [&](const MsgQueryItemGroup& r) {
+                SendMessage(clientId, ToMessage(MsgItemGroupState{world_.ItemGroupState(r.group) & 1}));
+            });
             return;
-        }
         case kMsgTriggerEffect:
-            SendToOthers(clientId, GameMessage{kMsgTriggerEffectNotify, m.values});
+            With<MsgTriggerEffect>(m, [&](const MsgTriggerEffect& r) {
+                SendToOthers(clientId, ToMessage(MsgTriggerEffectNotify{r.marker, r.effect}));
+            });
             return;
         default:
             return;

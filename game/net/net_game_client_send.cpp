@@ -107,7 +107,7 @@ void NetGameClient::SendPlayerUpdate() {
         heldObject_ = -1;
     }
     head.scene = static_cast<uint32_t>(std::max(scene, 0));
-    if (IsHoldAction(static_cast<int32_t>(head.action))) head.holdFlag = localHoldFlag_;
+    if (IsHoldAction(head.action)) head.holdFlag = localHoldFlag_;
     sendPacket_.Reset();
     if (!WritePlayerUpdateHead(sendPacket_, head) || !requests_.Write(sendPacket_) ||
         !events_.WriteAck(sendPacket_) || !WriteCamera(sendPacket_, camera)) {

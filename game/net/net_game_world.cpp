@@ -548,7 +548,7 @@ bool NetGameWorld::LocalPlayerState(gamelink::PlayerUpdateHead* head, gamelink::
         // the untargeted attack, so the update itself still goes out.
         if (head->targets.empty()) action = AttackAction(action - kActTargetAttack1);
     }
-    head->action = static_cast<uint32_t>(action);
+    head->action = action;
     head->verticalSpeed = p->Motion().VerticalSpeed();
     head->jumpHeight = p->Motion().JumpHeight();
     head->clip = static_cast<uint32_t>(p->Motion().EmoteClip()) & 0x7F;

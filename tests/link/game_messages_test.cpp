@@ -438,7 +438,7 @@ bool ReadsBack(BitPacket& p, Read read) {
 TEST(GameMessages, ActionNumbersPastTheTableDoNotRead) {
     auto enter = [](uint32_t n) {
         PlayerEnterRecord e;
-        e.action = n;
+        e.action = static_cast<ActorAction>(n);
         e.profile = Profile();
         BitPacket p(kClientPacketBytes);
         PlayerEnterRecord out;
@@ -451,14 +451,14 @@ TEST(GameMessages, ActionNumbersPastTheTableDoNotRead) {
     };
     auto head = [&](uint32_t n) {
         PlayerUpdateRecord u;
-        u.head.action = n;
+        u.head.action = static_cast<ActorAction>(n);
         return update(u);
     };
     auto held = [&](uint32_t n) {
         PlayerUpdateRecord u;
         UpdateTagged t;
         t.tag = kUpdateTagHeldObject;
-        t.held.action = n;
+        t.held.action = static_cast<ActorAction>(n);
         u.tagged.push_back(t);
         return update(u);
     };
@@ -604,7 +604,7 @@ TEST(GameMessages, PlayerEnterUpdateAndEntityRecords) {
           UpdateCase{27, {5, 0x8003, 0x8004, 2}}, UpdateCase{44, {}}, UpdateCase{1, {}}}) {
         PlayerUpdateHead h;
         h.scene = 9;
-        h.action = c.action;
+        h.action = static_cast<ActorAction>(c.action);
         h.serial = 255;
         h.weapon = 3;
         h.stance = 2;

@@ -49,9 +49,10 @@ const auto kRecords = std::make_tuple(
     MsgSetFlag{RecordScope::kEveryone, 100, 6, 5, 3},
     MsgSetItem{RecordScope::kSender, 25, 8000, kRecordSubtract, 127},
     MsgSetEquip{RecordScope::kEveryone, 11, 17, 4321, 99},
-    MsgSetMoney{RecordScope::kSide, kRecordAdd, 1000000}, MsgSetMonster{"bandits", 3}, MsgSetGlobal{63, 255},
-    MsgPickUpItem{4095}, MsgDropItem{{kMoneyItemType, 1000000}, {1, 2, 3}}, MsgSetRaceVar{0xFFFFF},
-    MsgTimeItem{63, {5, 8191}, "cave"}, MsgReleaseObject{59}, MsgShowNpc{"elder", 1, 255},
+    MsgSetMoney{RecordScope::kSide, kRecordAdd, 1000000}, MsgQueryMonster{"bandits"},
+    MsgSetMonster{"bandits", 3}, MsgQueryGlobal{63}, MsgSetGlobal{63, 255}, MsgPickUpItem{4095},
+    MsgDropItem{{kMoneyItemType, 1000000}, {1, 2, 3}}, MsgSetRaceVar{0xFFFFF},
+    MsgTimeItem{63, {5, 8191}, "cave"}, MsgQueryObject{59}, MsgReleaseObject{59}, MsgShowNpc{"elder", 1, 255},
     MsgShowNpcWeapon{"guard", 1, 3}, MsgShowObject{"gate", 1, 4}, MsgObjectPose{"lever", 1, 5},
     MsgTrap{"pit", 6}, MsgTeleportAll{"start", {4, 5, 6}}, MsgSetAuto{15}, MsgSetBlock{"bridge", 1, 7},
     MsgSetNpcPosition{"ELDER:HALL", Vec3f{7, 8, 9}}, MsgChangeEquipSet{2}, MsgStartRace{-3.0f},
@@ -91,6 +92,20 @@ TEST(MessageRecords, EveryFixedServerMessageHasARecord) {
     });
     for (const MessageShape* s : MessageShapes(MsgDirection::kServerToClient)) {
         if (s->custom || s->code == kMsgEntityEnter || s->code == kMsgEntityLeave) continue;
+        EXPECT_TRUE(covered.count(s->code)) << s->name;
+    }
+}
+
+// Every fixed message a client sends has a record too: the server reads
+// them by name. Those that carry nothing are known by their code alone.
+TEST(MessageRecords, EveryFixedClientMessageHasARecord) {
+    std::set<int> covered;
+    ForEachRecord([&](const auto& record) {
+        using R = std::decay_t<decltype(record)>;
+        if (DirectionOf(R::kCode) == MsgDirection::kClientToServer) covered.insert(R::kCode);
+    });
+    for (const MessageShape* s : MessageShapes(MsgDirection::kClientToServer)) {
+        if (s->custom || s->fieldCount == 0) continue;
         EXPECT_TRUE(covered.count(s->code)) << s->name;
     }
 }

@@ -100,7 +100,7 @@ class BotClient : public SessionClient, public GameEventSink {
     bool SendUpdate(int scene, uint32_t action = 1) {
         PlayerUpdateHead h;
         h.scene = static_cast<uint32_t>(scene);
-        h.action = action;
+        h.action = static_cast<ActorAction>(action);
         h.weapon = kBotWeapon;
         return SendUpdate(h);
     }

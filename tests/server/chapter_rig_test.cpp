@@ -202,7 +202,7 @@ TEST_F(ChapterRig, TheVillagerIsClaimedByOnePlayerAtATime) {
     PlayerUpdateRecord lead;
     lead.head.scene = kGate;
     lead.head.pos = {120, 1100, 0};
-    lead.head.action = 1;
+    lead.head.action = kActWalk;
     lead.head.weapon = kBotWeapon;
     UpdateTagged held;
     held.tag = kUpdateTagHeldObject;
@@ -299,7 +299,7 @@ TEST_F(ChapterRig, AWeaponEquippedAfterEnteringStrikesWithItsDamage) {
                     h.action = kActRun;
                 } else if (now - lastAttack > 700 && a.snapshots.back().hits.empty()) {
                     lastAttack = now;
-                    h.action = 26;
+                    h.action = kActTargetAttack1;
                     ++serial;
                     h.targets = {static_cast<uint16_t>(target->id)};
                 }

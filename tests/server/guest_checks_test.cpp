@@ -123,7 +123,7 @@ class GuestClaimRig : public ::testing::Test {
                 h.scene = kGate;
                 h.pos = at;
                 h.weapon = kBotWeapon;
-                h.action = 26;
+                h.action = kActTargetAttack1;
                 h.serial = static_cast<uint32_t>(++serial) & 0xFFu;
                 h.targets = {target};
                 striker.SendUpdate(h);

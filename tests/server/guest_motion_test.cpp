@@ -44,7 +44,7 @@ float Dist(gameserver::Vec3 a, Vec3f b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-PlayerUpdateHead Head(int scene, Vec3f pos, uint32_t action = kActIdle) {
+PlayerUpdateHead Head(int scene, Vec3f pos, ActorAction action = kActIdle) {
     PlayerUpdateHead h;
     h.scene = static_cast<uint32_t>(scene);
     h.pos = pos;

@@ -217,6 +217,54 @@ TEST_F(ServerRig, RelaysChatTimersRacesAndLeaves) {
     EXPECT_EQ(Stopped().Players().size(), 1u);
 }
 
+// The relays that pass a client's notice on carry every field as it came,
+// bit for bit: each is checked against the relay written by position, with
+// values that fill their fields so a field out of place shows.
+TEST_F(ServerRig, RelaysCarryEveryFieldBitForBit) {
+    BotClient a(Loopback(0)), b(Loopback(2));
+    ASSERT_TRUE(Join(a, HostSettings(4, nullptr, kVersusLevel)));
+    ASSERT_TRUE(Enter(a, "Ann"));
+    ASSERT_TRUE(Join(b));
+    ASSERT_TRUE(Enter(b, "Bo"));
+    const uint32_t id = static_cast<uint32_t>(a.GetClientId());
+    auto withPos = [](GameMessage m, Vec3f pos) {
+        FieldValue v;
+        v.pos = pos;
+        m.values.push_back(v);
+        return m;
+    };
+    GameMessage timer = Msg(kMsgSetTimer, {31, 1023, 0, 1});
+    timer.values[2].text = "alarm";
+    GameMessage timerSet = timer;
+    timerSet.code = kMsgTimerSet;
+    struct Case {
+        GameMessage sent, relayed;
+    };
+    const std::vector<Case> cases = {
+        {timer, timerSet},
+        {Msg(kMsgStopTimer, {31}), Msg(kMsgTimerStopped, {31})},
+        {Msg(kMsgSetRaceVar, {0xABCDE}), Msg(kMsgRaceVarChanged, {id, 0xABCDE})},
+        {Msg(kMsgModeChoice, {15}), Msg(kMsgModeChoiceNotify, {id, 15})},
+        {Msg(kMsgSetAuto, {9}), Msg(kMsgAutoChanged, {9})},
+        {Text(kMsgTriggerEffect, "altar", {7}), Text(kMsgTriggerEffectNotify, "altar", {7})},
+        {withPos(Text(kMsgTeleportAll, "start"), {1.5f, -2.25f, 1e6f}),
+         withPos(Text(kMsgTeleportAllNotify, "start"), {1.5f, -2.25f, 1e6f})},
+    };
+    for (const Case& c : cases) a.SendFixed(c.sent);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return std::all_of(cases.begin(), cases.end(),
+                           [&](const Case& c) { return b.Count(c.relayed.code) == 1; });
+    }));
+    for (const Case& c : cases) {
+        BitPacket expected(kServerPacketBytes);
+        ASSERT_TRUE(WriteGameMessage(expected, MsgDirection::kServerToClient, c.relayed) &&
+                    expected.Finish());
+        EXPECT_EQ(b.Last(c.relayed.code)->bytes,
+                  std::vector<uint8_t>(expected.Data(), expected.Data() + expected.SendSize()))
+            << "relay " << static_cast<int>(c.relayed.code);
+    }
+}
+
 TEST_F(ServerRig, AGuestCannotStartOrEndARaceInAStoryChapter) {
     BotClient host(Loopback(0)), guest(Loopback(2));
     ASSERT_TRUE(Join(host, HostSettings(4, nullptr, 1)));

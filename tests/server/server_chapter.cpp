@@ -91,7 +91,7 @@ void Think(Bot& bot, uint32_t now) {
             h.action = kActRun;
         } else if (now - bot.lastAttackMs > 700 && c.snapshots.back().hits.empty()) {
             bot.lastAttackMs = now;
-            h.action = 26 + static_cast<uint32_t>(bot.stage);
+            h.action = static_cast<ActorAction>(kActTargetAttack1 + bot.stage);
             bot.stage = (bot.stage + 1) % 3;
             ++bot.serial;
             h.targets = {static_cast<uint16_t>(target->id)};

@@ -59,7 +59,7 @@ void Think(Honest& h, uint32_t now) {
             if (!r.IsMonster() || r.health == 0) continue;
             if (std::hypot(r.pos.x - h.pos.x, r.pos.y - h.pos.y) > 60) continue;
             h.lastAttackMs = now;
-            u.action = 26;
+            u.action = kActTargetAttack1;
             ++h.serial;
             u.targets = {static_cast<uint16_t>(r.id)};
             break;

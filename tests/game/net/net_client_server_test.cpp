@@ -240,7 +240,7 @@ TEST(NetClientServerTest, HeadlessClientJoinsAndFightsChapterOne) {
                         h.action = kActRun;
                     } else if (now - lastAttack > 700 && world.localHits == 0) {
                         lastAttack = now;
-                        h.action = 26 + static_cast<uint32_t>(stage);
+                        h.action = static_cast<ActorAction>(kActTargetAttack1 + stage);
                         stage = (stage + 1) % 3;
                         ++serial;
                         h.targets = {static_cast<uint16_t>(targetId)};
