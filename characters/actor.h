@@ -86,6 +86,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void UseCharacter(uint32_t character);
     virtual void Release();
     void AttachSmoother();
+    // Put where the link says it stands (`front` may be null to keep the
+    // facing); the smoothing of its networked motion starts over from there.
+    void PlaceAt(const float* position3, const float* front3);
     void ApplyCharacterData();
     void SetVisible(int on);
     void SetAlpha(float a);

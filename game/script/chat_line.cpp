@@ -365,7 +365,7 @@ void CmdSpeedUp(const Line& l) {
 void CmdWalkSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().SetWalkSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().TakeSpeeds(v, p->Motion().JumpSpeed());
 }
 void CmdRunSpeed(const Line& l) {
     float v;
@@ -375,7 +375,7 @@ void CmdRunSpeed(const Line& l) {
 void CmdJumpSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().SetJumpSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().TakeSpeeds(p->Motion().WalkSpeed(), v);
 }
 
 void CmdProbe(const Line& l) {

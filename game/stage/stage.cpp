@@ -74,7 +74,7 @@ void LandWhenDown(Actor& a) {
     if (!InSet(a.Motion().Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
         a.Motion().JumpHeight() > 0.0f)
         return;
-    a.Motion().SetJumpHeight(0.0f);
+    a.Motion().TouchDown();
     if (!a.Motion().RootDetached())
         SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
             .Translate(0, 0, 0, 0);
@@ -546,7 +546,7 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
                                               base.c_str(), ActorIdentity::kRemotePlayer, kNoCreateFlags));
     r = cast_.RemotePlayers()[slot].get();
     if (r == nullptr) return;
-    r->Identity().SetNetId(id);
+    r->Identity().TakeLinkId(id);
     r->BindStats(stats);
     // Its face, body and equipment come from its record again.
     if (stats != nullptr) {
@@ -676,10 +676,8 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
         ref = cache.Add(std::move(proto));
     }
     auto a = std::make_unique<Actor>(actors_);
-    if (dir != nullptr) a->Identity().SetDir(dir);
-    a->Identity().SetFileName(name);
+    a->Identity().TakeTemplate(dir, name, ref);
     a->CloneModel(ref.actor);
-    a->Identity().SetTemplateRef(ref);
     if (a->Node() == 0) {
         cache.Release(ref);
         a->Release();
@@ -690,7 +688,7 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
 
 void Stage::ReleaseTemplateOf(Actor& actor) {
     if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.Identity().Template());
-    actor.Identity().SetTemplateRef(TemplateRef());
+    actor.Identity().DropTemplate();
 }
 
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
@@ -757,7 +755,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
     cast_.PartyRecords()[index]->Set(stats_id::kOwnerId, playerId);
-    a->Identity().SetNetId(playerId);
+    a->Identity().TakeLinkId(playerId);
     a->CreateBalloon(index);
     a->BindStats(cast_.PartyRecords()[index].get());
     return a;
