@@ -166,7 +166,7 @@ void Actor::ReleaseModel() {
     }
     equipment_.DropModel();
     node_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
-    playerSide_.SetCameraTarget(0);
+    playerSide_.ForgetCameraTarget();
     collisionCount_ = 0;
     motion_.SetRootDetached(false);
 }

@@ -209,9 +209,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const ActorPlayerSide& PlayerSide() const { return playerSide_; }
     ActorPlayerSide& PlayerSide() { return playerSide_; }
     uint32_t BodyNode() const { return bodyNode_; }
-    void SetBodyNode(uint32_t v) { bodyNode_ = v; }
     uint32_t HeadNode() const { return headNode_; }
-    void SetHeadNode(uint32_t v) { headNode_ = v; }
+    // The face and body mesh nodes it wears now (swapped in by the stage).
+    void WearFaceAndBody(uint32_t headNode, uint32_t bodyNode) {
+        headNode_ = headNode;
+        bodyNode_ = bodyNode;
+    }
     uint32_t CollisionNode(int i) const { return collisionNodes_[i]; }
     int32_t Loaded() const { return loaded_; }
     int32_t CollisionCount() const { return collisionCount_; }

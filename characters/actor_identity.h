@@ -43,7 +43,8 @@ class ActorIdentity {
         charNumber_ = charNumber;
     }
 
-    // A player's name as the server relays it from that player's client.
+    // A player's shown name: a remote player's as the server relays it, the
+    // local player's as its record or the player it stands in for holds it.
     void TakePlayerName(std::string name) { name_ = std::move(name); }
     // Its number on the link: a player's id, or the entity id of an object
     // of the level the server moves.

@@ -775,7 +775,8 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (p != nullptr && (developer || world.State() != kStateDown)) p->PlayEmote(w[0]);
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
-        if (world.LocalStats() != nullptr) p->Identity().SetName(std::string(world.LocalStats()->Name()));
+        if (world.LocalStats() != nullptr)
+            p->Identity().TakePlayerName(std::string(world.LocalStats()->Name()));
         world.Balloons().HideMarker(p->Presentation().Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));

@@ -157,9 +157,9 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
     if (actor == nullptr || actor->Equipment().ModelHandle() == 0) return;
     char file[48];
     std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
-    actor->SetHeadNode(SwapMesh(stage, region, actor, actor->HeadNode(), file));
+    const uint32_t head = SwapMesh(stage, region, actor, actor->HeadNode(), file);
     std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
-    actor->SetBodyNode(SwapMesh(stage, region, actor, actor->BodyNode(), file));
+    actor->WearFaceAndBody(head, SwapMesh(stage, region, actor, actor->BodyNode(), file));
     // The new meshes show as the character does.
     for (uint32_t n : {actor->HeadNode(), actor->BodyNode()})
         SceneNodeHandle(n).SetVisible(actor->Presentation().Visible() && actor->Presentation().Drawn());
@@ -392,7 +392,7 @@ void Stage::MakeEntryPlayer(Region& region) {
     region.player = Actor::Create(actors_, region.scene.graphHandle, Player()->Identity().Dir().c_str(),
                                   base.c_str(), ActorIdentity::kLocalPlayer, kNoCreateFlags);
     if (!region.player) return;
-    region.player->Identity().SetName(Player()->Identity().Name());
+    region.player->Identity().TakePlayerName(Player()->Identity().Name());
     const SceneNodeHandle node(region.player->Node());
     node.SetWorldPose(p, nullptr, nullptr);
     for (const auto& g : region.scene.grounds) {
@@ -640,7 +640,7 @@ void Stage::SetupPlayerCamera() {
     if (!Player() || scene_ == nullptr) return;
     SceneGraphHandle g(scene_->graphHandle);
     if (Player()->PlayerSide().CameraTarget() != 0) g.DestroyNode(Player()->PlayerSide().CameraTarget());
-    Player()->PlayerSide().SetCameraTarget(g.CreateGroupNode(Player()->Node()));
+    Player()->PlayerSide().TakeCameraTarget(g.CreateGroupNode(Player()->Node()));
     // The camera's lengths are made for a body of FollowCamera::kFramedBodyHeight;
     // a taller body is framed the same way, with every length grown with it.
     const float scale = FollowCamera::ScaleForBody(PlayerBodyHeight());
@@ -875,13 +875,13 @@ int Stage::SetCarrying(int on) {
     if (on && !control_.Carrying()) {
         if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
         control_.StartCarrying(Player());
-        if (Player()) Player()->Combat().SetCanMelee(0);
+        if (Player()) Player()->Combat().HoldOffMelee();
         if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
         effects_->SetAiming(true, World());
         return 1;
     }
     if (!on && control_.StopCarrying()) {
-        if (Player()) Player()->Combat().SetCanMelee(1);
+        if (Player()) Player()->Combat().AllowMelee();
         if (effects_) effects_->SetAiming(false, World());
         return 1;
     }
@@ -1427,7 +1427,7 @@ int Stage::PressAction() {
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
-        prop->PlayerSide().SetMoveMode(2);
+        prop->PlayerSide().HoldForTalk();
         prop->SetAction(kActStartTalk, 0);
         if (p->Motion().Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);

@@ -604,7 +604,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
 
     // Carrying (no melee) refuses an attack without projectiles.
     player.SetAction(kActIdle, 0);
-    player.Combat().SetCanMelee(0);
+    player.Combat().HoldOffMelee();
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Motion().Action(), kActIdle);
 }
