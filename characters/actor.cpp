@@ -166,7 +166,7 @@ void Actor::ReleaseModel() {
     }
     equipment_.DropModel();
     node_ = bodyNode_ = headNode_ = topBone_ = footBone_ = 0;
-    playerSide_.SetCameraTarget(0);
+    playerSide_.ForgetCameraTarget();
     collisionCount_ = 0;
     motion_.SetRootDetached(false);
 }
@@ -239,6 +239,14 @@ void Actor::UseCharacter(uint32_t character) {
 
 void Actor::AttachSmoother() {
     motion_.BindSmoother(this);
+}
+
+void Actor::PlaceAt(const float* position3, const float* front3) {
+    // The scene normalises the front in place: the caller's stays as given.
+    float front[3];
+    if (front3 != nullptr) std::copy(front3, front3 + 3, front);
+    SceneNodeHandle(node_).SetWorldPose(position3, front3 != nullptr ? front : nullptr, nullptr);
+    motion_.ResetSmoothing();
 }
 
 void Actor::SetupSector(float range, float angle, float below, float above) {
@@ -453,7 +461,7 @@ void Actor::ApplyCharacterData() {
         SetupSector(50, 30, 10, 50);
         combat_.SetHealth(100);
         SetVisible(0);
-        motion_.SetAppeared(0);
+        motion_.AwaitEntry();
     }
     if (identity_.Kind() != 2) {
         BuildTrails();

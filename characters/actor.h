@@ -86,6 +86,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void UseCharacter(uint32_t character);
     virtual void Release();
     void AttachSmoother();
+    // Put where the link says it stands (`front` may be null to keep the
+    // facing); the smoothing of its networked motion starts over from there.
+    void PlaceAt(const float* position3, const float* front3);
     void ApplyCharacterData();
     void SetVisible(int on);
     void SetAlpha(float a);
@@ -206,9 +209,12 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     const ActorPlayerSide& PlayerSide() const { return playerSide_; }
     ActorPlayerSide& PlayerSide() { return playerSide_; }
     uint32_t BodyNode() const { return bodyNode_; }
-    void SetBodyNode(uint32_t v) { bodyNode_ = v; }
     uint32_t HeadNode() const { return headNode_; }
-    void SetHeadNode(uint32_t v) { headNode_ = v; }
+    // The face and body mesh nodes it wears now (swapped in by the stage).
+    void WearFaceAndBody(uint32_t headNode, uint32_t bodyNode) {
+        headNode_ = headNode;
+        bodyNode_ = bodyNode;
+    }
     uint32_t CollisionNode(int i) const { return collisionNodes_[i]; }
     int32_t Loaded() const { return loaded_; }
     int32_t CollisionCount() const { return collisionCount_; }

@@ -132,7 +132,7 @@ void Actor::LeavePreviousAction(ActorAction a) {
     if (motion_.RootDetached()) AttachRoot();
     if (!IsActionIn(a, kActJump, kActFall) && motion_.Airborne()) ResetLanding();
     if (!motion_.Appeared() && !IsEntryAction(a)) {
-        motion_.SetAppeared(1);
+        motion_.Appear();
         SetVisible(1);
     }
 }
@@ -876,7 +876,7 @@ Actor::ActionStep Actor::StepLifeChange(float dt) {
         case kActEnterDrop:
         case kActEnterRise:
             if (motion_.Action() == kActEnterDrop ? motion_.StepDrop(dt) : motion_.StepRise(dt)) {
-                motion_.SetAppeared(1);
+                motion_.Appear();
                 SetAction(kActIdle, 0);
             }
             break;
@@ -884,7 +884,7 @@ Actor::ActionStep Actor::StepLifeChange(float dt) {
             if (motion_.AdvanceClock(kAppearRate * dt) <= kFadeFrames) {
                 AnimateOnce(dt);
             } else {
-                motion_.SetAppeared(1);
+                motion_.Appear();
                 SetAction(kActIdle, 0);
             }
             break;
@@ -917,7 +917,7 @@ void Actor::StepDefeated() {
         s.OnLocalPlayerDefeated();
         return;
     }
-    motion_.SetAppeared(0);
+    motion_.AwaitEntry();
     combat_.SetTargetable(0);
     motion_.SetMayMove(0);
     if (identity_.Kind() == ActorIdentity::kRemotePlayer && !defeatReported_)

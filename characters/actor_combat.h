@@ -45,7 +45,9 @@ class ActorCombat {
     int32_t Targetable() const { return targetable_; }
     void SetTargetable(int32_t v) { targetable_ = v; }
     int32_t CanMelee() const { return canMelee_; }
-    void SetCanMelee(int32_t v) { canMelee_ = v; }
+    // No melee attack starts while it carries and aims; AllowMelee ends that.
+    void HoldOffMelee() { canMelee_ = 0; }
+    void AllowMelee() { canMelee_ = 1; }
 
     // The three attack stages: flag 0x100 launches projectiles.
     uint32_t AttackFlag(int i) const { return attackFlags_[i]; }

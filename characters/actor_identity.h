@@ -31,7 +31,6 @@ class ActorIdentity {
     const std::string& Dir() const { return dir_; }
     void SetDir(std::string v) { dir_ = std::move(v); }
     const TemplateRef& Template() const { return templateRef_; }
-    void SetTemplateRef(TemplateRef v) { templateRef_ = v; }
     int32_t CharNumber() const { return charNumber_; }
     void SetCharNumber(int32_t v) { charNumber_ = v; }
     CharDefinition* CharDef() const { return charDef_; }
@@ -43,6 +42,23 @@ class ActorIdentity {
         netId_ = netId;
         charNumber_ = charNumber;
     }
+
+    // A player's shown name: a remote player's as the server relays it, the
+    // local player's as its record or the player it stands in for holds it.
+    void TakePlayerName(std::string name) { name_ = std::move(name); }
+    // Its number on the link: a player's id, or the entity id of an object
+    // of the level the server moves.
+    void TakeLinkId(int32_t id) { netId_ = id; }
+    // A copy of a loaded prototype: the file it comes from, the folder the
+    // stage names it in (null keeps the one it has) and the prototype it
+    // holds until DropTemplate.
+    void TakeTemplate(const char* dir, std::string file, TemplateRef ref) {
+        if (dir != nullptr) dir_ = dir;
+        fileName_ = std::move(file);
+        templateRef_ = ref;
+    }
+    // The prototype went back to its cache.
+    void DropTemplate() { templateRef_ = TemplateRef(); }
 
   private:
     int32_t netId_ = -1;

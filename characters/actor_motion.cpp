@@ -71,7 +71,7 @@ void ActorMotion::RunTo(const float* point3) {
     std::copy(point3, point3 + 3, runToPoint_);
 }
 
-void ActorMotion::SetAim(const float* origin3, const float* direction3) {
+void ActorMotion::AimAlong(const float* origin3, const float* direction3) {
     std::copy(origin3, origin3 + 3, aimOrigin_);
     std::copy(direction3, direction3 + 3, aimDirection_);
 }

@@ -87,7 +87,10 @@ class ActorMotion {
     void ChooseEmote(int32_t clip) { emoteClip_ = clip; }
     void SetBusy(int32_t v) { busy_ = v; }
     void SetControllable(int32_t v) { controllable_ = v; }
-    void SetAppeared(int32_t v) { appeared_ = v; }
+    // Its entry action has played; until then it does not count as made.
+    void Appear() { appeared_ = 1; }
+    // An entry is to play again (a character brought back or dropped in).
+    void AwaitEntry() { appeared_ = 0; }
     // Free to move and under control again (a player shown in the scene).
     void FreeToMove() {
         mayMove_ = 1;
@@ -100,9 +103,12 @@ class ActorMotion {
     }
 
     // ---- speeds, movement and the jump
-    void SetWalkSpeed(float s) { walkSpeed_ = s; }
+    // Speeds a script or a test gives: walking, and the jump's take-off.
+    void TakeSpeeds(float walk, float jump) {
+        walkSpeed_ = walk;
+        jumpSpeed_ = jump;
+    }
     void SetRunSpeed(float s) { runSpeed_ = s; }
-    void SetJumpSpeed(float s) { jumpSpeed_ = s; }
     void SetVerticalSpeed(float v) { verticalSpeed_ = v; }
     void SetMoveSpeed(float v) { moveSpeed_ = v; }
     // Walking or running speeds the ramp up by `step` a frame.
@@ -114,9 +120,11 @@ class ActorMotion {
     // and either keeps at least the walking speed forward.
     void TakeOff(bool jump);
     void SetAirborne(uint8_t v) { airborne_ = v; }
-    void SetJumpHeight(float h) { jumpHeight_ = h; }
     // Back on the ground: no height, not airborne.
     void Land();
+    // Down at the ground's height, still airborne: the landing that follows
+    // clears the flag when it ends.
+    void TouchDown() { jumpHeight_ = 0.0f; }
     // One step of a ballistic flight under `gravity`: the speed falls and
     // the height moves; the height change is returned so a blocked rise
     // can be undone.
@@ -129,7 +137,9 @@ class ActorMotion {
     void FaceTo(const float* point3);
     void WalkTo(const float* point3);
     void RunTo(const float* point3);
-    void SetAim(const float* origin3, const float* direction3);
+    // The eye it aims from and the direction it looks along (carrying an
+    // object in first person).
+    void AimAlong(const float* origin3, const float* direction3);
     // The front when an attack locked on, with the action's clock at 0: the
     // facing turns from it to the target over the action's first frames.
     void LockFront(float x, float y, float z);
@@ -149,6 +159,9 @@ class ActorMotion {
     void FollowSmoothAttachment() { smoother_.UpdateAttached(); }
     void AllowSmoothAttach(bool on) { smoother_.attachEnabled = on ? 1 : 0; }
     void KeepShownWhenStale() { smoother_.hideWhenStale = 0; }
+    // A big character's smoothing leaves its attach point alone until a
+    // blown-away motion ends and allows it again.
+    void StayOffAttachPoint() { smoother_.attachEnabled = 0; }
     float SettleHeight() { return smoother_.SettleHeight(); }
     // Nonzero when the samples came to a stop.
     int StepSmoothing(float dt) { return smoother_.Update(dt); }
@@ -177,6 +190,13 @@ class ActorMotion {
     void ForgetActor(const Actor* gone) { effectLaunch_.Forget(gone); }
 
   private:
+    // Only the owner sets these fields one by one: its own actions pick the
+    // speeds and heights the character file and the clips give.
+    friend class Actor;
+    void SetWalkSpeed(float s) { walkSpeed_ = s; }
+    void SetJumpSpeed(float s) { jumpSpeed_ = s; }
+    void SetJumpHeight(float h) { jumpHeight_ = h; }
+
     ActorAction action_ = kActIdle;  // what the character does; the link carries its number
     uint8_t actionSeq_ = 0;
     float actionClock_ = 0.0f;

@@ -124,15 +124,14 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
                        plat::EscapeLogText(file).c_str());
         return nullptr;
     }
-    a->Identity().SetName(name);
+    a->Identity().TakePlayerName(name);
     a->AttachSmoother();
     if (!placed) {
         a->SetVisible(0);
     } else {
         float front[3];
         FrontOf(heading, front);
-        SceneNodeHandle(a->Node()).SetWorldPose(position, front, nullptr);
-        a->Motion().ResetSmoothing();
+        a->PlaceAt(position, front);
     }
     return a;
 }
@@ -380,7 +379,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     a->AttachSmoother();
     a->Motion().ResetSmoothing();
     // The blown-away motion of the big characters stays off their attach point.
-    if (characterNumber > 600) a->Motion().AllowSmoothAttach(false);
+    if (characterNumber > 600) a->Motion().StayOffAttachPoint();
     // Only an entry plays as the character comes; anything else stands it.
     a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
@@ -706,14 +705,11 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
     if (!world_.CurrentStage() || slot < 0 || slot >= Stage::kMaxProps) return;
     Actor* o = world_.CurrentStage()->Cast().Props()[slot].get();
     if (o == nullptr) return;
-    o->Identity().SetNetId(static_cast<int32_t>(entityId));
+    o->Identity().TakeLinkId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
     if (keepShown != 0) o->Motion().KeepShownWhenStale();
     o->SetVisible(shown != 0 ? 1 : 0);
-    if (shown != 0 && position != nullptr && o->Node() != 0) {
-        SceneNodeHandle(o->Node()).SetWorldPose(position, nullptr, nullptr);
-        o->Motion().ResetSmoothing();
-    }
+    if (shown != 0 && position != nullptr && o->Node() != 0) o->PlaceAt(position, nullptr);
 }
 
 bool NetGameWorld::PlaceMovable(int i, const float* position) {

@@ -365,7 +365,7 @@ void CmdSpeedUp(const Line& l) {
 void CmdWalkSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().SetWalkSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().TakeSpeeds(v, p->Motion().JumpSpeed());
 }
 void CmdRunSpeed(const Line& l) {
     float v;
@@ -375,7 +375,7 @@ void CmdRunSpeed(const Line& l) {
 void CmdJumpSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().SetJumpSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().TakeSpeeds(p->Motion().WalkSpeed(), v);
 }
 
 void CmdProbe(const Line& l) {
@@ -775,7 +775,8 @@ void Emote(GameWorld& world, const Words& w, const std::string& copy, bool devel
     if (p != nullptr && (developer || world.State() != kStateDown)) p->PlayEmote(w[0]);
     if (w.Count() < 2) return;
     if (developer && p != nullptr) {
-        if (world.LocalStats() != nullptr) p->Identity().SetName(std::string(world.LocalStats()->Name()));
+        if (world.LocalStats() != nullptr)
+            p->Identity().TakePlayerName(std::string(world.LocalStats()->Name()));
         world.Balloons().HideMarker(p->Presentation().Balloon(), kPlayerMarkerKind);
     }
     SendChat(world, TextAfterFirstWord(copy, w));

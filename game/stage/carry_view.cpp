@@ -92,7 +92,7 @@ void CarriedObject::Glide(float dt) {
         d[2] = 0.0f;
         Normalise(d);
         std::memcpy(currentForward, d, sizeof d);
-        actor->Motion().SetAim(current, d);
+        actor->Motion().AimAlong(current, d);
         float up[3] = {0, 0, 1};
         cam.SetWorldPose(current, d, up);
         inputRates[0] = inputRates[1] = 0.0f;
@@ -118,7 +118,7 @@ void CarriedObject::Follow() {
     float d[3];
     for (int i = 0; i < 3; ++i) d[i] = sy * cp * right[i] + cy * cp * endForward[i] - sp * endUp[i];
     Normalise(d);
-    actor->Motion().SetAim(eye, d);
+    actor->Motion().AimAlong(eye, d);
     float p[3], up[3] = {-d[2] * d[0], -d[2] * d[1], d[0] * d[0] + d[1] * d[1]};
     for (int i = 0; i < 3; ++i) p[i] = actorPosition[i] - d[i] * back;
     float front[3] = {d[0], d[1], d[2]};

@@ -74,7 +74,7 @@ void LandWhenDown(Actor& a) {
     if (!InSet(a.Motion().Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
         a.Motion().JumpHeight() > 0.0f)
         return;
-    a.Motion().SetJumpHeight(0.0f);
+    a.Motion().TouchDown();
     if (!a.Motion().RootDetached())
         SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
             .Translate(0, 0, 0, 0);
@@ -157,9 +157,9 @@ void SetActorFaceAndBody(Stage* stage, Region* region, Actor* actor, int d1, int
     if (actor == nullptr || actor->Equipment().ModelHandle() == 0) return;
     char file[48];
     std::snprintf(file, sizeof file, "m0%d%df%d.lb3", d1, d2, face);
-    actor->SetHeadNode(SwapMesh(stage, region, actor, actor->HeadNode(), file));
+    const uint32_t head = SwapMesh(stage, region, actor, actor->HeadNode(), file);
     std::snprintf(file, sizeof file, "m0%d%db%d.lb3", d1, d2, body);
-    actor->SetBodyNode(SwapMesh(stage, region, actor, actor->BodyNode(), file));
+    actor->WearFaceAndBody(head, SwapMesh(stage, region, actor, actor->BodyNode(), file));
     // The new meshes show as the character does.
     for (uint32_t n : {actor->HeadNode(), actor->BodyNode()})
         SceneNodeHandle(n).SetVisible(actor->Presentation().Visible() && actor->Presentation().Drawn());
@@ -392,7 +392,7 @@ void Stage::MakeEntryPlayer(Region& region) {
     region.player = Actor::Create(actors_, region.scene.graphHandle, Player()->Identity().Dir().c_str(),
                                   base.c_str(), ActorIdentity::kLocalPlayer, kNoCreateFlags);
     if (!region.player) return;
-    region.player->Identity().SetName(Player()->Identity().Name());
+    region.player->Identity().TakePlayerName(Player()->Identity().Name());
     const SceneNodeHandle node(region.player->Node());
     node.SetWorldPose(p, nullptr, nullptr);
     for (const auto& g : region.scene.grounds) {
@@ -546,7 +546,7 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
                                               base.c_str(), ActorIdentity::kRemotePlayer, kNoCreateFlags));
     r = cast_.RemotePlayers()[slot].get();
     if (r == nullptr) return;
-    r->Identity().SetNetId(id);
+    r->Identity().TakeLinkId(id);
     r->BindStats(stats);
     // Its face, body and equipment come from its record again.
     if (stats != nullptr) {
@@ -640,7 +640,7 @@ void Stage::SetupPlayerCamera() {
     if (!Player() || scene_ == nullptr) return;
     SceneGraphHandle g(scene_->graphHandle);
     if (Player()->PlayerSide().CameraTarget() != 0) g.DestroyNode(Player()->PlayerSide().CameraTarget());
-    Player()->PlayerSide().SetCameraTarget(g.CreateGroupNode(Player()->Node()));
+    Player()->PlayerSide().TakeCameraTarget(g.CreateGroupNode(Player()->Node()));
     // The camera's lengths are made for a body of FollowCamera::kFramedBodyHeight;
     // a taller body is framed the same way, with every length grown with it.
     const float scale = FollowCamera::ScaleForBody(PlayerBodyHeight());
@@ -676,10 +676,8 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
         ref = cache.Add(std::move(proto));
     }
     auto a = std::make_unique<Actor>(actors_);
-    if (dir != nullptr) a->Identity().SetDir(dir);
-    a->Identity().SetFileName(name);
+    a->Identity().TakeTemplate(dir, name, ref);
     a->CloneModel(ref.actor);
-    a->Identity().SetTemplateRef(ref);
     if (a->Node() == 0) {
         cache.Release(ref);
         a->Release();
@@ -690,7 +688,7 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
 
 void Stage::ReleaseTemplateOf(Actor& actor) {
     if (ActorTemplateCache* cache = World().ActorTemplates()) cache->Release(actor.Identity().Template());
-    actor.Identity().SetTemplateRef(TemplateRef());
+    actor.Identity().DropTemplate();
 }
 
 Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const float* position) {
@@ -757,7 +755,7 @@ Actor* Stage::AddRemotePlayer(int playerId, const char* dir, const char* file, c
     Actor* a = SpawnActor(dir, file, 1, position);
     if (a == nullptr) return nullptr;
     cast_.PartyRecords()[index]->Set(stats_id::kOwnerId, playerId);
-    a->Identity().SetNetId(playerId);
+    a->Identity().TakeLinkId(playerId);
     a->CreateBalloon(index);
     a->BindStats(cast_.PartyRecords()[index].get());
     return a;
@@ -877,13 +875,13 @@ int Stage::SetCarrying(int on) {
     if (on && !control_.Carrying()) {
         if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
         control_.StartCarrying(Player());
-        if (Player()) Player()->Combat().SetCanMelee(0);
+        if (Player()) Player()->Combat().HoldOffMelee();
         if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
         effects_->SetAiming(true, World());
         return 1;
     }
     if (!on && control_.StopCarrying()) {
-        if (Player()) Player()->Combat().SetCanMelee(1);
+        if (Player()) Player()->Combat().AllowMelee();
         if (effects_) effects_->SetAiming(false, World());
         return 1;
     }
@@ -1429,7 +1427,7 @@ int Stage::PressAction() {
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
-        prop->PlayerSide().SetMoveMode(2);
+        prop->PlayerSide().HoldForTalk();
         prop->SetAction(kActStartTalk, 0);
         if (p->Motion().Action() != kActIdle) p->SetAction(kActIdle, 0);
         p->FaceToward(prop);

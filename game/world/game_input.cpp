@@ -320,7 +320,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
             stage_->SetCarrying(1)) {
             if (camera != nullptr) camera->BeginCarryView();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
-            actor->Combat().SetCanMelee(0);
+            actor->Combat().HoldOffMelee();
         }
     }
     if (released[kCmdCameraReset]) {
@@ -328,7 +328,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
         if (stage_ && stage_->SetCarrying(0)) {
             if (camera != nullptr) camera->SnapBehind();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
-            if (actor != nullptr) actor->Combat().SetCanMelee(1);
+            if (actor != nullptr) actor->Combat().AllowMelee();
         }
     }
 
@@ -411,7 +411,6 @@ void GameWorld::StepAttackChain(Actor& actor, bool actionHeld) {
             break;
         case 4:
             Trace('4');
-            if (combo->Missed()) actor.PlayerSide().SetPendingHit(0);
             actor.SetAction(kActIdle, 0);
             break;
         default:

@@ -138,7 +138,7 @@ void GameWorld::OnLocalPlayerDefeated() {
     if (actor != nullptr) {
         actor->Revive();
         // Back in the game: the entry plays again, so it must not count as made.
-        actor->Motion().SetAppeared(0);
+        actor->Motion().AwaitEntry();
     }
     gameMode_->Respawn();
     if (actor != nullptr) actor->SetAction(kActEnterAppear, 0);

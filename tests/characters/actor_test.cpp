@@ -242,10 +242,10 @@ TEST_F(ActorTest, TransitionTable) {
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
         Actor& a = Make(c.kind);
-        if (c.kind == 3) a.Motion().SetAppeared(1);  // shown, so that 0 and the entries meet a present NPC
+        if (c.kind == 3) a.Motion().Appear();  // shown, so that 0 and the entries meet a present NPC
         if (std::string(c.name).find("appears") != std::string::npos ||
             std::string(c.name).find("stands after") != std::string::npos)
-            a.Motion().SetAppeared(0);
+            a.Motion().AwaitEntry();
         for (const Step& s : c.steps) {
             switch (s.op) {
                 case Step::kSet:
@@ -316,7 +316,7 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     EXPECT_EQ(drop.Motion().Appeared(), 1);
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
-    drop.Motion().SetAppeared(0);
+    drop.Motion().AwaitEntry();
     drop.SetAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.Motion().EnterDrop().state, 2) << "the finished drop is not restarted";
     EXPECT_EQ(drop.Motion().Airborne(), 0);
@@ -358,7 +358,7 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     const float goal[3] = {0, 20, 0};
     a.Motion().WalkTo(goal);
     a.SetAction(kActWalkTo, 0);
-    a.Motion().SetWalkSpeed(2.0f);
+    a.Motion().TakeSpeeds(2.0f, a.Motion().JumpSpeed());
     int frames = 0;
     while (a.Motion().Action() == kActWalkTo && frames < 50) {
         a.Update(1.0f);
@@ -384,7 +384,7 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
 TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.Motion().SetAppeared(1);
+    npc.Motion().Appear();
     npc.SetAction(kActArmedIdle, 0);
 
     PendingHit hit = PendingHit::FromReaction(kActHit1, 1, &attacker, 3.0f, 7, 25, 60, 0);
@@ -453,7 +453,7 @@ TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
 TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
-    npc.Motion().SetAppeared(1);
+    npc.Motion().Appear();
     npc.Combat().HitBy(&attacker);
     npc.SetAction(kActBlownAway, 0);
     EXPECT_EQ(npc.Motion().Action(), kActBlownAway);
@@ -483,7 +483,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
 
     // A wall behind: the slide stops at once and the hit-wall get-up follows.
     Actor& walled = Make(3, "b008");
-    walled.Motion().SetAppeared(1);
+    walled.Motion().Appear();
     std::vector<float> v;
     std::vector<MeshFace> f;
     Cube(-20, -12, 0, 20, -10, 50, -1, &v, &f);
@@ -506,7 +506,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
 
     // Starting 5 frames early first lets the running clip play.
     Actor& late = Make(3, "b009");
-    late.Motion().SetAppeared(1);
+    late.Motion().Appear();
     late.StartBlownAway(-5.0f);
     EXPECT_EQ(late.Motion().BlownAway().state, 1);
     EXPECT_FLOAT_EQ(late.Motion().BlownAway().timer, 5.0f);
@@ -578,7 +578,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
 TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     Actor& player = Make(0);
     Actor& target = Make(3, "b007");
-    target.Motion().SetAppeared(1);
+    target.Motion().Appear();
     const float at[3] = {40, 0, 0};
     Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);  // its reach follows it
@@ -604,7 +604,7 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
 
     // Carrying (no melee) refuses an attack without projectiles.
     player.SetAction(kActIdle, 0);
-    player.Combat().SetCanMelee(0);
+    player.Combat().HoldOffMelee();
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Motion().Action(), kActIdle);
 }
@@ -621,7 +621,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
     combo.Configure(1, 1, 22);
     combo.LayOut(fixture::kClipFrames, fixture::kClipFrames, fixture::kClipFrames, HitFrameRecord());
     Actor& target = Make(3, "b007");
-    target.Motion().SetAppeared(1);
+    target.Motion().Appear();
     const float at[3] = {0, 30, 0};
     Node(target.Node())->SetWorldPose(at, nullptr, nullptr);
     target.Update(1.0f);
@@ -896,7 +896,7 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     // The local player's coast from frame 0 is one step of -walkSpeed along
     // its front, and ends on that first update.
     Actor& local = Make(0);
-    local.Motion().SetWalkSpeed(4.0f);
+    local.Motion().TakeSpeeds(4.0f, local.Motion().JumpSpeed());
     const Vec3 before = Pos(local);
     CoastControl localCoast;
     localCoast.Start(&local, 0);

@@ -140,7 +140,7 @@ class InputFixture : public SceneFixture {
         const MeshFace f[2] = {{-1, 0, {0, 1, 2}}, {-1, 0, {0, 2, 3}}};
         Node(ground)->AddMeshPart(v, 4, 1, f, 2, 1, kVertexPlain, 1);
         ASSERT_EQ(actor.Create(graph.Get(), nullptr, "player", 0), 1);
-        actor.PlayerSide().SetCameraTarget(scene_->CreateGroupNode(actor.Node()));
+        actor.PlayerSide().TakeCameraTarget(scene_->CreateGroupNode(actor.Node()));
         Node(actor.PlayerSide().CameraTarget())->Translate(0, 0, 37, 0);
         cameraNode_ = scene_->CreateCamera(0);
         Node(cameraNode_)->Translate(0, 100, 37, 0);  // behind: the actor looks along -Y
