@@ -17,6 +17,7 @@
 #include "server/server_scene.h"
 #include "server/spawn_defs.h"
 #include "tests/server/bot_client.h"
+#include "tests/server/chapter_server_rig.h"
 #include "tests/server/sample_world.h"
 
 using namespace botrig;
@@ -24,8 +25,6 @@ using gameserver::LocalGameServer;
 
 namespace {
 
-constexpr uint32_t kGameNumber = 105;
-constexpr int kChapter = 1;
 constexpr int kCourtyard = 1;
 constexpr int kGate = 2;
 
@@ -45,32 +44,15 @@ float Dist(Vec3f a, Vec3f b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-class ChapterRig : public ::testing::Test {
+class ChapterRig : public ChapterServerRig {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(sample.ok);
-        server = std::make_unique<LocalGameServer>(kGameNumber, &sample.db);
-        server->SetLinkTimeout(20000);
-        server->SetContent(&sample.packs, sample.gsn);
-        server->SetCharDefStore(&sample.defs);
-        ASSERT_TRUE(server->Open(true, 0));
-        port = server->GetLocalAddress().port;
-        ASSERT_TRUE(server->Start());
-    }
-    void TearDown() override {
-        if (server) server->Stop();
-    }
+    ChapterRig() : ChapterServerRig("chapter_rig") {}
+    void SetUp() override { StartServer(); }
 
     // Connects, joins (the host with chapter 1), enters and, for the host,
     // reports ready.
     bool Enter(BotClient& b, bool host, int scene, Vec3f pos, const char* name) {
-        if (!b.ConnectTo(port, kGameNumber) ||
-            !PumpUntil({&b}, [&] { return b.GetState() != kSessionConnecting; }) ||
-            b.GetState() != kSessionConnected) {
-            return false;
-        }
-        b.SendJoin(host ? HostSettings(4, nullptr, kChapter) : JoinSettings{});
-        if (!PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; })) return false;
+        if (!JoinGame(b, host)) return false;
         // The fighter carries the sword and the staff it equips later.
         ActorStats fighter = sample.Fighter(8);
         fighter.GiveItems(1, 2, 1, false);
@@ -99,10 +81,6 @@ class ChapterRig : public ::testing::Test {
         server->Stop();
         return *server;
     }
-
-    SampleWorld sample{"chapter_rig"};
-    std::unique_ptr<LocalGameServer> server;
-    uint16_t port = 0;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "gamedata/actor_action.h"
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
+#include "tests/server/chapter_server_rig.h"
 #include "tests/server/sample_world.h"
 
 using namespace botrig;
@@ -24,8 +25,6 @@ using gameserver::LocalGameServer;
 // other chapter tests.
 namespace guest_rig {
 
-constexpr uint32_t kGameNumber = 105;
-constexpr int kChapter = 1;
 constexpr int kGate = 2;
 constexpr uint32_t kForged = 1048575;  // the largest a 20-bit field carries
 // Sample items: the sword, the staff, the potion.
@@ -42,21 +41,9 @@ GameMessage Drop(uint32_t type, uint32_t value, Vec3f at) {
     return m;
 }
 
-class GuestClaimRig : public ::testing::Test {
+class GuestClaimRig : public ChapterServerRig {
   protected:
-    void StartServer() {
-        ASSERT_TRUE(sample.ok);
-        server = std::make_unique<LocalGameServer>(kGameNumber, &sample.db);
-        server->SetLinkTimeout(20000);
-        server->SetContent(&sample.packs, sample.gsn);
-        server->SetCharDefStore(&sample.defs);
-        ASSERT_TRUE(server->Open(true, 0));
-        port = server->GetLocalAddress().port;
-        ASSERT_TRUE(server->Start());
-    }
-    void TearDown() override {
-        if (server) server->Stop();
-    }
+    GuestClaimRig() : ChapterServerRig("guest_checks") {}
     // An honest level-20 fighter carrying two potions and a sword, a quest
     // flag at 2 and 500 in its purse.
     ActorStats Honest() const {
@@ -150,9 +137,6 @@ class GuestClaimRig : public ::testing::Test {
         return *server;
     }
 
-    SampleWorld sample{"guest_checks"};
-    std::unique_ptr<LocalGameServer> server;
-    uint16_t port = 0;
     BotClient ann{Loopback(0)}, bo{Loopback(2)}, eve{Loopback(3)};
     Vec3f annAt{100, 1100, 0}, boAt{120, 1100, 0}, eveAt{};
     int serial = 0;

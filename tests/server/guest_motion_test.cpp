@@ -19,6 +19,7 @@
 #include "server/server_scene.h"
 #include "server/spawn_defs.h"
 #include "tests/server/bot_client.h"
+#include "tests/server/chapter_server_rig.h"
 #include "tests/server/sample_world.h"
 
 // Named, not anonymous: the test files of a binary may build as one unit.
@@ -27,8 +28,6 @@ namespace guestrig {
 using namespace botrig;
 using gameserver::LocalGameServer;
 
-constexpr uint32_t kGameNumber = 105;
-constexpr int kChapter = 1;
 constexpr int kCourtyard = 1;
 constexpr int kGate = 2;
 
@@ -53,30 +52,13 @@ PlayerUpdateHead Head(int scene, Vec3f pos, ActorAction action = kActIdle) {
     return h;
 }
 
-class GuestMotionRig : public ::testing::Test {
+class GuestMotionRig : public ChapterServerRig {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(sample.ok);
-        server = std::make_unique<LocalGameServer>(kGameNumber, &sample.db);
-        server->SetLinkTimeout(20000);
-        server->SetContent(&sample.packs, sample.gsn);
-        server->SetCharDefStore(&sample.defs);
-        ASSERT_TRUE(server->Open(true, 0));
-        port = server->GetLocalAddress().port;
-        ASSERT_TRUE(server->Start());
-    }
-    void TearDown() override {
-        if (server) server->Stop();
-    }
+    GuestMotionRig() : ChapterServerRig("guest_rig") {}
+    void SetUp() override { StartServer(); }
 
     bool Enter(BotClient& b, bool host, int scene, Vec3f pos, const char* name) {
-        if (!b.ConnectTo(port, kGameNumber) ||
-            !PumpUntil({&b}, [&] { return b.GetState() != kSessionConnecting; }) ||
-            b.GetState() != kSessionConnected) {
-            return false;
-        }
-        b.SendJoin(host ? HostSettings(4, nullptr, kChapter) : JoinSettings{});
-        if (!PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; })) return false;
+        if (!JoinGame(b, host)) return false;
         const ActorStats fighter = sample.Fighter(8);
         b.SendEnter(scene, name, pos, &fighter);
         if (!PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) return false;
@@ -102,10 +84,6 @@ class GuestMotionRig : public ::testing::Test {
         EXPECT_TRUE(PumpUntil({&b}, [&] { return b.Count(kMsgMonsterState) > before; }));
         return b.Last(kMsgMonsterState)->Fixed().U(0);
     }
-
-    SampleWorld sample{"guest_rig"};
-    std::unique_ptr<LocalGameServer> server;
-    uint16_t port = 0;
 };
 
 // A guest's reported position is taken only when it is a number inside the
