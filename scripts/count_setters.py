@@ -11,15 +11,11 @@ left out. A class's parts are the objects its accessors hand out.
     python3 scripts/count_setters.py build [--jobs 3] [--list]
 """
 import argparse
-import concurrent.futures
-import json
 import os
 import re
-import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SKIP = ("tests/", "bench/", "fuzz/", "build", "Testing/")
+from clang_query import map_product, product_path, query
 
 OWNERS = {
     "GameWorld": ["GameWorld", "WorldSession", "WorldTimers", "WorldActions", "WorldDrops", "TalkFocus",
@@ -45,34 +41,16 @@ for cls in PUBLIC_OF:
                                  "unless(cxxConstructorDecl()), unless(cxxDestructorDecl()), "
                                  "unless(hasOverloadedOperatorName(\"=\")))" % cls)
 
-END = re.compile(r"^\d+ match(es)?\.$")
 LOC = re.compile(r"^(/[^:]+):(\d+):(\d+): note: \"(root|decl)\" binds here")
 
 
-def product_path(path):
-    rel = os.path.relpath(os.path.realpath(path), ROOT)
-    if rel.startswith("..") or rel.startswith(SKIP):
-        return None
-    return rel
-
-
 def run_one(build, entry):
-    cmd = ["clang-query", "-p", build, entry["file"], "-c", "set output diag"]
-    for matcher in MATCHERS.values():
-        cmd += ["-c", "match " + matcher]
-    res = subprocess.run(cmd, capture_output=True, text=True)
-    if " error: " in res.stderr:
-        print(f"warning: {entry['file']} did not parse cleanly", file=sys.stderr)
     out = set()
     kinds = list(MATCHERS)
-    section = 0
     decl = None
-    for line in res.stdout.splitlines():
-        if END.match(line):
-            section += 1
-            continue
+    for section, line in query(build, entry, list(MATCHERS.values())):
         m = LOC.match(line)
-        if not m or section >= len(kinds):
+        if not m:
             continue
         rel = product_path(m.group(1))
         kind = kinds[section]
@@ -98,15 +76,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--list", action="store_true")
     args = ap.parse_args()
-    with open(os.path.join(args.build, "compile_commands.json")) as f:
-        entries = json.load(f)
-    entries = [e for e in entries if not any(
-        "/" + s in e["file"].replace(os.path.join(os.path.abspath(args.build), ""), "/")
-        for s in ("tests/", "bench/", "fuzz/"))]
     found = set()
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for part in pool.map(lambda e: run_one(args.build, e), entries):
-            found |= part
+    for part in map_product(args.build, args.jobs, lambda e: run_one(args.build, e)):
+        found |= part
     counts = {k: 0 for k in MATCHERS}
     by_file = {}
     for kind, rel, line, col in sorted(found):
