@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "characters/actor.h"
@@ -170,23 +172,34 @@ FigureVerdict LookAtPlayer(GameWorld& world, const std::string& bmpPath) {
     }
     const uint32_t root = world.ViewState().rootHandle, view = world.ViewState().mainView;
     const Actor& player = *stage->Player();
-    // The body: its character model and what it holds.
-    const auto show = [&player](int on) {
-        CharacterModelHandle(player.Equipment().ModelHandle()).SetVisible(on);
+    // A body: its character model and what it holds.
+    const auto show = [](const Actor& a, int on) {
+        CharacterModelHandle(a.Equipment().ModelHandle()).SetVisible(on);
         for (int i = 0; i < 2; ++i)
-            if (player.Equipment().WeaponNode(i) != 0)
-                SceneNodeHandle(player.Equipment().WeaponNode(i)).SetVisible(on);
+            if (a.Equipment().WeaponNode(i) != 0) SceneNodeHandle(a.Equipment().WeaponNode(i)).SetVisible(on);
     };
+    // What is judged is how the camera frames the player: a bandit or
+    // another player stepping between them in a fight is play, not a
+    // camera fault, so the other characters are left out of both frames.
+    std::vector<const Actor*> others;
+    const auto note = [&](std::span<const std::unique_ptr<Actor>> list) {
+        for (const auto& a : list)
+            if (a && a.get() != &player && a->Presentation().Visible()) others.push_back(a.get());
+    };
+    note(stage->Cast().Npcs());
+    note(stage->Cast().RemotePlayers());
+    for (const Actor* a : others) show(*a, 0);
     RgbaImage with, without;
     // Drawn as the world draws a frame of play, the scene only.
     stage->PrepareScene();
     stage->RenderScene(view);
     const bool readWith = ReadBackFrame(root, &with);
-    show(0);
+    show(player, 0);
     stage->PrepareScene();
     stage->RenderScene(view);
     const bool readWithout = ReadBackFrame(root, &without);
-    show(player.Presentation().Visible());
+    show(player, player.Presentation().Visible());
+    for (const Actor* a : others) show(*a, 1);
     if (!readWith || !readWithout) {
         v.problem = "the frame cannot be read back";
         return v;
