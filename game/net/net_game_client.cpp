@@ -258,7 +258,6 @@ bool NetGameClient::Dispatch(BitPacket& p, int code) {
         case kMsgEntityLeave: {
             uint32_t id = 0;
             if (!p.ReadBits(&id, 16)) return false;
-            replica_.RemovePlayer(id);
             if (world_) world_->RemoveRemotePlayer(id);
             return true;
         }
@@ -312,7 +311,7 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
     if (!world_) return true;
     world_->EnterLevel(static_cast<int>(start.level));
     world_->SetPlayerSeat(static_cast<int>(start.seat));
-    replica_.Reset(GetSceneNumber());
+    ResetReplica();
     if (replica_.ownId == 1) {
         if (ActorStats* s = world_->LocalStats()) s->Set(stats_id::kFirstSeat, 1);
     }
@@ -326,19 +325,22 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
 
 // A player entered (entity enter, or a player record of the entity list).
 void NetGameClient::ApplyPlayerEntity(const EntityRecord& e) {
-    replica_.AddPlayer(e.id, static_cast<int>(e.scene));
     if (!world_) return;
     const bool inScene = static_cast<int>(e.scene) == GetSceneNumber();
     const float xyz[3] = {e.pos.x, e.pos.y, e.pos.z};
     Actor* actor = world_->CreateRemotePlayer(e.id, static_cast<int>(e.seat), static_cast<int>(e.character),
                                               xyz, static_cast<float>(e.facing) * kHeadingStep, inScene);
+    // One in the replica's scene counts as seen already: its arrival is no
+    // coming into view.
+    if (ReportedStatus* report = world_->PlayerReport(e.id))
+        report->Start(static_cast<int>(e.scene) == replica_.SceneNumber());
     // Without a free party record the profile has nowhere to go.
     ActorStats* record = world_->FindPlayerStats(e.id);
     if (!record) return;
     if (e.profile) CopyPlayerProfile(*e.profile, record);
     if (actor) {
         actor->BindStats(record);
-        if (replica_.IsPlayerSeen(e.id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
+        if (PlayerSeen(e.id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
         actor->SetVisible(inScene ? 1 : 0);
         world_->SetupRemotePlayer(actor, static_cast<int>(e.seat));
     }
@@ -360,11 +362,11 @@ bool NetGameClient::OnEntityList(BitPacket& p) {
         if (item.sceneStates) {
             ApplySceneStates(item.states);
         } else if (IsNpcId(e.id) && !own) {
-            replica_.AddNpc(e.id);
             if (world_) {
                 const float pos[3] = {e.pos.x, e.pos.y, e.pos.z};
                 world_->CreateRemoteCharacter(e.id, static_cast<int>(e.character), pos,
                                               static_cast<float>(e.facing) * kHeadingStep, kActIdle);
+                if (ReportedStatus* made = world_->NpcReport(e.id)) made->Start(true);
             }
         } else if (!own && IsPlayerId(e.id)) {
             ApplyPlayerEntity(e);

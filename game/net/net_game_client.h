@@ -1,6 +1,7 @@
 // The game protocol client: the one object through which the game talks to a
 // game server, in this process or elsewhere. A session client that joins the
-// game, enters the level, keeps the replica of the server's roster, sends the
+// game, enters the level, keeps what is its own of the server's view (the
+// replica; the entities themselves are the stage's), sends the
 // local player's state 15 times a second, dispatches every server message to
 // its handler, sends every client message and waits for the few answers a
 // script or a trade step needs. Main thread only: the in-process server is
@@ -220,6 +221,14 @@ class NetGameClient : public SessionClient, public StreamSessionClient, public G
     void OnSetAttrEvent(int level, int index, int value);
 
     // Snapshot helpers.
+    // A new snapshot (a new scene): the replica and the reports the stage's
+    // cast keeps beside each player and server character roll over (a new
+    // scene rolls only the players': the server characters go with it).
+    void BeginReplicaFrame();
+    void ResetReplica();
+    // Whether the last snapshot showed player `id` in view; false for one
+    // the stage does not hold.
+    bool PlayerSeen(uint32_t id) const;
     void ApplyLocalEffects();
     void ApplyPartyEffects();
     void ApplyNpcEffects();

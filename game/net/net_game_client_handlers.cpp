@@ -178,7 +178,7 @@ bool NetGameClient::OnWorldNotice(int code, const GameMessage& m, NetGameWorld& 
         case kMsgEquipSetChanged:
             return With<MsgEquipSetChanged>(m, [&](const MsgEquipSetChanged& r) {
                 ActorStats* s = w.FindPlayerStats(r.player);
-                if (s && replica_.IsPlayerSeen(r.player)) s->SelectEquipmentSet(r.set);
+                if (s && PlayerSeen(r.player)) s->SelectEquipmentSet(r.set);
             });
         case kMsgRaceStarted:
             return With<MsgRaceStarted>(m, [&](const MsgRaceStarted& r) { w.ApplyStartRace(r.startTime); });
@@ -355,7 +355,7 @@ bool NetGameClient::OnSceneState(BitPacket& p, bool final) {
             world_->SetActive(1);
             world_->ResetRemoteSmoothing();
         }
-        replica_.Reset(GetSceneNumber());
+        ResetReplica();
         if (Begin(kMsgSceneStateAck)) Send();
     }
     return true;
@@ -412,7 +412,7 @@ void NetGameClient::OnRewardEvent(uint32_t playerId, int experience, int money) 
     Actor* a = own ? world_->LocalActor() : world_->FindPartyMember(playerId);
     const int levels = s->AddExperience(experience);
     s->ChangeMoney(kRecordAdd, money);
-    if (own || replica_.IsPlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, kNumberExperience);
+    if (own || PlayerSeen(playerId)) world_->ShowFloatingNumber(a, experience, kNumberExperience);
     // A follow-up names no attacker and no sequence: every one of them would
     // look like a repeat of the first, so none is checked.
     if (levels > 0 && a) a->Hits().AddUnique(PendingHit::Make(kHitLevelUp, 30.0f, 0, 0), false);

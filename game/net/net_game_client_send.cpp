@@ -100,8 +100,8 @@ void NetGameClient::SendPlayerUpdate() {
         head.serial = kSerialAfterSceneChange;
         world_->SetLocalActionSerial(kSerialAfterSceneChange);
         world_->SetActive(0);
-        replica_.BeginFrame();
-        for (const WorldReplica::PlayerEntry& pl : replica_.Players()) world_->HideRemotePlayer(pl.id);
+        BeginReplicaFrame();
+        world_->ForEachPlayerReport([this](uint32_t id, ReportedStatus&) { world_->HideRemotePlayer(id); });
         for (int panel = 0; panel < 4; ++panel) world_->ShowHudStatusIcon(panel, -1);
         for (int i = 0; i < 5; ++i) world_->SetStatusFlag(i, 0);
         heldObject_ = -1;

@@ -39,8 +39,26 @@ bool NetGameClient::OnWorldSnapshot(BitPacket& p) {
     return true;
 }
 
-void NetGameClient::ApplySnapshot(const WorldSnapshot& s) {
+void NetGameClient::BeginReplicaFrame() {
     replica_.BeginFrame();
+    if (!world_) return;
+    const auto roll = [](uint32_t, ReportedStatus& report) { report.Roll(); };
+    world_->ForEachPlayerReport(roll);
+    world_->ForEachNpcReport(roll);
+}
+
+void NetGameClient::ResetReplica() {
+    replica_.Reset(GetSceneNumber());
+    if (world_) world_->ForEachPlayerReport([](uint32_t, ReportedStatus& report) { report.Roll(); });
+}
+
+bool NetGameClient::PlayerSeen(uint32_t id) const {
+    const ReportedStatus* report = world_ ? world_->PlayerReport(id) : nullptr;
+    return report && report->Seen();
+}
+
+void NetGameClient::ApplySnapshot(const WorldSnapshot& s) {
+    BeginReplicaFrame();
     // A local scene change waits for its scene states: other scenes' news is stale.
     if (world_ && static_cast<int>(s.scene) != GetSceneNumber() && !world_->IsActive()) return;
     ApplySnapshotLocal(s.stamp, s.local);
@@ -50,10 +68,7 @@ void NetGameClient::ApplySnapshot(const WorldSnapshot& s) {
     for (const SnapshotTagged& t : s.tagged) ApplySnapshotTagged(t);
     if (s.hasScores) ApplyScoreValues(s.scores);
     if (!world_) return;
-    for (uint16_t id : replica_.removedIds.NewIds()) {
-        replica_.RemoveNpc(id);
-        world_->RemoveNpc(id);
-    }
+    for (uint16_t id : replica_.removedIds.NewIds()) world_->RemoveNpc(id);
     ApplyLocalEffects();
     ApplyPartyEffects();
     ApplyNpcEffects();
@@ -114,33 +129,34 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
 
 void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
     const SnapshotRecord& r = e.record;
+    // Without a world there is no one to report on.
+    if (!world_) return;
     if (r.kind == EntityKind::kNpc) {
-        for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetNpcByte(r.id, i, FlagBit(e.flags, i));
-        replica_.MarkNpcSeen(r.id);
+        if (ReportedStatus* report = world_->NpcReport(r.id)) {
+            for (int i = 0; i < ReportedStatus::kFlagCount; ++i) report->SetFlag(i, FlagBit(e.flags, i));
+            report->See();
+            replica_.CountCharacterSeen();
+        }
     } else if (r.kind == EntityKind::kPlayer) {
-        ActorStats* s = world_ ? world_->FindPlayerStats(r.id) : nullptr;
+        ActorStats* s = world_->FindPlayerStats(r.id);
         StoreFraction(s, stats_id::kHealth, stats_id::kMaxHealth, e.fractions[0], true);
         StoreFraction(s, stats_id::kMana, stats_id::kMaxMana, e.fractions[1], false);
         StoreFraction(s, stats_id::kEnergy, stats_id::kMaxEnergy, e.fractions[2], false);
-        for (int i = 0; i < WorldReplica::kFlagCount; ++i)
-            replica_.SetPlayerByte(r.id, i, FlagBit(e.flags, i));
+        ReportedStatus* report = world_->PlayerReport(r.id);
+        if (report) {
+            for (int i = 0; i < ReportedStatus::kFlagCount; ++i) report->SetFlag(i, FlagBit(e.flags, i));
+        }
         if (!e.inView) {
             // Left the view: hidden once, nothing more of it this time.
-            if (world_ && replica_.HasPlayerChanged(r.id)) world_->HideRemotePlayer(r.id);
+            if (report && report->SeenChanged()) world_->HideRemotePlayer(r.id);
             return;
         }
-        replica_.MarkPlayerSeen(r.id);
-        if (replica_.HasPlayerChanged(r.id)) {
+        if (report) report->See();
+        if (report && report->SeenChanged()) {
             // Just came into view.
-            uint8_t bytes[WorldReplica::kFlagCount];
-            for (int i = 0; i < WorldReplica::kFlagCount; ++i) bytes[i] = FlagBit(e.flags, i);
-            if (world_) world_->ShowRemotePlayer(r.id, r.position, r.heading, bytes);
-            replica_.CommitPlayer(r.id);
+            world_->ShowRemotePlayer(r.id, r.position, r.heading, report->CurrentFlags().data());
+            report->Commit();
         }
-    }
-    if (!world_) {
-        if (r.kind == EntityKind::kNpc && !replica_.HasNpc(r.id)) replica_.AddNpc(r.id);
-        return;
     }
     switch (r.kind) {
         case EntityKind::kSceneObject:
@@ -152,9 +168,9 @@ void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
             world_->ApplyPlayerState(r);
             break;
         default:
-            if (!replica_.HasNpc(r.id)) {
-                replica_.AddNpc(r.id);
+            if (!world_->NpcReport(r.id)) {
                 world_->CreateRemoteCharacter(r.id, r.character, r.position, r.heading, r.action);
+                if (ReportedStatus* made = world_->NpcReport(r.id)) made->Start(true);
             } else {
                 if (r.hitCount > 0) world_->QueueNpcHits(r);
                 world_->ApplyNpcState(r);
@@ -250,42 +266,46 @@ void NetGameClient::ApplyLocalEffects() {
 }
 
 void NetGameClient::ApplyPartyEffects() {
-    for (const WorldReplica::PlayerEntry& pl : replica_.Players()) {
-        if (pl.bytes == pl.prevBytes) continue;
-        Actor* actor = world_->FindPartyMember(pl.id);
-        if (!actor) continue;
+    world_->ForEachPlayerReport([this](uint32_t id, ReportedStatus& report) {
+        const ReportedStatus::Flags& now = report.CurrentFlags();
+        const ReportedStatus::Flags& before = report.PreviousFlags();
+        if (now == before) return;
+        Actor* actor = world_->FindPartyMember(id);
+        if (!actor) return;
         // The icons show on the player's own party panel; panel 0 is the local player's.
         const int panel = actor->Stats() ? actor->Stats()->Word(stats_id::kHudSlot) : 0;
         const bool hasPanel = panel >= 1 && panel <= 3;
         bool set = false;
-        for (size_t i = 0; i < pl.bytes.size(); ++i) {
-            if (pl.bytes[i] == pl.prevBytes[i]) continue;
-            if (pl.bytes[i]) {
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == before[i]) continue;
+            if (now[i]) {
                 set = true;
-                if (pl.seen) actor->StartEffect(static_cast<int>(i), 1);
+                if (report.Seen()) actor->StartEffect(static_cast<int>(i), 1);
                 if (hasPanel) world_->ShowHudStatusIcon(panel, static_cast<int>(i));
             } else {
                 actor->StopEffect(static_cast<int>(i));
             }
         }
         if (!set && hasPanel) world_->ShowHudStatusIcon(panel, -1);
-    }
+    });
 }
 
 void NetGameClient::ApplyNpcEffects() {
-    for (const WorldReplica::NpcEntry& n : replica_.Npcs()) {
-        if (n.bytes == n.prevBytes) continue;
-        Actor* actor = world_->FindNpc(n.id);
-        if (!actor) continue;
-        for (size_t i = 0; i < n.bytes.size(); ++i) {
-            if (n.bytes[i] == n.prevBytes[i]) continue;
-            if (n.bytes[i]) {
+    world_->ForEachNpcReport([this](uint32_t id, ReportedStatus& report) {
+        const ReportedStatus::Flags& now = report.CurrentFlags();
+        const ReportedStatus::Flags& before = report.PreviousFlags();
+        if (now == before) return;
+        Actor* actor = world_->FindNpc(id);
+        if (!actor) return;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == before[i]) continue;
+            if (now[i]) {
                 actor->StartEffect(static_cast<int>(i), 1);
             } else {
                 actor->StopEffect(static_cast<int>(i));
             }
         }
-    }
+    });
 }
 
 }  // namespace gamelink

@@ -101,6 +101,47 @@ ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
     return nullptr;
 }
 
+ReportedStatus* NetGameWorld::PlayerReport(uint32_t id) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return nullptr;
+    for (int i = 0; i < Stage::kRemotePlayers; ++i) {
+        const Actor* r = stage->Cast().RemotePlayers()[i].get();
+        if (r && static_cast<uint32_t>(r->Identity().NetId()) == id) return stage->Cast().PlayerReport(i);
+    }
+    return nullptr;
+}
+
+ReportedStatus* NetGameWorld::NpcReport(uint32_t id) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return nullptr;
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        const Actor* n = stage->Cast().Npcs()[i].get();
+        if (n && static_cast<uint32_t>(n->Identity().NetId()) == id) return stage->Cast().NpcReport(i);
+    }
+    return nullptr;
+}
+
+void NetGameWorld::ForEachPlayerReport(const ReportVisitor& visit) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return;
+    for (int i = 0; i < Stage::kRemotePlayers; ++i) {
+        const Actor* r = stage->Cast().RemotePlayers()[i].get();
+        if (r && r->Identity().NetId() >= 0)
+            visit(static_cast<uint32_t>(r->Identity().NetId()), *stage->Cast().PlayerReport(i));
+    }
+}
+
+// The region's own characters have no id: the server reports only its own.
+void NetGameWorld::ForEachNpcReport(const ReportVisitor& visit) {
+    Stage* stage = world_.CurrentStage();
+    if (!stage) return;
+    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
+        const Actor* n = stage->Cast().Npcs()[i].get();
+        if (n && n->Identity().NetId() >= 0)
+            visit(static_cast<uint32_t>(n->Identity().NetId()), *stage->Cast().NpcReport(i));
+    }
+}
+
 Actor* NetGameWorld::ResolveEntity(uint32_t id) {
     if (id == kNobody || !world_.CurrentStage()) return nullptr;
     if (id & kNpcBit) return FindNpc(id);
@@ -354,10 +395,19 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     // made rather than a character that cannot show.
     const NpcRecord row = FindNpcRecord(world_.Database(), characterNumber);
     const char letter = row ? row.Text(2)[0] : '\0';
+    // Asked again with each snapshot that shows the character: the log
+    // keeps to a few lines.
     if (letter == '\0') {
-        plat::DebugPrintf(
+        static plat::LogLimiter limiter;
+        limiter.Printf(
             "NetGameWorld: server character %u has number %d, which the enemy table lacks; skipped\n", id,
             characterNumber);
+        return nullptr;
+    }
+    // With every slot taken nothing is loaded only to be let go again.
+    if (world_.CurrentStage()->Cast().FreeNpcSlot() < 0) {
+        static plat::LogLimiter limiter;
+        limiter.Printf("NetGameWorld: no room for server character %u\n", id);
         return nullptr;
     }
     char file[32], name[16];

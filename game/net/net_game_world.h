@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
+#include "game/stage/reported_status.h"
 #include "game/world/game_world.h"
 #include "gamedata/actor_action.h"
 #include "link/game_messages.h"
@@ -89,6 +91,16 @@ class NetGameWorld {
     virtual ActorStats* FindPlayerStats(uint32_t id);
     virtual Actor* FindPartyMember(uint32_t id);
     virtual Actor* FindNpc(uint32_t id);
+    // What the snapshots last showed of a player or server character,
+    // kept by the stage's cast beside it: null when the stage holds none
+    // with that id. The characters themselves come and go only through the
+    // create and remove operations here.
+    virtual ReportedStatus* PlayerReport(uint32_t id);
+    virtual ReportedStatus* NpcReport(uint32_t id);
+    // Each other player (server character) the stage holds, with its report.
+    using ReportVisitor = std::function<void(uint32_t id, ReportedStatus& report)>;
+    virtual void ForEachPlayerReport(const ReportVisitor& visit);
+    virtual void ForEachNpcReport(const ReportVisitor& visit);
     // Bit 15: a server character; the own id: the local player; else a party member.
     Actor* ResolveEntity(uint32_t id);
     // Snapshot records.

@@ -495,8 +495,11 @@ std::vector<std::string> NetGlue::NetStatisticsLines(bool on) const {
     if (client_) {
         std::snprintf(text, sizeof text, "Client Side Ping : %d ms", static_cast<int>(client_->GetPing()));
         lines.emplace_back(text);
+        int characters = 0;
+        if (world_ != nullptr)
+            world_->ForEachNpcReport([&characters](uint32_t, ReportedStatus&) { ++characters; });
         std::snprintf(text, sizeof text, "Enemy Update Num : %d/%d", client_->Replica().CharactersSeen(),
-                      static_cast<int>(client_->Replica().Npcs().size()));
+                      characters);
         lines.emplace_back(text);
     }
     if (server_) {

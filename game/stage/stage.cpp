@@ -541,11 +541,14 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
     ActorStats* stats = r->Stats();
     const int32_t row = r->Presentation().BalloonRow(),
                   balloonSlot = r->Presentation().Balloon() >= 0 ? r->Presentation().Balloon() : slot;
+    // The same player in a new body: what the snapshots showed of it stays.
+    const ReportedStatus report = *cast_.PlayerReport(slot);
     r->Release();
     cast_.SetRemotePlayer(slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(),
                                               base.c_str(), ActorIdentity::kRemotePlayer, kNoCreateFlags));
     r = cast_.RemotePlayers()[slot].get();
     if (r == nullptr) return;
+    *cast_.PlayerReport(slot) = report;
     r->Identity().TakeLinkId(id);
     r->BindStats(stats);
     // Its face, body and equipment come from its record again.

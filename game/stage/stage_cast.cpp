@@ -5,16 +5,29 @@ StageCast::StageCast() {
 }
 
 void StageCast::SetRemotePlayer(int i, std::unique_ptr<Actor> actor) {
-    if (i >= 0 && i < kRemotePlayers) remotePlayers_[i] = std::move(actor);
+    if (i < 0 || i >= kRemotePlayers) return;
+    remotePlayers_[i] = std::move(actor);
+    playerReports_[i] = {};
 }
 
 void StageCast::SetNpc(int i, std::unique_ptr<Actor> actor) {
-    if (i >= 0 && i < kMaxNpcs) npcs_[i] = std::move(actor);
+    if (i < 0 || i >= kMaxNpcs) return;
+    npcs_[i] = std::move(actor);
+    npcReports_[i] = {};
 }
 
 std::unique_ptr<Actor> StageCast::TakeNpc(int i) {
     if (i < 0 || i >= kMaxNpcs) return nullptr;
+    npcReports_[i] = {};
     return std::move(npcs_[i]);
+}
+
+ReportedStatus* StageCast::PlayerReport(int i) {
+    return i >= 0 && i < kRemotePlayers ? &playerReports_[i] : nullptr;
+}
+
+ReportedStatus* StageCast::NpcReport(int i) {
+    return i >= 0 && i < kMaxNpcs ? &npcReports_[i] : nullptr;
 }
 
 int StageCast::FreeRemotePlayerSlot() const {
@@ -86,6 +99,7 @@ void StageCast::ReleaseCharacters() {
         if (r) r->Release();
         r.reset();
     }
+    for (ReportedStatus& r : playerReports_) r = {};
     ReleaseNpcs();
 }
 
@@ -94,6 +108,7 @@ void StageCast::ReleaseNpcs() {
         if (n) n->Release();
         n.reset();
     }
+    for (ReportedStatus& r : npcReports_) r = {};
 }
 
 void StageCast::ReleaseTriggerObjects(uint32_t graph) {

@@ -1,6 +1,7 @@
 // The characters and slots of the stage's current region: the local player,
 // the other players with their party records and the party panels they take,
-// the server characters, the props and trigger objects with their counts,
+// the server characters (each player and server character with what the
+// snapshots last showed of it), the props and trigger objects with their counts,
 // the dropped items and the level's object numbers. The slot views let
 // callers reach what a slot holds; a slot is filled or emptied through the
 // setters, which ignore a slot out of range.
@@ -14,6 +15,7 @@
 #include "characters/actor_stats.h"
 #include "game/stage/dropped_items.h"
 #include "game/stage/region.h"
+#include "game/stage/reported_status.h"
 #include "game/stage/stage_content.h"
 
 class StageCast {
@@ -33,6 +35,11 @@ class StageCast {
     void SetNpc(int i, std::unique_ptr<Actor> actor);
     // The server character in slot `i`, taken out of the stage.
     std::unique_ptr<Actor> TakeNpc(int i);
+    // What the snapshots last showed of the player or server character in
+    // slot `i`: it starts afresh whenever the slot is filled or emptied.
+    // Null out of range.
+    ReportedStatus* PlayerReport(int i);
+    ReportedStatus* NpcReport(int i);
     // The first empty slot; -1 when every one is taken.
     int FreeRemotePlayerSlot() const;
     int FreeNpcSlot() const;
@@ -81,9 +88,11 @@ class StageCast {
   private:
     std::unique_ptr<Actor> player_;
     std::unique_ptr<Actor> remotePlayers_[kRemotePlayers];
+    ReportedStatus playerReports_[kRemotePlayers];
     std::unique_ptr<Actor> props_[kMaxProps];
     int32_t propCount_ = 0;
     std::unique_ptr<Actor> npcs_[kMaxNpcs];
+    ReportedStatus npcReports_[kMaxNpcs];
     std::unique_ptr<StageTrigger> triggerObjects_[kMaxTriggers];
     int32_t triggerObjectCount_ = 0;
     std::unique_ptr<DroppedItem> droppedItems_[kMaxItems];

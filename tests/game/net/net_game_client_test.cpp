@@ -1,12 +1,15 @@
 // The protocol client against a recording world: every server message
 // reaches its handler, malformed ones are dropped without a change, and the
-// replica keeps what the snapshots showed.
+// replica and the reports beside the world's characters keep what the
+// snapshots showed.
 #include "game/net/net_game_client.h"
 
 #include <gtest/gtest.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -184,54 +187,10 @@ class ClientTest : public ::testing::Test {
     }
 };
 
-TEST(WorldReplicaTest, SeenStateFollowsTheSnapshots) {
-    WorldReplica r;
-    r.Reset(4);
-    r.AddPlayer(2, 4);
-    r.AddPlayer(3, 5);
-    EXPECT_TRUE(r.IsPlayerSeen(2));
-    EXPECT_FALSE(r.HasPlayerChanged(2));
-    EXPECT_FALSE(r.IsPlayerSeen(3));
-    r.BeginFrame();
-    r.MarkPlayerSeen(2);
-    EXPECT_FALSE(r.HasPlayerChanged(2));
-    r.BeginFrame();
-    EXPECT_TRUE(r.HasPlayerChanged(2));  // seen before, not now
-
-    r.AddNpc(0x8001);
-    r.AddNpc(0x8002);
-    r.AddNpc(0x8003);
-    EXPECT_FALSE(r.HasNpcChanged(0x8002));
-    r.RemoveNpc(0x8002);
-    ASSERT_EQ(r.Npcs().size(), 2u);
-    EXPECT_EQ(r.Npcs()[1].id, 0x8003u);
-    r.BeginFrame();
-    r.MarkNpcSeen(0x8001);
-    EXPECT_EQ(r.CharactersSeen(), 1);
-    EXPECT_TRUE(r.HasNpcChanged(0x8003));
-
-    r.MarkPlayerSeen(2);
-    r.Reset(6);
-    EXPECT_TRUE(r.Npcs().empty());
-    ASSERT_EQ(r.Players().size(), 2u);
-    EXPECT_EQ(r.Players()[0].prevSeen, 1);
-    EXPECT_EQ(r.Players()[0].seen, 0);
-}
-
-// A player that comes into view starts from the flags it showed with, and
-// a scene change forgets the ground items, so the new scene's show again.
-TEST(WorldReplicaTest, CommitAndSceneChangeStartAfresh) {
+// A scene change forgets the ground items, so the new scene's show again.
+TEST(WorldReplicaTest, ASceneChangeForgetsTheGroundItems) {
     WorldReplica r;
     r.Reset(1);
-    r.AddPlayer(2, 3);
-    r.BeginFrame();
-    r.SetPlayerByte(2, 1, 1);
-    r.MarkPlayerSeen(2);
-    ASSERT_TRUE(r.HasPlayerChanged(2));
-    r.CommitPlayer(2);
-    EXPECT_FALSE(r.HasPlayerChanged(2));
-    EXPECT_EQ(r.Players()[0].prevBytes, r.Players()[0].bytes) << "no status change left to play";
-
     GroundItemBlock block;
     block.appearances.push_back(GroundItemRecord{7, 1, 2, {}});
     r.groundItems.Apply(block);
@@ -317,6 +276,98 @@ TEST_F(ClientTest, SnapshotReachesTheReplicaAndTheWorld) {
     EXPECT_TRUE(Called("gametime 99")) << Calls();
     EXPECT_FALSE(Called("statusflag 1 1")) << Calls();
     EXPECT_FALSE(Called("hudicon 0 1")) << Calls();
+}
+
+namespace {
+
+std::vector<uint8_t> Encoded(const WorldSnapshot& s) {
+    BitPacket p(kServerPacketBytes);
+    EXPECT_TRUE(EncodeWorldSnapshot(s, p));
+    return Finish(p);
+}
+
+// A snapshot of scene 1 naming player 2 (in view or not) and, when asked,
+// monster 0x8003 with its status bits; `removed` ids ride in an id list.
+WorldSnapshot SceneOne(bool playerInView, bool monster, uint8_t monsterFlags = 0,
+                       std::vector<uint16_t> removed = {}) {
+    WorldSnapshot s;
+    s.scene = 1;
+    s.local.vitals = {150, 40, 60};
+    SnapshotEntity& player = s.entities.emplace_back();
+    player.record.kind = EntityKind::kPlayer;
+    player.record.id = 2;
+    player.inView = playerInView;
+    if (monster) {
+        SnapshotEntity& m = s.entities.emplace_back();
+        m.record.kind = EntityKind::kNpc;
+        m.record.id = 0x8003;
+        m.record.character = 12;
+        m.flags = monsterFlags;
+    }
+    if (!removed.empty()) {
+        SnapshotTagged& t = s.tagged.emplace_back();
+        t.tag = kSnapTagIdList;
+        t.idList.sequence = 1;
+        t.idList.ids = std::move(removed);
+    }
+    return s;
+}
+
+}  // namespace
+
+// Player 2 joined in the client's scene, so it is in view from the start:
+// it is hidden once as it leaves the view and shown once as it comes back.
+// Once it left the game the snapshots that still name it change nothing.
+TEST_F(ClientTest, APlayerIsShownAndHiddenOnceAsItComesAndGoes) {
+    Join();
+    auto count = [this](const char* prefix) {
+        return std::count_if(world.calls.begin(), world.calls.end(),
+                             [prefix](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    const struct {
+        bool inView;
+        long shows, hides;
+    } steps[] = {{true, 0, 0}, {false, 0, 1}, {false, 0, 1}, {true, 1, 1}, {true, 1, 1}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        Receive(Encoded(SceneOne(steps[i].inView, false)));
+        EXPECT_EQ(count("showplayer 2 "), steps[i].shows) << "step " << i << "\n" << Calls();
+        EXPECT_EQ(count("hideplayer 2"), steps[i].hides) << "step " << i;
+    }
+    Receive(Fixed(kMsgEntityLeave, {U(2)}));
+    ASSERT_TRUE(Called("removeplayer 2"));
+    world.calls.clear();
+    Receive(Encoded(SceneOne(false, false)));
+    Receive(Encoded(SceneOne(true, false)));
+    EXPECT_EQ(count("showplayer 2 "), 0) << Calls();
+    EXPECT_EQ(count("hideplayer 2"), 0);
+    EXPECT_EQ(client.DroppedMessages(), 0);
+}
+
+// The entity list made monster 0x8003: the snapshots move it and count it
+// as seen. The server's removal list takes it out of the world, and the
+// next snapshot that names it makes it anew, once.
+TEST_F(ClientTest, AServerCharacterIsMadeOnceUntilTheServerRemovesIt) {
+    Join();
+    Receive(Encoded(SceneOne(true, true, 0b00100)));
+    EXPECT_TRUE(Called("npcstate 32771 action 0 serial 0 hits 0 targets 0 at 0 0")) << Calls();
+    EXPECT_FALSE(Called("createnpc 32771 char 12 at 0 0 action 0"));
+    EXPECT_EQ(client.Replica().CharactersSeen(), 1);
+    ASSERT_NE(world.NpcReport(0x8003), nullptr);
+    EXPECT_EQ(world.NpcReport(0x8003)->CurrentFlags()[2], 1);
+
+    world.calls.clear();
+    Receive(Encoded(SceneOne(true, false, 0, {0x8003})));
+    EXPECT_TRUE(Called("removenpc 32771")) << Calls();
+    EXPECT_EQ(world.NpcReport(0x8003), nullptr);
+    EXPECT_EQ(client.Replica().CharactersSeen(), 0);
+
+    world.calls.clear();
+    for (int i = 0; i < 2; ++i) Receive(Encoded(SceneOne(true, true)));
+    EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), "createnpc 32771 char 12 at 0 0 action 0"),
+              1)
+        << Calls();
+    EXPECT_TRUE(Called("npcstate 32771 action 0 serial 0 hits 0 targets 0 at 0 0"));
+    EXPECT_EQ(client.DroppedMessages(), 0);
 }
 
 TEST_F(ClientTest, EveryServerMessageReachesItsHandler) {
@@ -507,21 +558,22 @@ TEST(GameTimeSeconds, AValueNoClockHoldsIsNoLimit) {
 
 namespace {
 
-// What the replica holds, as one comparable text.
-std::string ReplicaState(const WorldReplica& r) {
+// What the replica and the reports beside the world's players and server
+// characters hold, as one comparable text.
+std::string ReplicaState(const WorldReplica& r, RecordingNetWorld& world) {
     std::string s =
         "scene " + std::to_string(r.SceneNumber()) + " seen " + std::to_string(r.CharactersSeen());
     for (int i = 0; i < WorldReplica::kFlagCount; ++i)
         s += " f" + std::to_string(r.FrameFlag(i)) + std::to_string(r.PrevFrameFlag(i));
     s += " dmg " + std::to_string(r.damage.sequence) + std::to_string(r.damage.received);
     s += " rew " + std::to_string(r.reward.sequence) + std::to_string(r.reward.received);
-    auto entry = [&s](const WorldReplica::SeenEntry& e) {
-        s += " | " + std::to_string(e.id) + ":" + std::to_string(e.seen) + std::to_string(e.prevSeen);
-        for (int i = 0; i < WorldReplica::kFlagCount; ++i)
-            s += std::to_string(e.bytes[i]) + std::to_string(e.prevBytes[i]);
+    auto entry = [&s](uint32_t id, const ReportedStatus& e) {
+        s += " | " + std::to_string(id) + ":" + std::to_string(e.Seen()) + std::to_string(e.PrevSeen());
+        for (int i = 0; i < ReportedStatus::kFlagCount; ++i)
+            s += std::to_string(e.CurrentFlags()[i]) + std::to_string(e.PreviousFlags()[i]);
     };
-    for (const auto& p : r.Players()) entry(p);
-    for (const auto& n : r.Npcs()) entry(n);
+    world.ForEachPlayerReport(entry);
+    world.ForEachNpcReport(entry);
     for (uint16_t id : r.removedIds.NewIds()) s += " gone " + std::to_string(id);
     return s;
 }
@@ -539,7 +591,7 @@ TEST_F(ClientTest, ASnapshotCutAtAnyByteChangesNothing) {
     world.calls.clear();
     // The next snapshot: the player changes action, the monster moves.
     const std::vector<uint8_t> bytes = Snapshot(10);
-    const std::string replicaBefore = ReplicaState(client.Replica());
+    const std::string replicaBefore = ReplicaState(client.Replica(), world);
     const int healthBefore = world.local.Word(stats_id::kHealth);
     const int partyHealthBefore = world.FindPlayerStats(2)->Word(stats_id::kHealth);
     int drops = 0;
@@ -554,7 +606,7 @@ TEST_F(ClientTest, ASnapshotCutAtAnyByteChangesNothing) {
             break;
         }
         ++drops;
-        EXPECT_EQ(ReplicaState(client.Replica()), replicaBefore) << "cut " << cut;
+        EXPECT_EQ(ReplicaState(client.Replica(), world), replicaBefore) << "cut " << cut;
         EXPECT_TRUE(world.calls.empty()) << "cut " << cut << ":\n" << Calls();
         EXPECT_EQ(world.local.Word(stats_id::kHealth), healthBefore) << "cut " << cut;
         EXPECT_EQ(world.FindPlayerStats(2)->Word(stats_id::kHealth), partyHealthBefore) << "cut " << cut;

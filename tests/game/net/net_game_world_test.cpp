@@ -1147,6 +1147,47 @@ TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
 namespace {
 
 // The status icons as the head-up panels receive them.
+// Each player and server character the stage holds carries what the
+// snapshots showed of it: it is made fresh with the character and goes with
+// it, and a new region that makes the player's body again keeps it, while
+// the old region's server characters go with theirs.
+TEST_F(NetWorld, ThePlayersAndServerCharactersCarryTheirReports) {
+    const float at[3] = {520, 160, 0};
+    ASSERT_NE(net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle), nullptr);
+    ASSERT_NE(net_->CreateRemotePlayer(2, 0, 11, at, 0.0f, true), nullptr);
+    ReportedStatus* npc = net_->NpcReport(0x8001);
+    ReportedStatus* player = net_->PlayerReport(2);
+    ASSERT_NE(npc, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(npc->Seen());
+    EXPECT_EQ(net_->NpcReport(2), nullptr);
+    EXPECT_EQ(net_->PlayerReport(0x8001), nullptr);
+    std::vector<uint32_t> players, npcs;
+    net_->ForEachPlayerReport([&players](uint32_t id, ReportedStatus&) { players.push_back(id); });
+    net_->ForEachNpcReport([&npcs](uint32_t id, ReportedStatus&) { npcs.push_back(id); });
+    EXPECT_EQ(players, std::vector<uint32_t>{2});
+    EXPECT_EQ(npcs, std::vector<uint32_t>{0x8001});
+
+    npc->See();
+    npc->SetFlag(1, 1);
+    net_->RemoveNpc(0x8001);
+    EXPECT_EQ(net_->NpcReport(0x8001), nullptr);
+    ASSERT_NE(net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle), nullptr);
+    ASSERT_NE(net_->NpcReport(0x8001), nullptr);
+    EXPECT_FALSE(net_->NpcReport(0x8001)->Seen()) << "a new character starts afresh";
+    EXPECT_EQ(net_->NpcReport(0x8001)->CurrentFlags()[1], 0);
+
+    player->Start(true);
+    player->SetFlag(3, 1);
+    world_->ChangeRegion("C1_02");
+    ASSERT_NE(net_->PlayerReport(2), nullptr);
+    EXPECT_TRUE(net_->PlayerReport(2)->Seen()) << "the same player in its new body";
+    EXPECT_EQ(net_->PlayerReport(2)->CurrentFlags()[3], 1);
+    EXPECT_EQ(net_->NpcReport(0x8001), nullptr) << "the old region's server characters went with it";
+    net_->RemoveRemotePlayer(2);
+    EXPECT_EQ(net_->PlayerReport(2), nullptr);
+}
+
 struct IconRecorder : QuietWorldPanels {
     std::vector<std::pair<int, int>> icons;  // panel, status
     void ShowStatusIcon(int panel, int status) override { icons.emplace_back(panel, status); }

@@ -1,8 +1,11 @@
 // A networked world without a stage that writes every operation the
-// protocol client calls on it as one line, for the client's tests.
+// protocol client calls on it as one line, for the client's tests. In place
+// of the stage's cast it keeps a report for each player it made (one with a
+// free record, as the stage would) and each server character, until removed.
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ class RecordingNetWorld : private RecordedWorld, public NetGameWorld {
     int active = 1;
     gamelink::PlayerUpdateHead head;
     bool hasLocal = false;
+    std::map<uint32_t, ReportedStatus> playerReports, npcReports;
 
     RecordingNetWorld() : NetGameWorld(ownWorld) {
         for (ActorStats& s : party) s.Set(stats_id::kOwnerId, -1);
@@ -63,12 +67,16 @@ class RecordingNetWorld : private RecordedWorld, public NetGameWorld {
         for (ActorStats& s : party) {
             if (s.Word(stats_id::kOwnerId) == -1) {
                 s.Set(stats_id::kOwnerId, static_cast<int32_t>(id));
+                playerReports[id] = ReportedStatus{};
                 break;
             }
         }
         return nullptr;
     }
-    void RemoveRemotePlayer(uint32_t id) override { Put("removeplayer %u", id); }
+    void RemoveRemotePlayer(uint32_t id) override {
+        Put("removeplayer %u", id);
+        playerReports.erase(id);
+    }
     void ShowRemotePlayer(uint32_t id, const float* p, float, const uint8_t*) override {
         Put("showplayer %u at %.0f %.0f", id, p[0], p[1]);
     }
@@ -88,9 +96,21 @@ class RecordingNetWorld : private RecordedWorld, public NetGameWorld {
     void ApplySceneObjectState(const gamelink::SnapshotRecord& r) override { Rec("objectstate", r); }
     Actor* CreateRemoteCharacter(uint32_t id, int c, const float* p, float, ActorAction a) override {
         Put("createnpc %u char %d at %.0f %.0f action %d", id, c, p[0], p[1], static_cast<int>(a));
+        npcReports[id] = ReportedStatus{};
         return nullptr;
     }
-    void RemoveNpc(uint32_t id) override { Put("removenpc %u", id); }
+    void RemoveNpc(uint32_t id) override {
+        Put("removenpc %u", id);
+        npcReports.erase(id);
+    }
+    ReportedStatus* PlayerReport(uint32_t id) override { return Find(playerReports, id); }
+    ReportedStatus* NpcReport(uint32_t id) override { return Find(npcReports, id); }
+    void ForEachPlayerReport(const ReportVisitor& visit) override {
+        for (auto& [id, report] : playerReports) visit(id, report);
+    }
+    void ForEachNpcReport(const ReportVisitor& visit) override {
+        for (auto& [id, report] : npcReports) visit(id, report);
+    }
     void PlaceSceneObject(int slot, uint32_t, int shown, int keep, const float*) override {
         Put("placeobject %d shown %d keep %d", slot, shown, keep);
     }
@@ -136,6 +156,10 @@ class RecordingNetWorld : private RecordedWorld, public NetGameWorld {
     void SetNpcPosition(const char* n, const float* p) override { Put("npcposition %s %d", n, p ? 1 : 0); }
 
   private:
+    static ReportedStatus* Find(std::map<uint32_t, ReportedStatus>& reports, uint32_t id) {
+        auto it = reports.find(id);
+        return it != reports.end() ? &it->second : nullptr;
+    }
     template <class... A>
     void Put(const char* format, A... args) {
         char line[200];
