@@ -1,5 +1,6 @@
-// Movies over generated MPEG files: rectangles, volumes, the end of a stream
-// posted as the media event, looping, and files that cannot play.
+// Movies over generated MPEG files: their frames, rectangles, volumes, the
+// end of a stream posted as the media event, looping, files that cannot play
+// and a decoder program that is missing, fails or dies.
 #include "engine/video/movie.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +83,63 @@ TEST_F(MovieTest, APlayedMovieEndsWithTheMediaEventAndIsStopped) {
     EXPECT_EQ(movie.Update(), 1);
     EXPECT_EQ(movie.GetState(), 1) << "played once: stopped at its end";
     EXPECT_EQ(movie.Update(), 0) << "no event is left";
+}
+
+TEST_F(MovieTest, APlayingMovieHandsOutItsFrames) {
+    Movie movie(window_);
+    ASSERT_EQ(movie.Open(Path("short.mpeg").c_str()), 1);
+    plat::MediaStream* stream = movie.Player()->Stream();
+    EXPECT_EQ(stream->VideoWidth(), 64);
+    EXPECT_EQ(stream->VideoHeight(), 48);
+    ASSERT_EQ(movie.SetVideoRect(0, 0, 64, 48), 1);
+    ASSERT_EQ(movie.Play(1), 1);
+    std::vector<uint8_t> bgra;
+    int frames = 0, w = 0, h = 0;
+    bool coloured = false;
+    for (int i = 0; i < 1000 && g_mediaEvents == 0; ++i) {
+        if (stream->TakeVideoFrame(&bgra, &w, &h)) {
+            ++frames;
+            ASSERT_EQ(w, 64);
+            ASSERT_EQ(h, 48);
+            ASSERT_EQ(bgra.size(), 64u * 48u * 4u);
+            for (size_t t = 0; t < bgra.size(); t += 4)
+                coloured = coloured || bgra[t] > 64 || bgra[t + 2] > 64;
+        }
+        WaitForMediaEvent(0.005);
+    }
+    EXPECT_GE(frames, 3) << "a 0.4 s movie at 25 frames a second";
+    EXPECT_TRUE(coloured) << "the bars are drawn";
+    EXPECT_EQ(g_mediaEvents, 1) << "and it ended";
+}
+
+TEST_F(MovieTest, ADecoderThatIsMissingFailsOrDiesEndsTheMovie) {
+    // Passes the real decoder's first bytes on, then goes, as a crash would.
+    const std::string dying = Path("dying_decoder");
+    std::ofstream(dying) << "#!/bin/sh\n'" << VH_MOVIE_DECODER << "' \"$@\" | head -c 30000\n";
+    fs::permissions(dying, fs::perms::owner_all);
+    const struct {
+        std::string decoder;
+        bool opens;
+    } cases[] = {{Path("no_such_decoder"), false}, {"/bin/false", false}, {dying, true}};
+    for (const auto& c : cases) {
+        plat::SetMovieDecoderProgram(c.decoder);
+        g_mediaEvents = 0;
+        Movie movie(window_);
+        if (!c.opens) {
+            std::string error;
+            EXPECT_EQ(plat::OpenMediaStream(Path("short.mpeg"), nullptr, 0, {}, &error), nullptr);
+            EXPECT_NE(error.find(c.decoder), std::string::npos) << error;
+            EXPECT_EQ(movie.Open(Path("short.mpeg").c_str()), 0) << c.decoder;
+            continue;
+        }
+        ASSERT_EQ(movie.Open(Path("short.mpeg").c_str()), 1);
+        ASSERT_EQ(movie.SetVideoRect(0, 0, 64, 48), 1);
+        ASSERT_EQ(movie.Play(1), 1);
+        EXPECT_TRUE(WaitForMediaEvent(10.0)) << "the movie ends where its decoder did";
+        EXPECT_EQ(movie.Update(), 1);
+        EXPECT_EQ(movie.GetState(), 1);
+    }
+    plat::SetMovieDecoderProgram("");
 }
 
 TEST_F(MovieTest, ALoopingStreamRewindsAtItsEndAndKeepsRunning) {
