@@ -158,6 +158,10 @@ class ProcessStream final : public StreamedMedia {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        // The decoder holds none of the client's files, sockets or locks.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
         std::string soundArg = sound ? "sound" : "silent";
         std::string decoderArg = decoder, pathArg = path;
         char* argv[] = {decoderArg.data(), soundArg.data(), pathArg.data(), nullptr};
@@ -216,13 +220,19 @@ class ProcessStream final : public StreamedMedia {
         }
     }
 
-    double Now() const override { return MediaClock(); }
-    bool CanRewind() const override { return canRewind_ && !gone_; }
+    double Now() const override {
+        return MediaClock();
+    }
+    bool CanRewind() const override {
+        return canRewind_ && !gone_;
+    }
     void DropAheadLocked() override {
         frames_.clear();
         lastFrameTime_ = 0;
     }
-    void PostComplete() override { PostMessageFromThread(window_, message_, 0, 0); }
+    void PostComplete() override {
+        PostMessageFromThread(window_, message_, 0, 0);
+    }
 
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
