@@ -16,4 +16,10 @@ double MediaClock();
 std::unique_ptr<MediaStream> OpenMusicStream(const std::string& path, WindowHandle window, uint32_t message,
                                              const MediaOptions& options);
 
+// A movie decoded by the program at `decoder` (media_wire.h); null, with
+// the reason, when it cannot start or cannot open the file.
+std::unique_ptr<MediaStream> OpenDecoderStream(const std::string& decoder, const std::string& path,
+                                               WindowHandle window, uint32_t message,
+                                               const MediaOptions& options, std::string* error);
+
 }  // namespace plat::detail

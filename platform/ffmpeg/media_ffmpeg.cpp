@@ -1,8 +1,8 @@
-// Movie and music streams on FFmpeg. A worker thread reads and decodes ahead:
-// sound goes to its own audio device as a queued stream, video frames are
-// converted to BGRA and kept in a short queue until the stream's clock
-// reaches them. The clock is the process clock while running. Built as the
-// library the media front end loads on first use (media_module.h).
+// The movie decoder program: opens one movie or music file on FFmpeg and
+// streams its frames, converted to BGRA, and its sound, as 16-bit samples,
+// to the client over standard output (media_wire.h). It decodes as far ahead
+// as the client reads: a full socket holds it. Run by the client, which
+// keeps the clock, plays the sound and shows the frames.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,23 +12,20 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <platform/audio.h>
-#include <platform/media.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "platform/common/streamed_media.h"
-#include "platform/ffmpeg/media_module.h"
+#include "platform/common/media_wire.h"
 
-namespace plat {
-namespace detail {
+namespace plat::detail {
 namespace {
 
 std::string AvError(int code) {
@@ -37,17 +34,35 @@ std::string AvError(int code) {
     return text;
 }
 
-struct Frame {
-    std::vector<uint8_t> bgra;
-    double time = 0;
+int64_t Micros(double seconds) {
+    return static_cast<int64_t>(std::llround(seconds * 1e6));
+}
+
+// Writes whole records; false once the client is gone.
+class Channel {
+  public:
+    explicit Channel(int fd) : fd_(fd) {}
+    bool Send(const WireWriter& record) { return Send(record.Data().data(), record.Data().size()); }
+    bool Send(const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
 };
 
-class FfmpegStream final : public StreamedMedia {
+class FfmpegDecoder {
   public:
-    // The program's clock, sound device and window queue come through `host`.
-    explicit FfmpegStream(const MediaModuleHost& host) : host_(host) {}
-    ~FfmpegStream() override {
-        EndWorker();
+    FfmpegDecoder(Channel* out) : out_(out) {}
+    ~FfmpegDecoder() {
         sws_freeContext(sws_);
         swr_free(&swr_);
         av_frame_free(&frame_);
@@ -57,57 +72,61 @@ class FfmpegStream final : public StreamedMedia {
         avformat_close_input(&format_);
     }
 
-    bool Open(const std::string& path, WindowHandle window, uint32_t message, const MediaOptions& options,
-              std::string* error) {
-        window_ = window;
-        message_ = message;
+    bool Open(const std::string& path, bool withSound, std::string* error) {
         int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
         if (r < 0) return Fail(error, "cannot open: " + AvError(r));
         r = avformat_find_stream_info(format_, nullptr);
         if (r < 0) return Fail(error, "no stream information: " + AvError(r));
         videoIndex_ = OpenDecoder(AVMEDIA_TYPE_VIDEO, &video_);
-        if (options.sound) soundIndex_ = OpenDecoder(AVMEDIA_TYPE_AUDIO, &sound_);
+        if (withSound) soundIndex_ = OpenDecoder(AVMEDIA_TYPE_AUDIO, &sound_);
         if (videoIndex_ < 0 && soundIndex_ < 0)
             return Fail(error, "neither video nor sound that can be decoded");
-        if (video_ &&
-            (video_->width <= 0 || video_->height <= 0 || video_->width > 4096 || video_->height > 4096)) {
+        if (video_ && (video_->width <= 0 || video_->height <= 0 || video_->width > kWireMaxSide ||
+                       video_->height > kWireMaxSide)) {
             return Fail(error, "video size out of range");
         }
         packet_ = av_packet_alloc();
         frame_ = av_frame_alloc();
         if (!packet_ || !frame_) return Fail(error, "out of memory");
-        duration_ = format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0.0;
-        if (sound_) {
-            audio_ = host_.createAudioDevice();
-            audioSource_ = audio_->CreateSource(false);
-        }
-        worker_ = std::thread([this] { Work(); });
         return true;
     }
 
-    bool HasVideo() const override { return video_ != nullptr; }
-    bool HasAudio() const override { return sound_ != nullptr; }
-    int VideoWidth() const override { return video_ ? video_->width : 0; }
-    int VideoHeight() const override { return video_ ? video_->height : 0; }
-    double Duration() const override { return duration_; }
+    bool SendHeader() {
+        WireWriter w;
+        w.U8(kWireHeader);
+        w.U8(video_ ? 1 : 0);
+        w.U8(sound_ ? 1 : 0);
+        w.U8(format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 ? 1 : 0);
+        w.I32(video_ ? video_->width : 0);
+        w.I32(video_ ? video_->height : 0);
+        w.I64(format_->duration > 0 ? Micros(static_cast<double>(format_->duration) / AV_TIME_BASE) : 0);
+        w.I64(Micros(FrameSeconds()));
+        return out_->Send(w);
+    }
 
-    bool TakeVideoFrame(std::vector<uint8_t>* bgra, int* width, int* height) override {
-        if (!video_) return false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const double clock = ClockLocked();
-            bool found = false;
-            while (!frames_.empty() && frames_.front().time <= clock) {
-                bgra->swap(frames_.front().bgra);
-                frames_.pop_front();
-                found = true;
+    void Rewind() {
+        av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD);
+        if (video_) avcodec_flush_buffers(video_);
+        if (sound_) avcodec_flush_buffers(sound_);
+    }
+
+    // Reads one packet and sends what it decodes. `more` turns false at the
+    // end of the file; false when the client is gone.
+    bool ReadAndSend(bool* more) {
+        const int r = av_read_frame(format_, packet_);
+        AVPacket* send = r < 0 ? nullptr : packet_;  // a null packet drains the decoders
+        bool sent = true;
+        for (auto [codec, index] : {std::pair{video_, videoIndex_}, std::pair{sound_, soundIndex_}}) {
+            if (!codec || (send && send->stream_index != index)) continue;
+            if (avcodec_send_packet(codec, send) < 0 && send) continue;
+            while (avcodec_receive_frame(codec, frame_) == 0) {
+                if (sent) sent = codec == video_ ? SendVideo(frame_) : SendSound(frame_);
+                av_frame_unref(frame_);
             }
-            if (!found) return false;
         }
-        wake_.notify_all();
-        *width = video_->width;
-        *height = video_->height;
-        return true;
+        if (send) av_packet_unref(packet_);
+        *more = r >= 0;
+        return sent;
     }
 
   private:
@@ -131,19 +150,10 @@ class FfmpegStream final : public StreamedMedia {
     }
 
     double FrameSeconds() const {
+        if (videoIndex_ < 0) return 0.0;
         const AVRational rate = format_->streams[videoIndex_]->avg_frame_rate;
         return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
     }
-
-    double Now() const override { return host_.now(); }
-    bool CanRewind() const override {
-        return format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
-    }
-    void DropAheadLocked() override {
-        frames_.clear();
-        lastFrameTime_ = 0;
-    }
-    void PostComplete() override { host_.postMessage(window_, message_, 0, 0); }
 
     double TimeOf(const AVFrame* f, int streamIndex) const {
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -154,22 +164,24 @@ class FfmpegStream final : public StreamedMedia {
         return std::max(0.0, t);
     }
 
-    bool ConvertVideo(const AVFrame* f, Frame* out) {
+    bool SendVideo(const AVFrame* f) {
         sws_ = sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                     video_->width, video_->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                     nullptr, nullptr);
-        if (!sws_) return false;
-        out->bgra.resize(static_cast<size_t>(video_->width) * video_->height * 4);
-        uint8_t* planes[4] = {out->bgra.data(), nullptr, nullptr, nullptr};
+        if (!sws_) return true;  // a frame that cannot be converted is left out
+        bgra_.resize(static_cast<size_t>(video_->width) * video_->height * 4);
+        uint8_t* planes[4] = {bgra_.data(), nullptr, nullptr, nullptr};
         int strides[4] = {video_->width * 4, 0, 0, 0};
         sws_scale(sws_, f->data, f->linesize, 0, f->height, planes, strides);
-        out->time = TimeOf(f, videoIndex_);
-        return true;
+        WireWriter w;
+        w.U8(kWireVideo);
+        w.I64(Micros(TimeOf(f, videoIndex_)));
+        return out_->Send(w) && out_->Send(bgra_.data(), bgra_.size());
     }
 
-    bool ConvertSound(const AVFrame* f, PcmSound* out) {
+    bool SendSound(const AVFrame* f) {
         const int channels = std::min(f->ch_layout.nb_channels, 2);
-        if (channels <= 0 || f->sample_rate <= 0) return false;
+        if (channels <= 0 || f->sample_rate <= 0 || f->sample_rate > kWireMaxRate) return true;
         if (!swr_) {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, channels);
@@ -178,93 +190,31 @@ class FfmpegStream final : public StreamedMedia {
                                     static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
                 swr_init(swr_) < 0) {
                 swr_free(&swr_);
-                return false;
+                return true;
             }
             soundChannels_ = channels;
             soundRate_ = f->sample_rate;
         }
-        out->channels = soundChannels_;
-        out->rate = soundRate_;
         const int capacity = swr_get_out_samples(swr_, f->nb_samples);
-        if (capacity <= 0) return false;
-        out->samples.resize(static_cast<size_t>(capacity) * soundChannels_);
-        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out->samples.data())};
+        if (capacity <= 0 || static_cast<uint32_t>(capacity) > kWireMaxSamples) return true;
+        samples_.resize(static_cast<size_t>(capacity) * soundChannels_);
+        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(samples_.data())};
         const int got =
             swr_convert(swr_, planes, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-        if (got <= 0) return false;
-        out->samples.resize(static_cast<size_t>(got) * soundChannels_);
-        return true;
-    }
-
-    // Reads one packet and decodes what it gives. False at the end of the file.
-    bool ReadAndDecode(std::vector<Frame>* video, std::vector<PcmSound>* sound) {
-        const int r = av_read_frame(format_, packet_);
-        AVPacket* send = r < 0 ? nullptr : packet_;  // a null packet drains the decoders
-        for (auto [codec, index] : {std::pair{video_, videoIndex_}, std::pair{sound_, soundIndex_}}) {
-            if (!codec || (send && send->stream_index != index)) continue;
-            if (avcodec_send_packet(codec, send) < 0 && send) continue;
-            while (avcodec_receive_frame(codec, frame_) == 0) {
-                if (codec == video_) {
-                    Frame f;
-                    if (ConvertVideo(frame_, &f)) video->push_back(std::move(f));
-                } else {
-                    PcmSound pcm;
-                    if (ConvertSound(frame_, &pcm)) sound->push_back(std::move(pcm));
-                }
-                av_frame_unref(frame_);
-            }
+        if (got <= 0) return true;
+        WireWriter w;
+        w.U8(kWireSound);
+        w.U8(static_cast<uint8_t>(soundChannels_));
+        w.I32(soundRate_);
+        w.U32(static_cast<uint32_t>(got));
+        for (size_t i = 0; i < static_cast<size_t>(got) * soundChannels_; ++i) {
+            w.U8(static_cast<uint8_t>(samples_[i] & 0xFF));
+            w.U8(static_cast<uint8_t>((samples_[i] >> 8) & 0xFF));
         }
-        if (send) av_packet_unref(packet_);
-        return r >= 0;
+        return out_->Send(w);
     }
 
-    void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        bool atEnd = false;
-        while (!quit_) {
-            if (rewind_) {
-                rewind_ = false;
-                lock.unlock();
-                av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD);
-                if (video_) avcodec_flush_buffers(video_);
-                if (sound_) avcodec_flush_buffers(sound_);
-                lock.lock();
-                atEnd = false;
-                continue;
-            }
-            const double clock = ClockLocked();
-            // Frames nobody took in time make way; the newest due one stays.
-            while (frames_.size() > 1 && frames_[1].time <= clock) frames_.pop_front();
-            size_t ahead = 0;
-            for (const Frame& f : frames_) ahead += f.time > clock ? 1 : 0;
-            const double queuedSound = audioSource_ ? audio_->QueuedSeconds(audioSource_) : 0.0;
-            const bool wantVideo = video_ && ahead < 6;
-            const bool wantSound = sound_ && queuedSound < 0.75;
-            if (!atEnd && (wantVideo || wantSound)) {
-                lock.unlock();
-                std::vector<Frame> video;
-                std::vector<PcmSound> sound;
-                const bool more = ReadAndDecode(&video, &sound);
-                lock.lock();
-                if (rewind_) continue;  // what was read belongs before the rewind
-                for (Frame& f : video) {
-                    lastFrameTime_ = std::max(lastFrameTime_, f.time);
-                    frames_.push_back(std::move(f));
-                }
-                for (const PcmSound& pcm : sound) audio_->QueueSamples(audioSource_, pcm);
-                if (running_ && audioSource_ && !sound.empty()) audio_->PlayStream(audioSource_);
-                if (!more) atEnd = true;
-                continue;
-            }
-            const bool videoDone = !video_ || clock >= lastFrameTime_ + FrameSeconds();
-            if (atEnd && !ended_ && running_ && videoDone && queuedSound <= 0.0) {
-                CompleteLocked();
-            }
-            wake_.wait_for(lock, std::chrono::milliseconds(10));
-        }
-    }
-
-    const MediaModuleHost host_;
+    Channel* out_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* sound_ = nullptr;
@@ -274,28 +224,78 @@ class FfmpegStream final : public StreamedMedia {
     SwrContext* swr_ = nullptr;
     int videoIndex_ = -1, soundIndex_ = -1;
     int soundChannels_ = 0, soundRate_ = 0;
-    double duration_ = 0;
-
-    double lastFrameTime_ = 0;
-    std::deque<Frame> frames_;
+    std::vector<uint8_t> bgra_;
+    std::vector<int16_t> samples_;
 };
 
-}  // namespace
-}  // namespace detail
-}  // namespace plat
+// Waits for the client's next request: 1 a rewind, 0 none within `waitMs`
+// (-1 waits for good), -1 the client is gone.
+int NextRequest(int fd, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, waitMs);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return 0;
+    uint8_t byte = 0;
+    ssize_t n;
+    do {
+        n = ::read(fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return -1;
+    return byte == kWireRewind ? 1 : 0;
+}
 
-extern "C" __attribute__((visibility("default"))) bool vh_media_open_stream(
-    const plat::detail::MediaModuleHost& host, const std::string& path, plat::WindowHandle window,
-    uint32_t message, const plat::MediaOptions& options, std::unique_ptr<plat::MediaStream>* out,
-    std::string* error) {
-    using namespace plat::detail;
-    if (host.version != kMediaModuleVersion || !host.now || !host.createAudioDevice || !host.postMessage) {
-        if (error) *error = "the movie decoder library does not match the program";
-        return false;
+int Run(const std::string& path, bool withSound, Channel* out, int requests) {
+    FfmpegDecoder decoder(out);
+    std::string error;
+    if (!decoder.Open(path, withSound, &error)) {
+        error.resize(std::min<size_t>(error.size(), kWireMaxText));
+        WireWriter w;
+        w.U8(kWireFailure);
+        w.U32(static_cast<uint32_t>(error.size()));
+        w.Bytes(error.data(), error.size());
+        out->Send(w);
+        return 1;
     }
+    if (!decoder.SendHeader()) return 0;
+    bool atEnd = false;
+    for (;;) {
+        // At the end of the file there is nothing to do but wait for a rewind.
+        const int request = NextRequest(requests, atEnd ? -1 : 0);
+        if (request < 0) return 0;
+        if (request > 0) {
+            decoder.Rewind();
+            atEnd = false;
+            WireWriter w;
+            w.U8(kWireRewound);
+            if (!out->Send(w)) return 0;
+            continue;
+        }
+        if (atEnd) continue;
+        bool more = true;
+        if (!decoder.ReadAndSend(&more)) return 0;
+        if (!more) {
+            atEnd = true;
+            WireWriter w;
+            w.U8(kWireEnd);
+            if (!out->Send(w)) return 0;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plat::detail
+
+// Usage: vh_movie_decoder sound|silent FILE, standard input and output
+// joined to the client.
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    // Records go to a copy of standard output; anything a library prints
+    // there goes to standard error instead of into the records.
+    const int records = ::dup(STDOUT_FILENO);
+    if (records < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
     av_log_set_level(AV_LOG_QUIET);
-    auto stream = std::make_unique<FfmpegStream>(host);
-    if (!stream->Open(path, window, message, options, error)) return false;
-    *out = std::move(stream);
-    return true;
+    plat::detail::Channel out(records);
+    return plat::detail::Run(argv[2], std::strcmp(argv[1], "sound") == 0, &out, STDIN_FILENO);
 }

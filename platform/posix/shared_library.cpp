@@ -23,9 +23,9 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string& path, std:
     int flags = RTLD_NOW | RTLD_LOCAL;
     if (staysLoaded) flags |= RTLD_NODELETE;
 #if VH_LEAK_CHECKED
-    // Under the leak checker a library stays mapped once loaded: what the
-    // movie decoders' dependencies allocate at load and never free (about
-    // 12 KB a load) is otherwise reported, with no names, as the program's.
+    // Under the leak checker a library stays mapped once loaded: what a
+    // module's dependencies allocate at load and never free is otherwise
+    // reported, with no names, as the program's.
     flags |= RTLD_NODELETE;
 #endif
     void* handle = ::dlopen(path.c_str(), flags);

@@ -6,8 +6,8 @@
 // per second and of the ratio player / FFmpeg taken round by round. Run with
 // SDL_VIDEODRIVER=offscreen when there is no display.
 //
-// The player runs as the client runs it, its stream decoding ahead on its own
-// thread against the process clock; here that clock is the benchmark's own,
+// The player runs as the client runs it, its stream reading the decoder
+// program ahead on its own thread against the process clock; here that clock is the benchmark's own,
 // stepped to make each next frame due as soon as the last one is uploaded, so
 // the player goes as fast as its decoding and uploading allow.
 extern "C" {

@@ -4,10 +4,11 @@
 // window message (from its thread) whenever an event is waiting.
 //
 // Backends: libsndfile for music files (sound alone); FFmpeg for movies and
-// whatever libsndfile cannot read, from a library loaded when such a file
-// first opens (VH_MEDIA_LIBRARY names another place for it); then the null
-// backend, which cannot play anything (so a movie ends at once).
-// VH_MEDIA=null forces the null backend.
+// whatever libsndfile cannot read, in a decoder program the stream starts
+// (vh_movie_decoder, beside the client) and ends with it, so the video
+// libraries never load into the client; then the null backend, which cannot
+// play anything (so a movie ends at once). VH_MEDIA=null forces the null
+// backend.
 #pragma once
 
 #include <platform/window.h>
@@ -59,6 +60,10 @@ class MediaStream {
 std::unique_ptr<MediaStream> OpenMediaStream(const std::string& path, WindowHandle window,
                                              uint32_t eventMessage, const MediaOptions& options,
                                              std::string* error);
+
+// Tests only: runs the decoder program at `path` instead of the one beside
+// the client; empty goes back to that one.
+void SetMovieDecoderProgram(const std::string& path);
 
 // Writes a short movie for the sample content: an MPEG-1 video of moving
 // colour bars with an MPEG audio tone, or (videoless) an MP3 tune. False

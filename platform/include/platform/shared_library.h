@@ -1,5 +1,5 @@
 // Shared libraries loaded at run time, for backends whose libraries are large
-// and seldom needed (the movie decoders). No OS type appears here; the POSIX
+// and seldom needed (the MIDI renderer, the input bus). No OS type appears here; the POSIX
 // backend lives in platform/posix.
 #pragma once
 

@@ -1,5 +1,6 @@
-// Movies over generated MPEG files: rectangles, volumes, the end of a stream
-// posted as the media event, looping, and files that cannot play.
+// Movies over generated MPEG files: their frames, rectangles, volumes, the
+// end of a stream posted as the media event, looping, files that cannot play
+// and a decoder program that is missing, fails or dies.
 #include "engine/video/movie.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,25 @@ class MovieTest : public ::testing::Test {
         return g_mediaEvents > 0;
     }
 
+    // Takes the frames of a playing stream until its media event (or 5 s)
+    // and counts them; `coloured` tells whether any frame showed colour.
+    int PlayToTheEnd(plat::MediaStream* stream, bool* coloured) {
+        std::vector<uint8_t> bgra;
+        int frames = 0, w = 0, h = 0;
+        for (int i = 0; i < 1000 && g_mediaEvents == 0; ++i) {
+            if (stream->TakeVideoFrame(&bgra, &w, &h)) {
+                ++frames;
+                EXPECT_EQ(w, stream->VideoWidth());
+                EXPECT_EQ(h, stream->VideoHeight());
+                EXPECT_EQ(bgra.size(), static_cast<size_t>(w) * h * 4);
+                for (size_t t = 0; t + 2 < bgra.size(); t += 4)
+                    *coloured = *coloured || bgra[t] > 64 || bgra[t + 2] > 64;
+            }
+            WaitForMediaEvent(0.005);
+        }
+        return frames;
+    }
+
     static fs::path dir_;
     plat::WindowHandle window_ = nullptr;
 };
@@ -83,18 +104,75 @@ TEST_F(MovieTest, APlayedMovieEndsWithTheMediaEventAndIsStopped) {
     EXPECT_EQ(movie.Update(), 0) << "no event is left";
 }
 
+TEST_F(MovieTest, APlayingMovieHandsOutItsFrames) {
+    Movie movie(window_);
+    ASSERT_EQ(movie.Open(Path("short.mpeg").c_str()), 1);
+    plat::MediaStream* stream = movie.Player()->Stream();
+    EXPECT_EQ(stream->VideoWidth(), 64);
+    EXPECT_EQ(stream->VideoHeight(), 48);
+    ASSERT_EQ(movie.SetVideoRect(0, 0, 64, 48), 1);
+    ASSERT_EQ(movie.Play(1), 1);
+    bool coloured = false;
+    const int frames = PlayToTheEnd(stream, &coloured);
+    EXPECT_GE(frames, 3) << "a 0.4 s movie at 25 frames a second";
+    EXPECT_TRUE(coloured) << "the bars are drawn";
+    EXPECT_EQ(g_mediaEvents, 1) << "and it ended";
+}
+
+TEST_F(MovieTest, ADecoderThatIsMissingFailsOrDiesEndsTheMovie) {
+    // Passes the real decoder's first bytes on, then goes, as a crash would.
+    const std::string dying = Path("dying_decoder");
+    std::ofstream(dying) << "#!/bin/sh\n'" << VH_MOVIE_DECODER << "' \"$@\" | head -c 30000\n";
+    fs::permissions(dying, fs::perms::owner_all);
+    const struct {
+        std::string decoder;
+        bool opens;
+    } cases[] = {{Path("no_such_decoder"), false}, {"/bin/false", false}, {dying, true}};
+    for (const auto& c : cases) {
+        plat::SetMovieDecoderProgram(c.decoder);
+        g_mediaEvents = 0;
+        Movie movie(window_);
+        if (!c.opens) {
+            std::string error;
+            EXPECT_EQ(plat::OpenMediaStream(Path("short.mpeg"), nullptr, 0, {}, &error), nullptr);
+            EXPECT_NE(error.find(c.decoder), std::string::npos) << error;
+            EXPECT_EQ(movie.Open(Path("short.mpeg").c_str()), 0) << c.decoder;
+            continue;
+        }
+        ASSERT_EQ(movie.Open(Path("short.mpeg").c_str()), 1);
+        ASSERT_EQ(movie.SetVideoRect(0, 0, 64, 48), 1);
+        ASSERT_EQ(movie.Play(1), 1);
+        bool coloured = false;
+        const int frames = PlayToTheEnd(movie.Player()->Stream(), &coloured);
+        EXPECT_GE(frames, 1) << "what it sent is shown";
+        EXPECT_LE(frames, 2) << "and no more: 30000 bytes hold two frames of 64 by 48";
+        EXPECT_EQ(g_mediaEvents, 1) << "and the movie ends where its decoder did";
+        EXPECT_EQ(movie.Update(), 1);
+        EXPECT_EQ(movie.GetState(), 1);
+    }
+    plat::SetMovieDecoderProgram("");
+}
+
 TEST_F(MovieTest, ALoopingStreamRewindsAtItsEndAndKeepsRunning) {
-    Movie music(window_);
-    ASSERT_EQ(music.Open(Path("tune.mp3").c_str()), 1);
-    EXPECT_EQ(music.Player()->AudioOnly(), 1);
-    ASSERT_EQ(music.SetVideoRect(0, 0, 800, 600), 1);
-    ASSERT_EQ(music.Play(2), 1);
-    ASSERT_TRUE(WaitForMediaEvent(5.0));
-    music.Update();
-    EXPECT_EQ(music.GetState(), 3);
-    EXPECT_LT(music.Player()->Stream()->Position(), 0.3) << "back at the start";
-    g_mediaEvents = 0;
-    ASSERT_TRUE(WaitForMediaEvent(5.0)) << "and it plays to its end again";
+    // Music through the sound file reader, a movie through the decoder program.
+    const struct {
+        const char* name;
+        int audioOnly;
+    } cases[] = {{"tune.mp3", 1}, {"short.mpeg", 0}};
+    for (const auto& [name, audioOnly] : cases) {
+        g_mediaEvents = 0;
+        Movie stream(window_);
+        ASSERT_EQ(stream.Open(Path(name).c_str()), 1) << name;
+        EXPECT_EQ(stream.Player()->AudioOnly(), audioOnly) << name;
+        ASSERT_EQ(stream.SetVideoRect(0, 0, 800, 600), 1);
+        ASSERT_EQ(stream.Play(2), 1);
+        ASSERT_TRUE(WaitForMediaEvent(5.0)) << name;
+        stream.Update();
+        EXPECT_EQ(stream.GetState(), 3) << name;
+        EXPECT_LT(stream.Player()->Stream()->Position(), 0.3) << name << " is back at the start";
+        g_mediaEvents = 0;
+        ASSERT_TRUE(WaitForMediaEvent(5.0)) << name << " plays to its end again";
+    }
 }
 
 TEST_F(MovieTest, RectanglesGatePlaying) {

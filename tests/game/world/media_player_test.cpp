@@ -1,6 +1,6 @@
 // The media player's movie and music on the engine's devices over the null
-// graphics system: the movie decoders are loaded only while a movie lives, and
-// a program whose decoder library is missing logs why and carries on.
+// graphics system: the movie decoders never load into the client, and a
+// program whose decoder is missing logs why and carries on.
 #include "game/world/media_player.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +20,6 @@
 #include "engine/render/device_resources.h"
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VH_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VH_LEAK_CHECKED 1
-#endif
-#endif
 
 namespace {
 
@@ -54,12 +46,24 @@ class WorldMedia final : public MediaHost {
     std::string folder_;
 };
 
-// True while the movie decoder library is mapped into this process.
-bool DecoderLoaded() {
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find("libvh_media_ffmpeg.so") != std::string::npos;
+// This process's decoder children, zombies included: their state letters
+// (the kernel keeps the first 15 letters of a program's name).
+std::string DecoderChildren() {
+    std::string states;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(vh_movie_decode") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == static_cast<long>(getpid())) states += state;
+    }
+    return states;
 }
 
 class MediaPlayerTest : public ::testing::Test {
@@ -99,7 +103,7 @@ class MediaPlayerTest : public ::testing::Test {
         devices_.reset();
         DestroyEngineRoot(handle_);
         gfx::SetSystemOverride(nullptr);
-        unsetenv("VH_MEDIA_LIBRARY");
+        plat::SetMovieDecoderProgram("");
     }
 
     static fs::path dir_;
@@ -113,38 +117,29 @@ fs::path MediaPlayerTest::dir_;
 
 }  // namespace
 
-TEST_F(MediaPlayerTest, TheMovieDecodersAreLoadedOnlyWhileAMovieLives) {
-    EXPECT_FALSE(DecoderLoaded()) << "nothing has played yet";
+TEST_F(MediaPlayerTest, AMovieIsDecodedByAProgramThatEndsWithIt) {
     ASSERT_EQ(player_.PlayMusic("menu.mp3", 2), 1);
     EXPECT_TRUE(player_.HasMusic());
-    EXPECT_FALSE(DecoderLoaded()) << "music plays without the movie decoders";
+    EXPECT_EQ(DecoderChildren(), "") << "music plays without the decoder";
 
     ASSERT_EQ(player_.PlayMovie("opening.mpeg", 1), 1) << g_log;
     EXPECT_TRUE(player_.IsMoviePlaying());
     EXPECT_EQ(world_.movieStates, 1);
-    EXPECT_TRUE(DecoderLoaded());
+    EXPECT_EQ(DecoderChildren().size(), 1u);
 
     player_.StopMovie();
-#if !VH_LEAK_CHECKED  // the leak-checked build keeps every loaded library mapped
-    EXPECT_FALSE(DecoderLoaded()) << "the last movie gone, its decoders go too";
-#endif
-    ASSERT_EQ(player_.PlayMovie("opening.mpeg", 1), 1) << "and come back for the next one";
-    EXPECT_TRUE(DecoderLoaded());
+    EXPECT_EQ(DecoderChildren(), "") << "stopped and waited for: not even a zombie is left";
+    ASSERT_EQ(player_.PlayMovie("opening.mpeg", 1), 1) << "and a new one comes for the next movie";
+    EXPECT_EQ(DecoderChildren().size(), 1u);
 }
 
-TEST_F(MediaPlayerTest, AMissingDecoderLibraryIsLoggedAndTheMenuMusicStillPlays) {
-    setenv("VH_MEDIA_LIBRARY", (dir_ / "no_such_decoders.so").c_str(), 1);
+TEST_F(MediaPlayerTest, AMissingDecoderIsLoggedAndTheMenuMusicStillPlays) {
+    plat::SetMovieDecoderProgram((dir_ / "no_such_decoder").string());
     EXPECT_EQ(player_.PlayMovie("opening.mpeg", 1), 0);
     EXPECT_FALSE(player_.IsMoviePlaying());
     EXPECT_EQ(world_.movieStates, 0) << "the world goes on without the movie state";
-    EXPECT_NE(g_log.find("the movie decoder library cannot be loaded"), std::string::npos) << g_log;
-    EXPECT_NE(g_log.find("no_such_decoders.so"), std::string::npos) << g_log;
-
-    // A library that is not the decoders is refused the same way.
-    g_log.clear();
-    setenv("VH_MEDIA_LIBRARY", "libc.so.6", 1);
-    EXPECT_EQ(player_.PlayMovie("opening.mpeg", 1), 0);
-    EXPECT_NE(g_log.find("not the movie decoder library"), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("cannot be started"), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("no_such_decoder"), std::string::npos) << g_log;
 
     EXPECT_EQ(player_.PlayMusic("menu.mp3", 2), 1);
     EXPECT_TRUE(player_.HasMusic());
