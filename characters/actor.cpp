@@ -238,7 +238,11 @@ void Actor::UseCharacter(uint32_t character) {
 }
 
 void Actor::AttachSmoother() {
-    motion_.BindSmoother(this);
+    SmoothedBody body;
+    body.shown = [this] { return presentation_.Visible() != 0; };
+    body.show = [this](bool on) { SetVisible(on ? 1 : 0); };
+    body.model = [this] { return equipment_.ModelHandle(); };
+    motion_.BindSmoother(std::move(body), node_, equipment_.ModelHandle());
 }
 
 void Actor::PlaceAt(const float* position3, const float* front3) {

@@ -27,7 +27,6 @@
 #include "characters/actor_player_side.h"
 #include "characters/actor_presentation.h"
 #include "characters/actor_services.h"
-#include "characters/actor_template_cache.h"
 #include "characters/attack_sector.h"
 #include "characters/motion_smoother.h"
 #include "characters/overhead_plate.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "characters/actor_template_cache.h"
 #include "characters/floating_numbers.h"
 #include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
