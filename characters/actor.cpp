@@ -65,13 +65,17 @@ Actor::Actor(ActorServices& services)
     : sector_(services.Views()), presentation_(services.Views()), services_(services) {
     services_.live_.push_back(this);
     motion_.SetUseTransitionPose(0);
+    statsOwner_.kind = [this] { return identity_.Kind(); };
+    statsOwner_.wearSet = [this](ActorStats* s) { WearEquipmentSet(s); };
+    statsOwner_.showWeapon = [this](int slot, int type, int id) { EquipModel(slot, type, id); };
+    statsOwner_.clearWeapon = [this](int slot) { UnequipSlot(slot); };
 }
 
 Actor::~Actor() {
     Release();
     // The record outlives its character (a region change makes the character
     // anew): it must not reach back into this one.
-    if (stats_ != nullptr && stats_->Owner() == this) stats_->SetOwner(nullptr);
+    if (stats_ != nullptr && stats_->Owner() == &statsOwner_) stats_->SetOwner(nullptr);
     auto& live = services_.live_;
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (Actor* a : live) a->ForgetActor(this);
@@ -924,10 +928,10 @@ void Actor::UnequipAll() {
 
 void Actor::BindStats(ActorStats* record) {
     stats_ = record;
-    if (record != nullptr) record->SetOwner(this);
+    if (record != nullptr) record->SetOwner(&statsOwner_);
 }
 
-void Actor::ApplyEquipmentSet(ActorStats* s) {
+void Actor::WearEquipmentSet(ActorStats* s) {
     UnequipAll();
     if (s == nullptr) return;
     const int set = std::clamp(s->GetAttr(stats_id::kEquipSet), 0, ActorStats::kEquipmentSets - 1);

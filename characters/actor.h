@@ -42,7 +42,7 @@ class ActorStats;
 class CharacterModel;
 class Region;
 
-class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner, public TrailSource {
+class Actor : public EffectCharacterSource, public PlateOwner, public TrailSource {
   public:
     // Movement word bits: the input sets them, the stage's control holds them
     // and the local player's move step reads them. The one set of these names.
@@ -61,9 +61,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // Makes `record` this character's record and the character its owner,
     // so the record's changes reach it; null leaves the character without one.
     void BindStats(ActorStats* record);
-    void ApplyEquipmentSet(ActorStats* stats) override;
-    void EquipModel(int slot, int itemType, int itemId) override;
-    void UnequipSlot(int slot) override;
+    void WearEquipmentSet(ActorStats* stats);
+    void EquipModel(int slot, int itemType, int itemId);
+    void UnequipSlot(int slot);
     void UnequipAll();
 
     // ---- life cycle and model
@@ -260,8 +260,6 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     uint32_t GetWeapon(int i) const override;
     Vec3 GetWeaponOffset(int i) const override;
     Vec3 GetWeaponRotation(int i) const override;
-    // ---- the record's owner
-    int OwnerKind() const override { return identity_.Kind(); }
 
     uint32_t sceneValue_ = 0;
     uint32_t scene_ = 0;
@@ -275,6 +273,7 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t collisionCount_ = 0;
     float topOffset_[2] = {}, topHeight_ = 0.0f;
     ActorStats* stats_ = nullptr;
+    StatsOwner statsOwner_;  // what the record may ask of this character
     PendingHitQueue hits_;
     CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
     AttackSector sector_;

@@ -552,7 +552,7 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
     // Its face, body and equipment come from its record again.
     if (stats != nullptr) {
         WearRecordModel(region, *r, *stats);
-        r->ApplyEquipmentSet(stats);
+        r->WearEquipmentSet(stats);
     }
     r->CreateBalloon(balloonSlot);
     r->SetBalloonRow(row);
