@@ -69,6 +69,8 @@ Actor::Actor(ActorServices& services)
     statsOwner_.wearSet = [this](ActorStats* s) { WearEquipmentSet(s); };
     statsOwner_.showWeapon = [this](int slot, int type, int id) { EquipModel(slot, type, id); };
     statsOwner_.clearWeapon = [this](int slot) { UnequipSlot(slot); };
+    plateOwner_.characterNumber = [this] { return PlateCharacterNumber(); };
+    plateOwner_.anchor = [this](Vec3* out) { return PlateAnchor(out); };
 }
 
 Actor::~Actor() {
@@ -286,20 +288,6 @@ bool Actor::PlateAnchor(Vec3* out) const {
     return true;
 }
 
-uint32_t Actor::GetWeapon(int i) const {
-    return i >= 0 && i < 2 ? equipment_.WeaponNode(i) : 0;
-}
-
-Vec3 Actor::GetWeaponOffset(int i) const {
-    const float* v = equipment_.WeaponOffset(i >= 0 && i < 2 ? i : 0);
-    return Vec3{v[0], v[1], v[2]};
-}
-
-Vec3 Actor::GetWeaponRotation(int i) const {
-    const float* v = equipment_.WeaponRotation(i >= 0 && i < 2 ? i : 0);
-    return Vec3{v[0], v[1], v[2]};
-}
-
 int Actor::ClipStart(int clip) const {
     const CharacterModel* m = Model();
     const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
@@ -342,7 +330,7 @@ const char* Actor::ModelName() const {
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
     const GameDatabase* db = s.Database();
-    presentation_.BindPlate(this, db);
+    presentation_.BindPlate(&plateOwner_, db);
     if (identity_.Kind() == 0 || identity_.Kind() == 1) {
         const char* modelName = ModelName();
         if (modelName != nullptr) {
@@ -1072,10 +1060,18 @@ void Actor::BuildTrails() {
         }
         count = 2;
     }
-    if (count == 0)
+    if (count == 0) {
         trails.Clear();
-    else
-        trails.Build(*this, styles, count);
+        return;
+    }
+    TrailMount mounts[2];
+    for (int w = 0; w < 2; ++w) {
+        const float* base = equipment_.WeaponOffset(w);
+        const float* tip = equipment_.WeaponRotation(w);
+        mounts[w] = TrailMount{equipment_.WeaponNode(w), Vec3{base[0], base[1], base[2]},
+                               Vec3{tip[0], tip[1], tip[2]}};
+    }
+    trails.Build(mounts, styles, count);
 }
 
 void Actor::ReleaseTrails() {

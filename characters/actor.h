@@ -42,7 +42,7 @@ class ActorStats;
 class CharacterModel;
 class Region;
 
-class Actor : public EffectCharacterSource, public PlateOwner, public TrailSource {
+class Actor : public EffectCharacterSource {
   public:
     // Movement word bits: the input sets them, the stage's control holds them
     // and the local player's move step reads them. The one set of these names.
@@ -255,11 +255,8 @@ class Actor : public EffectCharacterSource, public PlateOwner, public TrailSourc
     int32_t LoadModelSet(const char* file) override;
 
     // ---- what the name plate and the weapon trails read
-    int PlateCharacterNumber() const override;
-    bool PlateAnchor(Vec3* out) const override;
-    uint32_t GetWeapon(int i) const override;
-    Vec3 GetWeaponOffset(int i) const override;
-    Vec3 GetWeaponRotation(int i) const override;
+    int PlateCharacterNumber() const;
+    bool PlateAnchor(Vec3* out) const;
 
     uint32_t sceneValue_ = 0;
     uint32_t scene_ = 0;
@@ -274,6 +271,7 @@ class Actor : public EffectCharacterSource, public PlateOwner, public TrailSourc
     float topOffset_[2] = {}, topHeight_ = 0.0f;
     ActorStats* stats_ = nullptr;
     StatsOwner statsOwner_;  // what the record may ask of this character
+    PlateOwner plateOwner_;  // what the name plate reads of it
     PendingHitQueue hits_;
     CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
     AttackSector sector_;
