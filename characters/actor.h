@@ -234,9 +234,8 @@ class Actor : public EffectCharacterSource {
     void ReleaseModel();
 
   private:
-    // What the effect system, the name plate, the weapon trails and the
-    // statistics record read, each through its own interface only.
-    // ---- the effect system's view of the character
+    // ---- the effect system's view of the character, read through its
+    // interface only
     int32_t GetSegmentCount() override;
     int GetSegmentName(int32_t index, char* buffer, size_t size) override;
     uint32_t GetSegment(int32_t index) override;
