@@ -65,13 +65,19 @@ Actor::Actor(ActorServices& services)
     : sector_(services.Views()), presentation_(services.Views()), services_(services) {
     services_.live_.push_back(this);
     motion_.SetUseTransitionPose(0);
+    statsOwner_.kind = [this] { return identity_.Kind(); };
+    statsOwner_.wearSet = [this](ActorStats* s) { WearEquipmentSet(s); };
+    statsOwner_.showWeapon = [this](int slot, int type, int id) { EquipModel(slot, type, id); };
+    statsOwner_.clearWeapon = [this](int slot) { UnequipSlot(slot); };
+    plateOwner_.characterNumber = [this] { return PlateCharacterNumber(); };
+    plateOwner_.anchor = [this](Vec3* out) { return PlateAnchor(out); };
 }
 
 Actor::~Actor() {
     Release();
     // The record outlives its character (a region change makes the character
     // anew): it must not reach back into this one.
-    if (stats_ != nullptr && stats_->Owner() == this) stats_->SetOwner(nullptr);
+    if (stats_ != nullptr && stats_->Owner() == &statsOwner_) stats_->SetOwner(nullptr);
     auto& live = services_.live_;
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (Actor* a : live) a->ForgetActor(this);
@@ -238,7 +244,11 @@ void Actor::UseCharacter(uint32_t character) {
 }
 
 void Actor::AttachSmoother() {
-    motion_.BindSmoother(this);
+    SmoothedBody body;
+    body.shown = [this] { return presentation_.Visible() != 0; };
+    body.show = [this](bool on) { SetVisible(on ? 1 : 0); };
+    body.model = [this] { return equipment_.ModelHandle(); };
+    motion_.BindSmoother(std::move(body), node_, equipment_.ModelHandle());
 }
 
 void Actor::PlaceAt(const float* position3, const float* front3) {
@@ -276,20 +286,6 @@ bool Actor::PlateAnchor(Vec3* out) const {
     if (root == 0 || !SceneNodeHandle(root).GetWorldPose(p, nullptr, nullptr)) return false;
     if (out != nullptr) *out = Vec3{p[0], p[1], p[2] + sector_.BodyHeight()};
     return true;
-}
-
-uint32_t Actor::GetWeapon(int i) const {
-    return i >= 0 && i < 2 ? equipment_.WeaponNode(i) : 0;
-}
-
-Vec3 Actor::GetWeaponOffset(int i) const {
-    const float* v = equipment_.WeaponOffset(i >= 0 && i < 2 ? i : 0);
-    return Vec3{v[0], v[1], v[2]};
-}
-
-Vec3 Actor::GetWeaponRotation(int i) const {
-    const float* v = equipment_.WeaponRotation(i >= 0 && i < 2 ? i : 0);
-    return Vec3{v[0], v[1], v[2]};
 }
 
 int Actor::ClipStart(int clip) const {
@@ -334,7 +330,7 @@ const char* Actor::ModelName() const {
 void Actor::ApplyCharacterData() {
     ActorServices& s = Services();
     const GameDatabase* db = s.Database();
-    presentation_.BindPlate(this, db);
+    presentation_.BindPlate(&plateOwner_, db);
     if (identity_.Kind() == 0 || identity_.Kind() == 1) {
         const char* modelName = ModelName();
         if (modelName != nullptr) {
@@ -920,10 +916,10 @@ void Actor::UnequipAll() {
 
 void Actor::BindStats(ActorStats* record) {
     stats_ = record;
-    if (record != nullptr) record->SetOwner(this);
+    if (record != nullptr) record->SetOwner(&statsOwner_);
 }
 
-void Actor::ApplyEquipmentSet(ActorStats* s) {
+void Actor::WearEquipmentSet(ActorStats* s) {
     UnequipAll();
     if (s == nullptr) return;
     const int set = std::clamp(s->GetAttr(stats_id::kEquipSet), 0, ActorStats::kEquipmentSets - 1);
@@ -1064,10 +1060,18 @@ void Actor::BuildTrails() {
         }
         count = 2;
     }
-    if (count == 0)
+    if (count == 0) {
         trails.Clear();
-    else
-        trails.Build(*this, styles, count);
+        return;
+    }
+    TrailMount mounts[2];
+    for (int w = 0; w < 2; ++w) {
+        const float* base = equipment_.WeaponOffset(w);
+        const float* tip = equipment_.WeaponRotation(w);
+        mounts[w] = TrailMount{equipment_.WeaponNode(w), Vec3{base[0], base[1], base[2]},
+                               Vec3{tip[0], tip[1], tip[2]}};
+    }
+    trails.Build(mounts, styles, count);
 }
 
 void Actor::ReleaseTrails() {

@@ -27,7 +27,6 @@
 #include "characters/actor_player_side.h"
 #include "characters/actor_presentation.h"
 #include "characters/actor_services.h"
-#include "characters/actor_template_cache.h"
 #include "characters/attack_sector.h"
 #include "characters/motion_smoother.h"
 #include "characters/overhead_plate.h"
@@ -43,7 +42,7 @@ class ActorStats;
 class CharacterModel;
 class Region;
 
-class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner, public TrailSource {
+class Actor : public EffectCharacterSource {
   public:
     // Movement word bits: the input sets them, the stage's control holds them
     // and the local player's move step reads them. The one set of these names.
@@ -62,9 +61,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     // Makes `record` this character's record and the character its owner,
     // so the record's changes reach it; null leaves the character without one.
     void BindStats(ActorStats* record);
-    void ApplyEquipmentSet(ActorStats* stats) override;
-    void EquipModel(int slot, int itemType, int itemId) override;
-    void UnequipSlot(int slot) override;
+    void WearEquipmentSet(ActorStats* stats);
+    void EquipModel(int slot, int itemType, int itemId);
+    void UnequipSlot(int slot);
     void UnequipAll();
 
     // ---- life cycle and model
@@ -235,9 +234,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void ReleaseModel();
 
   private:
-    // What the effect system, the name plate, the weapon trails and the
-    // statistics record read, each through its own interface only.
-    // ---- the effect system's view of the character
+    // ---- the effect system's view of the character, read through its
+    // interface only
     int32_t GetSegmentCount() override;
     int GetSegmentName(int32_t index, char* buffer, size_t size) override;
     uint32_t GetSegment(int32_t index) override;
@@ -256,13 +254,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t LoadModelSet(const char* file) override;
 
     // ---- what the name plate and the weapon trails read
-    int PlateCharacterNumber() const override;
-    bool PlateAnchor(Vec3* out) const override;
-    uint32_t GetWeapon(int i) const override;
-    Vec3 GetWeaponOffset(int i) const override;
-    Vec3 GetWeaponRotation(int i) const override;
-    // ---- the record's owner
-    int OwnerKind() const override { return identity_.Kind(); }
+    int PlateCharacterNumber() const;
+    bool PlateAnchor(Vec3* out) const;
 
     uint32_t sceneValue_ = 0;
     uint32_t scene_ = 0;
@@ -276,6 +269,8 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     int32_t collisionCount_ = 0;
     float topOffset_[2] = {}, topHeight_ = 0.0f;
     ActorStats* stats_ = nullptr;
+    StatsOwner statsOwner_;  // what the record may ask of this character
+    PlateOwner plateOwner_;  // what the name plate reads of it
     PendingHitQueue hits_;
     CollisionNodes collisionParts_;  // what the reach reads: the "COLLID" nodes
     AttackSector sector_;

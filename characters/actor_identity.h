@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "characters/actor_template_cache.h"
+#include "characters/template_ref.h"
 
 class CharDefinition;
 

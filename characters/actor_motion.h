@@ -147,7 +147,9 @@ class ActorMotion {
     void GrabLadder(const void* top, const void* bottom, uint32_t topNode, uint32_t bottomNode);
 
     // ---- the smoothing of networked motion
-    void BindSmoother(Actor* owner) { smoother_.Bind(owner); }
+    void BindSmoother(SmoothedBody body, uint32_t carrierNode, uint32_t modelHandle) {
+        smoother_.Bind(std::move(body), carrierNode, modelHandle);
+    }
     void ResetSmoothing() { smoother_.Reset(); }
     void PushMotionSample(const float* position3, float heading, uint32_t stamp, int moving) {
         smoother_.PushSample(position3, heading, stamp, moving);

@@ -29,7 +29,7 @@ class ActorPresentation {
     void ResetShown() { visible_ = 1; }
 
     const BarPlate& Plate() const { return plate_; }
-    void BindPlate(PlateOwner* owner, const GameDatabase* db) { plate_.SetOwner(owner, db); }
+    void BindPlate(const PlateOwner* owner, const GameDatabase* db) { plate_.SetOwner(owner, db); }
     void ShowPlate(bool show, bool fade) { plate_.Show(show, fade); }
     void SetPlateValue(float value) { plate_.SetValue(value); }
 

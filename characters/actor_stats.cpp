@@ -153,7 +153,7 @@ void ActorStats::SetModifierIn(int table, int i, const TimedModifier& m) {
 }
 
 bool ActorStats::IsLocalPlayerRecord() const {
-    return owner_ != nullptr && owner_->OwnerKind() == 0;
+    return owner_ != nullptr && owner_->kind() == 0;
 }
 
 // ---------------------------------------------------------------- bookkeeping
@@ -575,12 +575,12 @@ void ActorStats::EquipItem(int type, int id, int count, int slot) {
         for (int i : {0, 1, 6, 7}) Set(w + i, 0);
     }
     if ((slot == 0 || slot == 1) && owner_ != nullptr && events_ != nullptr) {
-        if (owner_->OwnerKind() != 0) {
-            owner_->ApplyEquipmentSet(this);
+        if (owner_->kind() != 0) {
+            owner_->wearSet(this);
         } else if (count > 0) {
-            owner_->EquipModel(slot, type, id);
+            owner_->showWeapon(slot, type, id);
         } else {
-            owner_->UnequipSlot(slot);
+            owner_->clearWeapon(slot);
         }
     }
     ApplyEquipmentSet(-1, set);
@@ -622,7 +622,7 @@ void ActorStats::SelectEquipmentSet(int set) {
     Set(stats_id::kEquipSet, set);
     if (events_ == nullptr) return;
     if (IsLocalPlayerRecord()) {
-        owner_->ApplyEquipmentSet(this);
+        owner_->wearSet(this);
         events_->SendChangeEquipSet(set);
     } else {
         events_->ReapplyRemoteWeapons(Word(stats_id::kOwnerId), this);

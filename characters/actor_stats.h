@@ -13,7 +13,7 @@
 #include "gamedata/game_database.h"
 
 class ActorStatsEvents;
-class StatsOwner;
+struct StatsOwner;
 class NpcStats;
 
 struct TimedModifier {

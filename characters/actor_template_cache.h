@@ -2,9 +2,7 @@
 // character file, from which every non-player character of that file copies
 // its model, counted by its users. Main thread only.
 //
-// A user holds a TemplateRef, not a name: the entry's serial number ties the
-// reference to the one template it got, so after a Clear (a region switch) an
-// old user's release cannot count down a newer template of the same name.
+// A user holds a TemplateRef (characters/template_ref.h), not a name.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "characters/template_ref.h"
+
 class Actor;
-
-struct TemplateRef {
-    Actor* actor = nullptr;
-    uint64_t serial = 0;  // 0: no template
-
-    explicit operator bool() const { return actor != nullptr; }
-};
 
 class ActorTemplateCache {
   public:

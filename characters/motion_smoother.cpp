@@ -1,8 +1,8 @@
 #include "characters/motion_smoother.h"
 
 #include <cmath>
+#include <utility>
 
-#include "characters/actor.h"
 #include "engine/core/engine_handle.h"
 #include "scene/character_model.h"
 #include "scene/scene_facade.h"
@@ -41,13 +41,8 @@ float HeadingOf(float x, float y) {
     return y < 0.0f ? kTwoPi - a : a;
 }
 
-void MotionSmoother::Bind(Actor* owner) {
-    Bind(owner, owner != nullptr ? owner->Node() : 0,
-         owner != nullptr ? owner->Equipment().ModelHandle() : 0);
-}
-
-void MotionSmoother::Bind(Actor* owner, uint32_t carrierNode, uint32_t modelHandle) {
-    actor = owner;
+void MotionSmoother::Bind(SmoothedBody body, uint32_t carrierNode, uint32_t modelHandle) {
+    body_ = std::move(body);
     node = carrierNode;
     model = modelHandle;
     Reset();
@@ -66,11 +61,11 @@ void MotionSmoother::Reset() {
 }
 
 void MotionSmoother::ShowActor() {
-    if (actor != nullptr && actor->Presentation().Visible() == 0) actor->SetVisible(1);
+    if (body_.shown && body_.show && !body_.shown()) body_.show(true);
 }
 
 void MotionSmoother::HideActor() {
-    if (actor != nullptr && actor->Presentation().Visible() != 0) actor->SetVisible(0);
+    if (body_.shown && body_.show && body_.shown()) body_.show(false);
 }
 
 void MotionSmoother::AddSample(const float* p, float h, uint32_t stamp) {
@@ -288,8 +283,8 @@ void MotionSmoother::UpdateAttached() {
 uint32_t MotionSmoother::CurrentModel() const {
     // The owner may have taken another model since it was bound (a clone, a
     // model set by the caller).
-    if (actor != nullptr && actor->Equipment().ModelHandle() != 0) return actor->Equipment().ModelHandle();
-    return model;
+    const uint32_t now = body_.model ? body_.model() : 0;
+    return now != 0 ? now : model;
 }
 
 void MotionSmoother::Apply() {

@@ -13,8 +13,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-class Actor;
+// What the smoother needs of the character it carries, handed over by its
+// owner: whether it is shown, to show or hide it, and its model now (the
+// owner may take another model after binding). With no hooks the smoother
+// leaves visibility alone and keeps the model it was bound with.
+struct SmoothedBody {
+    std::function<bool()> shown;
+    std::function<void(bool)> show;
+    std::function<uint32_t()> model;
+};
 
 struct MotionSample {
     float position[3] = {};
@@ -43,10 +52,9 @@ class MotionSmoother {
     MotionSmoother() = default;
     virtual ~MotionSmoother() = default;
 
-    // Stores the actor with its carrier node and model, then Reset. The
-    // one-argument form takes the actor's node and model.
-    void Bind(Actor* owner);
-    void Bind(Actor* owner, uint32_t carrierNode, uint32_t modelHandle);
+    // Stores the character's hooks with its carrier node and model, then
+    // Reset.
+    void Bind(SmoothedBody body, uint32_t carrierNode, uint32_t modelHandle);
     // Drawn and target state from the carrier node's pose; stop mode; the
     // sample ring empty.
     void Reset();
@@ -79,7 +87,6 @@ class MotionSmoother {
     uint32_t model = 0;
     MotionSample samples[2];
     int32_t newest = -1;
-    Actor* actor = nullptr;
     uint32_t attachNode = 0;
     float attachOrigin[3] = {};
     float attachDirection[3] = {};
@@ -96,4 +103,6 @@ class MotionSmoother {
     // The model whose detached root the line mode moves: the owner's
     // current one, else the one bound.
     uint32_t CurrentModel() const;
+
+    SmoothedBody body_;
 };

@@ -200,7 +200,7 @@ void BarPlate::Build() {
     image.Load("", 1, width, height, 0);
     image.SetColorKey(0, 0, 0, 1);
     if (owner_ == nullptr) return;
-    NpcRecord row = FindNpcRecord(db_, owner_->PlateCharacterNumber());
+    NpcRecord row = FindNpcRecord(db_, owner_->characterNumber());
     if (!row) return;
     const char* name = row.Text(4);
     if (name[0] == '\0' || (name[0] == '0' && name[1] == '\0')) return;
@@ -238,7 +238,7 @@ void BarPlate::Update(float dt) {
     if (owner_ == nullptr) return;
     if (state_ != kHidden) {
         Vec3 anchor{};
-        if (owner_->PlateAnchor(&anchor)) {
+        if (owner_->anchor(&anchor)) {
             RenderViewHandle view;
             view.Set(views_->renderView);
             const float point[3] = {anchor.x, anchor.y, anchor.z};

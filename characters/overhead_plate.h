@@ -6,22 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "characters/view_handles.h"
 #include "engine/core/engine_math.h"
 
 class GameDatabase;
 
-// What a plate reads of its character.
-class PlateOwner {
-  public:
-    virtual ~PlateOwner() = default;
+// What a plate reads of its character, as hooks the character fills and
+// hands over; both are set whenever the plate has an owner.
+struct PlateOwner {
     // The character's number as written after the first character of its
     // name (the row of the enemy attribute table).
-    virtual int PlateCharacterNumber() const = 0;
+    std::function<int()> characterNumber;
     // The world position the plate floats over: the model root raised by the
-    // body height.
-    virtual bool PlateAnchor(Vec3* out) const = 0;
+    // body height; false when the character has none.
+    std::function<bool(Vec3* out)> anchor;
 };
 
 struct PlateQuad {
@@ -107,6 +107,7 @@ class BarPlate : public OverheadPlate {
     void Update(float dt) override;
     virtual void Show(bool show, bool fade);
 
+    const PlateOwner* Owner() const { return owner_; }
     uint32_t NameImage() const { return nameImage_; }
     int32_t State() const { return state_; }
     float Opacity() const { return opacity_; }

@@ -262,14 +262,14 @@ void AttachedTrailRibbon::Bind(uint32_t weaponNode, const Vec3& basePoint, const
 
 // ---------------------------------------------------------------- set
 
-void TrailSet::Build(const TrailSource& source, const TrailStyle* styles, int count) {
+void TrailSet::Build(const TrailMount* mounts, const TrailStyle* styles, int count) {
     if (views_->sceneGraph == 0) return;
     Clear();
-    for (int i = 0; i < count && styles != nullptr; ++i) {
+    for (int i = 0; i < count && styles != nullptr && mounts != nullptr; ++i) {
         const TrailStyle& s = styles[i];
         if (!s.enabled) continue;
         auto ribbon = std::make_unique<AttachedTrailRibbon>(*views_);
-        ribbon->Bind(source.GetWeapon(i), source.GetWeaponOffset(i), source.GetWeaponRotation(i));
+        ribbon->Bind(mounts[i].weapon, mounts[i].base, mounts[i].tip);
         ribbon->SetStyle(s.texture, s.red, s.green, s.blue);
         ribbons_.push_back(std::move(ribbon));
     }

@@ -27,14 +27,13 @@ struct TrailStyle {
 // the second. Disabled unless both are there and the colour reads whole.
 TrailStyle ParseTrailStyle(const char* firstEffect, const char* secondEffect);
 
-// What a trail set reads of its character: a weapon's model node and the two
-// points of its WEAPON line, the base and the tip in the weapon's space.
-class TrailSource {
-  public:
-    virtual ~TrailSource() = default;
-    virtual uint32_t GetWeapon(int i) const = 0;
-    virtual Vec3 GetWeaponOffset(int i) const = 0;
-    virtual Vec3 GetWeaponRotation(int i) const = 0;
+// Where a trail hangs, as its character hands it over: a weapon's model node
+// and the two points of its WEAPON line, the base and the tip in the
+// weapon's space.
+struct TrailMount {
+    uint32_t weapon = 0;
+    Vec3 base{0, 0, 0};
+    Vec3 tip{0, 0, 0};
 };
 
 // Base x, y, z; tip x, y, z; life; age. The first seven are the spline
@@ -118,7 +117,7 @@ class TrailSet {
 
     // Replaces every ribbon with one per enabled style; nothing happens
     // before there is a scene graph.
-    void Build(const TrailSource& source, const TrailStyle* styles, int count);
+    void Build(const TrailMount* mounts, const TrailStyle* styles, int count);
     void Clear();
     void Update(float frameTime);
     void StartAll();

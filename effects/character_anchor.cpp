@@ -1,10 +1,10 @@
 #include "effects/character_anchor.h"
 
-#include "characters/actor.h"
+#include "characters/attack_sector.h"
 
-bool CharacterAnchor(const Actor* character, int part, float centre[3], float* size) {
-    if (character == nullptr) return false;
-    const AttackSector& s = character->Sector();
+bool CharacterAnchor(const AttackSector* reach, int part, float centre[3], float* size) {
+    if (reach == nullptr) return false;
+    const AttackSector& s = *reach;
     const auto& parts = s.Parts();
     if (part > 0 && static_cast<size_t>(part) <= parts.size()) {
         const BodySphere& p = parts[static_cast<size_t>(part - 1)];

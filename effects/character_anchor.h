@@ -2,8 +2,8 @@
 // projectiles).
 #pragma once
 
-class Actor;
+class AttackSector;
 
 // The centre and size of the character's body (part 0) or of its body part
-// n; false for a null character.
-bool CharacterAnchor(const Actor* character, int part, float centre[3], float* size);
+// n, read from its reach (its body and parts); false for a null reach.
+bool CharacterAnchor(const AttackSector* reach, int part, float centre[3], float* size);

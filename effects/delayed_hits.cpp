@@ -53,7 +53,7 @@ void CharacterEffect::StartFlash() {
         return;
     }
     float centre[3];
-    CharacterAnchor(character, 0, centre, nullptr);
+    CharacterAnchor(character != nullptr ? &character->Sector() : nullptr, 0, centre, nullptr);
     float camera[3] = {centre[0], centre[1], centre[2]};
     SceneNodeHandle(views_->sceneCamera).GetWorldPose(camera, nullptr, nullptr);
     const float d[3] = {camera[0] - centre[0], camera[1] - centre[1], camera[2] - centre[2]};

@@ -207,7 +207,8 @@ bool TargetRing::Update(float step) {
     switch (state) {
         case kPlaying: {
             float anchor[3], size = 0.0f;
-            if (!CharacterAnchor(character, part, anchor, &size)) {
+            if (!CharacterAnchor(character != nullptr ? &character->Sector() : nullptr, part, anchor,
+                                 &size)) {
                 // Nothing to follow: fade where it is.
                 Forget();
                 return false;

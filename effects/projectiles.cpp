@@ -87,7 +87,7 @@ bool Projectile::Update(float dt) {
         case kFlying: {
             if (target != nullptr) {
                 float aim[3], radius = 0.0f;
-                CharacterAnchor(target, targetPart, aim, &radius);
+                CharacterAnchor(&target->Sector(), targetPart, aim, &radius);
                 const float d[3] = {aim[0] - position[0], aim[1] - position[1], aim[2] - position[2]};
                 const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                 // The ground plane is x-y (z is up): a target within its radius
@@ -127,7 +127,7 @@ bool Projectile::Update(float dt) {
         }
         case kFading: {
             float aim[3];
-            if (CharacterAnchor(target, targetPart, aim, nullptr))
+            if (CharacterAnchor(target != nullptr ? &target->Sector() : nullptr, targetPart, aim, nullptr))
                 SceneNodeHandle(node).SetWorldPose(aim, nullptr, nullptr);
             timer -= dt * kFadeRate;
             if (timer <= 0.0f)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "characters/actor_template_cache.h"
 #include "characters/floating_numbers.h"
 #include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
@@ -554,7 +555,7 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
     // Its face, body and equipment come from its record again.
     if (stats != nullptr) {
         WearRecordModel(region, *r, *stats);
-        r->ApplyEquipmentSet(stats);
+        r->WearEquipmentSet(stats);
     }
     r->CreateBalloon(balloonSlot);
     r->SetBalloonRow(row);

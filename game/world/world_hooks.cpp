@@ -153,7 +153,7 @@ void WorldStatsEvents::SendChangeEquipSet(int set) {
 void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
     if (!world_.CurrentStage() || stats == nullptr) return;
     for (auto& actor : world_.CurrentStage()->Cast().RemotePlayers()) {
-        if (actor && actor->Identity().NetId() == ownerId) actor->ApplyEquipmentSet(stats);
+        if (actor && actor->Identity().NetId() == ownerId) actor->WearEquipmentSet(stats);
     }
 }
 

@@ -46,14 +46,19 @@ struct RecordingEvents : ActorStatsEvents {
     void ReapplyRemoteWeapons(int, ActorStats*) override { ++reapplied; }
 };
 
+// The hooks a character hands its record, counting what the record asks.
 struct FakeOwner : StatsOwner {
-    int kind = 0;
+    int ownerKind = 0;
     int applied = 0;
     std::vector<int> equipped, unequipped;
-    int OwnerKind() const override { return kind; }
-    void ApplyEquipmentSet(ActorStats*) override { ++applied; }
-    void EquipModel(int slot, int, int) override { equipped.push_back(slot); }
-    void UnequipSlot(int slot) override { unequipped.push_back(slot); }
+    FakeOwner() {
+        kind = [this] { return ownerKind; };
+        wearSet = [this](ActorStats*) { ++applied; };
+        showWeapon = [this](int slot, int, int) { equipped.push_back(slot); };
+        clearWeapon = [this](int slot) { unequipped.push_back(slot); };
+    }
+    FakeOwner(const FakeOwner&) = delete;
+    FakeOwner& operator=(const FakeOwner&) = delete;
 };
 
 class ActorStatsTest : public ::testing::Test {
@@ -196,7 +201,7 @@ TEST_F(ActorStatsTest, EquipmentSetsMoveBonuses) {
     // Another player's record has its character on the stage re-apply the
     // weapons; nothing goes to the game link.
     FakeOwner remote;
-    remote.kind = 1;
+    remote.ownerKind = 1;
     ActorStats other = LocalPlayer();
     other.SetOwner(&remote);
     other.SelectEquipmentSet(1);

@@ -556,11 +556,12 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     EXPECT_EQ(monster.Sector().Owner(), &monster.CollisionParts());
     EXPECT_NEAR(monster.Sector().CentrePoint().x, 40.0f, 1e-4f) << "the reach stands on the body";
     EXPECT_GT(monster.Sector().BodyHeight(), 0.0f);
-    const PlateOwner& plateOwner = monster;
+    const PlateOwner* plateOwner = monster.Presentation().Plate().Owner();
+    ASSERT_NE(plateOwner, nullptr);
     Vec3 anchor{};
-    ASSERT_TRUE(plateOwner.PlateAnchor(&anchor));
+    ASSERT_TRUE(plateOwner->anchor(&anchor));
     EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
-    EXPECT_EQ(plateOwner.PlateCharacterNumber(), 7);
+    EXPECT_EQ(plateOwner->characterNumber(), 7);
     monster.SetHealthBar(51);
     EXPECT_FLOAT_EQ(monster.Presentation().Plate().TargetValue(), 51.0f);
 

@@ -147,10 +147,12 @@ TEST_F(FloatingNumbersTest, NumbersOfAnotherSceneAreNotReused) {
 // ---------------------------------------------------------------- plates
 
 struct FakePlateOwner : PlateOwner {
-    int PlateCharacterNumber() const override { return 7; }
-    bool PlateAnchor(Vec3* out) const override {
-        *out = Vec3{0, 0, 50};
-        return true;
+    FakePlateOwner() {
+        characterNumber = [] { return 7; };
+        anchor = [](Vec3* out) {
+            *out = Vec3{0, 0, 50};
+            return true;
+        };
     }
 };
 
@@ -292,11 +294,14 @@ TEST(TrailStyle, ParsesBothTexts) {
     }
 }
 
-struct FakeWeapons : TrailSource {
+// Two weapons whose lines run from their origin to (0, 0, 10).
+struct FakeWeapons {
     uint32_t weapons[2] = {0, 0};
-    uint32_t GetWeapon(int i) const override { return weapons[i]; }
-    Vec3 GetWeaponOffset(int) const override { return Vec3{0, 0, 0}; }
-    Vec3 GetWeaponRotation(int) const override { return Vec3{0, 0, 10}; }
+    TrailMount mounts[2];
+    const TrailMount* Mounts() {
+        for (int i = 0; i < 2; ++i) mounts[i] = TrailMount{weapons[i], Vec3{0, 0, 0}, Vec3{0, 0, 10}};
+        return mounts;
+    }
 };
 
 class TrailTest : public FollowerFixture {
@@ -316,17 +321,17 @@ TEST_F(TrailTest, OnlyStyledWeaponsGetRibbons) {
     styles[1] = ParseTrailStyle("$tex_glow", "$color255_255_255");
     TrailSet set(views_);
     views_.sceneGraph = 0;
-    set.Build(weapon_, styles, 2);
+    set.Build(weapon_.Mounts(), styles, 2);
     EXPECT_EQ(set.Count(), 0u) << "no scene graph yet";
     views_.sceneGraph = scene_;
-    set.Build(weapon_, styles, 2);
+    set.Build(weapon_.Mounts(), styles, 2);
     EXPECT_EQ(set.Count(), 1u);
 }
 
 TEST_F(TrailTest, SamplesLieOnTheSplineThroughTheWeaponsPath) {
     TrailStyle style = ParseTrailStyle("$tex_glow", "$color255_128_0");
     TrailSet set(views_);
-    set.Build(weapon_, &style, 1);
+    set.Build(weapon_.Mounts(), &style, 1);
     ASSERT_EQ(set.Count(), 1u);
     TrailRibbon& r = *set.At(0);
     set.StartAll();
@@ -364,7 +369,7 @@ TEST_F(TrailTest, SamplesLieOnTheSplineThroughTheWeaponsPath) {
 TEST_F(TrailTest, EqualAgesAndZeroFrameTimesDoNotAbort) {
     TrailStyle style = ParseTrailStyle("$tex_glow", "$color255_128_0");
     TrailSet set(views_);
-    set.Build(weapon_, &style, 1);
+    set.Build(weapon_.Mounts(), &style, 1);
     TrailRibbon& r = *set.At(0);
     r.Start();
     for (int i = 0; i < 4; ++i) r.Sample();  // every point at age 0
@@ -379,7 +384,7 @@ TEST_F(TrailTest, EqualAgesAndZeroFrameTimesDoNotAbort) {
 TEST_F(TrailTest, FadeAndRestart) {
     TrailStyle style = ParseTrailStyle("$tex_glow", "$color255_128_0");
     TrailSet set(views_);
-    set.Build(weapon_, &style, 1);
+    set.Build(weapon_.Mounts(), &style, 1);
     TrailRibbon& r = *set.At(0);
     r.Fade();
     set.Update(1.0f);

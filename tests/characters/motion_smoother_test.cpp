@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "characters/actor.h"
@@ -27,7 +28,15 @@ class Smoothing : public ::testing::Test {
         ASSERT_NE(graph_, 0u);
         actor_ = Actor::Create(none_, graph_, nullptr, "m001", 1, 0);
         ASSERT_NE(actor_, nullptr);
-        s.Bind(actor_.get());
+        BindToActor();
+    }
+    // The hooks the actor hands its own smoother.
+    void BindToActor() {
+        SmoothedBody body;
+        body.shown = [this] { return actor_->Presentation().Visible() != 0; };
+        body.show = [this](bool on) { actor_->SetVisible(on ? 1 : 0); };
+        body.model = [this] { return actor_->Equipment().ModelHandle(); };
+        s.Bind(std::move(body), actor_->Node(), actor_->Equipment().ModelHandle());
     }
     void TearDown() override {
         actor_->Release();
@@ -229,7 +238,7 @@ TEST_F(Smoothing, JitteryStreamWithGapsIsDrawnSmoothly) {
         float f0[3] = {f[0], f[1], f[2]}, u0[3] = {u[0], u[1], u[2]};
         SceneNodeHandle(actor_->Node()).SetWorldPose(start, f0, u0);
         s = MotionSmoother();
-        s.Bind(actor_.get());
+        BindToActor();
         uint32_t seed = 12345;
         auto noise = [&seed](float amount) {
             seed = seed * 1103515245u + 12345u;

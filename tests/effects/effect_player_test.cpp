@@ -35,7 +35,7 @@ class ActorView : public EffectActor {
     }
     void SetMagicKey(int, int32_t) override {}
     void EffectBodyPoint(int part, float* out3) const override {
-        CharacterAnchor(&actor_, part, out3, nullptr);
+        CharacterAnchor(&actor_.Sector(), part, out3, nullptr);
     }
     void EffectFront(float* out3) const override {
         out3[0] = 1.0f;

@@ -448,7 +448,7 @@ TEST_F(EnterLevel, TheSampleVillagersStandWithTheirModels) {
         EXPECT_EQ(prop->Loaded(), 1) << "its character file was read";
         EXPECT_NE(LookupCharacterModel(prop->Equipment().ModelHandle()), nullptr);
         EXPECT_EQ(prop->PlayerSide().MoveMode(), 1) << "the action key may talk to it";
-        EXPECT_EQ(prop->Motion().Smoother().actor, prop) << "its motion smoother follows it";
+        EXPECT_EQ(prop->Motion().Smoother().node, prop->Node()) << "its motion smoother follows it";
         const Vec3 p = Pos(prop->Node());
         EXPECT_NEAR(p.x, c.x, 1e-2f);
         EXPECT_NEAR(p.y, c.y, 1e-2f);

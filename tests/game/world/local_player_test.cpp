@@ -182,7 +182,8 @@ TEST_F(LocalPlayer, ASavedGameFillsTheRecordWhole) {
     EXPECT_EQ(r.CountItem(3, 4), 2);
     EXPECT_EQ(r.GetTableEntry(1, 2, 3), 1);
     EXPECT_EQ(r.Word(stats_id::kOwnerId), -1) << "the server assigns the id";
-    EXPECT_EQ(r.Owner(), world_->CurrentStage()->Player()) << "its character, nothing from the file";
+    EXPECT_NE(r.Owner(), nullptr) << "its character, nothing from the file";
+    EXPECT_EQ(world_->CurrentStage()->Player()->Stats(), &r);
 }
 
 // A loaded game's items show: the staff in the bag and the sword worn in the
