@@ -418,6 +418,15 @@ int GameWorld::ClosePackEntry(int packIndex) {
 
 // ---------------------------------------------------------------- settings
 
+void GameWorld::AttachToProgram(const ProgramHookup& hookup) {
+    SetProgramManagers(hookup.programs);
+    SetUiManager(hookup.ui);
+    SetLink(hookup.link);
+    SetFrontEndLink(hookup.frontEndLink);
+    SetDisplay(hookup.instance, hookup.screenWidth, hookup.screenHeight, hookup.resolutionCode);
+    SetUiInput(hookup.input);
+}
+
 void GameWorld::SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode) {
     moduleInstance_ = instance;
     view_.width = screenWidth;

@@ -136,6 +136,20 @@ class GameWorld : public PackEntrySource {
     // GameApp before Open.
     void SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode);
 
+    // Everything the application hands over before Open, each outliving the world.
+    struct ProgramHookup {
+        ProgramManagers* programs;
+        UiManager& ui;
+        WorldLink* link;
+        FrontEndLinkHooks* frontEndLink;
+        UiInputHooks& input;
+        void* instance;
+        int screenWidth;
+        int screenHeight;
+        int resolutionCode;
+    };
+    void AttachToProgram(const ProgramHookup& hookup);
+
     // ---- the region's look and the movement tuning the chat line changes
     WorldTuning& Tuning() { return tuning_; }
 

@@ -40,6 +40,8 @@ class InterfaceState {
     // ---- typing
     bool ChatTyping() const { return chatTyping_ != 0; }
     void SetChatTyping(bool on) { chatTyping_ = on ? 1 : 0; }
+    void ToggleChatTyping() { chatTyping_ = chatTyping_ != 0 ? 0 : 1; }
+    void StopChatTyping() { chatTyping_ = 0; }
     bool MenuTyping() const { return menuTyping_ != 0; }
     void SetMenuTyping(bool on) { menuTyping_ = on ? 1 : 0; }
     bool AlwaysForwardToIme() const { return alwaysForwardToIme_ != 0; }

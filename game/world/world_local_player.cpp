@@ -296,7 +296,7 @@ void GameWorld::ReturnToMenu() {
     // An open chat line would stay on the menu, and a looping sound a
     // script started would go on playing there.
     if (input_ && (interface_.ChatTyping() || input_->imeActive)) input_->CloseLine(nullptr, -1);
-    interface_.SetChatTyping(false);
+    interface_.StopChatTyping();
     if (soundPlayer_) soundPlayer_->Reset();
     ShowLoadingFrame();
     LeaveLevel();
