@@ -91,6 +91,9 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void PlaceAt(const float* position3, const float* front3);
     void ApplyCharacterData();
     void SetVisible(int on);
+    // Shown and drawn, or hidden with its plate; its shadows follow.
+    void Show() { SetVisible(1); }
+    void Hide() { SetVisible(0); }
     void SetAlpha(float a);
     void SetHealthBar(int value);
     void SetRunSpeed(float s);
@@ -112,6 +115,15 @@ class Actor : public EffectCharacterSource, public StatsOwner, public PlateOwner
     void TakeReportedStance(int mode);
     // 1 when the line named an emote.
     int PlayEmote(const char* line);
+    // The emote of that clip, from its start.
+    void PlayEmoteClip(int clip);
+    // The common actions, each from its first frame: standing idle (refused
+    // by a character other than the local player that stands idle already),
+    // knocked down, rising revived, and the entrance of one not yet appeared.
+    void StandIdle() { SetAction(kActIdle, 0.0f); }
+    void KnockDown() { SetAction(kActKnockDown, 0.0f); }
+    void RiseRevived() { SetAction(kActRevive, 0.0f); }
+    void MakeEntrance() { SetAction(kActEnterAppear, 0.0f); }
     // The per-frame behaviour.
     virtual void Update(float dt);
     void UpdateBalloon(float step);

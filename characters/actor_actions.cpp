@@ -546,6 +546,11 @@ void Actor::ChangeStance(int mode) {
     SetAction(kActStanceChange, 0);
 }
 
+void Actor::PlayEmoteClip(int clip) {
+    motion_.ChooseEmote(clip);
+    SetAction(kActEmote, 0);
+}
+
 int Actor::PlayEmote(const char* line) {
     if (line == nullptr) return 0;
     std::string word(line);
@@ -555,8 +560,7 @@ int Actor::PlayEmote(const char* line) {
     for (const Emote& e : kEmotes) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
-            motion_.ChooseEmote(e.clip);
-            SetAction(kActEmote, 0);
+            PlayEmoteClip(e.clip);
             return 1;
         }
     }

@@ -156,16 +156,16 @@ int GameApp::ShutdownGame() {
 void GameApp::ToggleChatTyping() {
     GameWorld& w = *world_;
     InterfaceState& ui = w.Interface();
-    ui.ToggleChatTyping();
     ImeTextInput* input = w.Input();
-    if (ui.ChatTyping()) {
+    if (!ui.ChatTyping()) {
+        ui.StartChatTyping();
         if (input) input->OpenLine();
         return;
     }
     // The chat handler takes at most 99 bytes, cut between characters.
     char line[InterfaceState::kTypedLineSize] = {};
     if (input) input->CloseLine(line, static_cast<int>(sizeof line) - 1);
-    ui.SetTypedLine(line);
+    ui.FinishChatLine(line);
     // Read on the first line run, as the working folder is the game's by then.
     if (!chatSettings_) chatSettings_ = std::make_unique<ChatLineSettings>(LoadChatLineSettings());
     RunChatLine(w, *chatCommands_, *chatSettings_, ui.TypedLine());

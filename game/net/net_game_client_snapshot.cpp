@@ -88,7 +88,7 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
     if (l.vitals[0] == 0 && actor) {
         actor->Combat().SetHealth(0);
         if (actor->Motion().Action() != kActKnockDown && actor->Motion().Action() != kActDefeated)
-            actor->SetAction(kActKnockDown, 0);
+            actor->KnockDown();
     }
     for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetFrameFlag(i, FlagBit(l.flags, i));
     localHoldFlag_ = l.holdFlag;

@@ -205,7 +205,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
 
 void Stage::ReleaseActors() {
     // The carry view holds the player: it lets go before the player goes.
-    if (control_.Carrying()) SetCarrying(0);
+    if (control_.Carrying()) StopCarrying();
     cast_.ReleaseCharacters();
     StopSoundAreas();
     SceneGraphHandle g(scene_ != nullptr ? scene_->graphHandle : 0);
@@ -361,7 +361,7 @@ void Stage::EnterRegion(Region* region) {
 
 void Stage::DropRegionBindings() {
     // The carried object holds the player that is about to go.
-    if (control_.Carrying()) SetCarrying(0);
+    if (control_.Carrying()) StopCarrying();
     // The marks point at the props, trigger objects and drops the switch
     // frees; the next frame's markers must not read them before the finders
     // run again.
@@ -403,7 +403,7 @@ void Stage::MakeEntryPlayer(Region& region) {
 void Stage::LeaveRegion(Region& old, Region& region) {
     ShowPortalEffects(0);
     old.entered = 0;
-    if (Player()) Player()->SetVisible(0);
+    if (Player()) Player()->Hide();
     old.player = cast_.TakePlayer();
     cast_.PutObjectsIn(old);
     StopSoundAreas();
@@ -455,7 +455,7 @@ void Stage::SwitchSceneTo(Region& region) {
         e->World().cameraNode = scene_->cameraHandle;
         e->LoadStageEffects(root_, scene_->graphHandle);
     }
-    if (Player()) Player()->SetVisible(1);
+    if (Player()) Player()->Show();
     // A region's player made on entry gets the region's shadow once.
     if (Player() && shadows_ != nullptr && !shadows_->ready) {
         const uint32_t ground = scene_->grounds.empty() ? 0 : scene_->grounds.front()->node;
@@ -489,7 +489,7 @@ void Stage::DressEntryPlayer(Region& region, const Region* old) {
                              old->player->Equipment().WeaponId(slot));
         equipped = true;
     }
-    if (equipped) Player()->SetAction(kActIdle, 0);
+    if (equipped) Player()->StandIdle();
 }
 
 void Stage::WearRecordModel(Region& region, Actor& actor, ActorStats& stats) {
@@ -518,7 +518,7 @@ void Stage::SettleInRegion(Region& region, Region* old) {
         Player()->ApplyCharacterData();
     }
     if (Player()) {
-        Player()->SetAction(kActIdle, 0);
+        Player()->StandIdle();
         SetupPlayerCamera();
         if (camera_) camera_->SnapBehind();
         RegisterBlockers();
@@ -672,7 +672,7 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
         std::unique_ptr<Actor> proto = Actor::Create(actors_, scene_->graphHandle, dir, file, 3, 0);
         if (!proto) return nullptr;
         proto->Identity().SetName(name);
-        proto->SetVisible(0);
+        proto->Hide();
         ref = cache.Add(std::move(proto));
     }
     auto a = std::make_unique<Actor>(actors_);
@@ -866,26 +866,26 @@ void Stage::RegisterBlockers() {
     }
 }
 
-void Stage::SetPlayersTargeted(bool on) {
+void Stage::TargetPlayers(bool on) {
     if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
     effects_->finder.alsoPlayers = on ? 1 : 0;
 }
 
-int Stage::SetCarrying(int on) {
-    if (on && !control_.Carrying()) {
-        if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
-        control_.StartCarrying(Player());
-        if (Player()) Player()->Combat().HoldOffMelee();
-        if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
-        effects_->SetAiming(true, World());
-        return 1;
-    }
-    if (!on && control_.StopCarrying()) {
-        if (Player()) Player()->Combat().AllowMelee();
-        if (effects_) effects_->SetAiming(false, World());
-        return 1;
-    }
-    return 0;
+int Stage::StartCarrying() {
+    if (control_.Carrying()) return 0;
+    if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
+    control_.StartCarrying(Player());
+    if (Player()) Player()->Combat().HoldOffMelee();
+    if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
+    effects_->SetAiming(true, World());
+    return 1;
+}
+
+int Stage::StopCarrying() {
+    if (!control_.StopCarrying()) return 0;
+    if (Player()) Player()->Combat().AllowMelee();
+    if (effects_) effects_->SetAiming(false, World());
+    return 1;
 }
 
 void Stage::ShowShadows(int on) {
@@ -1185,8 +1185,7 @@ int Stage::CheckHazards() {
     for (const auto& o : scene_->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         if (!HazardTouchesPlayer(*o)) continue;
-        p->Motion().ChooseEmote(29);
-        p->SetAction(kActEmote, 0);
+        p->PlayEmoteClip(29);
         p->PlayActionEffect(29, 0.0f, 0);
         p->StartEffect(1, 0);
         World().ChangeAttribute(stats_id::kHealth, 2, 15);
@@ -1402,7 +1401,7 @@ int Stage::PressAction() {
     if (World().MatchOver()) return 0;
     if (p->Motion().Action() == kActHoldObject) {
         p->Equipment().HoldNode(0);
-        p->SetAction(kActIdle, 0);
+        p->StandIdle();
     }
     // With someone to hit in reach the key attacks: it never picks up or talks.
     if (effects_) {
@@ -1429,7 +1428,7 @@ int Stage::PressAction() {
         World().BeginTalkWith(*prop);
         prop->PlayerSide().HoldForTalk();
         prop->SetAction(kActStartTalk, 0);
-        if (p->Motion().Action() != kActIdle) p->SetAction(kActIdle, 0);
+        if (p->Motion().Action() != kActIdle) p->StandIdle();
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
         control_.SetDesiredDirection(q.x - pp.x, q.y - pp.y, 0.0f);

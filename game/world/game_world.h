@@ -183,7 +183,9 @@ class GameWorld : public PackEntrySource {
     // The local player's item warp has run its time: one loading frame, the
     // server catches up, and the stage goes back to its start region.
     void FinishItemWarp();
-    void SetPlayerSeat(int seat);
+    // The local player takes the seat the server gave it: its record and its
+    // panel mark show it, and the first seat starts the level's talk.
+    void TakeSeat(int seat);
     // The front end's mission notes read the changed records and globals again.
     void RefreshMissionNotes();
 
@@ -266,6 +268,8 @@ class GameWorld : public PackEntrySource {
     void ChangeRegion(const char* name);
     void ReturnToMenu();
     void CreateGameMode(int mode);
+    // The level is played as a versus game in that mode.
+    void StartVersusGame(int mode);
     // What a game mode sees of this world; it lives as long as the world.
     GameModeWorld& GameModeView();
     // Where the polled input's clicks and keys for the windows go: the UI

@@ -161,16 +161,12 @@ int WorldDrops::Add(int type, int id, const float* position, int dropId, int amo
         plat::DebugPrintf("Warning: WorldDrops::Add(): drop %d of item type %d refused\n", dropId, type);
         return 0;
     }
-    for (int i = 0; i < Stage::kMaxItems; ++i) {
-        if (stage->Cast().DroppedItems()[i]) continue;
-        auto item = std::make_unique<DroppedItem>();
-        if (!item->Place(stage, type, id, position, amount)) return 0;
-        item->dropId = dropId;
-        item->amount = amount;
-        stage->Cast().SetDroppedItem(i, std::move(item));
-        return 1;
-    }
-    return 0;
+    if (!stage->Cast().HasRoomForDrop()) return 0;
+    auto item = std::make_unique<DroppedItem>();
+    if (!item->Place(stage, type, id, position, amount)) return 0;
+    item->dropId = dropId;
+    item->amount = amount;
+    return stage->Cast().AddDroppedItem(std::move(item)) ? 1 : 0;
 }
 
 void WorldDrops::Remove(int dropId) {
@@ -288,7 +284,7 @@ void GameWorld::ReturnToMenu() {
         session_.SetRaceRunning(false);
         gameMode_->End();
     }
-    if (stage_ && stage_->Control().Carrying()) stage_->SetCarrying(0);
+    if (stage_ && stage_->Control().Carrying()) stage_->StopCarrying();
     if (local_.localStats != nullptr) {
         local_.localStats->ClearEquipment(true);
         local_.localStats->ClearInventory(true);

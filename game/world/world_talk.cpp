@@ -48,7 +48,7 @@ void WorldTalk::MarkPartnerTalking() {
 }
 
 void WorldTalk::SetLocalPlayerStanding() {
-    if (Actor* player = TalkingPlayer(world_)) player->SetAction(kActIdle, 0);
+    if (Actor* player = TalkingPlayer(world_)) player->StandIdle();
 }
 
 // The world's pointer is never hidden during a talk: nothing to show again.
