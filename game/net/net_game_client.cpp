@@ -338,7 +338,10 @@ void NetGameClient::ApplyPlayerEntity(const EntityRecord& e) {
     if (actor) {
         actor->BindStats(record);
         if (replica_.IsPlayerSeen(e.id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
-        actor->SetVisible(inScene ? 1 : 0);
+        if (inScene)
+            actor->Show();
+        else
+            actor->Hide();
         world_->SetupRemotePlayer(actor, static_cast<int>(e.seat));
     }
 }

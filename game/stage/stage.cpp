@@ -67,20 +67,6 @@ bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
     return false;
 }
 
-// A character coming down from a jump or fall lands once its model is back at
-// the ground: the model stands on its node again and the landing plays. The
-// in-air flag stays: the landing's own end clears it.
-void LandWhenDown(Actor& a) {
-    if (!InSet(a.Motion().Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
-        a.Motion().JumpHeight() > 0.0f)
-        return;
-    a.Motion().TouchDown();
-    if (!a.Motion().RootDetached())
-        SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
-            .Translate(0, 0, 0, 0);
-    if (a.Motion().Action() != kActLand) a.SetAction(kActLand, 0);
-}
-
 // One mesh node of a character replaced by a freshly loaded one.
 uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
     const CharacterModelHandle model(actor->Equipment().ModelHandle());
@@ -1016,7 +1002,7 @@ void Stage::UpdateRegionMapMarkers(float dt) {
 void Stage::StepRemoteActor(Actor& a, float dt) {
     const ActorAction action = a.Motion().Action();
     if (InSet(action, {kActJump, kActLand, kActFall})) {
-        LandWhenDown(a);
+        a.LandWhenDown();
         a.UpdateRemoteMotion(dt);
     } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
@@ -1061,30 +1047,9 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
     const ActorAction action = p->Motion().Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
     const bool fwd = (move & Actor::kMoveUp) != 0, back = (move & Actor::kMoveDown) != 0;
-    if (action == kActOnLadder) {
-        if (fwd)
-            p->SetAction(kActClimbUp, 0);
-        else if (back)
-            p->SetAction(kActClimbDown, 0);
-        return;
-    }
-    if (action == kActClimbUp) {
-        if (back)
-            p->SetAction(kActClimbDown, 0);
-        else if (!fwd)
-            p->SetAction(kActOnLadder, 0);
-        return;
-    }
-    if (action == kActClimbDown) {
-        if (fwd)
-            p->SetAction(kActClimbUp, 0);
-        else if (!back)
-            p->SetAction(kActOnLadder, 0);
-        return;
-    }
-    LandWhenDown(*p);
-    if (!p->Motion().Airborne() && action != kActLand && (move & Actor::kMoveJump))
-        p->SetAction(kActTakeOff, 0);
+    if (p->ClimbLadder(fwd, back)) return;
+    p->LandWhenDown();
+    if (!p->Motion().Airborne() && action != kActLand && (move & Actor::kMoveJump)) p->TakeOff();
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1117,10 +1082,7 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
                 node.SetWorldPose(nullptr, front, up);
             }
         }
-        // The stance taken when a chain ends gives way to a walk as idling
-        // does; it never ends by itself, and in it the player cannot move.
-        if (InSet(p->Motion().Action(), {kActIdle, kActArmedIdle, kActStanceChange}))
-            p->SetAction(kActWalk, 0);
+        p->WalkFromStand();
         bool blocked = false;
         if (node.MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
@@ -1141,8 +1103,7 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
                 blocked = true;
                 stepState_ = 1;
             } else if (oldPos.z - newPos.z > 15.0f && p->Motion().Action() != kActJump) {
-                p->SetAction(kActFall, 0);
-                p->Motion().AddFallDistance(oldPos.z - newPos.z);
+                p->StartFalling(oldPos.z - newPos.z);
             }
         }
         const int32_t newGround = static_cast<int32_t>(GroundUnder(p));
@@ -1172,9 +1133,7 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!control_.Moving() && !p->Motion().Airborne() &&
-        InSet(p->Motion().Action(), {kActWalk, kActRun, kActArmedWalk}))
-        p->SetAction(kActCoast, 0);
+    if (!control_.Moving()) p->CoastToStand();
 }
 
 int Stage::CheckHazards() {
@@ -1426,8 +1385,7 @@ int Stage::PressAction() {
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
-        prop->PlayerSide().HoldForTalk();
-        prop->SetAction(kActStartTalk, 0);
+        prop->BeginTalk();
         if (p->Motion().Action() != kActIdle) p->StandIdle();
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
@@ -1472,8 +1430,7 @@ int Stage::PressAction() {
             if (front[0] != 0.0f || front[1] != 0.0f)
                 SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
             control_.SetDesiredDirection(front[0], front[1], 0.0f);
-            p->Equipment().HoldNode(t->node);
-            p->SetAction(kActHoldObject, 0);
+            p->TakeHoldOf(t->node);
             return 1;
         }
         case 4:
@@ -1511,7 +1468,7 @@ int Stage::PressAction() {
             const float pos[3] = {q.x - front[0] * 5.0f, q.y - front[1] * 5.0f, q.z};
             node.SetWorldPose(pos, nullptr, nullptr);
             control_.SetDesiredDirection(front[0], front[1], 0.0f);
-            p->SetAction(kActOnLadder, 0);
+            p->HangOnLadder();
             if (camera_) camera_->ResetBehind();
             return 1;
         }

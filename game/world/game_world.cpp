@@ -1060,7 +1060,7 @@ void GameWorld::LeaveLevel() {
     world_engine::SetImageVisible(view_.cursorImage, 1);
     timers_.HideTimeBar();
     if (stage_ && stage_->Player() && stage_->Player()->Stats() == local_.localStats)
-        stage_->Player()->SetStats(nullptr);
+        stage_->Player()->DropStats();
     focus_.Forget();
     local_.localStats = nullptr;
     ownedStats_.reset();

@@ -109,7 +109,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     stats->SetIdentity(nullptr, nullptr, head, body);
     // The server assigns the player's id.
     stats->Set(stats_id::kOwnerId, -1);
-    actor->Identity().SetNetId(-1);
+    actor->Identity().AwaitLinkId();
     stats->FindLevelRow();
     stats->ClearTimedModifiers();
     stats->Set(stats_id::kEquipSet, 0);

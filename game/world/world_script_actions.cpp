@@ -256,8 +256,7 @@ void WorldActions::PlaceActor(Actor* actor, const float* position, const float* 
 void WorldActions::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
     float target[3];
     if (actor == nullptr || !TargetPoint(world_, position, marker, target)) return;
-    actor->Motion().FaceTo(target);
-    actor->SetAction(kActFaceTo, 0);
+    actor->TurnToFace(target);
 }
 
 namespace {
@@ -272,10 +271,9 @@ void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker,
         }
     }
     if (run)
-        actor->Motion().RunTo(target);
+        actor->RunTo(target);
     else
-        actor->Motion().WalkTo(target);
-    actor->SetAction(run ? kActRunTo : kActWalkTo, 0);
+        actor->WalkTo(target);
 }
 }  // namespace
 
@@ -324,8 +322,12 @@ void WorldActions::TeleportTeamPlayers(const float* position, const char* marker
 void WorldActions::ShowNpc(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
-    if (!show && local_.heldProp >= 0 && PropSlotOf(npc) == local_.heldProp) ReleaseHeldProp();
-    npc->SetVisible(show);
+    if (show) {
+        npc->Show();
+        return;
+    }
+    if (local_.heldProp >= 0 && PropSlotOf(npc) == local_.heldProp) ReleaseHeldProp();
+    npc->Hide();
 }
 
 void WorldActions::ShowNpcWeapon(const char* name, int show) {

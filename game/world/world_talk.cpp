@@ -44,7 +44,7 @@ void WorldTalk::ClearTalkPartner() {
 }
 
 void WorldTalk::MarkPartnerTalking() {
-    if (world_.Focus().Partner() != nullptr) world_.Focus().Partner()->Presentation().SetTalkFlag(1);
+    if (world_.Focus().Partner() != nullptr) world_.Focus().Partner()->Presentation().MarkTalking();
 }
 
 void WorldTalk::SetLocalPlayerStanding() {
