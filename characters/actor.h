@@ -90,6 +90,9 @@ class Actor : public EffectCharacterSource {
     void PlaceAt(const float* position3, const float* front3);
     void ApplyCharacterData();
     void SetVisible(int on);
+    // Shown and drawn, or hidden with its plate; its shadows follow.
+    void Show() { SetVisible(1); }
+    void Hide() { SetVisible(0); }
     void SetAlpha(float a);
     void SetHealthBar(int value);
     void SetRunSpeed(float s);
@@ -111,6 +114,47 @@ class Actor : public EffectCharacterSource {
     void TakeReportedStance(int mode);
     // 1 when the line named an emote.
     int PlayEmote(const char* line);
+    // The emote of that clip, from its start.
+    void PlayEmoteClip(int clip);
+    // The common actions, each from its first frame: standing idle (refused
+    // by a character other than the local player that stands idle already),
+    // knocked down, rising revived, and the entrance of one not yet appeared.
+    void StandIdle() { SetAction(kActIdle, 0.0f); }
+    void KnockDown() { SetAction(kActKnockDown, 0.0f); }
+    void RiseRevived() { SetAction(kActRevive, 0.0f); }
+    void MakeEntrance() { SetAction(kActEnterAppear, 0.0f); }
+    // The item warp's action, from its start.
+    void StartItemWarp() { SetAction(kActItemWarp, 0.0f); }
+    // Turns to face the point, or walks or runs to it (`point3` world
+    // coordinates), as a script moves a character.
+    void TurnToFace(const float* point3);
+    void WalkTo(const float* point3);
+    void RunTo(const float* point3);
+    // Its health gone as the link reports it: the value 0 and, unless it is
+    // down or defeated already, knocked down.
+    void LoseAllHealth();
+    // Coming down from a jump or fall, it lands once its model is back at
+    // the ground: the model stands on its node again and the landing plays.
+    // The in-air flag stays: the landing's own end clears it.
+    void LandWhenDown();
+    // On a ladder the forward and back keys climb up and down, neither
+    // holds it where it is; false when it is on no ladder.
+    bool ClimbLadder(bool up, bool down);
+    // The local player's walk: the jump's take-off; a walk out of standing
+    // (the stance taken when a chain ends gives way to it as idling does:
+    // it never ends by itself, and in it the player cannot move); a fall
+    // that has dropped `drop` so far; a walk or run on the ground coasting
+    // to a stand.
+    void TakeOff() { SetAction(kActTakeOff, 0.0f); }
+    void WalkFromStand();
+    void StartFalling(float drop);
+    void CoastToStand();
+    // Hangs on the ladder it has grabbed and faces; takes hold of the block
+    // at `node` to push it.
+    void HangOnLadder() { SetAction(kActOnLadder, 0.0f); }
+    void TakeHoldOf(uint32_t node);
+    // A prop the local player talks to: held for the talk, its talk begins.
+    void BeginTalk();
     // The per-frame behaviour.
     virtual void Update(float dt);
     void UpdateBalloon(float step);
@@ -220,6 +264,8 @@ class Actor : public EffectCharacterSource {
     const CollisionNodes& CollisionParts() const { return collisionParts_; }
     ActorStats* Stats() const { return stats_; }
     void SetStats(ActorStats* v) { stats_ = v; }
+    // Its record is going away: it reads none from now on.
+    void DropStats() { stats_ = nullptr; }
     // The received hits waiting to play; a notice (damage numbers,
     // level-ups) is queued here directly, as it moves nothing.
     const PendingHitQueue& Hits() const { return hits_; }

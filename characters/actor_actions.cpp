@@ -546,6 +546,93 @@ void Actor::ChangeStance(int mode) {
     SetAction(kActStanceChange, 0);
 }
 
+void Actor::TurnToFace(const float* point3) {
+    motion_.FaceTo(point3);
+    SetAction(kActFaceTo, 0);
+}
+
+void Actor::WalkTo(const float* point3) {
+    motion_.WalkTo(point3);
+    SetAction(kActWalkTo, 0);
+}
+
+void Actor::RunTo(const float* point3) {
+    motion_.RunTo(point3);
+    SetAction(kActRunTo, 0);
+}
+
+void Actor::LoseAllHealth() {
+    combat_.SetHealth(0);
+    if (motion_.Action() != kActKnockDown && motion_.Action() != kActDefeated) KnockDown();
+}
+
+void Actor::LandWhenDown() {
+    const ActorAction a = motion_.Action();
+    if ((a != kActJump && a != kActLand && a != kActFall) || motion_.VerticalSpeed() >= 0.0f ||
+        motion_.JumpHeight() > 0.0f)
+        return;
+    motion_.TouchDown();
+    if (!motion_.RootDetached())
+        SceneNodeHandle(CharacterModelHandle(equipment_.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
+    if (motion_.Action() != kActLand) SetAction(kActLand, 0);
+}
+
+bool Actor::ClimbLadder(bool up, bool down) {
+    const ActorAction a = motion_.Action();
+    if (a == kActOnLadder) {
+        if (up)
+            SetAction(kActClimbUp, 0);
+        else if (down)
+            SetAction(kActClimbDown, 0);
+        return true;
+    }
+    if (a == kActClimbUp) {
+        if (down)
+            SetAction(kActClimbDown, 0);
+        else if (!up)
+            SetAction(kActOnLadder, 0);
+        return true;
+    }
+    if (a == kActClimbDown) {
+        if (up)
+            SetAction(kActClimbUp, 0);
+        else if (!down)
+            SetAction(kActOnLadder, 0);
+        return true;
+    }
+    return false;
+}
+
+void Actor::WalkFromStand() {
+    const ActorAction a = motion_.Action();
+    if (a == kActIdle || a == kActArmedIdle || a == kActStanceChange) SetAction(kActWalk, 0);
+}
+
+void Actor::StartFalling(float drop) {
+    SetAction(kActFall, 0);
+    motion_.AddFallDistance(drop);
+}
+
+void Actor::CoastToStand() {
+    const ActorAction a = motion_.Action();
+    if (!motion_.Airborne() && (a == kActWalk || a == kActRun || a == kActArmedWalk)) SetAction(kActCoast, 0);
+}
+
+void Actor::TakeHoldOf(uint32_t node) {
+    equipment_.HoldNode(node);
+    SetAction(kActHoldObject, 0);
+}
+
+void Actor::BeginTalk() {
+    playerSide_.HoldForTalk();
+    SetAction(kActStartTalk, 0);
+}
+
+void Actor::PlayEmoteClip(int clip) {
+    motion_.ChooseEmote(clip);
+    SetAction(kActEmote, 0);
+}
+
 int Actor::PlayEmote(const char* line) {
     if (line == nullptr) return 0;
     std::string word(line);
@@ -555,8 +642,7 @@ int Actor::PlayEmote(const char* line) {
     for (const Emote& e : kEmotes) {
         for (const char* w : e.words) {
             if (w == nullptr || word != w) continue;
-            motion_.ChooseEmote(e.clip);
-            SetAction(kActEmote, 0);
+            PlayEmoteClip(e.clip);
             return 1;
         }
     }

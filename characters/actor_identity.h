@@ -49,6 +49,8 @@ class ActorIdentity {
     // Its number on the link: a player's id, or the entity id of an object
     // of the level the server moves.
     void TakeLinkId(int32_t id) { netId_ = id; }
+    // No number on the link until the server gives one.
+    void AwaitLinkId() { netId_ = -1; }
     // A copy of a loaded prototype: the file it comes from, the folder the
     // stage names it in (null keeps the one it has) and the prototype it
     // holds until DropTemplate.

@@ -45,6 +45,8 @@ class ActorPresentation {
     void StepBalloon(ActorBalloons& balloons, float step, const float* at3);
     int32_t TalkFlag() const { return talkFlag_; }
     void SetTalkFlag(int32_t v) { talkFlag_ = v; }
+    // In a talk until its balloon's talk ends.
+    void MarkTalking() { talkFlag_ = 1; }
     const std::string& TalkText() const { return talkText_; }
     void SetTalkText(std::string v) { talkText_ = std::move(v); }
 

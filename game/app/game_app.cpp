@@ -71,12 +71,8 @@ int GameApp::OnInit() {
     GameWorld& world = *ownedWorld_;
     netWorld_ = std::make_unique<NetGameWorld>(world);
     world_ = &world;
-    world.SetProgramManagers(context_.Managers());
-    world.SetUiManager(context_.Ui());
-    world.SetLink(&glue.WorldSide());
-    world.SetFrontEndLink(&glue.FrontEndSide());
-    world.SetDisplay(instance, width, height, context_.Display().resolutionCode);
-    world.SetUiInput(*uiInput_);
+    world.AttachToProgram({context_.Managers(), context_.Ui(), &glue.WorldSide(), &glue.FrontEndSide(),
+                           *uiInput_, instance, width, height, context_.Display().resolutionCode});
     world.Open(root, Devices());
     if (const char* error = world.OpenError()) {
         // Running on without content would show an empty, silent window.
@@ -160,16 +156,16 @@ int GameApp::ShutdownGame() {
 void GameApp::ToggleChatTyping() {
     GameWorld& w = *world_;
     InterfaceState& ui = w.Interface();
-    ui.SetChatTyping(!ui.ChatTyping());
     ImeTextInput* input = w.Input();
-    if (ui.ChatTyping()) {
+    if (!ui.ChatTyping()) {
+        ui.StartChatTyping();
         if (input) input->OpenLine();
         return;
     }
     // The chat handler takes at most 99 bytes, cut between characters.
     char line[InterfaceState::kTypedLineSize] = {};
     if (input) input->CloseLine(line, static_cast<int>(sizeof line) - 1);
-    ui.SetTypedLine(line);
+    ui.FinishChatLine(line);
     // Read on the first line run, as the working folder is the game's by then.
     if (!chatSettings_) chatSettings_ = std::make_unique<ChatLineSettings>(LoadChatLineSettings());
     RunChatLine(w, *chatCommands_, *chatSettings_, ui.TypedLine());
@@ -177,7 +173,7 @@ void GameApp::ToggleChatTyping() {
 
 void GameApp::CancelChatTyping() {
     GameWorld& w = *world_;
-    w.Interface().SetChatTyping(false);
+    w.Interface().StopChatTyping();
     if (ImeTextInput* input = w.Input()) input->CloseLine(nullptr, -1);
     // The same press must not reach the windows or raise a defeated player
     // on the next step.

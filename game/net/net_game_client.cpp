@@ -310,14 +310,13 @@ bool NetGameClient::OnGameStart(BitPacket& p) {
     for (uint8_t v : start.globals) globals_.Add(v);
     if (!world_) return true;
     world_->EnterLevel(static_cast<int>(start.level));
-    world_->SetPlayerSeat(static_cast<int>(start.seat));
+    world_->TakeSeat(static_cast<int>(start.seat));
     ResetReplica();
     if (replica_.ownId == 1) {
         if (ActorStats* s = world_->LocalStats()) s->Set(stats_id::kFirstSeat, 1);
     }
     if (start.level > 10) {
-        world_->World().Session().SetVersus(true);
-        world_->CreateGameMode(static_cast<int>(start.level));
+        world_->StartVersusGame(static_cast<int>(start.level));
     }
     SendPlayerEnter();
     return true;
@@ -341,7 +340,10 @@ void NetGameClient::ApplyPlayerEntity(const EntityRecord& e) {
     if (actor) {
         actor->BindStats(record);
         if (PlayerSeen(e.id)) record->SelectEquipmentSet(record->Word(stats_id::kEquipSet));
-        actor->SetVisible(inScene ? 1 : 0);
+        if (inScene)
+            actor->Show();
+        else
+            actor->Hide();
         world_->SetupRemotePlayer(actor, static_cast<int>(e.seat));
     }
 }

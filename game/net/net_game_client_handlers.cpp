@@ -249,7 +249,7 @@ void NetGameClient::OnRecordChange(RecordScope scope, uint32_t senderId, const G
             if (showsWeapons) {
                 // Equipping rebuilds the weapon models, which shows them.
                 Actor* a = world_->FindPartyMember(senderId);
-                if (a && !a->Presentation().Visible()) a->SetVisible(0);
+                if (a && !a->Presentation().Visible()) a->Hide();
             }
         }
     } else if (scope == RecordScope::kEveryone) {
@@ -444,7 +444,7 @@ void NetGameClient::OnItemEffectEvent(uint32_t, int type, int id, const std::vec
         Actor* a = ResolveActor(entity);
         if (!a || !a->Presentation().Visible()) continue;
         a->PlayItemEffect(type, id, 1);
-        if (world_->ItemKind(type, id) == kReviveItemKind) a->SetAction(kActRevive, 0);
+        if (world_->ItemKind(type, id) == kReviveItemKind) a->RiseRevived();
     }
 }
 

@@ -101,9 +101,7 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
     // No health: the character's own value goes to 0 too (its reactions
     // read it), and the defeat action starts, once.
     if (l.vitals[0] == 0 && actor) {
-        actor->Combat().SetHealth(0);
-        if (actor->Motion().Action() != kActKnockDown && actor->Motion().Action() != kActDefeated)
-            actor->SetAction(kActKnockDown, 0);
+        actor->LoseAllHealth();
     }
     for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetFrameFlag(i, FlagBit(l.flags, i));
     localHoldFlag_ = l.holdFlag;

@@ -168,7 +168,7 @@ Actor* NetGameWorld::CreateRemotePlayer(uint32_t id, int /*slot*/, int character
     a->Identity().TakePlayerName(name);
     a->AttachSmoother();
     if (!placed) {
-        a->SetVisible(0);
+        a->Hide();
     } else {
         float front[3];
         FrontOf(heading, front);
@@ -181,7 +181,7 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
                                     const uint8_t statusFlags[5]) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr || position == nullptr) return;
-    if (!a->Presentation().Visible()) a->SetVisible(1);
+    if (!a->Presentation().Visible()) a->Show();
     float front[3];
     FrontOf(heading, front);
     const float above[3] = {position[0], position[1], position[2] + kAppearHeight};
@@ -197,7 +197,7 @@ void NetGameWorld::ShowRemotePlayer(uint32_t id, const float* position, float he
 void NetGameWorld::HideRemotePlayer(uint32_t id) {
     Actor* a = FindPartyMember(id);
     if (a == nullptr) return;
-    a->SetVisible(0);
+    a->Hide();
     a->Motion().Withdraw();
     a->Hits().Clear();
     for (int i = 0; i < kStatusEffects; ++i) a->StopEffect(i);
@@ -268,7 +268,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
         if (a->Motion().Action() == kActDefeated && HealthOf(a) > 0 && act != kActDefeated &&
             act != kActKnockDown) {
             SceneNodeHandle(a->Node()).SetWorldPose(r.position, nullptr, nullptr);
-            a->SetAction(kActEnterAppear, 0.0f);
+            a->MakeEntrance();
             a->Motion().ResetSmoothing();
             return;
         }
@@ -300,8 +300,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             a->ChangeStance(r.stance);
             return;
         case kActEmote:
-            a->Motion().ChooseEmote(r.clip);
-            a->SetAction(kActEmote, 0.0f);
+            a->PlayEmoteClip(r.clip);
             return;
         default:
             break;
@@ -500,7 +499,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
     a->SetHealthBar(r.health);
     // Down once its last queued hit has played (not restarted by every snapshot).
     if (r.health == 0 && a->Hits().AllConsumed() && a->Motion().Action() != kActKnockDown) {
-        a->SetAction(kActKnockDown, 0.0f);
+        a->KnockDown();
     }
 }
 
@@ -719,7 +718,7 @@ void NetGameWorld::PickUpDroppedItem(int picker, int groundId) {
 void NetGameWorld::SetNpcPosition(const char* text, const float* position) {
     if (text == nullptr) return;
     if (position == nullptr) {
-        world_.Actions().SetNpcPosition(text);
+        world_.Actions().PlaceNpcAtMarker(text);
         return;
     }
     std::string name(text);
@@ -758,8 +757,12 @@ void NetGameWorld::PlaceSceneObject(int slot, uint32_t entityId, int shown, int 
     o->Identity().TakeLinkId(static_cast<int32_t>(entityId));
     // An object the server never moves sends no samples: it must stay shown.
     if (keepShown != 0) o->Motion().KeepShownWhenStale();
-    o->SetVisible(shown != 0 ? 1 : 0);
-    if (shown != 0 && position != nullptr && o->Node() != 0) o->PlaceAt(position, nullptr);
+    if (shown == 0) {
+        o->Hide();
+        return;
+    }
+    o->Show();
+    if (position != nullptr && o->Node() != 0) o->PlaceAt(position, nullptr);
 }
 
 bool NetGameWorld::PlaceMovable(int i, const float* position) {

@@ -130,10 +130,15 @@ class NetGameWorld {
 
     // Level and play.
     virtual void EnterLevel(int level) { world_.EnterLevel(level); }
-    virtual void SetPlayerSeat(int seat) { world_.SetPlayerSeat(seat); }
-    virtual void CreateGameMode(int level) { world_.CreateGameMode(level); }
+    virtual void TakeSeat(int seat) { world_.TakeSeat(seat); }
+    virtual void StartVersusGame(int level) { world_.StartVersusGame(level); }
     virtual void ResetNpcsAndEquipmentSet() { world_.Actions().ResetNpcsAndEquipmentSet(); }
-    virtual void SetStatusFlag(int index, int on) { world_.Actions().SetStatusFlag(index, on); }
+    virtual void SetStatusFlag(int index, int on) {
+        if (on)
+            world_.Actions().StartStatusEffect(index);
+        else
+            world_.Actions().EndStatusEffect(index);
+    }
     // One status icon (0..4) of a head-up panel (0 the local player, 1..3 the
     // party), the others hidden; -1 hides them all.
     virtual void ShowHudStatusIcon(int panel, int icon);
@@ -164,16 +169,16 @@ class NetGameWorld {
         world_.Drops().Add(type, id, pos3, groundId, amount);
     }
     virtual void RemoveDroppedItem(int groundId) { world_.Drops().Remove(groundId); }
-    virtual void SetNpcVisible(const char* name, int shown) { world_.Actions().SetNpcVisible(name, shown); }
+    virtual void SetNpcVisible(const char* name, int shown) { world_.Actions().ShowNpc(name, shown); }
     virtual void SetNpcWeaponVisible(const char* name, int shown) {
-        world_.Actions().SetNpcWeaponVisible(name, shown);
+        world_.Actions().ShowNpcWeapon(name, shown);
     }
     virtual void ApplyObjectState(const char* name, int state) {
         world_.Actions().ApplyObjectState(name, state);
     }
     virtual void ApplyObjectPose(const char* name, int pose) { world_.Actions().ApplyObjectPose(name, pose); }
     virtual void ApplyTrap(const char* name) { world_.Actions().ApplyTrap(name); }
-    virtual void SetBlock(const char* name, int blocked) { world_.Actions().SetBlock(name, blocked); }
+    virtual void SetBlock(const char* name, int blocked) { world_.Actions().ApplyBlock(name, blocked); }
     // Every player to the named marker (or the position when there is none).
     virtual void TeleportAllPlayers(const float* pos3, const char* markerName) {
         world_.Actions().TeleportAllPlayers(pos3, markerName);

@@ -359,7 +359,7 @@ class PackRegionLoader : public RegionLoader {
         SceneNodeHandle(a->Node()).SetMatrix(b.matrix, 0);
         DropFromAbove(*region, a->Node(), b);
         a->AttachSmoother();
-        if (b.hidden) a->SetVisible(0);
+        if (b.hidden) a->Hide();
         region->props[slot] = std::move(a);
         ++region->propCount;
     }

@@ -68,20 +68,6 @@ bool InSet(ActorAction v, std::initializer_list<ActorAction> set) {
     return false;
 }
 
-// A character coming down from a jump or fall lands once its model is back at
-// the ground: the model stands on its node again and the landing plays. The
-// in-air flag stays: the landing's own end clears it.
-void LandWhenDown(Actor& a) {
-    if (!InSet(a.Motion().Action(), {kActJump, kActLand, kActFall}) || a.Motion().VerticalSpeed() >= 0.0f ||
-        a.Motion().JumpHeight() > 0.0f)
-        return;
-    a.Motion().TouchDown();
-    if (!a.Motion().RootDetached())
-        SceneNodeHandle(CharacterModelHandle(a.Equipment().ModelHandle()).GetRootNode())
-            .Translate(0, 0, 0, 0);
-    if (a.Motion().Action() != kActLand) a.SetAction(kActLand, 0);
-}
-
 // One mesh node of a character replaced by a freshly loaded one.
 uint32_t SwapMesh(Stage* stage, Region* region, Actor* actor, uint32_t old, const char* file) {
     const CharacterModelHandle model(actor->Equipment().ModelHandle());
@@ -206,7 +192,7 @@ int Stage::Init(uint32_t rootHandle, const char* file) {
 
 void Stage::ReleaseActors() {
     // The carry view holds the player: it lets go before the player goes.
-    if (control_.Carrying()) SetCarrying(0);
+    if (control_.Carrying()) StopCarrying();
     cast_.ReleaseCharacters();
     StopSoundAreas();
     SceneGraphHandle g(scene_ != nullptr ? scene_->graphHandle : 0);
@@ -362,7 +348,7 @@ void Stage::EnterRegion(Region* region) {
 
 void Stage::DropRegionBindings() {
     // The carried object holds the player that is about to go.
-    if (control_.Carrying()) SetCarrying(0);
+    if (control_.Carrying()) StopCarrying();
     // The marks point at the props, trigger objects and drops the switch
     // frees; the next frame's markers must not read them before the finders
     // run again.
@@ -404,7 +390,7 @@ void Stage::MakeEntryPlayer(Region& region) {
 void Stage::LeaveRegion(Region& old, Region& region) {
     ShowPortalEffects(0);
     old.entered = 0;
-    if (Player()) Player()->SetVisible(0);
+    if (Player()) Player()->Hide();
     old.player = cast_.TakePlayer();
     cast_.PutObjectsIn(old);
     StopSoundAreas();
@@ -456,7 +442,7 @@ void Stage::SwitchSceneTo(Region& region) {
         e->World().cameraNode = scene_->cameraHandle;
         e->LoadStageEffects(root_, scene_->graphHandle);
     }
-    if (Player()) Player()->SetVisible(1);
+    if (Player()) Player()->Show();
     // A region's player made on entry gets the region's shadow once.
     if (Player() && shadows_ != nullptr && !shadows_->ready) {
         const uint32_t ground = scene_->grounds.empty() ? 0 : scene_->grounds.front()->node;
@@ -490,7 +476,7 @@ void Stage::DressEntryPlayer(Region& region, const Region* old) {
                              old->player->Equipment().WeaponId(slot));
         equipped = true;
     }
-    if (equipped) Player()->SetAction(kActIdle, 0);
+    if (equipped) Player()->StandIdle();
 }
 
 void Stage::WearRecordModel(Region& region, Actor& actor, ActorStats& stats) {
@@ -519,7 +505,7 @@ void Stage::SettleInRegion(Region& region, Region* old) {
         Player()->ApplyCharacterData();
     }
     if (Player()) {
-        Player()->SetAction(kActIdle, 0);
+        Player()->StandIdle();
         SetupPlayerCamera();
         if (camera_) camera_->SnapBehind();
         RegisterBlockers();
@@ -676,7 +662,7 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
         std::unique_ptr<Actor> proto = Actor::Create(actors_, scene_->graphHandle, dir, file, 3, 0);
         if (!proto) return nullptr;
         proto->Identity().SetName(name);
-        proto->SetVisible(0);
+        proto->Hide();
         ref = cache.Add(std::move(proto));
     }
     auto a = std::make_unique<Actor>(actors_);
@@ -870,26 +856,26 @@ void Stage::RegisterBlockers() {
     }
 }
 
-void Stage::SetPlayersTargeted(bool on) {
+void Stage::TargetPlayers(bool on) {
     if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
     effects_->finder.alsoPlayers = on ? 1 : 0;
 }
 
-int Stage::SetCarrying(int on) {
-    if (on && !control_.Carrying()) {
-        if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
-        control_.StartCarrying(Player());
-        if (Player()) Player()->Combat().HoldOffMelee();
-        if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
-        effects_->SetAiming(true, World());
-        return 1;
-    }
-    if (!on && control_.StopCarrying()) {
-        if (Player()) Player()->Combat().AllowMelee();
-        if (effects_) effects_->SetAiming(false, World());
-        return 1;
-    }
-    return 0;
+int Stage::StartCarrying() {
+    if (control_.Carrying()) return 0;
+    if (scene_ != nullptr) control_.SetCarryCamera(scene_->cameraHandle);
+    control_.StartCarrying(Player());
+    if (Player()) Player()->Combat().HoldOffMelee();
+    if (!effects_) effects_ = std::make_unique<StageEffects>(*this);
+    effects_->SetAiming(true, World());
+    return 1;
+}
+
+int Stage::StopCarrying() {
+    if (!control_.StopCarrying()) return 0;
+    if (Player()) Player()->Combat().AllowMelee();
+    if (effects_) effects_->SetAiming(false, World());
+    return 1;
 }
 
 void Stage::ShowShadows(int on) {
@@ -1020,7 +1006,7 @@ void Stage::UpdateRegionMapMarkers(float dt) {
 void Stage::StepRemoteActor(Actor& a, float dt) {
     const ActorAction action = a.Motion().Action();
     if (InSet(action, {kActJump, kActLand, kActFall})) {
-        LandWhenDown(a);
+        a.LandWhenDown();
         a.UpdateRemoteMotion(dt);
     } else if (IsReactionToAttacker(action)) {
         // Reactions and being blown away keep to the line from the attacker.
@@ -1065,30 +1051,9 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
     const ActorAction action = p->Motion().Action();
     if (InSet(action, {kActEmote, kActFaceTo, kActWalkTo, kActRunTo, kActClimbOff})) return;
     const bool fwd = (move & Actor::kMoveUp) != 0, back = (move & Actor::kMoveDown) != 0;
-    if (action == kActOnLadder) {
-        if (fwd)
-            p->SetAction(kActClimbUp, 0);
-        else if (back)
-            p->SetAction(kActClimbDown, 0);
-        return;
-    }
-    if (action == kActClimbUp) {
-        if (back)
-            p->SetAction(kActClimbDown, 0);
-        else if (!fwd)
-            p->SetAction(kActOnLadder, 0);
-        return;
-    }
-    if (action == kActClimbDown) {
-        if (fwd)
-            p->SetAction(kActClimbUp, 0);
-        else if (!back)
-            p->SetAction(kActOnLadder, 0);
-        return;
-    }
-    LandWhenDown(*p);
-    if (!p->Motion().Airborne() && action != kActLand && (move & Actor::kMoveJump))
-        p->SetAction(kActTakeOff, 0);
+    if (p->ClimbLadder(fwd, back)) return;
+    p->LandWhenDown();
+    if (!p->Motion().Airborne() && action != kActLand && (move & Actor::kMoveJump)) p->TakeOff();
     const Vec3 cf = FrontOf(scene_->cameraHandle), cu = UpOf(scene_->cameraHandle);
     const Vec3 right{cf.y * cu.z - cf.z * cu.y, cf.z * cu.x - cf.x * cu.z, cf.x * cu.y - cf.y * cu.x};
     Vec3 dir{0, 0, 0};
@@ -1121,10 +1086,7 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
                 node.SetWorldPose(nullptr, front, up);
             }
         }
-        // The stance taken when a chain ends gives way to a walk as idling
-        // does; it never ends by itself, and in it the player cannot move.
-        if (InSet(p->Motion().Action(), {kActIdle, kActArmedIdle, kActStanceChange}))
-            p->SetAction(kActWalk, 0);
+        p->WalkFromStand();
         bool blocked = false;
         if (node.MoveForward(distance, 1, 0.0f, 0, 1) != 0) {
             // A wall ahead: try a side step either way, then go on.
@@ -1145,8 +1107,7 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
                 blocked = true;
                 stepState_ = 1;
             } else if (oldPos.z - newPos.z > 15.0f && p->Motion().Action() != kActJump) {
-                p->SetAction(kActFall, 0);
-                p->Motion().AddFallDistance(oldPos.z - newPos.z);
+                p->StartFalling(oldPos.z - newPos.z);
             }
         }
         const int32_t newGround = static_cast<int32_t>(GroundUnder(p));
@@ -1176,9 +1137,7 @@ void Stage::MoveLocalPlayer(float dt, uint32_t move) {
         }
     }
     // Letting go of the keys coasts a walk or run to a stand.
-    if (!control_.Moving() && !p->Motion().Airborne() &&
-        InSet(p->Motion().Action(), {kActWalk, kActRun, kActArmedWalk}))
-        p->SetAction(kActCoast, 0);
+    if (!control_.Moving()) p->CoastToStand();
 }
 
 int Stage::CheckHazards() {
@@ -1189,8 +1148,7 @@ int Stage::CheckHazards() {
     for (const auto& o : scene_->objects) {
         if ((o->kind != 18 && o->kind != 19) || !o->playing) continue;
         if (!HazardTouchesPlayer(*o)) continue;
-        p->Motion().ChooseEmote(29);
-        p->SetAction(kActEmote, 0);
+        p->PlayEmoteClip(29);
         p->PlayActionEffect(29, 0.0f, 0);
         p->StartEffect(1, 0);
         World().ChangeAttribute(stats_id::kHealth, 2, 15);
@@ -1406,7 +1364,7 @@ int Stage::PressAction() {
     if (World().MatchOver()) return 0;
     if (p->Motion().Action() == kActHoldObject) {
         p->Equipment().HoldNode(0);
-        p->SetAction(kActIdle, 0);
+        p->StandIdle();
     }
     // With someone to hit in reach the key attacks: it never picks up or talks.
     if (effects_) {
@@ -1431,9 +1389,8 @@ int Stage::PressAction() {
         // The server hands a prop to one player at a time.
         if (slot < 0 || World().QueryStageObject(slot) != 1) return 1;
         World().BeginTalkWith(*prop);
-        prop->PlayerSide().HoldForTalk();
-        prop->SetAction(kActStartTalk, 0);
-        if (p->Motion().Action() != kActIdle) p->SetAction(kActIdle, 0);
+        prop->BeginTalk();
+        if (p->Motion().Action() != kActIdle) p->StandIdle();
         p->FaceToward(prop);
         const Vec3 pp = PositionOf(p->Node()), q = PositionOf(prop->Node());
         control_.SetDesiredDirection(q.x - pp.x, q.y - pp.y, 0.0f);
@@ -1477,8 +1434,7 @@ int Stage::PressAction() {
             if (front[0] != 0.0f || front[1] != 0.0f)
                 SceneNodeHandle(p->Node()).SetWorldPose(nullptr, front, up);
             control_.SetDesiredDirection(front[0], front[1], 0.0f);
-            p->Equipment().HoldNode(t->node);
-            p->SetAction(kActHoldObject, 0);
+            p->TakeHoldOf(t->node);
             return 1;
         }
         case 4:
@@ -1516,7 +1472,7 @@ int Stage::PressAction() {
             const float pos[3] = {q.x - front[0] * 5.0f, q.y - front[1] * 5.0f, q.z};
             node.SetWorldPose(pos, nullptr, nullptr);
             control_.SetDesiredDirection(front[0], front[1], 0.0f);
-            p->SetAction(kActOnLadder, 0);
+            p->HangOnLadder();
             if (camera_) camera_->ResetBehind();
             return 1;
         }

@@ -102,11 +102,16 @@ class Stage {
     // without a top bone.
     float PlayerBodyHeight() const;
 
-    int SetCarrying(int on);
-    // The attack targets the other players too, whatever its weapon aims at:
-    // on while a versus game's mode runs, off in a story chapter, where the
-    // other players are the party.
-    void SetPlayersTargeted(bool on);
+    // The local player picks up and puts down the object the carry view
+    // holds: the camera, the aim and melee change hands. 0 when it already
+    // carries, or carries nothing.
+    int StartCarrying();
+    int StopCarrying();
+    // Whether the attack targets the other players too, whatever its weapon
+    // aims at: opponents while a versus game's mode runs, the party in a
+    // story chapter.
+    void TreatPlayersAsOpponents() { TargetPlayers(true); }
+    void TreatPlayersAsParty() { TargetPlayers(false); }
     int PressAction();
     int CheckHazards();
     // The frame's step of a character whose motion comes from the network:
@@ -130,10 +135,10 @@ class Stage {
 
     // What the characters this stage makes ask of the subsystems around them.
     ActorServices& Actors() const { return actors_; }
-    // Not owned; null: the other players are seated and shown nowhere.
-    void SetPartyPanels(StagePartyPanels* panels) { partyPanels_ = panels; }
-    // Not owned; null: reads nothing.
-    void SetLoader(RegionLoader* loader) { loader_ = loader; }
+    // Where the other players are seated and shown; not owned; null: nowhere.
+    void ShowPartyOn(StagePartyPanels* panels) { partyPanels_ = panels; }
+    // Where the regions are read from; not owned; null: reads nothing.
+    void ReadRegionsFrom(RegionLoader* loader) { loader_ = loader; }
 
     // The level.
     const std::string& LevelFile() const { return levelFile_; }
@@ -181,11 +186,12 @@ class Stage {
 
     // The local player's control: its input, walk and turn, the carried
     // object and its aim, the hazard clock. Carrying starts and ends through
-    // SetCarrying, which hands the camera over.
+    // StartCarrying and StopCarrying, which hand the camera over.
     StageControl& Control() { return control_; }
     const StageControl& Control() const { return control_; }
 
   private:
+    void TargetPlayers(bool on);
     // The steps of the stage's own frame and region changes.
     void ReleaseActors();
     // Forgets what the markers point at and hides them.

@@ -68,6 +68,22 @@ void StageCast::SetDroppedItem(int i, std::unique_ptr<DroppedItem> item) {
     if (i >= 0 && i < kMaxItems) droppedItems_[i] = std::move(item);
 }
 
+bool StageCast::HasRoomForDrop() const {
+    for (const auto& d : droppedItems_) {
+        if (!d) return true;
+    }
+    return false;
+}
+
+bool StageCast::AddDroppedItem(std::unique_ptr<DroppedItem> item) {
+    for (auto& d : droppedItems_) {
+        if (d) continue;
+        d = std::move(item);
+        return true;
+    }
+    return false;
+}
+
 std::unique_ptr<DroppedItem> StageCast::TakeDroppedItem(int i) {
     if (i < 0 || i >= kMaxItems) return nullptr;
     return std::move(droppedItems_[i]);

@@ -62,6 +62,10 @@ class StageCast {
     void SetTriggerObjectCount(int32_t n) { triggerObjectCount_ = n; }
     std::span<const std::unique_ptr<DroppedItem>> DroppedItems() const { return droppedItems_; }
     void SetDroppedItem(int i, std::unique_ptr<DroppedItem> item);
+    // Whether a drop has a free slot, and a drop put in the first one (false
+    // with the drop let go when there is none).
+    bool HasRoomForDrop() const;
+    bool AddDroppedItem(std::unique_ptr<DroppedItem> item);
     // The dropped item in slot `i`, taken out; the stage's marks are the
     // stage's to clear (Stage::TakeDroppedItem does both).
     std::unique_ptr<DroppedItem> TakeDroppedItem(int i);

@@ -27,6 +27,8 @@ class StageControl {
     const float* DesiredDirection() const { return desiredDirection_; }
     // Where the player turns to walk; all zero: nowhere.
     void SetDesiredDirection(float x, float y, float z);
+    // The player turns nowhere (a walk to a place given up).
+    void ForgetDirection() { SetDesiredDirection(0.0f, 0.0f, 0.0f); }
     // The share of the turn to the desired direction taken each frame.
     float TurnFactor() const { return turnFactor_; }
     void SetTurnFactor(float f) { turnFactor_ = f; }

@@ -317,7 +317,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     if (held[kCmdCameraReset]) {
         if (controls_.HoldCarry(static_cast<int32_t>(s)) && actor != nullptr &&
             (actor->Motion().Action() == kActIdle || actor->Motion().Action() == kActArmedIdle) && stage_ &&
-            stage_->SetCarrying(1)) {
+            stage_->StartCarrying()) {
             if (camera != nullptr) camera->BeginCarryView();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(0);
             actor->Combat().HoldOffMelee();
@@ -325,7 +325,7 @@ PlayerCommands GameWorld::PlayCommands(float s) {
     }
     if (released[kCmdCameraReset]) {
         controls_.ReleaseCarry();
-        if (stage_ && stage_->SetCarrying(0)) {
+        if (stage_ && stage_->StopCarrying()) {
             if (camera != nullptr) camera->SnapBehind();
             if (ComboTimer* combo = Programs().Combo()) combo->Cancel(1);
             if (actor != nullptr) actor->Combat().AllowMelee();
@@ -411,7 +411,7 @@ void GameWorld::StepAttackChain(Actor& actor, bool actionHeld) {
             break;
         case 4:
             Trace('4');
-            actor.SetAction(kActIdle, 0);
+            actor.StandIdle();
             break;
         default:
             break;

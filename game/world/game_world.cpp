@@ -131,7 +131,7 @@ ActorStatsEvents& GameWorld::StatsEvents() {
 
 void GameWorld::UsePanels(WorldPanels* panels) {
     panels_ = panels != nullptr ? panels : frontEndPanels_.get();
-    if (stage_) stage_->SetPartyPanels(panels_);
+    if (stage_) stage_->ShowPartyOn(panels_);
 }
 TalkWorld& GameWorld::Talk() {
     return *talk_;
@@ -417,6 +417,15 @@ int GameWorld::ClosePackEntry(int packIndex) {
 }
 
 // ---------------------------------------------------------------- settings
+
+void GameWorld::AttachToProgram(const ProgramHookup& hookup) {
+    SetProgramManagers(hookup.programs);
+    SetUiManager(hookup.ui);
+    SetLink(hookup.link);
+    SetFrontEndLink(hookup.frontEndLink);
+    SetDisplay(hookup.instance, hookup.screenWidth, hookup.screenHeight, hookup.resolutionCode);
+    SetUiInput(hookup.input);
+}
 
 void GameWorld::SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode) {
     moduleInstance_ = instance;
@@ -969,7 +978,10 @@ void GameWorld::EnterLevel(int n) {
     }
     stage_->RegisterBlockers();
     // A new level starts without a versus mode: the other players are the party.
-    stage_->SetPlayersTargeted(gameMode_ && gameMode_->Running());
+    if (gameMode_ && gameMode_->Running())
+        stage_->TreatPlayersAsOpponents();
+    else
+        stage_->TreatPlayersAsParty();
     if (frontEnd_) {
         // A fresh notes book for the level; a missing file leaves it empty.
         frontEnd_->missionNotes = std::make_unique<MissionNotes>();
@@ -1015,8 +1027,8 @@ void GameWorld::InstallStageParts() {
     if (!regionLoader_)
         regionLoader_ =
             MakePackRegionLoader(this, *actorServices_, view_.rootHandle, limits_.Folder(kLevelFolderIndex));
-    stage_->SetPartyPanels(panels_);
-    stage_->SetLoader(regionLoader_.get());
+    stage_->ShowPartyOn(panels_);
+    stage_->ReadRegionsFrom(regionLoader_.get());
 }
 
 void GameWorld::ShowLocalPlayerPanel() {
@@ -1048,7 +1060,7 @@ void GameWorld::LeaveLevel() {
     world_engine::SetImageVisible(view_.cursorImage, 1);
     timers_.HideTimeBar();
     if (stage_ && stage_->Player() && stage_->Player()->Stats() == local_.localStats)
-        stage_->Player()->SetStats(nullptr);
+        stage_->Player()->DropStats();
     focus_.Forget();
     local_.localStats = nullptr;
     ownedStats_.reset();
@@ -1065,11 +1077,16 @@ void GameWorld::LeaveLevel() {
     focus_.SetTalk(nullptr);
 }
 
+void GameWorld::StartVersusGame(int mode) {
+    session_.SetVersus(true);
+    CreateGameMode(mode);
+}
+
 void GameWorld::CreateGameMode(int mode) {
     gameMode_ = std::make_unique<GameMode>(gameModeView_.get());
     gameMode_->Start(mode);
     // In a versus game the other players are opponents, whatever the weapon aims at.
-    if (stage_) stage_->SetPlayersTargeted(true);
+    if (stage_) stage_->TreatPlayersAsOpponents();
 }
 
 GameModeWorld& GameWorld::GameModeView() {

@@ -136,6 +136,20 @@ class GameWorld : public PackEntrySource {
     // GameApp before Open.
     void SetDisplay(void* instance, int screenWidth, int screenHeight, int resolutionCode);
 
+    // Everything the application hands over before Open, each outliving the world.
+    struct ProgramHookup {
+        ProgramManagers* programs;
+        UiManager& ui;
+        WorldLink* link;
+        FrontEndLinkHooks* frontEndLink;
+        UiInputHooks& input;
+        void* instance;
+        int screenWidth;
+        int screenHeight;
+        int resolutionCode;
+    };
+    void AttachToProgram(const ProgramHookup& hookup);
+
     // ---- the region's look and the movement tuning the chat line changes
     WorldTuning& Tuning() { return tuning_; }
 
@@ -169,7 +183,9 @@ class GameWorld : public PackEntrySource {
     // The local player's item warp has run its time: one loading frame, the
     // server catches up, and the stage goes back to its start region.
     void FinishItemWarp();
-    void SetPlayerSeat(int seat);
+    // The local player takes the seat the server gave it: its record and its
+    // panel mark show it, and the first seat starts the level's talk.
+    void TakeSeat(int seat);
     // The front end's mission notes read the changed records and globals again.
     void RefreshMissionNotes();
 
@@ -252,6 +268,8 @@ class GameWorld : public PackEntrySource {
     void ChangeRegion(const char* name);
     void ReturnToMenu();
     void CreateGameMode(int mode);
+    // The level is played as a versus game in that mode.
+    void StartVersusGame(int mode);
     // What a game mode sees of this world; it lives as long as the world.
     GameModeWorld& GameModeView();
     // Where the polled input's clicks and keys for the windows go: the UI

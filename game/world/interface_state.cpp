@@ -57,6 +57,11 @@ void InterfaceState::SetTypedLine(const char* text) {
     CopyCut(typedLine_, sizeof typedLine_, text);
 }
 
+void InterfaceState::FinishChatLine(const char* text) {
+    chatTyping_ = 0;
+    SetTypedLine(text);
+}
+
 void InterfaceState::TypeCharacter(char c) {
     const size_t len = std::strlen(typedLine_);
     if (len + 1 >= sizeof typedLine_) return;

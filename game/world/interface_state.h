@@ -40,6 +40,11 @@ class InterfaceState {
     // ---- typing
     bool ChatTyping() const { return chatTyping_ != 0; }
     void SetChatTyping(bool on) { chatTyping_ = on ? 1 : 0; }
+    // The chat line opens; it closes either with its line kept as the typed
+    // line (cut like SetTypedLine) for the command that runs it, or dropped.
+    void StartChatTyping() { chatTyping_ = 1; }
+    void FinishChatLine(const char* text);
+    void StopChatTyping() { chatTyping_ = 0; }
     bool MenuTyping() const { return menuTyping_ != 0; }
     void SetMenuTyping(bool on) { menuTyping_ = on ? 1 : 0; }
     bool AlwaysForwardToIme() const { return alwaysForwardToIme_ != 0; }

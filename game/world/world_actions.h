@@ -52,11 +52,14 @@ class WorldActions {
     void SetPlayerPosition(const float* position, const float* front, const float* up, const char* marker);
     void TeleportAllPlayers(const float* position, const char* marker);
     void TeleportTeamPlayers(const float* position, const char* marker);
-    void SetNpcVisible(const char* name, int show);
-    void SetNpcWeaponVisible(const char* name, int show);
-    // "npc_marker".
-    void SetNpcPosition(const char* text);
-    void SetBlock(const char* name, int block);
+    // An NPC shown or hidden (0); a hidden one the local player holds is let go.
+    void ShowNpc(const char* name, int show);
+    void ShowNpcWeapon(const char* name, int show);
+    // "npc_marker": the NPC put at the marker, its smoothing started over.
+    void PlaceNpcAtMarker(const char* text);
+    // The marker's block word changes: 1 holds the local player back at it,
+    // any other value lets it pass.
+    void ApplyBlock(const char* name, int block);
     // "region_object"; states 0..4.
     void ApplyObjectState(const char* text, int state);
     // "region_object_pose_sound".
@@ -76,8 +79,10 @@ class WorldActions {
     void CancelShop();
     // The server's count of item group `group`; 0 without a link.
     int QueryItemGroup(int group);
-    // One of the local player's five status effects as the game link sets it.
-    void SetStatusFlag(int index, int on);
+    // One of the local player's five status effects (0..4) begins or ends as
+    // the game link reports it.
+    void StartStatusEffect(int index);
+    void EndStatusEffect(int index);
 
     // Record changes of the local player, sent first with their scope; ids,
     // items and counts the record cannot hold are refused and nothing is sent.

@@ -213,7 +213,7 @@ int WorldActorServices::PlaceOnGround(uint32_t node) {
 
 void WorldActorServices::ClearWalkTo() {
     if (!world_.CurrentStage()) return;
-    world_.CurrentStage()->Control().SetDesiredDirection(0.0f, 0.0f, 0.0f);
+    world_.CurrentStage()->Control().ForgetDirection();
 }
 
 void WorldActorServices::FinishItemWarp() {

@@ -121,7 +121,7 @@ int WorldGameModeView::GetMarkerBlock(const char* name) const {
     return world_.Actions().GetMarkerBlock(name);
 }
 void WorldGameModeView::SetBlock(const char* name, int block) {
-    world_.Actions().SetBlock(name, block);
+    world_.Actions().ApplyBlock(name, block);
 }
 void WorldGameModeView::SetMarkerEnable(const char* name, int value) {
     world_.Actions().SetMarkerEnable(name, value);

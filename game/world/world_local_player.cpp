@@ -109,7 +109,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
     stats->SetIdentity(nullptr, nullptr, head, body);
     // The server assigns the player's id.
     stats->Set(stats_id::kOwnerId, -1);
-    actor->Identity().SetNetId(-1);
+    actor->Identity().AwaitLinkId();
     stats->FindLevelRow();
     stats->ClearTimedModifiers();
     stats->Set(stats_id::kEquipSet, 0);
@@ -161,16 +161,12 @@ int WorldDrops::Add(int type, int id, const float* position, int dropId, int amo
         plat::DebugPrintf("Warning: WorldDrops::Add(): drop %d of item type %d refused\n", dropId, type);
         return 0;
     }
-    for (int i = 0; i < Stage::kMaxItems; ++i) {
-        if (stage->Cast().DroppedItems()[i]) continue;
-        auto item = std::make_unique<DroppedItem>();
-        if (!item->Place(stage, type, id, position, amount)) return 0;
-        item->dropId = dropId;
-        item->amount = amount;
-        stage->Cast().SetDroppedItem(i, std::move(item));
-        return 1;
-    }
-    return 0;
+    if (!stage->Cast().HasRoomForDrop()) return 0;
+    auto item = std::make_unique<DroppedItem>();
+    if (!item->Place(stage, type, id, position, amount)) return 0;
+    item->dropId = dropId;
+    item->amount = amount;
+    return stage->Cast().AddDroppedItem(std::move(item)) ? 1 : 0;
 }
 
 void WorldDrops::Remove(int dropId) {
@@ -288,7 +284,7 @@ void GameWorld::ReturnToMenu() {
         session_.SetRaceRunning(false);
         gameMode_->End();
     }
-    if (stage_ && stage_->Control().Carrying()) stage_->SetCarrying(0);
+    if (stage_ && stage_->Control().Carrying()) stage_->StopCarrying();
     if (local_.localStats != nullptr) {
         local_.localStats->ClearEquipment(true);
         local_.localStats->ClearInventory(true);
@@ -296,7 +292,7 @@ void GameWorld::ReturnToMenu() {
     // An open chat line would stay on the menu, and a looping sound a
     // script started would go on playing there.
     if (input_ && (interface_.ChatTyping() || input_->imeActive)) input_->CloseLine(nullptr, -1);
-    interface_.SetChatTyping(false);
+    interface_.StopChatTyping();
     if (soundPlayer_) soundPlayer_->Reset();
     ShowLoadingFrame();
     LeaveLevel();

@@ -256,8 +256,7 @@ void WorldActions::PlaceActor(Actor* actor, const float* position, const float* 
 void WorldActions::ActorFaceTo(Actor* actor, const float* position, const char* marker) {
     float target[3];
     if (actor == nullptr || !TargetPoint(world_, position, marker, target)) return;
-    actor->Motion().FaceTo(target);
-    actor->SetAction(kActFaceTo, 0);
+    actor->TurnToFace(target);
 }
 
 namespace {
@@ -272,10 +271,9 @@ void GoTo(GameWorld& w, Actor* actor, const float* position, const char* marker,
         }
     }
     if (run)
-        actor->Motion().RunTo(target);
+        actor->RunTo(target);
     else
-        actor->Motion().WalkTo(target);
-    actor->SetAction(run ? kActRunTo : kActWalkTo, 0);
+        actor->WalkTo(target);
 }
 }  // namespace
 
@@ -289,8 +287,7 @@ void WorldActions::ActorRunTo(Actor* actor, const float* position, const char* m
 
 void WorldActions::ActorPlayAct(Actor* actor, int act) {
     if (actor == nullptr) return;
-    actor->Motion().ChooseEmote(act);
-    actor->SetAction(kActEmote, 0);
+    actor->PlayEmoteClip(act);
 }
 
 void WorldActions::ReleaseHeldProp() {
@@ -322,14 +319,18 @@ void WorldActions::TeleportTeamPlayers(const float* position, const char* marker
     }
 }
 
-void WorldActions::SetNpcVisible(const char* name, int show) {
+void WorldActions::ShowNpc(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
-    if (!show && local_.heldProp >= 0 && PropSlotOf(npc) == local_.heldProp) ReleaseHeldProp();
-    npc->SetVisible(show);
+    if (show) {
+        npc->Show();
+        return;
+    }
+    if (local_.heldProp >= 0 && PropSlotOf(npc) == local_.heldProp) ReleaseHeldProp();
+    npc->Hide();
 }
 
-void WorldActions::SetNpcWeaponVisible(const char* name, int show) {
+void WorldActions::ShowNpcWeapon(const char* name, int show) {
     Actor* npc = FindNpc(name);
     if (npc == nullptr) return;
     for (uint32_t weapon : {npc->Equipment().WeaponNode(0), npc->Equipment().WeaponNode(1)}) {
@@ -337,7 +338,7 @@ void WorldActions::SetNpcWeaponVisible(const char* name, int show) {
     }
 }
 
-void WorldActions::SetNpcPosition(const char* text) {
+void WorldActions::PlaceNpcAtMarker(const char* text) {
     std::string npcName, marker;
     if (!CutPair(text, &npcName, &marker)) return;
     Actor* npc = FindNpc(npcName.c_str());
@@ -346,7 +347,7 @@ void WorldActions::SetNpcPosition(const char* text) {
     npc->Motion().ResetSmoothing();
 }
 
-void WorldActions::SetBlock(const char* name, int block) {
+void WorldActions::ApplyBlock(const char* name, int block) {
     const MarkerRef m = FindMarker(name);
     if (!m) return;
     *m.block = block;
@@ -556,8 +557,12 @@ int WorldActions::QueryItemGroup(int group) {
     return Link() != nullptr ? Link()->QueryItemGroup(group) : 0;
 }
 
-void WorldActions::SetStatusFlag(int index, int on) {
-    if (index >= 0 && index < 5) local_.statusFlags[index] = on;
+void WorldActions::StartStatusEffect(int index) {
+    if (index >= 0 && index < 5) local_.statusFlags[index] = 1;
+}
+
+void WorldActions::EndStatusEffect(int index) {
+    if (index >= 0 && index < 5) local_.statusFlags[index] = 0;
 }
 
 void WorldActions::OnAttributeChanged(int attributeId, int change) {
@@ -778,7 +783,7 @@ void WorldScriptHandlers::SetBlock(std::string_view marker, int32_t value) {
     const std::string name = Str(marker);
     if (WorldLink* link = world_.Link())
         link->SendSetBlock(name.c_str(), value, world_.Actions().CurrentRegionNumber());
-    world_.Actions().SetBlock(name.c_str(), value);
+    world_.Actions().ApplyBlock(name.c_str(), value);
 }
 
 void WorldScriptHandlers::SetScriptGlobal(int32_t n, int32_t value) {
@@ -847,7 +852,7 @@ void WorldScriptHandlers::ShowNpcWeapon(std::string_view npc, int32_t show) {
     const std::string name = Str(npc);
     if (WorldLink* link = world_.Link())
         link->SendShowNpcWeapon(name.c_str(), show, world_.Actions().CurrentRegionNumber());
-    world_.Actions().SetNpcWeaponVisible(name.c_str(), show);
+    world_.Actions().ShowNpcWeapon(name.c_str(), show);
 }
 
 void WorldScriptHandlers::ShowNpc(std::string_view npc, int32_t show) {
@@ -855,14 +860,14 @@ void WorldScriptHandlers::ShowNpc(std::string_view npc, int32_t show) {
     const std::string name = Str(npc);
     if (WorldLink* link = world_.Link())
         link->SendShowNpc(name.c_str(), show, world_.Actions().CurrentRegionNumber());
-    world_.Actions().SetNpcVisible(name.c_str(), show);
+    world_.Actions().ShowNpc(name.c_str(), show);
 }
 
 void WorldScriptHandlers::SetNpcPosition(std::string_view text) {
     if (!world_.CurrentStage()) return;
     const std::string t = Str(text);
     if (WorldLink* link = world_.Link()) link->SendSetNpcPosition(t.c_str());
-    world_.Actions().SetNpcPosition(t.c_str());
+    world_.Actions().PlaceNpcAtMarker(t.c_str());
 }
 
 void WorldScriptHandlers::NpcGoTo(ScriptMove how, std::string_view npc, std::string_view marker) {

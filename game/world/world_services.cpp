@@ -141,7 +141,7 @@ void GameWorld::OnLocalPlayerDefeated() {
         actor->Motion().AwaitEntry();
     }
     gameMode_->Respawn();
-    if (actor != nullptr) actor->SetAction(kActEnterAppear, 0);
+    if (actor != nullptr) actor->MakeEntrance();
 }
 
 void GameWorld::FinishItemWarp() {
@@ -197,10 +197,10 @@ void GameWorld::Revive() {
 
 void GameWorld::StandUp() {
     notice_.Update(100.0f);
-    if (Actor* actor = stage_ ? stage_->Player() : nullptr) actor->SetAction(kActRevive, 0);
+    if (Actor* actor = stage_ ? stage_->Player() : nullptr) actor->RiseRevived();
 }
 
-void GameWorld::SetPlayerSeat(int seat) {
+void GameWorld::TakeSeat(int seat) {
     if (local_.localStats) local_.localStats->Set(kSeatWord, seat);
     panels_->ShowPanelMark(0, seat + 1);
     if (seat == 0 && focus_.Talk() && focus_.Talk()->host != nullptr) focus_.Talk()->QueueLabel("INIT");

@@ -309,5 +309,5 @@ void WorldStageServices::RefreshTeams() {
 }
 
 void WorldStageServices::HideNpc(const char* name) {
-    world_.Actions().SetNpcVisible(name, 0);
+    world_.Actions().ShowNpc(name, 0);
 }

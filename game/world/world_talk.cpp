@@ -44,11 +44,11 @@ void WorldTalk::ClearTalkPartner() {
 }
 
 void WorldTalk::MarkPartnerTalking() {
-    if (world_.Focus().Partner() != nullptr) world_.Focus().Partner()->Presentation().SetTalkFlag(1);
+    if (world_.Focus().Partner() != nullptr) world_.Focus().Partner()->Presentation().MarkTalking();
 }
 
 void WorldTalk::SetLocalPlayerStanding() {
-    if (Actor* player = TalkingPlayer(world_)) player->SetAction(kActIdle, 0);
+    if (Actor* player = TalkingPlayer(world_)) player->StandIdle();
 }
 
 // The world's pointer is never hidden during a talk: nothing to show again.

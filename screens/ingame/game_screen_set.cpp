@@ -374,7 +374,7 @@ void GameIconScreens::UseItemOnPlayer(int type, int id, bool secondEffect, bool 
     }
     actor->StartItemEffect(type, id);
     if (secondEffect) actor->PlayItemEffect(type, id, 0);
-    if (itemUseAction) actor->SetAction(kActItemWarp, 0.0f);
+    if (itemUseAction) actor->StartItemWarp();
 }
 int GameIconScreens::HeldIcon() {
     InGameScreenContext& cx = set_;

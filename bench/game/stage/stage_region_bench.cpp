@@ -99,7 +99,7 @@ double LoadOnce(const char* file, int wantRegions) {
     bool ok;
     {
         Stage stage(level.services, level.actors);
-        stage.SetLoader(level.loader.get());
+        stage.ReadRegionsFrom(level.loader.get());
         stage.Init(level.root, file);
         ok = stage.Regions().Count() == wantRegions && stage.CurrentScene() != nullptr;
         stage.Exit();
@@ -151,7 +151,7 @@ void CourtyardFrame(benchmark::State& state) {
         return;
     }
     Stage stage(level.services, level.actors);
-    stage.SetLoader(level.loader.get());
+    stage.ReadRegionsFrom(level.loader.get());
     stage.Init(level.root, kChapterLevel);
     Scene* scene = stage.CurrentScene();
     if (scene == nullptr) {

@@ -119,8 +119,8 @@ class RecordingNetWorld : private RecordedWorld, public NetGameWorld {
         return i < 2;
     }
     void EnterLevel(int level) override { Put("enterlevel %d", level); }
-    void SetPlayerSeat(int seat) override { Put("seat %d", seat); }
-    void CreateGameMode(int level) override { Put("gamemode %d", level); }
+    void TakeSeat(int seat) override { Put("seat %d", seat); }
+    void StartVersusGame(int level) override { Put("gamemode %d", level); }
     void ResetNpcsAndEquipmentSet() override { calls.emplace_back("resetnpcs"); }
     void SetStatusFlag(int i, int on) override { Put("statusflag %d %d", i, on); }
     void ShowHudStatusIcon(int panel, int icon) override {

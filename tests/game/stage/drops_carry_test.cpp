@@ -165,7 +165,7 @@ TEST_F(StageDrops, HiddenItemsComeBackAfterTheirDelayCountingFractionsOfFrames) 
 TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
     StageControl& control = stage_.Control();
     const CarriedObject& carry = control.Carried();
-    ASSERT_EQ(stage_.SetCarrying(1), 1);
+    ASSERT_EQ(stage_.StartCarrying(), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kGliding);
     EXPECT_EQ(carry.camera, scene.cameraHandle);
     for (int i = 0; i < 15; ++i) control.StepCarried(1.0f);
@@ -179,7 +179,7 @@ TEST_F(StageDrops, TheCarryViewGlidesInAndTurnsNoFurtherThanSixtyDegrees) {
     Vec3 f{};
     Node(stage_.Player()->Node())->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(std::fabs(f.x), std::sin(1.0471976f), 1e-3f);
-    ASSERT_EQ(stage_.SetCarrying(0), 1);
+    ASSERT_EQ(stage_.StopCarrying(), 1);
     EXPECT_EQ(carry.phase, CarriedObject::kReleased);
 }
 
@@ -187,10 +187,10 @@ TEST_F(StageDrops, ReleasingHalfWayThroughTheGlideFacesTheCameraThePlayersWay) {
     // The camera looks along -Y; turn the player to face +X first.
     float front[3] = {1, 0, 0}, up[3] = {0, 0, 1};
     Node(stage_.Player()->Node())->SetWorldPose(nullptr, front, up);
-    ASSERT_EQ(stage_.SetCarrying(1), 1);
+    ASSERT_EQ(stage_.StartCarrying(), 1);
     for (int i = 0; i < 7; ++i) stage_.Control().StepCarried(1.0f);
     ASSERT_EQ(stage_.Control().Carried().phase, CarriedObject::kGliding);
-    ASSERT_EQ(stage_.SetCarrying(0), 1);
+    ASSERT_EQ(stage_.StopCarrying(), 1);
     Vec3 f{};
     Node(scene.cameraHandle)->GetWorldPose(nullptr, &f, nullptr);
     EXPECT_NEAR(f.x, 1.0f, 1e-4f);
@@ -236,7 +236,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     markers.ShowTargetRing(0, npc, 0);
     ASSERT_EQ(markers.Rings(0)[0]->state, TargetRing::kPlaying);
 
-    ASSERT_EQ(stage_.SetCarrying(1), 1);
+    ASSERT_EQ(stage_.StartCarrying(), 1);
     EXPECT_EQ(finder.state, TargetFinder::kAimWaiting);
     EXPECT_EQ(finder.Aim()->state, AimMarker::kFadingIn);
     EXPECT_EQ(markers.Rings(0)[0]->state, TargetRing::kFinishing) << "the switch fades the rings";
@@ -260,7 +260,7 @@ TEST_F(StageDrops, CarryingAimsThroughTheCarryViewAndReleasingGivesTheSectorBack
     EXPECT_EQ(e[0].character, npc);
     EXPECT_EQ(finder.Aim()->state, AimMarker::kPlaying);
 
-    ASSERT_EQ(stage_.SetCarrying(0), 1);
+    ASSERT_EQ(stage_.StopCarrying(), 1);
     EXPECT_EQ(finder.state, TargetFinder::kSector);
     EXPECT_EQ(finder.Aim()->state, AimMarker::kOff);
     stage_.Cast().SetNpc(0, nullptr);

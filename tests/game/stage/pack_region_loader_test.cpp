@@ -176,7 +176,7 @@ class PackLoader : public ::testing::Test {
     void UseServices(StageServices& world) {
         if (stage_) stage_->Exit();
         stage_ = std::make_unique<Stage>(world, actors_);
-        stage_->SetLoader(loader_.get());
+        stage_->ReadRegionsFrom(loader_.get());
     }
     // A test's own world, for the rest of the test: the fixture's stage comes
     // back before it goes.

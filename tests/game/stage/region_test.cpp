@@ -69,7 +69,7 @@ class Regions : public StageFixture {
             "END\n"
             "REGION 0 never.rsd never.trg 5 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n";
         services_.farPlane = 1;
-        stage_.SetLoader(&loader_);
+        stage_.ReadRegionsFrom(&loader_);
     }
     void TearDown() override {
         stage_.Exit();
@@ -211,7 +211,7 @@ TEST_F(Regions, LevelFileEdgeCases) {
     EXPECT_EQ(stage_.SpawnActor("", "m01.lbc", 0, nullptr), nullptr);
 
     Stage missing(services_, noActors_);
-    missing.SetLoader(&loader_);
+    missing.ReadRegionsFrom(&loader_);
     EXPECT_EQ(missing.LoadRegion("nope.lvl"), 0);
     EXPECT_EQ(missing.Regions().Count(), 0);
 }

@@ -573,14 +573,14 @@ TEST_F(InputFixture, TheActionKeyRunsTheAttackStagesUnlessTheStageTakesIt) {
     world_->CurrentStage()->Marks().SetNearestTriggerObject(nullptr);
 
     // Status effect 1 from the game link forbids attacking until it goes.
-    world_->Actions().SetStatusFlag(1, 1);
+    world_->Actions().StartStatusEffect(1);
     seq = actor.Motion().ActionSeq();
     plat::NullInput().SetKey(plat::kKeyL, true);
     PlayStep();
     EXPECT_EQ(actor.Motion().ActionSeq(), seq) << "no attack under status effect 1";
     plat::NullInput().SetKey(plat::kKeyL, false);
     PlayStep();
-    world_->Actions().SetStatusFlag(1, 0);
+    world_->Actions().EndStatusEffect(1);
     combo.Reset();
     plat::NullInput().SetKey(plat::kKeyL, true);
     PlayStep();

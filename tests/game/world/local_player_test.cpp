@@ -380,7 +380,7 @@ TEST_F(LocalPlayer, ReturningToTheMenuEndsARunningVersusGameAndTheCarry) {
     world_->CreateGameMode(13);
     world_->Session().SetVersus(true);
     world_->Session().SetRaceRunning(true);
-    ASSERT_EQ(world_->CurrentStage()->SetCarrying(1), 1);
+    ASSERT_EQ(world_->CurrentStage()->StartCarrying(), 1);
     world_->ReturnToMenu();
     EXPECT_EQ(world_->CurrentGameMode()->Running(), 0);
     EXPECT_EQ(world_->Session().Versus(), 0);

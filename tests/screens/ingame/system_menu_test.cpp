@@ -418,7 +418,7 @@ TEST_F(SystemMenuTest, TheFrontEndsHudCallsReachThePanels) {
     EXPECT_EQ(record->Word(stats_id::kOwnerId), -1);
 
     // The seat from the level start picks the player's mark.
-    world_->SetPlayerSeat(1);
+    world_->TakeSeat(1);
     EXPECT_TRUE(Shown(Ui().FindChild(h.playerPanel, 10070)));
     EXPECT_FALSE(Shown(Ui().FindChild(h.playerPanel, 10032)));
 
