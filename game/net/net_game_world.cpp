@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
+#include <span>
 #include <string>
 
 #include "characters/actor.h"
@@ -101,45 +103,47 @@ ActorStats* NetGameWorld::FindPlayerStats(uint32_t id) {
     return nullptr;
 }
 
-ReportedStatus* NetGameWorld::PlayerReport(uint32_t id) {
-    Stage* stage = world_.CurrentStage();
-    if (!stage) return nullptr;
-    for (int i = 0; i < Stage::kRemotePlayers; ++i) {
-        const Actor* r = stage->Cast().RemotePlayers()[i].get();
-        if (r && static_cast<uint32_t>(r->Identity().NetId()) == id) return stage->Cast().PlayerReport(i);
+namespace {
+
+// Each character of one of the cast's lists that the server gave an id (the
+// region's own characters have none), with what snapshots showed of it.
+template <class Visit>
+void VisitReported(StageCast& cast, bool players, Visit&& visit) {
+    const std::span<const std::unique_ptr<Actor>> list = players ? cast.RemotePlayers() : cast.Npcs();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Actor* a = list[i].get();
+        if (!a || a->Identity().NetId() < 0) continue;
+        ReportedStatus* report =
+            players ? cast.PlayerReport(static_cast<int>(i)) : cast.NpcReport(static_cast<int>(i));
+        if (report) visit(static_cast<uint32_t>(a->Identity().NetId()), *report);
     }
-    return nullptr;
+}
+
+ReportedStatus* FindReport(Stage* stage, bool players, uint32_t id) {
+    ReportedStatus* found = nullptr;
+    if (stage)
+        VisitReported(stage->Cast(), players, [&](uint32_t at, ReportedStatus& r) {
+            if (at == id && !found) found = &r;
+        });
+    return found;
+}
+
+}  // namespace
+
+ReportedStatus* NetGameWorld::PlayerReport(uint32_t id) {
+    return FindReport(world_.CurrentStage(), true, id);
 }
 
 ReportedStatus* NetGameWorld::NpcReport(uint32_t id) {
-    Stage* stage = world_.CurrentStage();
-    if (!stage) return nullptr;
-    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        const Actor* n = stage->Cast().Npcs()[i].get();
-        if (n && static_cast<uint32_t>(n->Identity().NetId()) == id) return stage->Cast().NpcReport(i);
-    }
-    return nullptr;
+    return FindReport(world_.CurrentStage(), false, id);
 }
 
 void NetGameWorld::ForEachPlayerReport(const ReportVisitor& visit) {
-    Stage* stage = world_.CurrentStage();
-    if (!stage) return;
-    for (int i = 0; i < Stage::kRemotePlayers; ++i) {
-        const Actor* r = stage->Cast().RemotePlayers()[i].get();
-        if (r && r->Identity().NetId() >= 0)
-            visit(static_cast<uint32_t>(r->Identity().NetId()), *stage->Cast().PlayerReport(i));
-    }
+    if (Stage* stage = world_.CurrentStage()) VisitReported(stage->Cast(), true, visit);
 }
 
-// The region's own characters have no id: the server reports only its own.
 void NetGameWorld::ForEachNpcReport(const ReportVisitor& visit) {
-    Stage* stage = world_.CurrentStage();
-    if (!stage) return;
-    for (int i = 0; i < Stage::kMaxNpcs; ++i) {
-        const Actor* n = stage->Cast().Npcs()[i].get();
-        if (n && n->Identity().NetId() >= 0)
-            visit(static_cast<uint32_t>(n->Identity().NetId()), *stage->Cast().NpcReport(i));
-    }
+    if (Stage* stage = world_.CurrentStage()) VisitReported(stage->Cast(), false, visit);
 }
 
 Actor* NetGameWorld::ResolveEntity(uint32_t id) {
