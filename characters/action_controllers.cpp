@@ -1,10 +1,9 @@
 #include "characters/action_controllers.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "characters/actor.h"
-#include "scene/character_model.h"
+#include "characters/motion_smoother.h"
+#include "scene/scene_facade.h"
 #include "scene/scene_node.h"
 
 namespace {
@@ -17,21 +16,15 @@ Vec3 PositionOf(uint32_t n) {
     return p;
 }
 
-// Moves the model's root up (no collision).
-void RaiseRoot(Actor* a, float d) {
-    CharacterModel* m = a->Model();
-    if (m != nullptr) m->MoveUp(d, 0);
-}
-
 // One frame of a fall under gravity: the root moves by the frame's distance,
 // which is returned.
-float FallStep(Actor* a, float dt, float& verticalSpeed, float& height) {
+float FallStep(const ControlledBody& b, float dt, float& verticalSpeed, float& height) {
     const float g = kGravity * dt;
     const float d = dt * verticalSpeed - 0.5f * g * dt;
-    RaiseRoot(a, d);
+    b.raiseRoot(d);
     height += d;
     verticalSpeed -= g;
-    a->AnimateOnce(dt);
+    b.animateOnce(dt);
     return d;
 }
 
@@ -42,14 +35,14 @@ float FallStep(Actor* a, float dt, float& verticalSpeed, float& height) {
 void BlownAwayControl::StartFlight() {
     state = 2;
     timer = 6.0f;
-    owner->PoseClip(34, 0);
-    owner->PlayActionEffect(34, 0, 1);
-    owner->DetachRoot();
+    body->poseClip(34, 0);
+    body->actionEffect(34, 0, 1);
+    body->detachRoot();
 }
 
-void BlownAwayControl::Start(Actor* a, float t) {
-    owner = a;
-    if (owner == nullptr) return;
+void BlownAwayControl::Start(const ControlledBody* b, float t) {
+    body = b;
+    if (body == nullptr) return;
     if (t >= 0.0f) {
         StartFlight();
     } else {
@@ -58,19 +51,20 @@ void BlownAwayControl::Start(Actor* a, float t) {
     }
 }
 
-int BlownAwayControl::Update(float dt) {
-    if (owner == nullptr) return 0;
+int BlownAwayControl::Update(float dt, MotionSmoother& smoother) {
+    if (body == nullptr) return 0;
+    const ControlledBody& b = *body;
     int result = 0;
     switch (state) {
         case 1:
             timer -= dt;
-            if (owner->PlayRootMotion(dt) == -3.0f) owner->AttachRoot();
+            if (b.playRootMotion(dt) == -3.0f) b.attachRoot();
             if (timer <= 0.0f) StartFlight();
             break;
         case 2:
-            if (owner->PlayRootMotion(dt) == -3.0f) {
-                owner->AttachRoot();
-                if (SceneNode* n = LookupSceneNode(owner->Node())) {
+            if (b.playRootMotion(dt) == -3.0f) {
+                b.attachRoot();
+                if (SceneNode* n = LookupSceneNode(b.node())) {
                     Vec3 f{};
                     n->GetWorldPose(nullptr, &f, nullptr);
                     direction[0] = f.x;
@@ -82,30 +76,30 @@ int BlownAwayControl::Update(float dt) {
             break;
         case 3:
             if (timer > 0.0f) {
-                const Vec3 p = PositionOf(owner->Node());
-                const int moved = SceneNodeHandle(owner->Node()).MoveForward(-8.0f * dt, 1, 0.0f, 0, 1);
-                const Vec3 q = PositionOf(owner->Node());
-                if (moved != 0 || std::fabs(q.z - p.z) > 30.0f || owner->IsBlocked()) {
+                const Vec3 p = PositionOf(b.node());
+                const int moved = SceneNodeHandle(b.node()).MoveForward(-8.0f * dt, 1, 0.0f, 0, 1);
+                const Vec3 q = PositionOf(b.node());
+                if (moved != 0 || std::fabs(q.z - p.z) > 30.0f || b.blocked()) {
                     const float back[3] = {p.x, p.y, p.z};
-                    SceneNodeHandle(owner->Node()).SetWorldPose(back, nullptr, nullptr);
-                    owner->PoseClip(39, 0);
-                    owner->PlayActionEffect(39, 0, 1);
+                    SceneNodeHandle(b.node()).SetWorldPose(back, nullptr, nullptr);
+                    b.poseClip(39, 0);
+                    b.actionEffect(39, 0, 1);
                     state = 6;
-                    owner->Motion().AllowSmoothAttach(false);
+                    smoother.attachEnabled = 0;
                 }
                 timer -= dt;
             } else {
-                owner->PoseClip(36, 0);
-                owner->PlayActionEffect(36, 0, 1);
-                owner->DetachRoot();
+                b.poseClip(36, 0);
+                b.actionEffect(36, 0, 1);
+                b.detachRoot();
                 state = 4;
-                owner->Motion().AllowSmoothAttach(false);
+                smoother.attachEnabled = 0;
                 timer -= dt;
             }
             break;
         case 4:
-            if (owner->PlayRootMotion(dt) == -3.0f) {
-                owner->AttachRoot();
+            if (b.playRootMotion(dt) == -3.0f) {
+                b.attachRoot();
                 timer = 30.0f;
                 state = 5;
             }
@@ -113,12 +107,12 @@ int BlownAwayControl::Update(float dt) {
         case 5:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->Motion().AllowSmoothAttach(true);
+                smoother.attachEnabled = 1;
                 result = 1;
             }
             break;
         case 6:
-            if (owner->AnimateOnce(dt) == -3.0f) {
+            if (b.animateOnce(dt) == -3.0f) {
                 timer = 30.0f;
                 state = 7;
             }
@@ -126,27 +120,27 @@ int BlownAwayControl::Update(float dt) {
         case 7:
             timer -= dt;
             if (timer <= 0.0f) {
-                owner->Motion().AllowSmoothAttach(true);
+                smoother.attachEnabled = 1;
                 result = 2;
             }
             break;
         default:
             break;
     }
-    owner->Motion().SetMayMove(0);
     if (result != 0) state = 0;
     return result;
 }
 
 // ---------------------------------------------------------------- coast
 
-void CoastControl::Start(Actor* a, float startFrame) {
-    owner = a;
-    if (owner != nullptr && owner->Identity().Kind() == 0) timer = -1.0f - startFrame;
+void CoastControl::Start(const ControlledBody* b, float startFrame, bool isSteered) {
+    body = b;
+    steered = isSteered ? 1 : 0;
+    if (body != nullptr && steered) timer = -1.0f - startFrame;
 }
 
-bool CoastControl::Update(float dt) {
-    if (owner == nullptr || owner->Identity().Kind() != 0) return false;
+bool CoastControl::Update(float dt, float walkSpeed) {
+    if (body == nullptr || !steered) return false;
     const float before = timer;
     timer -= dt;
     bool done = false;
@@ -155,13 +149,13 @@ bool CoastControl::Update(float dt) {
         step = before;
         done = true;
     }
-    const Vec3 p = PositionOf(owner->Node());
-    if (SceneNodeHandle(owner->Node()).MoveForward(step * owner->Motion().WalkSpeed(), 1, 0.0f, 0, 1) != 0)
-        return true;
-    const Vec3 q = PositionOf(owner->Node());
-    if (std::fabs(q.z - p.z) > 20.0f || owner->IsBlocked()) {
+    const uint32_t node = body->node();
+    const Vec3 p = PositionOf(node);
+    if (SceneNodeHandle(node).MoveForward(step * walkSpeed, 1, 0.0f, 0, 1) != 0) return true;
+    const Vec3 q = PositionOf(node);
+    if (std::fabs(q.z - p.z) > 20.0f || body->blocked()) {
         const float back[3] = {p.x, p.y, p.z};
-        SceneNodeHandle(owner->Node()).SetWorldPose(back, nullptr, nullptr);
+        SceneNodeHandle(node).SetWorldPose(back, nullptr, nullptr);
         return true;
     }
     return done;
@@ -169,134 +163,134 @@ bool CoastControl::Update(float dt) {
 
 // ---------------------------------------------------------------- entries
 
-void EnterRiseControl::Start(Actor* a) {
-    if (started || a == nullptr) return;
-    owner = a;
-    owner->Motion().SetAirborne(1);
-    RaiseRoot(owner, startOffset);
+bool EnterRiseControl::Start(const ControlledBody* b) {
+    if (started || b == nullptr) return false;
+    body = b;
+    body->raiseRoot(startOffset);
     verticalSpeed = initialSpeed;
     height = startOffset;
     state = 0;
-    owner->PoseClip(7, 0);
+    body->poseClip(7, 0);
     started = 1;
+    return true;
 }
 
 bool EnterRiseControl::Update(float dt) {
-    if (owner == nullptr) return false;
-    if (state == 2) return owner->AnimateOnce(dt) == -3.0f;
-    const float d = FallStep(owner, dt, verticalSpeed, height);
+    if (body == nullptr) return false;
+    if (state == 2) return body->animateOnce(dt) == -3.0f;
+    const float d = FallStep(*body, dt, verticalSpeed, height);
     if (state == 0) {
         if (d < 0.0f) state = 1;
     } else if (state == 1 && height < dt) {
         state = 2;
-        owner->PoseClip(8, 1.0f);
-        owner->ResetLanding();
+        body->poseClip(8, 1.0f);
+        body->resetLanding();
     }
     return false;
 }
 
-void EnterDropControl::Start(Actor* a) {
-    if (started || a == nullptr) return;
-    owner = a;
-    owner->Motion().SetAirborne(1);
-    RaiseRoot(owner, startHeight);
+bool EnterDropControl::Start(const ControlledBody* b) {
+    if (started || b == nullptr) return false;
+    body = b;
+    body->raiseRoot(startHeight);
     height = startHeight;
     verticalSpeed = 0.0f;
     state = 1;
-    owner->PoseClip(7, 0);
+    body->poseClip(7, 0);
     started = 1;
+    return true;
 }
 
 bool EnterDropControl::Update(float dt) {
-    if (owner == nullptr) return false;
-    if (state == 2) return owner->AnimateOnce(dt) == -3.0f;
-    FallStep(owner, dt, verticalSpeed, height);
+    if (body == nullptr) return false;
+    if (state == 2) return body->animateOnce(dt) == -3.0f;
+    FallStep(*body, dt, verticalSpeed, height);
     if (height < dt) {
         state = 2;
-        owner->PoseClip(8, 1.0f);
-        owner->ResetLanding();
+        body->poseClip(8, 1.0f);
+        body->resetLanding();
     }
     return false;
 }
 
 // ---------------------------------------------------------------- stance
 
-void StanceControl::Start(int newMode) {
-    if (owner == nullptr) return;
+void StanceControl::Start(int newMode, int reached) {
+    if (body == nullptr) return;
     mode = newMode;
-    Actor& a = *owner;
+    const ControlledBody& b = *body;
     switch (mode) {
         case 0:
             if (state == 2) return;
             if (ranged) {
-                a.PoseTransition(22, 23, 0);
-                a.PlayMagicEffect(0, 0, 0);
+                b.poseTransition(22, 23, 0);
+                b.magicEffect(0, 0, 0);
             } else {
-                a.PoseClip(20, 0);
-                a.StartEffect(23, 1);
+                b.poseClip(20, 0);
+                b.startEffect(23, 1);
             }
             state = 2;
             break;
         case 1:
             if (state == 3) return;
             if (ranged) {
-                a.PoseClip(23, 0);
-                a.PlayMagicEffect(1, 1, 1);
+                b.poseClip(23, 0);
+                b.magicEffect(1, 1, 1);
             } else {
-                if (a.CurrentClip() != 20) a.PoseClip(20, 0);
-                a.StartEffect(23, 1);
+                if (b.currentClip() != 20) b.poseClip(20, 0);
+                b.startEffect(23, 1);
             }
             state = 3;
             break;
         case 2:
             if (state == 4) return;
             if (ranged) {
-                if (a.CurrentClip() != 23) {
-                    a.PoseClip(23, 0);
-                    a.PlayMagicEffect(1, 1, 1);
+                if (b.currentClip() != 23) {
+                    b.poseClip(23, 0);
+                    b.magicEffect(1, 1, 1);
                 }
-            } else if (a.CurrentClip() != 20) {
-                a.PoseClip(20, 0);
+            } else if (b.currentClip() != 20) {
+                b.poseClip(20, 0);
             }
-            a.StartEffect(23, 1);
-            a.StartEffect(24, 1);
+            b.startEffect(23, 1);
+            b.startEffect(24, 1);
             state = 4;
             break;
         default:
             if (state == 1) return;
-            a.BlendInto(20, a.Motion().TransitionReached());
+            b.blendInto(20, reached);
             state = 1;
             break;
     }
 }
 
 void StanceControl::Update(float dt) {
-    if (owner == nullptr) return;
+    if (body == nullptr) return;
     if (state == 2 && ranged)
-        owner->AnimateOnce(dt);
+        body->animateOnce(dt);
     else
-        owner->AnimateLoop(dt);
+        body->animateLoop(dt);
 }
 
 // ---------------------------------------------------------------- magic attack
 
-void MagicAttackControl::Start(Actor* a, int /*stage*/) {
-    if (a == nullptr) return;
+void MagicAttackControl::Start(const ControlledBody* b, int /*stage*/) {
+    if (b == nullptr) return;
     // Every stage casts the same magic: the third record, with the third
     // attack's clip.
     constexpr int kMagicRecord = 2, kMagicClip = 24;
-    owner = a;
+    body = b;
     state = 2;
     record = kMagicRecord;
-    owner->PoseClip(kMagicClip, 0);
-    owner->PlayMagicEffect(kMagicRecord, kMagicRecord, 0);
-    owner->LaunchMagic(kMagicClip, 0);
+    body->poseClip(kMagicClip, 0);
+    body->magicEffect(kMagicRecord, kMagicRecord, 0);
+    body->launchMagic(kMagicClip, 0);
 }
 
 bool MagicAttackControl::Update(float dt) {
-    if (owner == nullptr) return false;
-    if (state == 2 && owner->AnimateOnce(dt) == -3.0f) {
-        owner = nullptr;
+    if (body == nullptr) return false;
+    if (state == 2 && body->animateOnce(dt) == -3.0f) {
+        body = nullptr;
         state = 0;
         return true;
     }
@@ -306,13 +300,9 @@ bool MagicAttackControl::Update(float dt) {
 // ---------------------------------------------------------------- part effects
 
 bool EffectLaunchControl::Update(float dt) {
-    if (owner == nullptr) return true;
-    if (owner->AnimateOnce(dt) != -3.0f) return false;
+    if (body == nullptr) return true;
+    if (body->animateOnce(dt) != -3.0f) return false;
     casterPartKind = partKind;
-    owner->Services().LaunchPartEffects(*owner, partKind, targets);
+    body->launchPartEffects(partKind);
     return true;
-}
-
-void EffectLaunchControl::Forget(const Actor* gone) {
-    targets.erase(std::remove(targets.begin(), targets.end(), gone), targets.end());
 }

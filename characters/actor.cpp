@@ -71,6 +71,34 @@ Actor::Actor(ActorServices& services)
     statsOwner_.clearWeapon = [this](int slot) { UnequipSlot(slot); };
     plateOwner_.characterNumber = [this] { return PlateCharacterNumber(); };
     plateOwner_.anchor = [this](Vec3* out) { return PlateAnchor(out); };
+    BindControlledBody();
+}
+
+void Actor::BindControlledBody() {
+    ControlledBody b;
+    b.node = [this] { return node_; };
+    b.blocked = [this] { return IsBlocked() != 0; };
+    b.raiseRoot = [this](float d) {
+        if (CharacterModel* m = Model()) m->MoveUp(d, 0);
+    };
+    b.poseClip = [this](int clip, float frame) { PoseClip(clip, frame); };
+    b.poseTransition = [this](int clipA, int clipB, float frame) { PoseTransition(clipA, clipB, frame); };
+    b.blendInto = [this](int clip, int reached) { BlendInto(clip, reached); };
+    b.currentClip = [this] { return CurrentClip(); };
+    b.animateOnce = [this](float dt) { return AnimateOnce(dt); };
+    b.animateLoop = [this](float dt) { return AnimateLoop(dt); };
+    b.playRootMotion = [this](float dt) { return PlayRootMotion(dt); };
+    b.detachRoot = [this] { DetachRoot(); };
+    b.attachRoot = [this] { AttachRoot(); };
+    b.resetLanding = [this] { ResetLanding(); };
+    b.actionEffect = [this](int number, float frame, uint8_t keep) { PlayActionEffect(number, frame, keep); };
+    b.magicEffect = [this](int stage, int part, uint8_t keep) { PlayMagicEffect(stage, part, keep); };
+    b.startEffect = [this](int id, int loop) { StartEffect(id, loop); };
+    b.launchMagic = [this](int clip, float frame) { LaunchMagic(clip, frame); };
+    b.launchPartEffects = [this](int partKind) {
+        Services().LaunchPartEffects(*this, partKind, combat_.PartEffectTargets());
+    };
+    motion_.BindBody(std::move(b));
 }
 
 Actor::~Actor() {
@@ -429,7 +457,7 @@ void Actor::ApplyCharacterData() {
                     combo->Configure(static_cast<uint8_t>(chain), static_cast<uint8_t>(charge), code);
             }
         }
-        motion_.BindStance(this, ranged);
+        motion_.BindStance(ranged);
     } else if (identity_.Kind() == 3) {
         motion_.SetUseTransitionPose(0);
         if (identity_.CharNumber() < 0 && identity_.Name().size() > 1)
@@ -462,7 +490,7 @@ void Actor::ApplyCharacterData() {
     if (identity_.Kind() != 2) {
         BuildTrails();
         s.AddCharacter(*this);
-        motion_.BindEffectLaunch(this);
+        motion_.BindEffectLaunch();
     }
 }
 
@@ -1168,7 +1196,6 @@ void Actor::ForgetActor(const Actor* gone) {
         motion_.SetAction(AttackAction(motion_.Action() - kActTargetAttack1));
     if (dropped.hitSource) motion_.SetAction(kActIdle);
     hits_.DropSource(gone);
-    motion_.ForgetActor(gone);
 }
 
 void Actor::QueueHit(const PendingHit& hit, const float* position3, const float* front3) {
@@ -1181,7 +1208,8 @@ void Actor::QueueHit(const PendingHit& hit, const float* position3, const float*
 }
 
 void Actor::LaunchPartEffects(int partKind, std::vector<Actor*> targets) {
-    motion_.QueueEffectLaunch(partKind, std::move(targets));
+    combat_.AimPartEffects(std::move(targets));
+    motion_.QueueEffectLaunch(partKind);
     motion_.SetAction(kActLaunchEffects);
 }
 
@@ -1334,5 +1362,5 @@ void Actor::StartBlownAway(float startFrame) {
         }
         DetachRoot();
     }
-    motion_.StartBlownAway(this, remaining);
+    motion_.StartBlownAway(remaining);
 }

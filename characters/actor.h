@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "characters/action_controllers.h"
 #include "characters/actor_combat.h"
 #include "characters/actor_equipment.h"
 #include "characters/actor_identity.h"
@@ -298,6 +297,10 @@ class Actor : public EffectCharacterSource {
     // file cannot be opened. A name that is no character file works on the
     // character model already set.
     int32_t LoadModelSet(const char* file) override;
+
+    // Fills what the scripted motions may do to this character and hands it
+    // to its motion.
+    void BindControlledBody();
 
     // ---- what the name plate and the weapon trails read
     int PlateCharacterNumber() const;

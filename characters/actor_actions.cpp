@@ -399,7 +399,7 @@ void Actor::StartEntry(ActorAction a) {
     motion_.SetAction(a);
     SetVisible(1);
     if (a == kActEnterDrop) {
-        motion_.StartDrop(this);
+        motion_.StartDrop();
         StartEffect(kDropEffect, 0);
     } else if (a == kActEnterAppear) {
         motion_.SetActionClock(0.0f);
@@ -407,7 +407,7 @@ void Actor::StartEntry(ActorAction a) {
         PoseClip(kLandClip, 0);
         StartEffect(kAppearEffect, 0);
     } else {
-        motion_.StartRise(this);
+        motion_.StartRise();
         StartEffect(kRiseEffect, 0);
     }
 }
@@ -439,7 +439,7 @@ void Actor::StartOther(ActorAction a, float startFrame) {
                 SetAction(kActIdle, 0);
             } else if (motion_.Action() != kActCoast) {
                 motion_.SetAction(kActCoast);
-                motion_.StartCoast(this, startFrame);
+                motion_.StartCoast(startFrame, identity_.Kind() == 0);
             }
             break;
         case kActRest:
@@ -466,7 +466,7 @@ void Actor::StartOther(ActorAction a, float startFrame) {
 void Actor::StartAttackClip(int i, float startFrame) {
     motion_.SetMayMove(0);
     if (combat_.MagicRecord(i) != 0 && (i < 2 || identity_.Kind() == 3)) {
-        motion_.StartMagicAttack(this, i);
+        motion_.StartMagicAttack(i);
         presentation_.FadeTrails();
         return;
     }

@@ -1,13 +1,16 @@
 // What one character fights with and against: its health and whether it
-// may be targeted, the characters its attack
-// aims at (up to kMaxTargets, each with the hit point struck), the one it
-// holds on to, the one whose hit it reacts to, whether it may strike in
+// may be targeted, the characters its attack aims at (up to kMaxTargets,
+// each with the hit point struck), the one it holds on to, the one whose hit
+// it reacts to, those its part effects play on, whether it may strike in
 // melee, and the records its three attack stages use (attack flags, item
 // records, magic numbers). Owned by its Actor; the pointers are to other
 // live actors, which Forget drops when one goes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "gamedata/game_database.h"
 
@@ -39,6 +42,10 @@ class ActorCombat {
     Actor* HitSource() const { return hitSource_; }
     // It reacts to a hit by `attacker`: the reaction faces and follows it.
     void HitBy(Actor* attacker) { hitSource_ = attacker; }
+    // The characters the part effects it launches play on, once its launch
+    // clip ends.
+    const std::vector<Actor*>& PartEffectTargets() const { return partTargets_; }
+    void AimPartEffects(std::vector<Actor*> targets) { partTargets_ = std::move(targets); }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
     // Others' attacks may pick it; off while it is down or gone.
@@ -80,6 +87,7 @@ class ActorCombat {
         out.targetsEmptied = targetCount_ > 0 && n == 0;
         for (int i = n; i < kMaxTargets; ++i) targets_[i] = Target{};
         targetCount_ = n;
+        partTargets_.erase(std::remove(partTargets_.begin(), partTargets_.end(), gone), partTargets_.end());
         if (hitSource_ == gone) {
             hitSource_ = nullptr;
             out.hitSource = true;
@@ -92,6 +100,7 @@ class ActorCombat {
     Target targets_[kMaxTargets];
     Actor* held_ = nullptr;
     Actor* hitSource_ = nullptr;
+    std::vector<Actor*> partTargets_;
     int32_t health_ = 100;
     int32_t targetable_ = 1;
     int32_t canMelee_ = 1;

@@ -89,3 +89,11 @@ void ActorMotion::GrabLadder(const void* top, const void* bottom, uint32_t topNo
     ladderTopNode_ = topNode;
     ladderBottomNode_ = bottomNode;
 }
+
+int ActorMotion::StepBlownAway(float dt) {
+    if (blownAway_.body == nullptr) return 0;
+    const int result = blownAway_.Update(dt, smoother_);
+    // Flying, sliding or lying, it may not walk.
+    mayMove_ = 0;
+    return result;
+}

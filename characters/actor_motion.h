@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "characters/action_controllers.h"
 #include "characters/motion_smoother.h"
@@ -169,27 +168,31 @@ class ActorMotion {
     int StepSmoothing(float dt) { return smoother_.Update(dt); }
 
     // ---- the scripted motions; each Step* is true (nonzero) when it ended
-    void StartBlownAway(Actor* owner, float t) { blownAway_.Start(owner, t); }
-    int StepBlownAway(float dt) { return blownAway_.Update(dt); }
-    void StartCoast(Actor* owner, float startFrame) { coast_.Start(owner, startFrame); }
-    bool StepCoast(float dt) { return coast_.Update(dt); }
-    void StartRise(Actor* owner) { enterRise_.Start(owner); }
-    void StartDrop(Actor* owner) { enterDrop_.Start(owner); }
+    // What they move and play, filled by the owner once.
+    void BindBody(ControlledBody body) { body_ = std::move(body); }
+    const ControlledBody& Body() const { return body_; }
+    void StartBlownAway(float t) { blownAway_.Start(&body_, t); }
+    int StepBlownAway(float dt);
+    // `steered`: the local player's character; no other coasts.
+    void StartCoast(float startFrame, bool steered) { coast_.Start(&body_, startFrame, steered); }
+    bool StepCoast(float dt) { return coast_.Update(dt, walkSpeed_); }
+    void StartRise() {
+        if (enterRise_.Start(&body_)) airborne_ = 1;
+    }
+    void StartDrop() {
+        if (enterDrop_.Start(&body_)) airborne_ = 1;
+    }
     bool StepRise(float dt) { return enterRise_.Update(dt); }
     bool StepDrop(float dt) { return enterDrop_.Update(dt); }
-    void BindStance(Actor* owner, bool ranged) { stance_.Bind(owner, ranged); }
+    void BindStance(bool ranged) { stance_.Bind(&body_, ranged); }
     // The stance change in the current stance mode.
-    void StartStance() { stance_.Start(stanceMode_); }
+    void StartStance() { stance_.Start(stanceMode_, transitionReached_); }
     void StepStance(float dt) { stance_.Update(dt); }
-    void StartMagicAttack(Actor* owner, int stage) { magicAttack_.Start(owner, stage); }
+    void StartMagicAttack(int stage) { magicAttack_.Start(&body_, stage); }
     bool StepMagicAttack(float dt) { return magicAttack_.Update(dt); }
-    void BindEffectLaunch(Actor* owner) { effectLaunch_.owner = owner; }
-    void QueueEffectLaunch(int partKind, std::vector<Actor*> targets) {
-        effectLaunch_.partKind = partKind;
-        effectLaunch_.targets = std::move(targets);
-    }
+    void BindEffectLaunch() { effectLaunch_.body = &body_; }
+    void QueueEffectLaunch(int partKind) { effectLaunch_.partKind = partKind; }
     bool StepEffectLaunch(float dt) { return effectLaunch_.Update(dt); }
-    void ForgetActor(const Actor* gone) { effectLaunch_.Forget(gone); }
 
   private:
     // Only the owner sets these fields one by one: its own actions pick the
@@ -224,6 +227,7 @@ class ActorMotion {
     const void* ladderBottom_ = nullptr;
     uint32_t ladderTopNode_ = 0, ladderBottomNode_ = 0;  // their nodes bound climbing up and down
     MotionSmoother smoother_;
+    ControlledBody body_;
     BlownAwayControl blownAway_;
     CoastControl coast_;
     EnterRiseControl enterRise_;

@@ -768,7 +768,7 @@ TEST_F(ActorTest, PeerModelNamesAreCheckedBeforeUse) {
 TEST_F(ActorTest, EntryRisePeaksAndLands) {
     Actor& a = Make(3, "b007");
     EnterRiseControl rise;
-    rise.Start(&a);
+    rise.Start(&a.Motion().Body());
     float peak = -1000.0f;
     int frames = 0;
     while (!rise.Update(1.0f) && frames < 200) {
@@ -783,7 +783,7 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     // with frames of 2.5 that is at 0.96, above the ground line.
     Actor& b = Make(3, "b008");
     EnterRiseControl riseB;
-    riseB.Start(&b);
+    riseB.Start(&b.Motion().Body());
     float before = 0.0f;
     for (int i = 0; i < 100 && riseB.state != 2; ++i) {
         before = riseB.height;
@@ -797,7 +797,7 @@ TEST_F(ActorTest, EntryRisePeaksAndLands) {
     // 100 - 0.245 n^2 high, first below 1 at n = 21.
     Actor& c = Make(3, "b009");
     EnterDropControl drop;
-    drop.Start(&c);
+    drop.Start(&c.Motion().Body());
     int fell = 0;
     while (drop.state != 2 && fell < 100) {
         drop.Update(1.0f);
@@ -891,8 +891,8 @@ TEST_F(ActorTest, PartEffectsLaunchAtTheClipEndOnTheTargetsStillThere) {
 TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     Actor& remote = Make(1, "m012");
     CoastControl remoteCoast;
-    remoteCoast.Start(&remote, 0);
-    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remoteCoast.Update(1.0f));
+    remoteCoast.Start(&remote.Motion().Body(), 0, remote.Identity().Kind() == 0);
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(remoteCoast.Update(1.0f, remote.Motion().WalkSpeed()));
 
     // The local player's coast from frame 0 is one step of -walkSpeed along
     // its front, and ends on that first update.
@@ -900,8 +900,8 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     local.Motion().TakeSpeeds(4.0f, local.Motion().JumpSpeed());
     const Vec3 before = Pos(local);
     CoastControl localCoast;
-    localCoast.Start(&local, 0);
-    EXPECT_TRUE(localCoast.Update(1.0f));
+    localCoast.Start(&local.Motion().Body(), 0, local.Identity().Kind() == 0);
+    EXPECT_TRUE(localCoast.Update(1.0f, local.Motion().WalkSpeed()));
     EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 
