@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <span>
 #include <string>
 
 #include "characters/actor.h"
