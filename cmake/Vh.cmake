@@ -140,6 +140,8 @@ set(VH_WHOLE_CLIENT_TEST RESOURCE_LOCK whole_client COST 100)
 # position-independent code), which a shared header cannot serve.
 # EACH_CASE: for a program whose cases need a process each (a library that
 # reads its configuration once per process).
+# LOCKS: names of what the program's cases hold that no other program may
+# hold at the same time (a fixed port, say).
 # WHOLE_CLIENT: for a program that plays the whole client with its server
 # thread, whose game runs on the wall clock: CTest runs one such program at a
 # time (two at once on a small machine starve each other's frames) and starts
@@ -148,7 +150,7 @@ function(vh_test name)
   if(NOT VH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PCH;EACH_CASE;WHOLE_CLIENT" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;EACH_CASE;WHOLE_CLIENT" "" "SOURCES;LIBS;LABELS;FIXTURES;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   vh_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -164,8 +166,13 @@ function(vh_test name)
   if(A_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
+  set(locks ${A_LOCKS})
   if(A_WHOLE_CLIENT)
-    list(APPEND props ${VH_WHOLE_CLIENT_TEST})
+    list(APPEND props COST 100)
+    list(APPEND locks whole_client)
+  endif()
+  if(locks)
+    list(APPEND props RESOURCE_LOCK "${locks}")
   endif()
   if(VH_TEST_EACH_CASE OR A_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
