@@ -265,44 +265,37 @@ void NetGameClient::ApplyLocalEffects() {
 
 void NetGameClient::ApplyPartyEffects() {
     world_->ForEachPlayerReport([this](uint32_t id, ReportedStatus& report) {
-        const ReportedStatus::Flags& now = report.CurrentFlags();
-        const ReportedStatus::Flags& before = report.PreviousFlags();
-        if (now == before) return;
+        if (!report.FlagsChanged()) return;
         Actor* actor = world_->FindPartyMember(id);
         if (!actor) return;
         // The icons show on the player's own party panel; panel 0 is the local player's.
         const int panel = actor->Stats() ? actor->Stats()->Word(stats_id::kHudSlot) : 0;
         const bool hasPanel = panel >= 1 && panel <= 3;
         bool set = false;
-        for (size_t i = 0; i < now.size(); ++i) {
-            if (now[i] == before[i]) continue;
-            if (now[i]) {
+        report.ForEachFlagChange([&](int flag, bool on) {
+            if (on) {
                 set = true;
-                if (report.Seen()) actor->StartEffect(static_cast<int>(i), 1);
-                if (hasPanel) world_->ShowHudStatusIcon(panel, static_cast<int>(i));
+                if (report.Seen()) actor->StartEffect(flag, 1);
+                if (hasPanel) world_->ShowHudStatusIcon(panel, flag);
             } else {
-                actor->StopEffect(static_cast<int>(i));
+                actor->StopEffect(flag);
             }
-        }
+        });
         if (!set && hasPanel) world_->ShowHudStatusIcon(panel, -1);
     });
 }
 
 void NetGameClient::ApplyNpcEffects() {
     world_->ForEachNpcReport([this](uint32_t id, ReportedStatus& report) {
-        const ReportedStatus::Flags& now = report.CurrentFlags();
-        const ReportedStatus::Flags& before = report.PreviousFlags();
-        if (now == before) return;
+        if (!report.FlagsChanged()) return;
         Actor* actor = world_->FindNpc(id);
         if (!actor) return;
-        for (size_t i = 0; i < now.size(); ++i) {
-            if (now[i] == before[i]) continue;
-            if (now[i]) {
-                actor->StartEffect(static_cast<int>(i), 1);
-            } else {
-                actor->StopEffect(static_cast<int>(i));
-            }
-        }
+        report.ForEachFlagChange([actor](int flag, bool on) {
+            if (on)
+                actor->StartEffect(flag, 1);
+            else
+                actor->StopEffect(flag);
+        });
     });
 }
 

@@ -39,6 +39,15 @@ class ReportedStatus {
     bool SeenChanged() const { return seen_ != prevSeen_; }
     const Flags& CurrentFlags() const { return flags_; }
     const Flags& PreviousFlags() const { return prevFlags_; }
+    bool FlagsChanged() const { return flags_ != prevFlags_; }
+    // Calls `f(flag, on)` for each flag this snapshot changed.
+    template <class F>
+    void ForEachFlagChange(F&& f) const {
+        for (int i = 0; i < kFlagCount; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (flags_[k] != prevFlags_[k]) f(i, flags_[k] != 0);
+        }
+    }
 
   private:
     uint8_t seen_ = 0;
