@@ -15,6 +15,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 jobs=$(nproc)
+# The three builds take about 6 GB. A linker that runs out of disk dies with
+# a bare "Bus error", so say so first.
+free_kb=$(df -Pk "$root" | awk 'NR == 2 { print $4 }')
+if [ "${free_kb:-0}" -lt 8000000 ]; then
+  echo "test.sh: warning: only $((free_kb / 1024)) MB free on the build's disk; the builds need about 6 GB" >&2
+fi
 # Stray ccache hits would make a fresh clone's figures meaningless in CI.
 if [ "${CI:-}" = true ]; then export CCACHE_DISABLE=1; fi
 
