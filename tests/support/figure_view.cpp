@@ -18,6 +18,7 @@
 #include "engine/render/render_device.h"
 #include "game/stage/stage.h"
 #include "game/world/game_world.h"
+#include "scene/geometry/follow_camera.h"
 #include "scene/scene_facade.h"
 
 namespace test_support {
@@ -125,7 +126,7 @@ Figure FindFigure(const RgbaImage& with, const RgbaImage& without, int tolerance
     return all;
 }
 
-std::string JudgeWholeFigure(const Figure& f, const RgbaImage& without) {
+std::string JudgeWholeFigure(const Figure& f, const RgbaImage& without, bool walledIn) {
     const int w = without.width, h = without.height;
     char why[160] = {};
     if (w <= 0 || f.pixels == 0) return "no character shows";
@@ -134,14 +135,21 @@ std::string JudgeWholeFigure(const Figure& f, const RgbaImage& without) {
         std::snprintf(why, sizeof why, "the character covers only %.2f%% of the frame", share * 100.0);
         return why;
     }
-    if (share > 0.25 || f.Height() > h * 0.8 || f.Width() > w * 0.5) {
+    const bool fills = walledIn ? share > 0.4 || f.Width() > w * 0.8
+                                : share > 0.25 || f.Height() > h * 0.8 || f.Width() > w * 0.5;
+    if (fills) {
         std::snprintf(why, sizeof why, "the character fills the frame (%.0f%% of it, box %dx%d)",
                       share * 100.0, f.Width(), f.Height());
         return why;
     }
     const int margin = 2;
-    if (f.left < margin || f.top < margin || f.right >= w - margin || f.bottom >= h - margin)
+    if (walledIn) {
+        // A camera between the legs looks up at them: no head in the frame.
+        if (f.top < margin || f.top > h / 2) return "the frame cuts the character's head";
+        if (f.bottom >= h - margin) return "";
+    } else if (f.left < margin || f.top < margin || f.right >= w - margin || f.bottom >= h - margin) {
         return "the frame cuts the character";
+    }
     if (f.Height() < h / 8) return "the character shows too small to play";
     // Ground around the feet: the strip below the box shows the scene, and
     // not one flat colour (the clear colour of an empty view, or the inside
@@ -206,11 +214,16 @@ FigureVerdict LookAtPlayer(GameWorld& world, const std::string& bmpPath) {
     }
     if (!bmpPath.empty()) WriteBmp(bmpPath, with);
     const Figure f = FindFigure(with, without);
-    char where[160];
-    std::snprintf(where, sizeof where, "%d pixels in %dx%d at (%d,%d) of %dx%d", f.pixels, f.Width(),
-                  f.Height(), f.left, f.top, with.width, with.height);
+    // A wall behind the player pulls the camera in, as it should.
+    const FollowCamera* camera = stage->Camera();
+    const bool walledIn = camera != nullptr && camera->currentDistance < camera->desiredDistance * 0.75f;
+    char where[200];
+    std::snprintf(where, sizeof where, "%d pixels in %dx%d at (%d,%d) of %dx%d, camera %.0f of %.0f away%s",
+                  f.pixels, f.Width(), f.Height(), f.left, f.top, with.width, with.height,
+                  camera ? camera->currentDistance : 0.0f, camera ? camera->desiredDistance : 0.0f,
+                  walledIn ? ", pulled in by a wall" : "");
     v.summary = where;
-    v.problem = JudgeWholeFigure(f, without);
+    v.problem = JudgeWholeFigure(f, without, walledIn);
     return v;
 }
 

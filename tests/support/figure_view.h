@@ -35,7 +35,10 @@ Figure FindFigure(const RgbaImage& with, const RgbaImage& without, int tolerance
 // frame's edges, and under its feet ground drawn rather than one flat
 // colour (the clear colour of nothing drawn, or a wall's inside); otherwise
 // what is wrong.
-std::string JudgeWholeFigure(const Figure& figure, const RgbaImage& without);
+// `walledIn`: a wall behind the player has pulled the camera in, so the body
+// shows larger and its feet may leave the bottom of the frame; the head must
+// still show with room above it, and the body may not cover the view.
+std::string JudgeWholeFigure(const Figure& figure, const RgbaImage& without, bool walledIn = false);
 
 // Draws the current stage's scene through its camera with the local player
 // and without, reads both back and judges the figure; writes the frame with

@@ -43,6 +43,7 @@ TEST(FigureView, TellsAWholeBodyFromOneThatFillsOrLeavesTheFrame) {
         int x0, y0, x1, y1;
         bool flatGround;
         const char* problem;  // a part of the verdict; "" for whole
+        bool walledIn = false;  // a wall behind has pulled the camera in
     };
     const Case cases[] = {
         {"a body in the middle, ground below", 370, 290, 430, 540, false, ""},
@@ -52,13 +53,16 @@ TEST(FigureView, TellsAWholeBodyFromOneThatFillsOrLeavesTheFrame) {
         {"a speck far away", 398, 400, 402, 410, false, "no character"},
         {"a tiny figure", 390, 400, 410, 450, false, "only"},
         {"nothing drawn under it", 370, 290, 430, 540, true, "no ground"},
+        {"walled in: a near upper body, feet below the frame", 300, 150, 600, kH, false, "", true},
+        {"walled in: legs from the top of the frame", 300, 0, 520, 580, false, "head", true},
+        {"walled in: a body covering the view", 100, 100, 700, kH, false, "fills the frame", true},
     };
     for (const Case& c : cases) {
         const RgbaImage without = c.flatGround ? Flat() : Scene();
         RgbaImage with = without;
         Fill(&with, c.x0, c.y0, c.x1, c.y1);
         const test_support::Figure f = test_support::FindFigure(with, without);
-        const std::string verdict = test_support::JudgeWholeFigure(f, without);
+        const std::string verdict = test_support::JudgeWholeFigure(f, without, c.walledIn);
         if (c.problem[0] == '\0')
             EXPECT_EQ(verdict, "") << c.what;
         else
