@@ -42,7 +42,7 @@ TEST(FigureView, TellsAWholeBodyFromOneThatFillsOrLeavesTheFrame) {
         const char* what;
         int x0, y0, x1, y1;
         bool flatGround;
-        const char* problem;  // a part of the verdict; "" for whole
+        const char* problem;    // a part of the verdict; "" for whole
         bool walledIn = false;  // a wall behind has pulled the camera in
     };
     const Case cases[] = {
