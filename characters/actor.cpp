@@ -884,7 +884,7 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
             equipment_.SetWeaponPlacement(slot, p.first, p.second);
         }
         PoseClip(1, 0);
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
     }
     ApplyCharacterData();
     SetLocomotionClips();
@@ -930,7 +930,7 @@ void Actor::BackToBareHands() {
     }
     PoseClip(1, 0);
     equipment_.ClearItemTypes();
-    SetAction(kActIdle, 0);
+    StartAction(kActIdle, 0);
     ApplyCharacterData();
 }
 
@@ -1240,7 +1240,7 @@ int Actor::PlayNextDueHit(float dt) {
         case 0:
             combat_.HitBy(h.source);
             if (h.action == kActBlownAway) {
-                if (h.play) SetAction(kActBlownAway, 0);
+                if (h.play) StartAction(kActBlownAway, 0);
                 combat_.SetHealth(h.health);
                 showDamage(h.damage);
             } else {
@@ -1249,12 +1249,12 @@ int Actor::PlayNextDueHit(float dt) {
             break;
         case 1:
             combat_.HitBy(h.source);
-            if (h.play) SetAction(kActGuard, startFrame);
+            if (h.play) StartAction(kActGuard, startFrame);
             break;
         case 2:
         case 4:
         case 5:
-            if (h.play) SetAction(h.action, startFrame);
+            if (h.play) StartAction(h.action, startFrame);
             break;
         case 3:
             StartEffect(29, 0);
@@ -1333,7 +1333,7 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
         }
     } else if (newHealth == 0) {
         combat_.SetHealth(0);
-        SetAction(kActKnockDown, 0);
+        StartAction(kActKnockDown, 0);
     }
     combat_.SetHealth(newHealth);
     if (identity_.Kind() == 3 && damage != 0) {

@@ -104,9 +104,10 @@ class Actor : public EffectCharacterSource {
     // A number that arrived over the link became an ActorAction where it
     // was decoded (ActionFromId); the launch and the hit reactions, which
     // only other steps start, do nothing here.
-    void SetAction(ActorAction action, float startFrame);
+    void StartAction(ActorAction action, float startFrame);
     void StartAttack(ActorAction attack, int value = 0);
-    void SetTargetedAction(Actor* target, ActorAction action, float startFrame);
+    // The action aimed at `target`, which it locks on to.
+    void StartTargetedAction(Actor* target, ActorAction action, float startFrame);
     void ChangeStance(int mode);
     // The stance its owner reports, without the change's action: stance 2
     // has the weapons out.
@@ -118,12 +119,12 @@ class Actor : public EffectCharacterSource {
     // The common actions, each from its first frame: standing idle (refused
     // by a character other than the local player that stands idle already),
     // knocked down, rising revived, and the entrance of one not yet appeared.
-    void StandIdle() { SetAction(kActIdle, 0.0f); }
-    void KnockDown() { SetAction(kActKnockDown, 0.0f); }
-    void RiseRevived() { SetAction(kActRevive, 0.0f); }
-    void MakeEntrance() { SetAction(kActEnterAppear, 0.0f); }
+    void StandIdle() { StartAction(kActIdle, 0.0f); }
+    void KnockDown() { StartAction(kActKnockDown, 0.0f); }
+    void RiseRevived() { StartAction(kActRevive, 0.0f); }
+    void MakeEntrance() { StartAction(kActEnterAppear, 0.0f); }
     // The item warp's action, from its start.
-    void StartItemWarp() { SetAction(kActItemWarp, 0.0f); }
+    void StartItemWarp() { StartAction(kActItemWarp, 0.0f); }
     // Turns to face the point, or walks or runs to it (`point3` world
     // coordinates), as a script moves a character.
     void TurnToFace(const float* point3);
@@ -144,13 +145,13 @@ class Actor : public EffectCharacterSource {
     // it never ends by itself, and in it the player cannot move); a fall
     // that has dropped `drop` so far; a walk or run on the ground coasting
     // to a stand.
-    void TakeOff() { SetAction(kActTakeOff, 0.0f); }
+    void TakeOff() { StartAction(kActTakeOff, 0.0f); }
     void WalkFromStand();
     void StartFalling(float drop);
     void CoastToStand();
     // Hangs on the ladder it has grabbed and faces; takes hold of the block
     // at `node` to push it.
-    void HangOnLadder() { SetAction(kActOnLadder, 0.0f); }
+    void HangOnLadder() { StartAction(kActOnLadder, 0.0f); }
     void TakeHoldOf(uint32_t node);
     // A prop the local player talks to: held for the talk, its talk begins.
     void BeginTalk();
@@ -159,7 +160,9 @@ class Actor : public EffectCharacterSource {
     void UpdateBalloon(float step);
 
     // ---- network hooks
-    void SetNetAction(ActorAction action, float verticalSpeed, float height, float startFrame);
+    // A jump or fall (`action`) as its owner reports it: rising at
+    // `verticalSpeed`, already `height` above the ground.
+    void StartReportedJump(ActorAction action, float verticalSpeed, float height, float startFrame);
     void PushNetPosition(ActorAction action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
@@ -366,7 +369,7 @@ class Actor : public EffectCharacterSource {
     void StepGoTo(float dt);
     void StepDefeated();
     ActionStep StepItemWarp(float dt);
-    // SetAction's steps: the refusals, leaving the old action, then one
+    // StartAction's steps: the refusals, leaving the old action, then one
     // group of starts per kind of action (true when the group knew it).
     bool RefusesAction(ActorAction a) const;
     void LeavePreviousAction(ActorAction a);
