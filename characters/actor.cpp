@@ -157,10 +157,10 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
 }
 
 std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, const char* folder,
-                                     const char* file, int actorKind, int) {
+                                     const char* file, const char* actorName, int actorKind, int) {
     auto a = std::make_unique<Actor>(services);
     if (folder != nullptr) a->identity_.SetDir(folder);
-    a->Create(graph, file, nullptr, actorKind);
+    a->Create(graph, file, actorName, actorKind);
     if (a->node_ == 0) return nullptr;
     return a;
 }
@@ -797,7 +797,7 @@ void Actor::SetAlpha(float a) {
     }
 }
 
-void Actor::SetHealthBar(int value) {
+void Actor::ShowReportedHealth(int value) {
     presentation_.SetPlateValue(static_cast<float>(value & 255));
     if (value == 0) combat_.SetHealth(0);
 }
@@ -805,11 +805,6 @@ void Actor::SetHealthBar(int value) {
 void Actor::SetJumpHeight(float h) {
     motion_.SetJumpHeight(h);
     motion_.SetJumpSpeed(h >= 40.0f ? 7.0f : 6.2f);
-}
-
-void Actor::SetRunSpeed(float s) {
-    motion_.SetRunSpeed(s);
-    if (motion_.Action() == kActRun) motion_.SetMoveSpeed(s);
 }
 
 void Actor::ApplyRecordMovement(const ActorStats& record) {
@@ -1001,11 +996,16 @@ void Actor::CreateBalloon(int slot) {
     presentation_.CreateBalloon(Services().Balloons(), slot);
 }
 
+void Actor::CreateBalloon(int slot, int row) {
+    CreateBalloon(slot);
+    KeepBalloonToRow(row);
+}
+
 void Actor::DestroyBalloon() {
     presentation_.DestroyBalloon(Services().Balloons());
 }
 
-void Actor::SetBalloonRow(int row) {
+void Actor::KeepBalloonToRow(int row) {
     presentation_.SetBalloonRow(Services().Balloons(), row);
 }
 

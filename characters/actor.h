@@ -72,10 +72,10 @@ class Actor : public EffectCharacterSource {
     // region with the same file, copies that prop's model (CloneModel) and
     // reads no model file.
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind, Actor* sharing);
-    // The stage's form: a new actor in `graph` from `dir` + `file`; null when
-    // the scene cannot hold its node.
+    // The stage's form: a new actor in `graph` from `dir` + `file`, going by
+    // `name` (null: none yet); null when the scene cannot hold its node.
     static std::unique_ptr<Actor> Create(ActorServices& services, uint32_t graph, const char* dir,
-                                         const char* file, int kind, int flags);
+                                         const char* file, const char* name, int kind, int flags);
     // What this character asks of the subsystems around it.
     ActorServices& Services() const { return services_; }
     void CloneModel(Actor* prototype);
@@ -93,8 +93,9 @@ class Actor : public EffectCharacterSource {
     void Show() { SetVisible(1); }
     void Hide() { SetVisible(0); }
     void SetAlpha(float a);
-    void SetHealthBar(int value);
-    void SetRunSpeed(float s);
+    // The health a snapshot reports shows on its plate (the low byte); a
+    // report of 0 leaves it no health.
+    void ShowReportedHealth(int value);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
     // character's own, so the player can still move.
@@ -181,9 +182,12 @@ class Actor : public EffectCharacterSource {
     // The character's chat balloon in balloon slot `slot` (the local player
     // 5, a remote player its party record's index).
     void CreateBalloon(int slot);
+    // The same, keeping to `row` (see KeepBalloonToRow) from the start.
+    void CreateBalloon(int slot, int row);
     void DestroyBalloon();
-    // A balloon pushed to the top of the screen goes `row` rows lower.
-    void SetBalloonRow(int row);
+    // A balloon pushed to the top of the screen goes `row` rows lower: a
+    // remote player's keeps to its seat's row.
+    void KeepBalloonToRow(int row);
     // The record's name over the line, for 15 seconds, 40 above the node.
     void ShowChatBalloon(const char* text);
 

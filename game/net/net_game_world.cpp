@@ -499,7 +499,7 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
             a->StartAction(act, r.frame);
         }
     }
-    a->SetHealthBar(r.health);
+    a->ShowReportedHealth(r.health);
     // Down once its last queued hit has played (not restarted by every snapshot).
     if (r.health == 0 && a->Hits().AllConsumed() && a->Motion().Action() != kActKnockDown) {
         a->KnockDown();

@@ -430,7 +430,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
 
 TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
     Actor& attacker = Make(1, "m012");
-    attacker.Combat().SetMagicRecord(1, (5 << 8) | 2);
+    attacker.Combat().UseMagicForStage(1, (5 << 8) | 2);
     Actor& player = Make(0);
     player.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
@@ -562,7 +562,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     ASSERT_TRUE(plateOwner->anchor(&anchor));
     EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
     EXPECT_EQ(plateOwner->characterNumber(), 7);
-    monster.SetHealthBar(51);
+    monster.ShowReportedHealth(51);
     EXPECT_FLOAT_EQ(monster.Presentation().Plate().TargetValue(), 51.0f);
 
     // A far stop sample snaps the remote character there, facing its direction.
@@ -820,9 +820,9 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
     // A stage with a magic record starts the magic attack, and the magic
     // attack is always the third: clip 24, effect part 2 of the third
     // record, the third record's magic cast.
-    a.Combat().SetMagicRecord(0, (3 << 8) | 1);
-    a.Combat().SetMagicRecord(1, (4 << 8) | 2);
-    a.Combat().SetMagicRecord(2, (5 << 8) | 3);
+    a.Combat().UseMagicForStage(0, (3 << 8) | 1);
+    a.Combat().UseMagicForStage(1, (4 << 8) | 2);
+    a.Combat().UseMagicForStage(2, (5 << 8) | 3);
     const int third = a.Combat().MagicRecord(2);
     for (ActorAction attack : {kActAttack1, kActAttack2}) {
         SCOPED_TRACE(static_cast<int>(attack));
@@ -905,6 +905,42 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 
+TEST_F(ActorTest, ARunSpeedGivenMidRunTakesHoldAtOnce) {
+    Actor& a = Make(0);
+    a.StartAction(kActIdle, 0);
+    const float idleMove = a.Motion().MoveSpeed();
+    a.Motion().RunAt(3.3f);
+    EXPECT_FLOAT_EQ(a.Motion().RunSpeed(), 3.3f);
+    EXPECT_FLOAT_EQ(a.Motion().MoveSpeed(), idleMove) << "standing, only the pace of later runs changes";
+    a.StartAction(kActRun, 0);
+    a.Motion().RunAt(5.0f);
+    EXPECT_FLOAT_EQ(a.Motion().MoveSpeed(), 5.0f) << "a run under way goes at the new pace";
+}
+
+TEST_F(ActorTest, ScriptedHealthChangesStopAtTheEndsOfTheRange) {
+    struct Row {
+        int32_t before;
+        int op;
+        int32_t value;
+        int32_t after;
+    };
+    const Row rows[] = {
+        {100, 0, 7, 7},
+        {100, 1, 20, 120},
+        {100, 2, 130, -30},
+        {INT32_MAX - 5, 1, 10, INT32_MAX},
+        {INT32_MIN + 5, 2, 10, INT32_MIN},
+        {-10, 2, INT32_MAX, INT32_MIN},
+        {100, 3, 50, 100},  // no such op
+    };
+    Actor& a = Make(2);
+    for (const Row& r : rows) {
+        a.Combat().SetHealth(r.before);
+        a.Combat().ChangeHealth(r.op, r.value);
+        EXPECT_EQ(a.Combat().Health(), r.after) << r.before << " op " << r.op << " " << r.value;
+    }
+}
+
 // ---------------------------------------------------------------- trigger props
 
 TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
@@ -920,7 +956,7 @@ TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
     EXPECT_EQ(prop->propValue, 3);
 
     prop->Update(1.0f);  // an empty queue does nothing
-    prop->SetRunSpeed(10.0f);
+    prop->Motion().RunAt(10.0f);
     prop->commands.Add(PropCommand{2, -1.0f, 0.0f, 500.0f, 0});
     prop->commands.Add(PropCommand{1, 3.0f, 0, 0, 4});
     for (int i = 0; i < 60 && prop->commands.current == 0; ++i) prop->Update(1.0f);

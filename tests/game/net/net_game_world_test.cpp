@@ -1109,7 +1109,8 @@ TEST_F(NetWorldOnRoot, AnOnlineHostsPlayerIsReportedToTheLobbyByItsLobbyUserNumb
 // samples stop, and shows again with the next.
 TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     for (int i = 0; i < 2; ++i) {
-        auto prop = Actor::Create(world_->Actors(), stage_->CurrentScene()->graphHandle, "", "npc.lbc", 2, 0);
+        auto prop = Actor::Create(world_->Actors(), stage_->CurrentScene()->graphHandle, "", "npc.lbc",
+                                  nullptr, 2, 0);
         ASSERT_TRUE(prop);
         prop->AttachSmoother();
         stage_->Cast().SetProp(i, std::move(prop));

@@ -279,7 +279,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
         stage_.Cast().SetDroppedItem(0, nullptr);
         stage_.Cast().SetTriggerObject(0, nullptr);
         if (c.prop > 0) {
-            stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+            stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
             Place(stage_.Cast().Props()[0]->Node(), Ahead(c.prop));
             stage_.Cast().SetPropCount(1);
         }
@@ -308,7 +308,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
 }
 
 TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
-    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
     Actor* prop = stage_.Cast().Props()[0].get();
     ASSERT_NE(prop, nullptr);
     stage_.Cast().SetPropCount(1);
@@ -350,7 +350,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     DroppedItem* item = stage_.Cast().DroppedItems()[0].get();
     item->node = scene_->CreateGroupNode(0);
     Place(item->node, PlayerPos());
-    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
     Actor* prop = stage_.Cast().Props()[0].get();
     prop->PlayerSide().SetMoveMode(1);
     stage_.Cast().SetPropCount(1);
