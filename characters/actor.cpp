@@ -157,10 +157,10 @@ int Actor::Create(uint32_t sceneHandle, const char* file, const char* actorName,
 }
 
 std::unique_ptr<Actor> Actor::Create(ActorServices& services, uint32_t graph, const char* folder,
-                                     const char* file, int actorKind, int) {
+                                     const char* file, const char* actorName, int actorKind, int) {
     auto a = std::make_unique<Actor>(services);
     if (folder != nullptr) a->identity_.SetDir(folder);
-    a->Create(graph, file, nullptr, actorKind);
+    a->Create(graph, file, actorName, actorKind);
     if (a->node_ == 0) return nullptr;
     return a;
 }
@@ -797,7 +797,7 @@ void Actor::SetAlpha(float a) {
     }
 }
 
-void Actor::SetHealthBar(int value) {
+void Actor::ShowReportedHealth(int value) {
     presentation_.SetPlateValue(static_cast<float>(value & 255));
     if (value == 0) combat_.SetHealth(0);
 }
@@ -805,11 +805,6 @@ void Actor::SetHealthBar(int value) {
 void Actor::SetJumpHeight(float h) {
     motion_.SetJumpHeight(h);
     motion_.SetJumpSpeed(h >= 40.0f ? 7.0f : 6.2f);
-}
-
-void Actor::SetRunSpeed(float s) {
-    motion_.SetRunSpeed(s);
-    if (motion_.Action() == kActRun) motion_.SetMoveSpeed(s);
 }
 
 void Actor::ApplyRecordMovement(const ActorStats& record) {
@@ -884,7 +879,7 @@ void Actor::EquipModel(int slot, int itemType, int itemId) {
             equipment_.SetWeaponPlacement(slot, p.first, p.second);
         }
         PoseClip(1, 0);
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
     }
     ApplyCharacterData();
     SetLocomotionClips();
@@ -930,7 +925,7 @@ void Actor::BackToBareHands() {
     }
     PoseClip(1, 0);
     equipment_.ClearItemTypes();
-    SetAction(kActIdle, 0);
+    StartAction(kActIdle, 0);
     ApplyCharacterData();
 }
 
@@ -1001,11 +996,16 @@ void Actor::CreateBalloon(int slot) {
     presentation_.CreateBalloon(Services().Balloons(), slot);
 }
 
+void Actor::CreateBalloon(int slot, int row) {
+    CreateBalloon(slot);
+    KeepBalloonToRow(row);
+}
+
 void Actor::DestroyBalloon() {
     presentation_.DestroyBalloon(Services().Balloons());
 }
 
-void Actor::SetBalloonRow(int row) {
+void Actor::KeepBalloonToRow(int row) {
     presentation_.SetBalloonRow(Services().Balloons(), row);
 }
 
@@ -1240,7 +1240,7 @@ int Actor::PlayNextDueHit(float dt) {
         case 0:
             combat_.HitBy(h.source);
             if (h.action == kActBlownAway) {
-                if (h.play) SetAction(kActBlownAway, 0);
+                if (h.play) StartAction(kActBlownAway, 0);
                 combat_.SetHealth(h.health);
                 showDamage(h.damage);
             } else {
@@ -1249,12 +1249,12 @@ int Actor::PlayNextDueHit(float dt) {
             break;
         case 1:
             combat_.HitBy(h.source);
-            if (h.play) SetAction(kActGuard, startFrame);
+            if (h.play) StartAction(kActGuard, startFrame);
             break;
         case 2:
         case 4:
         case 5:
-            if (h.play) SetAction(h.action, startFrame);
+            if (h.play) StartAction(h.action, startFrame);
             break;
         case 3:
             StartEffect(29, 0);
@@ -1333,7 +1333,7 @@ void Actor::TakeHit(ActorAction reaction, float startFrame, uint8_t play, int ne
         }
     } else if (newHealth == 0) {
         combat_.SetHealth(0);
-        SetAction(kActKnockDown, 0);
+        StartAction(kActKnockDown, 0);
     }
     combat_.SetHealth(newHealth);
     if (identity_.Kind() == 3 && damage != 0) {

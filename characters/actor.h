@@ -72,10 +72,10 @@ class Actor : public EffectCharacterSource {
     // region with the same file, copies that prop's model (CloneModel) and
     // reads no model file.
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind, Actor* sharing);
-    // The stage's form: a new actor in `graph` from `dir` + `file`; null when
-    // the scene cannot hold its node.
+    // The stage's form: a new actor in `graph` from `dir` + `file`, going by
+    // `name` (null: none yet); null when the scene cannot hold its node.
     static std::unique_ptr<Actor> Create(ActorServices& services, uint32_t graph, const char* dir,
-                                         const char* file, int kind, int flags);
+                                         const char* file, const char* name, int kind, int flags);
     // What this character asks of the subsystems around it.
     ActorServices& Services() const { return services_; }
     void CloneModel(Actor* prototype);
@@ -93,8 +93,9 @@ class Actor : public EffectCharacterSource {
     void Show() { SetVisible(1); }
     void Hide() { SetVisible(0); }
     void SetAlpha(float a);
-    void SetHealthBar(int value);
-    void SetRunSpeed(float s);
+    // The health a snapshot reports shows on its plate (the low byte); a
+    // report of 0 leaves it no health.
+    void ShowReportedHealth(int value);
     // Run, walk and jump from a player record; a value the record does not
     // hold yet (a fresh character before its level is applied) keeps the
     // character's own, so the player can still move.
@@ -104,9 +105,10 @@ class Actor : public EffectCharacterSource {
     // A number that arrived over the link became an ActorAction where it
     // was decoded (ActionFromId); the launch and the hit reactions, which
     // only other steps start, do nothing here.
-    void SetAction(ActorAction action, float startFrame);
+    void StartAction(ActorAction action, float startFrame);
     void StartAttack(ActorAction attack, int value = 0);
-    void SetTargetedAction(Actor* target, ActorAction action, float startFrame);
+    // The action aimed at `target`, which it locks on to.
+    void StartTargetedAction(Actor* target, ActorAction action, float startFrame);
     void ChangeStance(int mode);
     // The stance its owner reports, without the change's action: stance 2
     // has the weapons out.
@@ -118,12 +120,12 @@ class Actor : public EffectCharacterSource {
     // The common actions, each from its first frame: standing idle (refused
     // by a character other than the local player that stands idle already),
     // knocked down, rising revived, and the entrance of one not yet appeared.
-    void StandIdle() { SetAction(kActIdle, 0.0f); }
-    void KnockDown() { SetAction(kActKnockDown, 0.0f); }
-    void RiseRevived() { SetAction(kActRevive, 0.0f); }
-    void MakeEntrance() { SetAction(kActEnterAppear, 0.0f); }
+    void StandIdle() { StartAction(kActIdle, 0.0f); }
+    void KnockDown() { StartAction(kActKnockDown, 0.0f); }
+    void RiseRevived() { StartAction(kActRevive, 0.0f); }
+    void MakeEntrance() { StartAction(kActEnterAppear, 0.0f); }
     // The item warp's action, from its start.
-    void StartItemWarp() { SetAction(kActItemWarp, 0.0f); }
+    void StartItemWarp() { StartAction(kActItemWarp, 0.0f); }
     // Turns to face the point, or walks or runs to it (`point3` world
     // coordinates), as a script moves a character.
     void TurnToFace(const float* point3);
@@ -144,13 +146,13 @@ class Actor : public EffectCharacterSource {
     // it never ends by itself, and in it the player cannot move); a fall
     // that has dropped `drop` so far; a walk or run on the ground coasting
     // to a stand.
-    void TakeOff() { SetAction(kActTakeOff, 0.0f); }
+    void TakeOff() { StartAction(kActTakeOff, 0.0f); }
     void WalkFromStand();
     void StartFalling(float drop);
     void CoastToStand();
     // Hangs on the ladder it has grabbed and faces; takes hold of the block
     // at `node` to push it.
-    void HangOnLadder() { SetAction(kActOnLadder, 0.0f); }
+    void HangOnLadder() { StartAction(kActOnLadder, 0.0f); }
     void TakeHoldOf(uint32_t node);
     // A prop the local player talks to: held for the talk, its talk begins.
     void BeginTalk();
@@ -159,7 +161,9 @@ class Actor : public EffectCharacterSource {
     void UpdateBalloon(float step);
 
     // ---- network hooks
-    void SetNetAction(ActorAction action, float verticalSpeed, float height, float startFrame);
+    // A jump or fall (`action`) as its owner reports it: rising at
+    // `verticalSpeed`, already `height` above the ground.
+    void StartReportedJump(ActorAction action, float verticalSpeed, float height, float startFrame);
     void PushNetPosition(ActorAction action, const float* position3, const float* front3, float stamp);
     void UpdateRemoteMotion(float dt);
     void QueueHit(const PendingHit& hit, const float* position3, const float* front3);
@@ -178,9 +182,12 @@ class Actor : public EffectCharacterSource {
     // The character's chat balloon in balloon slot `slot` (the local player
     // 5, a remote player its party record's index).
     void CreateBalloon(int slot);
+    // The same, keeping to `row` (see KeepBalloonToRow) from the start.
+    void CreateBalloon(int slot, int row);
     void DestroyBalloon();
-    // A balloon pushed to the top of the screen goes `row` rows lower.
-    void SetBalloonRow(int row);
+    // A balloon pushed to the top of the screen goes `row` rows lower: a
+    // remote player's keeps to its seat's row.
+    void KeepBalloonToRow(int row);
     // The record's name over the line, for 15 seconds, 40 above the node.
     void ShowChatBalloon(const char* text);
 
@@ -366,7 +373,7 @@ class Actor : public EffectCharacterSource {
     void StepGoTo(float dt);
     void StepDefeated();
     ActionStep StepItemWarp(float dt);
-    // SetAction's steps: the refusals, leaving the old action, then one
+    // StartAction's steps: the refusals, leaving the old action, then one
     // group of starts per kind of action (true when the group knew it).
     bool RefusesAction(ActorAction a) const;
     void LeavePreviousAction(ActorAction a);

@@ -103,7 +103,7 @@ constexpr Emote kEmotes[] = {
 
 // ---------------------------------------------------------------- starting actions
 
-void Actor::SetAction(ActorAction a, float startFrame) {
+void Actor::StartAction(ActorAction a, float startFrame) {
     if (RefusesAction(a)) return;
     const int reached = motion_.BeginAction(identity_.Kind() == ActorIdentity::kLocalPlayer);
     LeavePreviousAction(a);
@@ -436,7 +436,7 @@ void Actor::StartOther(ActorAction a, float startFrame) {
         case kActCoast:
             combat_.SetTargetable(1);
             if (!motion_.Moving() && identity_.Kind() != ActorIdentity::kRemotePlayer) {
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             } else if (motion_.Action() != kActCoast) {
                 motion_.SetAction(kActCoast);
                 motion_.StartCoast(startFrame, identity_.Kind() == 0);
@@ -495,7 +495,7 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
     if (combat_.TargetCount() > 0) s.ClearWalkTo();
     if (combat_.TargetCount() == 0) {
         combat_.LockOn(nullptr);
-        SetAction(attack, 0);
+        StartAction(attack, 0);
         return;
     }
     if (combat_.TargetCount() == 1) {
@@ -517,16 +517,16 @@ void Actor::StartAttack(ActorAction attack, int /*value*/) {
         motion_.SetLockFacing(0);
     }
     motion_.SetAction(TargetAttackAction(stage));
-    SetAction(TargetAttackAction(stage), 0);
+    StartAction(TargetAttackAction(stage), 0);
 }
 
-void Actor::SetTargetedAction(Actor* t, ActorAction a, float startFrame) {
+void Actor::StartTargetedAction(Actor* t, ActorAction a, float startFrame) {
     const Vec3 f = FrontOf(node_);
     motion_.LockFront(f.x, f.y, f.z);
     if (combat_.CanMelee()) motion_.SetLockFacing(1);
     combat_.LockOn(t);
     motion_.SetAction(a);
-    SetAction(a, startFrame);
+    StartAction(a, startFrame);
 }
 
 void Actor::TakeReportedStance(int mode) {
@@ -543,22 +543,22 @@ void Actor::ChangeStance(int mode) {
         presentation_.SetStanceEffectOn(1, true);
     }
     if (mode >= 0) presentation_.SetStanceEffectOn(0, true);
-    SetAction(kActStanceChange, 0);
+    StartAction(kActStanceChange, 0);
 }
 
 void Actor::TurnToFace(const float* point3) {
     motion_.FaceTo(point3);
-    SetAction(kActFaceTo, 0);
+    StartAction(kActFaceTo, 0);
 }
 
 void Actor::WalkTo(const float* point3) {
     motion_.WalkTo(point3);
-    SetAction(kActWalkTo, 0);
+    StartAction(kActWalkTo, 0);
 }
 
 void Actor::RunTo(const float* point3) {
     motion_.RunTo(point3);
-    SetAction(kActRunTo, 0);
+    StartAction(kActRunTo, 0);
 }
 
 void Actor::LoseAllHealth() {
@@ -574,30 +574,30 @@ void Actor::LandWhenDown() {
     motion_.TouchDown();
     if (!motion_.RootDetached())
         SceneNodeHandle(CharacterModelHandle(equipment_.ModelHandle()).GetRootNode()).Translate(0, 0, 0, 0);
-    if (motion_.Action() != kActLand) SetAction(kActLand, 0);
+    if (motion_.Action() != kActLand) StartAction(kActLand, 0);
 }
 
 bool Actor::ClimbLadder(bool up, bool down) {
     const ActorAction a = motion_.Action();
     if (a == kActOnLadder) {
         if (up)
-            SetAction(kActClimbUp, 0);
+            StartAction(kActClimbUp, 0);
         else if (down)
-            SetAction(kActClimbDown, 0);
+            StartAction(kActClimbDown, 0);
         return true;
     }
     if (a == kActClimbUp) {
         if (down)
-            SetAction(kActClimbDown, 0);
+            StartAction(kActClimbDown, 0);
         else if (!up)
-            SetAction(kActOnLadder, 0);
+            StartAction(kActOnLadder, 0);
         return true;
     }
     if (a == kActClimbDown) {
         if (up)
-            SetAction(kActClimbUp, 0);
+            StartAction(kActClimbUp, 0);
         else if (!down)
-            SetAction(kActOnLadder, 0);
+            StartAction(kActOnLadder, 0);
         return true;
     }
     return false;
@@ -605,32 +605,33 @@ bool Actor::ClimbLadder(bool up, bool down) {
 
 void Actor::WalkFromStand() {
     const ActorAction a = motion_.Action();
-    if (a == kActIdle || a == kActArmedIdle || a == kActStanceChange) SetAction(kActWalk, 0);
+    if (a == kActIdle || a == kActArmedIdle || a == kActStanceChange) StartAction(kActWalk, 0);
 }
 
 void Actor::StartFalling(float drop) {
-    SetAction(kActFall, 0);
+    StartAction(kActFall, 0);
     motion_.AddFallDistance(drop);
 }
 
 void Actor::CoastToStand() {
     const ActorAction a = motion_.Action();
-    if (!motion_.Airborne() && (a == kActWalk || a == kActRun || a == kActArmedWalk)) SetAction(kActCoast, 0);
+    if (!motion_.Airborne() && (a == kActWalk || a == kActRun || a == kActArmedWalk))
+        StartAction(kActCoast, 0);
 }
 
 void Actor::TakeHoldOf(uint32_t node) {
     equipment_.HoldNode(node);
-    SetAction(kActHoldObject, 0);
+    StartAction(kActHoldObject, 0);
 }
 
 void Actor::BeginTalk() {
     playerSide_.HoldForTalk();
-    SetAction(kActStartTalk, 0);
+    StartAction(kActStartTalk, 0);
 }
 
 void Actor::PlayEmoteClip(int clip) {
     motion_.ChooseEmote(clip);
-    SetAction(kActEmote, 0);
+    StartAction(kActEmote, 0);
 }
 
 int Actor::PlayEmote(const char* line) {
@@ -694,7 +695,7 @@ bool Actor::StepAttack(float dt) {
     if (motion_.MagicAttack().Active()) {
         if (motion_.StepMagicAttack(dt)) {
             motion_.SetStanceMode(0);
-            SetAction(kActIdle, 0);
+            StartAction(kActIdle, 0);
         }
         return true;
     }
@@ -702,7 +703,7 @@ bool Actor::StepAttack(float dt) {
     if (r == kClipEnded || motion_.TransitionPassed()) {
         AttachRoot();
         motion_.SetStanceMode(0);
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
     }
     return true;
 }
@@ -712,7 +713,7 @@ void Actor::StepHitReaction(float dt) {
         if (PlayRootMotion(dt) != kClipEnded) return;
         AttachRoot();
         if (combat_.Health() <= 0) {
-            SetAction(kActKnockDown, 0);
+            StartAction(kActKnockDown, 0);
             return;
         }
         motion_.SetActionClock(std::max(dt, 1e-3f));
@@ -720,9 +721,9 @@ void Actor::StepHitReaction(float dt) {
     }
     motion_.AdvanceClock(dt);
     if (identity_.Kind() != 3)
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
     else if (motion_.ActionClock() > 5.0f)
-        SetAction(kActArmedIdle, 0);
+        StartAction(kActArmedIdle, 0);
 }
 
 bool Actor::StepAction(float dt) {
@@ -744,7 +745,7 @@ Actor::ActionStep Actor::StepMovement(float dt) {
                 motion_.SetMoveSpeed(motion_.WalkSpeed());
                 motion_.RampUp(s.AccelerationStep());
                 if (motion_.RampSpeed() > motion_.WalkSpeed()) {
-                    SetAction(kActRun, 0);
+                    StartAction(kActRun, 0);
                     break;
                 }
             }
@@ -761,12 +762,12 @@ Actor::ActionStep Actor::StepMovement(float dt) {
             AnimateOnce(dt);
             break;
         case kActTakeOff:
-            if (AnimateOnce(dt) == kClipEnded) SetAction(kActJump, 0);
+            if (AnimateOnce(dt) == kClipEnded) StartAction(kActJump, 0);
             break;
         case kActLand:
             if (AnimateOnce(dt) == kClipEnded) {
                 motion_.SetJumpHeight(0.0f);
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             }
             break;
         case kActClimbUp:
@@ -791,7 +792,7 @@ void Actor::StepClimb(float dt) {
         SceneNodeHandle(node_).MoveUp(dt * motion_.WalkSpeed(), 0);
         if (motion_.LadderTopNode() != 0 &&
             PositionOf(node_).z >= PositionOf(motion_.LadderTopNode()).z - kLadderTopMargin)
-            SetAction(kActClimbOff, 0);
+            StartAction(kActClimbOff, 0);
         return;
     }
     SceneNodeHandle(node_).MoveUp(-dt * motion_.WalkSpeed(), 0);
@@ -802,7 +803,7 @@ void Actor::StepClimb(float dt) {
     SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
     SceneNodeHandle(node_).MoveForward(-kLadderStepOffBack, 0, 0.0f, 0, 0);
     Services().PlaceOnGround(node_);
-    SetAction(kActIdle, 0);
+    StartAction(kActIdle, 0);
 }
 
 void Actor::StepClimbOff(float dt) {
@@ -812,7 +813,7 @@ void Actor::StepClimbOff(float dt) {
         SceneNodeHandle(node_).MoveForward(kClimbOffForward, 0, 0.0f, 0, 0);
         SceneNodeHandle(node_).MoveUp(kClimbOffUp, 0);
         Services().PlaceOnGround(node_);
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
     } else if (motion_.RootDetached()) {
         AttachRoot();
     }
@@ -825,11 +826,11 @@ void Actor::StepFaceTo(float dt) {
     const float angle = -std::atan2(f.x * dy - f.y * dx, f.x * dx + f.y * dy) * kRadianInDegrees;
     if (std::fabs(angle) < kFaceToSnapDegrees) {
         SceneNodeHandle(node_).Turn(angle, 0);
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
         return;
     }
     AnimateLoop(dt);
-    if (SceneNodeHandle(node_).Turn(kFaceToTurnRate * angle * dt, 1) != 0) SetAction(kActIdle, 0);
+    if (SceneNodeHandle(node_).Turn(kFaceToTurnRate * angle * dt, 1) != 0) StartAction(kActIdle, 0);
 }
 
 void Actor::StepGoTo(float dt) {
@@ -843,7 +844,7 @@ void Actor::StepGoTo(float dt) {
     if (distance <= kArriveSteps * stepLength) {
         const float at[3] = {goal[0], goal[1], p.z};
         SceneNodeHandle(node_).SetWorldPose(at, nullptr, nullptr);
-        SetAction(kActIdle, 0);
+        StartAction(kActIdle, 0);
         if (walk) Services().ClearWalkTo();
     } else {
         Face(node_, dx, dy);
@@ -868,14 +869,14 @@ Actor::ActionStep Actor::StepScripted(float dt) {
             AnimateLoop(dt);
             if (!presentation_.TalkFlag() && s.TalkEnded()) {
                 s.EndTalk();
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             }
             break;
         case kActStartTalk: {
             const Vec3 p = PositionOf(node_);
             Face(node_, motion_.FaceToPoint()[0] - p.x, motion_.FaceToPoint()[1] - p.y);
             motion_.ResetSmoothing();
-            SetAction(kActTalking, 0);
+            StartAction(kActTalking, 0);
             break;
         }
         case kActEmote:
@@ -886,7 +887,7 @@ Actor::ActionStep Actor::StepScripted(float dt) {
                 BlendInto(kIdleClip, 0);
                 motion_.SetAction(kActTalking);
             } else {
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             }
             break;
         default:
@@ -898,7 +899,7 @@ Actor::ActionStep Actor::StepScripted(float dt) {
 Actor::ActionStep Actor::StepFight(float dt) {
     switch (motion_.Action()) {
         case kActLaunchEffects:
-            if (motion_.StepEffectLaunch(dt)) SetAction(kActIdle, 0);
+            if (motion_.StepEffectLaunch(dt)) StartAction(kActIdle, 0);
             break;
         case kActAttack1:
         case kActAttack2:
@@ -926,21 +927,21 @@ Actor::ActionStep Actor::StepFight(float dt) {
         case kActGetUpA:
         case kActGetUpB:
         case kActRevive:
-            if (AnimateOnce(dt) == kClipEnded) SetAction(kActIdle, 0);
+            if (AnimateOnce(dt) == kClipEnded) StartAction(kActIdle, 0);
             break;
         case kActKnockDown:
             if (PlayRootMotion(dt) == kClipEnded) {
                 AttachRoot();
-                SetAction(identity_.Kind() == ActorIdentity::kServerCharacter ? kActFadeOut : kActDefeated,
-                          0);
+                StartAction(identity_.Kind() == ActorIdentity::kServerCharacter ? kActFadeOut : kActDefeated,
+                            0);
             }
             break;
         case kActBlownAway: {
             const int r = motion_.StepBlownAway(dt);
             if (r == kBlownAwaySlidOut)
-                SetAction(combat_.Health() > 0 ? kActGetUpA : kActVanish, 0);
+                StartAction(combat_.Health() > 0 ? kActGetUpA : kActVanish, 0);
             else if (r == kBlownAwayStopped)
-                SetAction(combat_.Health() > 0 ? kActGetUpB : kActVanish, 0);
+                StartAction(combat_.Health() > 0 ? kActGetUpB : kActVanish, 0);
             break;
         }
         default:
@@ -956,14 +957,14 @@ Actor::ActionStep Actor::StepLifeChange(float dt) {
                 SetAlpha(motion_.ActionClock() / kFadeFrames);
             } else {
                 SetVisible(0);
-                SetAction(kActDefeated, 0);
+                StartAction(kActDefeated, 0);
             }
             break;
         case kActEnterDrop:
         case kActEnterRise:
             if (motion_.Action() == kActEnterDrop ? motion_.StepDrop(dt) : motion_.StepRise(dt)) {
                 motion_.Appear();
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             }
             break;
         case kActEnterAppear:
@@ -971,7 +972,7 @@ Actor::ActionStep Actor::StepLifeChange(float dt) {
                 AnimateOnce(dt);
             } else {
                 motion_.Appear();
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             }
             break;
         case kActStanceChange:
@@ -979,7 +980,7 @@ Actor::ActionStep Actor::StepLifeChange(float dt) {
             break;
         case kActCoast:
             if (motion_.StepCoast(dt))
-                SetAction(kActIdle, 0);
+                StartAction(kActIdle, 0);
             else
                 AnimateLoop(dt);
             break;
@@ -1027,8 +1028,8 @@ Actor::ActionStep Actor::StepItemWarp(float dt) {
 
 // ---------------------------------------------------------------- networked motion
 
-void Actor::SetNetAction(ActorAction a, float vertical, float height, float startFrame) {
-    SetAction(a, startFrame);
+void Actor::StartReportedJump(ActorAction a, float vertical, float height, float startFrame) {
+    StartAction(a, startFrame);
     motion_.SetVerticalSpeed(vertical);
     motion_.SetJumpHeight(std::max(height, motion_.SettleHeight()));
     CharacterModel* m = Model();
@@ -1056,7 +1057,7 @@ void Actor::UpdateRemoteMotion(float dt) {
     }
     if (stopped) {
         if (!(identity_.Kind() == 3 && motion_.Action() == kActArmedIdle))
-            SetAction(identity_.Kind() == 3 ? kActArmedIdle : kActIdle, 0);
+            StartAction(identity_.Kind() == 3 ? kActArmedIdle : kActIdle, 0);
         motion_.SetMayMove(1);
         return;
     }

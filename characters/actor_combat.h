@@ -48,6 +48,19 @@ class ActorCombat {
     void AimPartEffects(std::vector<Actor*> targets) { partTargets_ = std::move(targets); }
     int32_t Health() const { return health_; }
     void SetHealth(int32_t v) { health_ = v; }
+    // A script changes its health: `op` 0 sets it to `value`, 1 adds, 2
+    // subtracts; the sum stops at the ends of the range instead of wrapping.
+    // Another op changes nothing.
+    void ChangeHealth(int op, int32_t value) {
+        int64_t v = health_;
+        if (op == 0)
+            v = value;
+        else if (op == 1)
+            v += value;
+        else if (op == 2)
+            v -= value;
+        health_ = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
     // Others' attacks may pick it; off while it is down or gone.
     int32_t Targetable() const { return targetable_; }
     void SetTargetable(int32_t v) { targetable_ = v; }
@@ -62,7 +75,9 @@ class ActorCombat {
     const DbRecord& AttackRecord(int i) const { return attackRecords_[i]; }
     void SetAttackRecord(int i, DbRecord v) { attackRecords_[i] = v; }
     int32_t MagicRecord(int i) const { return magicRecords_[i]; }
-    void SetMagicRecord(int i, int32_t v) { magicRecords_[i] = v; }
+    // The magic record attack stage `stage` (0..2) plays, as the effect
+    // system found it in the weapon's or skill's effect text; 0 none.
+    void UseMagicForStage(int stage, int32_t record) { magicRecords_[stage] = record; }
 
     // A character made anew: no targets, none held, no hit source, may
     // strike and be struck; its health stays.

@@ -44,7 +44,8 @@ class ActorIdentity {
     }
 
     // A player's shown name: a remote player's as the server relays it, the
-    // local player's as its record or the player it stands in for holds it.
+    // local player's its model's name when it is made, then as its record or
+    // the player it stands in for holds it.
     void TakePlayerName(std::string name) { name_ = std::move(name); }
     // Its number on the link: a player's id, or the entity id of an object
     // of the level the server moves.

@@ -108,6 +108,13 @@ class ActorMotion {
         jumpSpeed_ = jump;
     }
     void SetRunSpeed(float s) { runSpeed_ = s; }
+    // Runs at `speed` from now on, a run under way included: the pace a
+    // round's rule gives (a flag carrier slowed, the others back at their
+    // own) or a command asks for.
+    void RunAt(float speed) {
+        runSpeed_ = speed;
+        if (action_ == kActRun) moveSpeed_ = speed;
+    }
     void SetVerticalSpeed(float v) { verticalSpeed_ = v; }
     void SetMoveSpeed(float v) { moveSpeed_ = v; }
     // Walking or running speeds the ramp up by `step` a frame.

@@ -23,6 +23,10 @@ class ActorPlayerSide {
     // Props: 1 or 2 when the action key may talk to them.
     int32_t MoveMode() const { return moveMode_; }
     void SetMoveMode(int32_t v) { moveMode_ = v; }
+    // A script puts the prop in state `state`: 1 runs its own commands, 2
+    // holds them as in a talk; the action key talks to it in either, in
+    // none of the others.
+    void EnterScriptedState(int32_t state) { moveMode_ = state; }
     // A prop the player talks to: its own commands wait, the action key
     // still reaches it.
     void HoldForTalk() { moveMode_ = 2; }

@@ -28,7 +28,7 @@ int TriggerProp::Create(uint32_t sceneValue, const char* fileName, const char* a
 }
 
 std::unique_ptr<TriggerProp> TriggerProp::Create(ActorServices& services, uint32_t graph, const char* folder,
-                                                 const char* file, int actorKind, int,
+                                                 const char* file, const char* actorName, int actorKind, int,
                                                  std::span<const std::unique_ptr<Actor>> regionProps) {
     Actor* sharing = nullptr;
     if (file != nullptr && file[0] != '\0') {
@@ -42,7 +42,7 @@ std::unique_ptr<TriggerProp> TriggerProp::Create(ActorServices& services, uint32
     }
     auto p = std::make_unique<TriggerProp>(services);
     if (folder != nullptr) p->Identity().SetDir(folder);
-    p->Create(graph, file, nullptr, actorKind, sharing);
+    p->Create(graph, file, actorName, actorKind, sharing);
     if (p->Node() == 0) return nullptr;
     return p;
 }

@@ -38,10 +38,11 @@ class TriggerProp : public Actor {
     // Actor::Create, then the command queue runs. `sharing`: see Actor::Create.
     int Create(uint32_t sceneValue, const char* fileName, const char* name, int kind,
                Actor* sharing = nullptr);
-    // `regionProps`: the props already placed in the region; one loaded from
-    // the same file lends the new prop its model.
+    // `name`: what scripts find it by. `regionProps`: the props already
+    // placed in the region; one loaded from the same file lends the new prop
+    // its model.
     static std::unique_ptr<TriggerProp> Create(ActorServices& services, uint32_t graph, const char* dir,
-                                               const char* file, int kind, int flags,
+                                               const char* file, const char* name, int kind, int flags,
                                                std::span<const std::unique_ptr<Actor>> regionProps = {});
     void Release() override { Actor::Release(); }
     void Update(float dt) override;

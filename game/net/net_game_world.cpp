@@ -252,12 +252,12 @@ void NetGameWorld::StartTargetedAction(Actor* a, const SnapshotRecord& r, ActorA
     for (int i = 0; i < count; ++i) a->Combat().AddTarget(Actor::Target{found[i], -1});
     if (count == 0) {
         // Every target gone: the same swing without a target.
-        a->SetAction(AttackAction(act - kActTargetAttack1), 0.0f);
+        a->StartAction(AttackAction(act - kActTargetAttack1), 0.0f);
     } else if (count == 1) {
-        a->SetTargetedAction(found[0], act, r.frame);
+        a->StartTargetedAction(found[0], act, r.frame);
     } else {
         a->Combat().LockOn(nullptr);
-        a->SetAction(act, r.frame);
+        a->StartAction(act, r.frame);
     }
 }
 
@@ -276,7 +276,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             return;
         }
         if (act == kActDefeated && HealthOf(a) == 0 && a->CurrentClip() != kKnockDownClip)
-            a->SetAction(kActKnockDown, r.frame);
+            a->StartAction(kActKnockDown, r.frame);
         if (a->Combat().HitSource() != nullptr) {
             a->Motion().SmoothAttachTo(a->Combat().HitSource()->Node(), r.position,
                                        FacesAttacker(a->Motion().Action()));
@@ -297,7 +297,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
             return;
         case kActJump:
         case kActFall:
-            a->SetNetAction(act, r.jump[0], r.jump[1], r.frame);
+            a->StartReportedJump(act, r.jump[0], r.jump[1], r.frame);
             return;
         case kActStanceChange:
             a->ChangeStance(r.stance);
@@ -320,7 +320,7 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
                 break;
             }
         }
-        a->SetAction(act, r.frame);
+        a->StartAction(act, r.frame);
         return;
     }
     if (IsTargetAttack(act)) {
@@ -334,12 +334,12 @@ void NetGameWorld::ApplyPlayerState(const SnapshotRecord& r) {
         if (IsHitReaction(act)) {
             a->TakeHit(act, 0.0f, 1, r.health, 0, 1);
         } else {
-            a->SetAction(act, r.frame);
+            a->StartAction(act, r.frame);
         }
         Attach(a, attacker, r.position, act);
         return;
     }
-    a->SetAction(act, r.frame);
+    a->StartAction(act, r.frame);
 }
 
 void NetGameWorld::QueueHits(Actor* target, const SnapshotRecord& r, bool npcTarget, bool attach,
@@ -433,7 +433,7 @@ Actor* NetGameWorld::CreateRemoteCharacter(uint32_t id, int characterNumber, con
     // The blown-away motion of the big characters stays off their attach point.
     if (characterNumber > 600) a->Motion().StayOffAttachPoint();
     // Only an entry plays as the character comes; anything else stands it.
-    a->SetAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
+    a->StartAction(IsEntryAction(action) ? action : kActIdle, 0.0f);
     return a;
 }
 
@@ -487,19 +487,19 @@ void NetGameWorld::ApplyNpcState(const SnapshotRecord& r) {
         } else if (act == kActGuard || act == kActBlownAway) {
             if (Actor* attacker = ResolveEntity(first)) {
                 a->Combat().HitBy(attacker);
-                a->SetAction(act, r.frame);
+                a->StartAction(act, r.frame);
                 Attach(a, attacker, r.position, act);
             }
         } else if (act == kActArmedApproach) {
             if (Actor* t = ResolveEntity(first)) {
                 a->Combat().LockOn(t);
-                a->SetAction(kActArmedApproach, r.frame);
+                a->StartAction(kActArmedApproach, r.frame);
             }
         } else if (act != kActIdle && act != kActArmedIdle && act != kActCoast) {
-            a->SetAction(act, r.frame);
+            a->StartAction(act, r.frame);
         }
     }
-    a->SetHealthBar(r.health);
+    a->ShowReportedHealth(r.health);
     // Down once its last queued hit has played (not restarted by every snapshot).
     if (r.health == 0 && a->Hits().AllConsumed() && a->Motion().Action() != kActKnockDown) {
         a->KnockDown();
@@ -524,7 +524,7 @@ void NetGameWorld::ApplySceneObjectState(const SnapshotRecord& r) {
     if (act == kActEmote) o->Motion().ChooseEmote(r.clip);
     if (act == kActTalking || act == kActStartTalk) act = kActIdle;
     if (act != o->Motion().Action()) {
-        o->SetAction(act, 0.0f);
+        o->StartAction(act, 0.0f);
         o->Motion().TakeActionSerial(r.serial);
     }
     float front[3];

@@ -370,7 +370,7 @@ void CmdWalkSpeed(const Line& l) {
 void CmdRunSpeed(const Line& l) {
     float v;
     Actor* p = Player(l.world);
-    if (p != nullptr && Reals(l.w, 1, &v)) p->SetRunSpeed(v);
+    if (p != nullptr && Reals(l.w, 1, &v)) p->Motion().RunAt(v);
 }
 void CmdJumpSpeed(const Line& l) {
     float v;

@@ -308,7 +308,7 @@ void GameMode::ResetRound() {
             if (Actor* a = SlotActor(i)) {
                 a->StopEffect(34);
                 a->StopEffect(35);
-                a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
+                a->Motion().RunAt(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
             }
             if (HoldsItem(Slot(i), versus::kRedFlagItem)) placedRed_ = 0;
             if (HoldsItem(Slot(i), versus::kBlueFlagItem)) placedBlue_ = 0;
@@ -320,7 +320,7 @@ void GameMode::ResetRound() {
         for (int i = 0; i < kSlots; ++i) {
             if (Actor* a = SlotActor(i)) {
                 a->StopEffect(5);
-                a->SetRunSpeed(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
+                a->Motion().RunAt(static_cast<float>(Slot(i)->GetAttr(kRunSpeedAttr)) * 0.1f);
             }
             if (HoldsItem(Slot(i), versus::kNeutralFlagItem)) placedNeutral_ = 0;
         }
@@ -534,7 +534,7 @@ void GameMode::UpdateScores() {
                 a->StartEffect(35, 1);
             else
                 a->StopEffect(35);
-            a->SetRunSpeed(red || blue ? 3.3f : plain);
+            a->Motion().RunAt(red || blue ? 3.3f : plain);
         } else if (rules_.number == versus::kGoalMatch) {
             if (HoldsItem(s, versus::kNeutralFlagItem))
                 a->StartEffect(5, 1);

@@ -344,14 +344,13 @@ class PackRegionLoader : public RegionLoader {
         // A trigger prop, so it starts in move mode 1: the action key talks
         // only to props in mode 1 or 2. The file is the character file as
         // the block names it, extension and all.
-        std::unique_ptr<Actor> a =
-            TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile, 2, 0, region->props);
+        std::unique_ptr<Actor> a = TriggerProp::Create(actors_, region->scene.graphHandle, "", b.npcFile,
+                                                       b.name, 2, 0, region->props);
         if (!a) return;
         static plat::LogLimiter limiter;
         if (!a->Loaded())
             limiter.Printf("trigger file: character \"%s\" of \"%s\" not loaded; it stands as a box\n",
                            plat::EscapeLogText(b.npcFile).c_str(), plat::EscapeLogText(b.name).c_str());
-        a->Identity().SetName(b.name);
         region->scene.LoadingStep(2);
         // The file's placement with its directions, raised and dropped onto
         // the ground; the smoother then starts from where the prop stands, so

@@ -377,7 +377,7 @@ void Stage::MakeEntryPlayer(Region& region) {
                         region.scene.startPosition[2] + kEntryLift};
     const std::string base = BaseNameOf(Player()->Identity().FileName());
     region.player = Actor::Create(actors_, region.scene.graphHandle, Player()->Identity().Dir().c_str(),
-                                  base.c_str(), ActorIdentity::kLocalPlayer, kNoCreateFlags);
+                                  base.c_str(), nullptr, ActorIdentity::kLocalPlayer, kNoCreateFlags);
     if (!region.player) return;
     region.player->Identity().TakePlayerName(Player()->Identity().Name());
     const SceneNodeHandle node(region.player->Node());
@@ -531,8 +531,9 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
     // The same player in a new body: what the snapshots showed of it stays.
     const ReportedStatus report = *cast_.PlayerReport(slot);
     r->Release();
-    cast_.SetRemotePlayer(slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(),
-                                              base.c_str(), ActorIdentity::kRemotePlayer, kNoCreateFlags));
+    cast_.SetRemotePlayer(
+        slot, Actor::Create(actors_, scene_->graphHandle, r->Identity().Dir().c_str(), base.c_str(), nullptr,
+                            ActorIdentity::kRemotePlayer, kNoCreateFlags));
     r = cast_.RemotePlayers()[slot].get();
     if (r == nullptr) return;
     *cast_.PlayerReport(slot) = report;
@@ -543,8 +544,7 @@ void Stage::RemakeRemotePlayer(Region& region, int slot) {
         WearRecordModel(region, *r, *stats);
         r->WearEquipmentSet(stats);
     }
-    r->CreateBalloon(balloonSlot);
-    r->SetBalloonRow(row);
+    r->CreateBalloon(balloonSlot, row);
 }
 
 // The view keeps its distance and height across the switch instead of
@@ -659,9 +659,10 @@ std::unique_ptr<Actor> Stage::CloneFromTemplate(ActorTemplateCache& cache, const
     if (!ref) {
         // The first character of a file loads it once, as a hidden prototype
         // that later ones copy.
-        std::unique_ptr<Actor> proto = Actor::Create(actors_, scene_->graphHandle, dir, file, 3, 0);
+        // Named after its file: the cache finds it by that name.
+        std::unique_ptr<Actor> proto =
+            Actor::Create(actors_, scene_->graphHandle, dir, file, name.c_str(), 3, 0);
         if (!proto) return nullptr;
-        proto->Identity().SetName(name);
         proto->Hide();
         ref = cache.Add(std::move(proto));
     }
@@ -686,7 +687,7 @@ Actor* Stage::SpawnActor(const char* dir, const char* file, int kind, const floa
     ActorTemplateCache* templates = kind == 3 ? World().ActorTemplates() : nullptr;
     std::unique_ptr<Actor> a = templates != nullptr
                                    ? CloneFromTemplate(*templates, dir, file)
-                                   : Actor::Create(actors_, scene_->graphHandle, dir, file, kind, 0);
+                                   : Actor::Create(actors_, scene_->graphHandle, dir, file, nullptr, kind, 0);
     if (!a) return nullptr;
     const SceneNodeHandle node(a->Node());
     if (position != nullptr) node.SetWorldPose(position, nullptr, nullptr);
@@ -786,7 +787,7 @@ int Stage::SetupRemotePlayer(Actor* actor, int seat) {
         return m == 0 ? none : static_cast<float>(rec->Word(value)) / static_cast<float>(m);
     };
     // The player's chat balloon keeps to its seat's row.
-    actor->SetBalloonRow(seat);
+    actor->KeepBalloonToRow(seat);
     // A running versus game counts the new player in.
     World().RefreshTeams();
     // Without panels the player keeps its panel number and shows nowhere.

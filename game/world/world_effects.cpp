@@ -49,7 +49,7 @@ const char* ActorEffectView::EffectText(int slot) const {
 }
 
 void ActorEffectView::SetMagicKey(int slot, int32_t key) {
-    if (slot >= 0 && slot < 3) actor_.Combat().SetMagicRecord(slot, key);
+    if (slot >= 0 && slot < 3) actor_.Combat().UseMagicForStage(slot, key);
 }
 
 void ActorEffectView::EffectBodyPoint(int /*part*/, float* out3) const {

@@ -71,7 +71,7 @@ void GameWorld::CreateLocalPlayer(const char* modelFile, const char* modelName) 
         return;
     }
     actor->CreateBalloon(5);
-    actor->Identity().SetName(modelName != nullptr ? modelName : "");
+    actor->Identity().TakePlayerName(modelName != nullptr ? modelName : "");
 
     const int head = frontEnd_ ? frontEnd_->faceIndex : 0;
     const int body = frontEnd_ ? frontEnd_->bodyIndex : 0;

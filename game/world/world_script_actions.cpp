@@ -758,20 +758,12 @@ void WorldScriptHandlers::SetMonster(std::string_view group, int32_t value) {
 }
 
 void WorldScriptHandlers::SetNpcState(std::string_view npc, int32_t value) {
-    if (Actor* a = world_.Actions().FindNpc(Str(npc).c_str())) a->PlayerSide().SetMoveMode(value);
+    if (Actor* a = world_.Actions().FindNpc(Str(npc).c_str())) a->PlayerSide().EnterScriptedState(value);
 }
 
 void WorldScriptHandlers::ChangeNpcHp(std::string_view npc, int32_t op, int32_t value) {
-    Actor* a = world_.Actions().FindNpc(Str(npc).c_str());
-    if (a == nullptr) return;
-    int64_t v = a->Combat().Health();
-    if (op == kScriptSet)
-        v = value;
-    else if (op == kScriptAdd)
-        v += value;
-    else if (op == kScriptSubtract)
-        v -= value;
-    a->Combat().SetHealth(static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+    static_assert(kScriptSet == 0 && kScriptAdd == 1 && kScriptSubtract == 2, "the combat part's ops");
+    if (Actor* a = world_.Actions().FindNpc(Str(npc).c_str())) a->Combat().ChangeHealth(op, value);
 }
 
 void WorldScriptHandlers::ChangeRaceVar(int32_t op, int32_t n, int32_t value) {

@@ -277,10 +277,10 @@ TEST_F(ActorSample, APropOnAFileAnotherPropLoadedCopiesItsModel) {
     PackServices services(&packs);
     {
         std::unique_ptr<Actor> props[3];
-        props[0] = TriggerProp::Create(services, graph, "", "E101.cha", 2, 0, props);
+        props[0] = TriggerProp::Create(services, graph, "", "E101.cha", nullptr, 2, 0, props);
         ASSERT_TRUE(props[0] && props[0]->Loaded() && props[0]->Model());
-        props[1] = TriggerProp::Create(services, graph, "", "e101.CHA", 2, 0, props);
-        props[2] = TriggerProp::Create(services, graph, "", "N201.cha", 2, 0, props);
+        props[1] = TriggerProp::Create(services, graph, "", "e101.CHA", nullptr, 2, 0, props);
+        props[2] = TriggerProp::Create(services, graph, "", "N201.cha", nullptr, 2, 0, props);
         ASSERT_TRUE(props[1] && props[1]->Model() && props[2] && props[2]->Model());
         const CharacterModel* first = props[0]->Model();
         const CharacterModel* copy = props[1]->Model();
@@ -292,7 +292,7 @@ TEST_F(ActorSample, APropOnAFileAnotherPropLoadedCopiesItsModel) {
         EXPECT_EQ(props[1]->Identity().Kind(), 2);
         EXPECT_NE(props[2]->Model()->MotionDataHandle(), first->MotionDataHandle()) << "another file";
 
-        auto alone = TriggerProp::Create(services, graph, "", "E101.cha", 2, 0);
+        auto alone = TriggerProp::Create(services, graph, "", "E101.cha", nullptr, 2, 0);
         ASSERT_TRUE(alone && alone->Model());
         EXPECT_NE(alone->Model()->MotionDataHandle(), first->MotionDataHandle());
     }

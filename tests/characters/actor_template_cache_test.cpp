@@ -28,8 +28,7 @@ class TemplateCache : public ::testing::Test {
     TemplateRef Spawn(const char* file) {
         TemplateRef ref = cache.Acquire(file);
         if (ref) return ref;
-        std::unique_ptr<Actor> a = Actor::Create(none_, graph_, nullptr, file, 3, 0);
-        a->Identity().SetName(file);
+        std::unique_ptr<Actor> a = Actor::Create(none_, graph_, nullptr, file, file, 3, 0);
         a->SetVisible(0);
         return cache.Add(std::move(a));
     }

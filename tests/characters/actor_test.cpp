@@ -249,7 +249,7 @@ TEST_F(ActorTest, TransitionTable) {
         for (const Step& s : c.steps) {
             switch (s.op) {
                 case Step::kSet:
-                    a.SetAction(s.action, s.frame);
+                    a.StartAction(s.action, s.frame);
                     break;
                 case Step::kFrames:
                     Frames(a, s.value);
@@ -281,15 +281,15 @@ TEST_F(ActorTest, TransitionTable) {
 TEST_F(ActorTest, CommonStepsAndEntries) {
     Actor& a = Make(0);
     const uint8_t seq = a.Motion().ActionSeq();
-    a.SetAction(kActWalk, 0);
-    a.SetAction(kActIdle, 0);
+    a.StartAction(kActWalk, 0);
+    a.StartAction(kActIdle, 0);
     EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "each local action counts";
-    a.SetAction(kPastTable, 0);
+    a.StartAction(kPastTable, 0);
     EXPECT_EQ(static_cast<uint8_t>(a.Motion().ActionSeq() - seq), 2) << "an ignored id does not";
 
     // Starting 26..28 alone leaves the stored action; callers store it first.
     a.Motion().SetAction(kActIdle);
-    a.SetAction(kActTargetAttack1, 0);
+    a.StartAction(kActTargetAttack1, 0);
     EXPECT_EQ(a.Motion().Action(), kActIdle);
     EXPECT_EQ(a.CurrentClip(), 22);
 
@@ -297,13 +297,13 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     Actor& npc = Make(3);
     EXPECT_EQ(npc.Motion().Appeared(), 0);
     EXPECT_EQ(npc.Presentation().Visible(), 0);
-    npc.SetAction(kActArmedIdle, 0);
+    npc.StartAction(kActArmedIdle, 0);
     EXPECT_EQ(npc.Motion().Appeared(), 1);
     EXPECT_EQ(npc.Presentation().Visible(), 1);
 
     // The drop-in entry: shown, runs its controller, then stands appeared.
     Actor& drop = Make(3);
-    drop.SetAction(kActEnterDrop, 0);
+    drop.StartAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.Motion().Action(), kActEnterDrop);
     EXPECT_EQ(drop.Presentation().Visible(), 1);
     EXPECT_EQ(drop.Motion().Appeared(), 0);
@@ -317,7 +317,7 @@ TEST_F(ActorTest, CommonStepsAndEntries) {
     EXPECT_GT(frames, 15) << "falling 100 units takes a while";
     // A second entry does not run again.
     drop.Motion().AwaitEntry();
-    drop.SetAction(kActEnterDrop, 0);
+    drop.StartAction(kActEnterDrop, 0);
     EXPECT_EQ(drop.Motion().EnterDrop().state, 2) << "the finished drop is not restarted";
     EXPECT_EQ(drop.Motion().Airborne(), 0);
 }
@@ -334,11 +334,11 @@ TEST_F(ActorTest, EmotesMatchTheirCommandsExactlyAfterUpperCasing) {
         int clip;
     } table[] = {{"/:)", 51}, {"/881", 53}, {"/^^", 58}, {"/:'(", 59}, {"/t", 65}, {"/So", 57}};
     for (const auto& t : table) {
-        a.SetAction(kActIdle, 0);
+        a.StartAction(kActIdle, 0);
         EXPECT_EQ(a.PlayEmote(t.line), 1) << t.line;
         EXPECT_EQ(a.Motion().EmoteClip(), t.clip) << t.line;
     }
-    a.SetAction(kActIdle, 0);
+    a.StartAction(kActIdle, 0);
     EXPECT_EQ(a.PlayEmote("/wave "), 0) << "a trailing blank is no command";
     EXPECT_EQ(a.PlayEmote("/dance"), 0);
     EXPECT_EQ(a.Motion().Action(), kActIdle);
@@ -357,7 +357,7 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     Actor& a = Make(0);
     const float goal[3] = {0, 20, 0};
     a.Motion().WalkTo(goal);
-    a.SetAction(kActWalkTo, 0);
+    a.StartAction(kActWalkTo, 0);
     a.Motion().TakeSpeeds(2.0f, a.Motion().JumpSpeed());
     int frames = 0;
     while (a.Motion().Action() == kActWalkTo && frames < 50) {
@@ -371,7 +371,7 @@ TEST_F(ActorTest, WalkToAndFaceToReachTheirPoints) {
     // A small turn happens at once.
     const float look[3] = {10, 20, 0};
     a.Motion().FaceTo(look);
-    a.SetAction(kActFaceTo, 0);
+    a.StartAction(kActFaceTo, 0);
     a.Update(1.0f);
     EXPECT_EQ(a.Motion().Action(), kActIdle);
     Vec3 f{};
@@ -385,7 +385,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
     Actor& attacker = Make(1, "m012");
     Actor& npc = Make(3, "b007");
     npc.Motion().Appear();
-    npc.SetAction(kActArmedIdle, 0);
+    npc.StartAction(kActArmedIdle, 0);
 
     PendingHit hit = PendingHit::FromReaction(kActHit1, 1, &attacker, 3.0f, 7, 25, 60, 0);
     npc.QueueHit(hit, nullptr, nullptr);
@@ -430,7 +430,7 @@ TEST_F(ActorTest, HitsPlayWhenDueAndKnockDownAtZeroHealth) {
 
 TEST_F(ActorTest, AMagicStageTurnsTheHitIntoALaterRecord) {
     Actor& attacker = Make(1, "m012");
-    attacker.Combat().SetMagicRecord(1, (5 << 8) | 2);
+    attacker.Combat().UseMagicForStage(1, (5 << 8) | 2);
     Actor& player = Make(0);
     player.QueueHit(PendingHit::FromReaction(kActHit2, 1, &attacker, 0.0f, 1, 10, 70, 0), nullptr, nullptr);
     EXPECT_EQ(player.ApplyDueHits(1.0f), 1);
@@ -455,7 +455,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Actor& npc = Make(3, "b007");
     npc.Motion().Appear();
     npc.Combat().HitBy(&attacker);
-    npc.SetAction(kActBlownAway, 0);
+    npc.StartAction(kActBlownAway, 0);
     EXPECT_EQ(npc.Motion().Action(), kActBlownAway);
     EXPECT_EQ(npc.Motion().BlownAway().state, 2) << "t = 0 flies at once";
     EXPECT_EQ(npc.CurrentClip(), 34);
@@ -491,7 +491,7 @@ TEST_F(ActorTest, BlownAwayFliesSlidesAndGetsUpOrVanishes) {
     Node(wall)->AddMeshPart(v.data(), 8, 1, f.data(), static_cast<int>(f.size()), 1, kVertexPlain);
     walled.BlockAgainst(wall, 0, 0);
     walled.Combat().SetHealth(0);
-    walled.SetAction(kActBlownAway, 0);
+    walled.StartAction(kActBlownAway, 0);
     frames = 0;
     inState.clear();
     while (walled.Motion().Action() == kActBlownAway && frames < 200) {
@@ -562,7 +562,7 @@ TEST_F(ActorTest, MemberPartsFollowTheCharacter) {
     ASSERT_TRUE(plateOwner->anchor(&anchor));
     EXPECT_NEAR(anchor.z, monster.Sector().BodyHeight(), 1e-3f) << "the plate floats over the body";
     EXPECT_EQ(plateOwner->characterNumber(), 7);
-    monster.SetHealthBar(51);
+    monster.ShowReportedHealth(51);
     EXPECT_FLOAT_EQ(monster.Presentation().Plate().TargetValue(), 51.0f);
 
     // A far stop sample snaps the remote character there, facing its direction.
@@ -597,14 +597,14 @@ TEST_F(ActorTest, TargetedAttacksFaceTheirTarget) {
     // Two targets: nobody is locked.
     Actor& second = Make(3, "b008");
     services_.finderTargets = {&target, &second};
-    player.SetAction(kActIdle, 0);
+    player.StartAction(kActIdle, 0);
     player.StartAttack(kActAttack2);
     EXPECT_EQ(player.Motion().Action(), kActTargetAttack2);
     EXPECT_EQ(player.Combat().HeldTarget(), nullptr);
     EXPECT_EQ(player.Motion().LockFacing(), 0);
 
     // Carrying (no melee) refuses an attack without projectiles.
-    player.SetAction(kActIdle, 0);
+    player.StartAction(kActIdle, 0);
     player.Combat().HoldOffMelee();
     player.StartAttack(kActAttack1);
     EXPECT_EQ(player.Motion().Action(), kActIdle);
@@ -630,7 +630,7 @@ TEST_F(ActorTest, PressesInTheWindowsChainTheThreeAttacksOnALockedTarget) {
     auto play = [&](std::vector<Actor*> inReach) {
         services_.finderTargets = std::move(inReach);
         combo.Reset();
-        player.SetAction(kActIdle, 0);
+        player.StartAction(kActIdle, 0);
         std::vector<int> started;
         int pressFrames = 0;
         bool wasDown = false;
@@ -820,16 +820,16 @@ TEST_F(ActorTest, StanceAndMagicControllers) {
     // A stage with a magic record starts the magic attack, and the magic
     // attack is always the third: clip 24, effect part 2 of the third
     // record, the third record's magic cast.
-    a.Combat().SetMagicRecord(0, (3 << 8) | 1);
-    a.Combat().SetMagicRecord(1, (4 << 8) | 2);
-    a.Combat().SetMagicRecord(2, (5 << 8) | 3);
+    a.Combat().UseMagicForStage(0, (3 << 8) | 1);
+    a.Combat().UseMagicForStage(1, (4 << 8) | 2);
+    a.Combat().UseMagicForStage(2, (5 << 8) | 3);
     const int third = a.Combat().MagicRecord(2);
     for (ActorAction attack : {kActAttack1, kActAttack2}) {
         SCOPED_TRACE(static_cast<int>(attack));
-        a.SetAction(kActIdle, 0);
+        a.StartAction(kActIdle, 0);
         services_.magicEffects.clear();
         services_.magicLaunches.clear();
-        a.SetAction(attack, 0);
+        a.StartAction(attack, 0);
         EXPECT_TRUE(a.Motion().MagicAttack().Active());
         EXPECT_EQ(a.Motion().MagicAttack().record, 2);
         EXPECT_EQ(a.CurrentClip(), 24);
@@ -905,6 +905,42 @@ TEST_F(ActorTest, CoastOfOthersNeverEnds) {
     EXPECT_NEAR(Pos(local).y - before.y, -4.0f, 0.01f);
 }
 
+TEST_F(ActorTest, ARunSpeedGivenMidRunTakesHoldAtOnce) {
+    Actor& a = Make(0);
+    a.StartAction(kActIdle, 0);
+    const float idleMove = a.Motion().MoveSpeed();
+    a.Motion().RunAt(3.3f);
+    EXPECT_FLOAT_EQ(a.Motion().RunSpeed(), 3.3f);
+    EXPECT_FLOAT_EQ(a.Motion().MoveSpeed(), idleMove) << "standing, only the pace of later runs changes";
+    a.StartAction(kActRun, 0);
+    a.Motion().RunAt(5.0f);
+    EXPECT_FLOAT_EQ(a.Motion().MoveSpeed(), 5.0f) << "a run under way goes at the new pace";
+}
+
+TEST_F(ActorTest, ScriptedHealthChangesStopAtTheEndsOfTheRange) {
+    struct Row {
+        int32_t before;
+        int op;
+        int32_t value;
+        int32_t after;
+    };
+    const Row rows[] = {
+        {100, 0, 7, 7},
+        {100, 1, 20, 120},
+        {100, 2, 130, -30},
+        {INT32_MAX - 5, 1, 10, INT32_MAX},
+        {INT32_MIN + 5, 2, 10, INT32_MIN},
+        {-10, 2, INT32_MAX, INT32_MIN},
+        {100, 3, 50, 100},  // no such op
+    };
+    Actor& a = Make(2);
+    for (const Row& r : rows) {
+        a.Combat().SetHealth(r.before);
+        a.Combat().ChangeHealth(r.op, r.value);
+        EXPECT_EQ(a.Combat().Health(), r.after) << r.before << " op " << r.op << " " << r.value;
+    }
+}
+
 // ---------------------------------------------------------------- trigger props
 
 TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
@@ -920,7 +956,7 @@ TEST_F(ActorTest, PropsRunTheirCommandQueueInMoveModeOne) {
     EXPECT_EQ(prop->propValue, 3);
 
     prop->Update(1.0f);  // an empty queue does nothing
-    prop->SetRunSpeed(10.0f);
+    prop->Motion().RunAt(10.0f);
     prop->commands.Add(PropCommand{2, -1.0f, 0.0f, 500.0f, 0});
     prop->commands.Add(PropCommand{1, 3.0f, 0, 0, 4});
     for (int i = 0; i < 60 && prop->commands.current == 0; ++i) prop->Update(1.0f);

@@ -26,7 +26,7 @@ class Smoothing : public ::testing::Test {
         scene_ = std::make_unique<SceneGraph>(nullptr, &env_, 3);
         graph_ = RegisterSceneGraph(scene_.get());
         ASSERT_NE(graph_, 0u);
-        actor_ = Actor::Create(none_, graph_, nullptr, "m001", 1, 0);
+        actor_ = Actor::Create(none_, graph_, nullptr, "m001", nullptr, 1, 0);
         ASSERT_NE(actor_, nullptr);
         BindToActor();
     }

@@ -219,7 +219,7 @@ TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
 TEST_F(TargetFinderTest, HiddenOrInactiveCharactersAreNoCandidates) {
     Character hidden(30, 0), inactive(40, 0);
     hidden.actor.SetVisible(0);
-    inactive.actor.SetAction(kActKnockDown, 0);
+    inactive.actor.StartAction(kActKnockDown, 0);
     host_.npcs[0] = &hidden.actor;
     host_.npcs[1] = &inactive.actor;
     finder_.Update(1.0f);

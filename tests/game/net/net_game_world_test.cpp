@@ -426,7 +426,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
         return gamelink::WritePlayerUpdateHead(packet, head);
     };
 
-    player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
+    player.StartTargetedAction(bandit, kActTargetAttack1, 0.0f);
     ASSERT_TRUE(sent()) << "an update that cannot be written is never sent";
     EXPECT_EQ(head.action, 26u);
     EXPECT_EQ(head.targets, (std::vector<uint16_t>{0x8001}));
@@ -435,7 +435,7 @@ TEST_F(NetWorld, AnAttackOnALockedTargetTravelsWithItsTargetAndSerial) {
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.serial, first) << "the same swing reported again";
 
-    player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
+    player.StartTargetedAction(bandit, kActTargetAttack2, 0.0f);
     ASSERT_TRUE(sent());
     EXPECT_EQ(head.action, 27u);
     EXPECT_NE(head.serial, first) << "the next stage is a new attack";
@@ -474,7 +474,7 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     Actor* bandit = net_->CreateRemoteCharacter(0x8001, 101, at, 0.0f, kActIdle);
     ASSERT_NE(bandit, nullptr);
     Actor& player = *stage_->Player();
-    player.SetTargetedAction(bandit, kActTargetAttack1, 0.0f);
+    player.StartTargetedAction(bandit, kActTargetAttack1, 0.0f);
     gamelink::PlayerUpdateHead head;
     gamelink::CameraRecord camera;
 
@@ -483,7 +483,7 @@ TEST_F(NetWorld, ASceneChangeRestartsTheLocalActionSerial) {
     ASSERT_TRUE(net_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 255u) << "the swing goes on under the serial the server ignores";
 
-    player.SetTargetedAction(bandit, kActTargetAttack2, 0.0f);
+    player.StartTargetedAction(bandit, kActTargetAttack2, 0.0f);
     ASSERT_TRUE(net_->LocalPlayerState(&head, &camera));
     EXPECT_EQ(head.serial, 0u) << "the next attack is new";
 }
@@ -944,7 +944,7 @@ TEST_F(NetWorldOnRoot, AVillagersTalkShowsOverThePlayerNotAtTheTopOfTheScreen) {
     villager.Identity().SetName("Villager");
     villager.Presentation().SetTalkText("Well met");
     WorldStageServices(*world_).BeginTalkWith(villager);
-    villager.SetAction(kActStartTalk, 0);
+    villager.StartAction(kActStartTalk, 0);
     EXPECT_EQ(world_->State(), kStateTalk);
     villager.Update(1.0f);
     EXPECT_EQ(villager.Motion().Action(), kActTalking);
@@ -1109,7 +1109,8 @@ TEST_F(NetWorldOnRoot, AnOnlineHostsPlayerIsReportedToTheLobbyByItsLobbyUserNumb
 // samples stop, and shows again with the next.
 TEST_F(NetWorld, AStillSceneObjectStaysShownWithoutSamplesAMovingOneHides) {
     for (int i = 0; i < 2; ++i) {
-        auto prop = Actor::Create(world_->Actors(), stage_->CurrentScene()->graphHandle, "", "npc.lbc", 2, 0);
+        auto prop = Actor::Create(world_->Actors(), stage_->CurrentScene()->graphHandle, "", "npc.lbc",
+                                  nullptr, 2, 0);
         ASSERT_TRUE(prop);
         prop->AttachSmoother();
         stage_->Cast().SetProp(i, std::move(prop));

@@ -112,7 +112,7 @@ class ChatLine : public ScriptWorldFixture {
         Say("/kelp");
         ASSERT_EQ(world->Interface().DeveloperMode(), 1);
         link.sent.clear();
-        Player()->SetAction(kActIdle, 0);
+        Player()->StartAction(kActIdle, 0);
     }
 
     // What the chat line is run with: a developer build's switch and codes.
@@ -153,7 +153,7 @@ TEST_F(ChatLine, EmotesPlayAndSendTheirText) {
     EXPECT_EQ(Sent(), "chat hi there");
     EXPECT_STREQ(Balloon().text, "hi there") << "the text behind the emote word is shown";
     link.sent.clear();
-    Player()->SetAction(kActIdle, 0);
+    Player()->StartAction(kActIdle, 0);
     world->SetState(kStateDown);
     Say("/wave still here");
     EXPECT_EQ(Player()->Motion().Action(), kActIdle) << "a defeated player does not emote";

@@ -118,7 +118,7 @@ TEST_F(StageDrops, AnItemIsMarkedTheFrameAfterItIsNearestAndTheKeyAsksForIt) {
 // frame instead of starting and finishing every frame.
 TEST_F(StageDrops, OnlyTheNearestThingsMarkerShowsFrameAfterFrame) {
     services_.markers = &markers_;
-    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
     ASSERT_TRUE(stage_.Cast().Props()[0]);
     stage_.Cast().SetPropCount(1);
     const std::vector<float> near = Ahead(20), far = Ahead(25);

@@ -293,7 +293,7 @@ TEST_F(PackLoader, TheCourtyardsSpinningHazardHurtsAPlayerInItsReach) {
     ASSERT_EQ(player->CollisionNode(0), player->Node());
     auto standAt = [&](float x, float y) {
         StandPlayer(x, y);
-        player->SetAction(kActIdle, 0);
+        player->StartAction(kActIdle, 0);
     };
     for (int frame = 0; frame < 10; ++frame) yard.Update(1.0f);
     standAt(800, 150);

@@ -131,9 +131,9 @@ TEST_F(Regions, TwoRegionLevelSpawnsAppliesItsLookAndSwitchesBackAndForth) {
 
     // Region b holds a hidden and a shown prop: the world hears of the hidden one.
     for (int i = 0; i < 2; ++i) {
-        b->props[i] = Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0);
+        b->props[i] =
+            Actor::Create(noActors_, graph.Get(), "", "npc.lbc", i == 0 ? "Sleeper" : "Waker", 2, 0);
         ASSERT_TRUE(b->props[i]);
-        b->props[i]->Identity().SetName(i == 0 ? "Sleeper" : "Waker");
         b->props[i]->SetVisible(i);
     }
     b->propCount = 2;

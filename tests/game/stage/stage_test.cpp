@@ -279,7 +279,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
         stage_.Cast().SetDroppedItem(0, nullptr);
         stage_.Cast().SetTriggerObject(0, nullptr);
         if (c.prop > 0) {
-            stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+            stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
             Place(stage_.Cast().Props()[0]->Node(), Ahead(c.prop));
             stage_.Cast().SetPropCount(1);
         }
@@ -308,7 +308,7 @@ TEST_F(StageFrame, TheActionTargetOrder) {
 }
 
 TEST_F(StageFrame, TheActionKeyTalksToAPropTheServerHandsOver) {
-    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
     Actor* prop = stage_.Cast().Props()[0].get();
     ASSERT_NE(prop, nullptr);
     stage_.Cast().SetPropCount(1);
@@ -350,7 +350,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     DroppedItem* item = stage_.Cast().DroppedItems()[0].get();
     item->node = scene_->CreateGroupNode(0);
     Place(item->node, PlayerPos());
-    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", 2, 0));
+    stage_.Cast().SetProp(0, Actor::Create(noActors_, graph.Get(), "", "npc.lbc", nullptr, 2, 0));
     Actor* prop = stage_.Cast().Props()[0].get();
     prop->PlayerSide().SetMoveMode(1);
     stage_.Cast().SetPropCount(1);
@@ -361,7 +361,7 @@ TEST_F(StageFrame, TheActionKeyWithATargetInReachAttacksAndNeverPicksUpOrTalks) 
     Actor* bandit = stage_.SpawnActor("", "b007", 3, at);
     ASSERT_NE(bandit, nullptr);
     bandit->ApplyCharacterData();
-    bandit->SetAction(kActArmedIdle, 0);  // out of hiding: shown and targetable
+    bandit->StartAction(kActArmedIdle, 0);  // out of hiding: shown and targetable
     stage_.Update(1.0f);
     int targets = 0;
     stage_.Effects()->finder.GetTargets(&targets);
@@ -419,7 +419,7 @@ TEST_F(StageFrame, APushPullBlockIsHeldFacingTheSideThePlayerStandsAt) {
         Place(block.node, Vec3{centre.x + 100, centre.y, centre.z});
         Place(stage_.Player()->Node(), Vec3{centre.x + 100 + c.dx, centre.y + c.dy, centre.z});
         stage_.Marks().SetNearestTriggerObject(&block);
-        stage_.Player()->SetAction(kActIdle, 0);
+        stage_.Player()->StartAction(kActIdle, 0);
         EXPECT_EQ(stage_.PressAction(), 1);
         EXPECT_EQ(stage_.Player()->Motion().Action(), kActHoldObject);
         EXPECT_EQ(stage_.Player()->Equipment().HeldNode(), block.node);
@@ -539,7 +539,7 @@ TEST_F(StageFrame, RemoteCharactersWalkSmoothlyBetweenTheirSamples) {
         a->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         a->AttachSmoother();
     }
-    bandit->SetAction(kActArmedIdle, 0);
+    bandit->StartAction(kActArmedIdle, 0);
     const float east[3] = {1, 0, 0};
     constexpr float kSpeed = 3.0f;  // units a frame, below the snap speed
     std::vector<float> xs[2];
@@ -605,7 +605,7 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
     }
     for (const auto& [action, expected] : cases) {
         SCOPED_TRACE(action);
-        a->SetNetAction(kActJump, 1.0f, 0.0f, 0);  // rising: no landing here
+        a->StartReportedJump(kActJump, 1.0f, 0.0f, 0);  // rising: no landing here
         a->Motion().ResetSmoothing();
         const float p0[3] = {0, -300, 0}, p1[3] = {6, -300, 0};
         a->Motion().PushMotionSample(p0, 0.0f, 0, 1);
@@ -640,8 +640,8 @@ TEST_F(StageFrame, ARemoteCharactersStepFollowsItsAction) {
                {kActJump, -2.0f, 4.0f, 0}};
     for (const Air& c : air) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.vertical << " " << c.height);
-        a->SetAction(kActIdle, 0);
-        a->SetNetAction(c.action, c.vertical, c.height, 0);
+        a->StartAction(kActIdle, 0);
+        a->StartReportedJump(c.action, c.vertical, c.height, 0);
         const float since = a->Motion().Smoother().sinceSample;
         stage_.StepRemoteActor(*a, 1.0f);
         EXPECT_EQ(a->Motion().Action(), c.landed ? 5 : c.action);

@@ -357,7 +357,7 @@ TEST_F(EnterLevel, AnItemWarpReturnsToTheStartRegionAfterItsTime) {
     for (const char* from : {"C1_02", "C1_01"}) {
         ASSERT_TRUE(stage->Player());
         const int syncs = link_.syncs;
-        stage->Player()->SetAction(kActItemWarp, 0);
+        stage->Player()->StartAction(kActItemWarp, 0);
         ASSERT_EQ(stage->Player()->Motion().Action(), kActItemWarp);
         RunFramesUntil([&] { return link_.syncs > syncs; });
         EXPECT_EQ(link_.syncs, syncs + 1) << "from " << from;

@@ -250,7 +250,7 @@ TEST_F(ScriptActions, AVillagerAskedToTalkTurnsToThePlayer) {
     Node(guard->Node())->SetWorldPose(at, away, up);
     Node(Player()->Node())->SetWorldPose(player, nullptr, nullptr);
     guard->AttachSmoother();
-    guard->SetAction(kActStartTalk, 0);
+    guard->StartAction(kActStartTalk, 0);
     s.Update(1.0f);
     EXPECT_EQ(guard->Motion().Action(), kActTalking);
     Vec3 f{};

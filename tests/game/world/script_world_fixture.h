@@ -81,9 +81,8 @@ class ScriptWorldFixture : public StageFixture {
             r->Identity().SetNetId(7 + i);
         }
 
-        auto guard = Actor::Create(world->Actors(), graph.Get(), "chars/", "m01.lbc", 2, 0);
+        auto guard = Actor::Create(world->Actors(), graph.Get(), "chars/", "m01.lbc", "Guard", 2, 0);
         ASSERT_TRUE(guard);
-        guard->Identity().SetName("Guard");
         guard->UseCharacter(fixture::MakeTestCharacter(scene_.get()));
         s.Cast().SetProp(0, std::move(guard));
         s.Cast().SetPropCount(1);
