@@ -3,7 +3,7 @@
 // templates for the effect texts of items and skills), the magic effect sets
 // and every playing copy handed to it, advances them on its own clock and
 // deletes each the frame after it finishes. Characters reach it through
-// EffectActor; the world tells it where its scenes and folders are through
+// EffectActor (effect_actor.h); the world tells it where its scenes and folders are through
 // EffectWorldView. While a manager lives it is the installed EffectPlayer,
 // through which delayed hits and projectiles make and play their effects.
 // Main thread only.
@@ -16,6 +16,7 @@
 
 #include "effects/action_effects.h"
 #include "effects/effect.h"
+#include "effects/effect_actor.h"
 #include "effects/effect_object.h"
 #include "effects/effect_player.h"
 #include "effects/magic_effects.h"
@@ -23,38 +24,6 @@
 class Actor;
 class EffectInstance;
 class EffectManager;
-
-// What the manager reads and writes on a game character. The character's
-// own object is its EffectCharacterSource; an EffectActor stays the same
-// object for the character's life.
-class EffectActor {
-  public:
-    virtual ~EffectActor() = default;
-    virtual EffectCharacterSource* EffectSource() = 0;
-    // -1 only for the local player.
-    virtual int32_t EffectId() const = 0;
-    // 0 local player, 1 remote player, 3 non-player character.
-    virtual int32_t EffectKind() const = 0;
-    virtual int32_t EffectNumber() const = 0;
-    // -1 without a weapon item.
-    virtual int32_t EffectWeaponItemType() const = 0;
-    virtual int32_t EffectMotionSet() const = 0;
-    // The effect text of a weapon item (players: slot 0) or a skill (kind 3:
-    // slots 0..2); null when the record is missing.
-    virtual const char* EffectText(int slot) const = 0;
-    virtual void SetMagicKey(int slot, int32_t key) = 0;
-    // Body part 0 is the body centre; part n > 0 that body part's centre.
-    virtual void EffectBodyPoint(int part, float* out3) const = 0;
-    // Front direction of the character's root node.
-    virtual void EffectFront(float* out3) const = 0;
-    // The game character this view stands for, if any: what the effect
-    // player's callers name.
-    virtual const Actor* EffectCharacter() const { return nullptr; }
-
-    // The current action effect: kept while looping, cleared by the manager
-    // when it deletes the character's effects.
-    EffectInstance* actionEffect = nullptr;
-};
 
 // The world values the manager reads (the world fills them when a stage opens
 // and keeps the scene and camera current).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/effect_actor.h"
 #include "effects/effect_manager.h"
 #include "scene/scene_facade.h"
 

@@ -5,6 +5,7 @@
 #include "characters/actor.h"
 #include "characters/char_def_store.h"
 #include "characters/floating_numbers.h"
+#include "effects/actor_effect_view.h"
 #include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_player.h"
