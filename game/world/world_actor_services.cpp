@@ -132,7 +132,7 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
 
 void WorldActorServices::FillTargets(Actor& a) {
     if (world_.CurrentStage() && world_.CurrentStage()->Effects())
-        world_.CurrentStage()->Effects()->finder.FillCharacterTargets(a);
+        world_.CurrentStage()->Effects()->FillTargets(a);
 }
 
 void WorldActorServices::ForgetCharacter(Actor& a) {
