@@ -3,10 +3,11 @@
 // templates for the effect texts of items and skills), the magic effect sets
 // and every playing copy handed to it, advances them on its own clock and
 // deletes each the frame after it finishes. Characters reach it through
-// EffectActor (effect_actor.h); the world tells it where its scenes and folders are through
-// EffectWorldView. While a manager lives it is the installed EffectPlayer,
-// through which delayed hits and projectiles make and play their effects.
-// Main thread only.
+// EffectActor (effect_actor.h); the world tells it where its scenes and
+// folders are through EffectWorldView, which its copies read through their
+// EffectHome (effect_instance.h). While a manager lives it is the installed
+// EffectPlayer, through which delayed hits and projectiles make and play
+// their effects. Main thread only.
 #pragma once
 
 #include <cstdint>
