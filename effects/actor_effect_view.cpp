@@ -20,7 +20,7 @@ const char* EffectTextOf(const DbRecord& r) {
 }  // namespace
 
 EffectCharacterSource* ActorEffectView::EffectSource() {
-    return &actor_;
+    return &actor_.EffectSource();
 }
 int32_t ActorEffectView::EffectId() const {
     return actor_.Identity().NetId();
