@@ -1,7 +1,7 @@
 // What an effect needs of a game character: its segment (bone) nodes, its
-// clips, its weapons and their points. It sits in the scene layer, below both
-// the characters that implement it and the effects that follow it, so neither
-// reaches up to the other. Main thread only.
+// root, its weapons and their points. It sits in the scene layer with the
+// model source that implements it, below the characters that mount the model
+// and the effects that follow it. Main thread only.
 #pragma once
 
 #include <cstddef>
