@@ -704,66 +704,6 @@ float Actor::PlayRootMotion(float dt) {
     return r;
 }
 
-// ---------------------------------------------------------------- the effect system's view
-
-int32_t Actor::GetSegmentCount() {
-    const CharacterModel* m = Model();
-    return m != nullptr ? std::max(m->SegmentCount(), 0) : 0;
-}
-
-int Actor::GetSegmentName(int32_t index, char* buffer, size_t size) {
-    if (buffer == nullptr || size == 0) return 0;
-    buffer[0] = 0;
-    const CharacterModel* m = Model();
-    SceneNode* s = m != nullptr ? m->Segment(index) : nullptr;
-    if (s == nullptr) return 0;
-    std::snprintf(buffer, size, "%s", s->Name().c_str());
-    return 1;
-}
-
-uint32_t Actor::GetSegment(int32_t index) {
-    return CharacterModelHandle(equipment_.ModelHandle()).GetSegment(index);
-}
-
-float Actor::GetElapsedTime() {
-    const CharacterModel* m = Model();
-    return m != nullptr ? static_cast<float>(static_cast<int>(m->CurrentFrame())) * (1.0f / 30.0f) : 0.0f;
-}
-
-int32_t Actor::GetClipCount() {
-    const CharacterModel* m = Model();
-    const MotionData* d = m != nullptr ? LookupMotionData(m->MotionDataHandle()) : nullptr;
-    return d != nullptr ? d->SlotCount() : 0;
-}
-
-int32_t Actor::PlayClip(int32_t clip) {
-    if (clip < 0 || clip >= GetClipCount()) return 0;
-    PoseClip(clip, 0);
-    return 1;
-}
-
-void Actor::SetClipTime(float seconds) {
-    if (CharacterModel* m = Model()) {
-        if (m->CurrentClip() >= 0) PoseClip(m->CurrentClip(), seconds * 30.0f);
-    }
-}
-
-int32_t Actor::GetWeaponCount() {
-    return std::clamp(equipment_.WeaponCount(), 0, 2);
-}
-uint32_t Actor::GetRootNode() {
-    return CharacterModelHandle(equipment_.ModelHandle()).GetRootNode();
-}
-uint32_t Actor::GetWeapon(int32_t w) {
-    return w >= 0 && w < 2 ? equipment_.WeaponNode(w) : 0;
-}
-const float* Actor::GetWeaponOffset(int32_t w) {
-    return equipment_.WeaponOffset(w >= 0 && w < 2 ? w : 0);
-}
-const float* Actor::GetWeaponRotation(int32_t w) {
-    return equipment_.WeaponRotation(w >= 0 && w < 2 ? w : 0);
-}
-
 // ---------------------------------------------------------------- look
 
 void Actor::SetVisible(int on) {

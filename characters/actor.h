@@ -34,14 +34,14 @@
 #include "characters/weapon_trails.h"
 #include "gamedata/actor_action.h"
 #include "gamedata/game_database.h"
-#include "scene/effect_character_source.h"
+#include "scene/character_model_source.h"
 #include "scene/scene_facade.h"
 
 class ActorStats;
 class CharacterModel;
 class Region;
 
-class Actor : public EffectCharacterSource {
+class Actor {
   public:
     // Movement word bits: the input sets them, the stage's control holds them
     // and the local player's move step reads them. The one set of these names.
@@ -52,7 +52,7 @@ class Actor : public EffectCharacterSource {
 
     // `services` outlives the character.
     explicit Actor(ActorServices& services);
-    ~Actor() override;
+    virtual ~Actor();
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
 
@@ -248,6 +248,8 @@ class Actor : public EffectCharacterSource {
     // What it wears and holds: the model, the weapons, a pending change.
     const ActorEquipment& Equipment() const { return equipment_; }
     ActorEquipment& Equipment() { return equipment_; }
+    // Its model and weapons as the effects read them.
+    EffectCharacterSource& EffectSource() { return effectSource_; }
     // How it shows: drawn, plate, balloon, trails.
     const ActorPresentation& Presentation() const { return presentation_; }
     ActorPresentation& Presentation() { return presentation_; }
@@ -286,24 +288,10 @@ class Actor : public EffectCharacterSource {
     void ReleaseModel();
 
   private:
-    // ---- the effect system's view of the character, read through its
-    // interface only
-    int32_t GetSegmentCount() override;
-    int GetSegmentName(int32_t index, char* buffer, size_t size) override;
-    uint32_t GetSegment(int32_t index) override;
-    float GetElapsedTime() override;
-    int32_t GetClipCount() override;
-    int32_t PlayClip(int32_t clip) override;
-    void SetClipTime(float seconds) override;
-    int32_t GetWeaponCount() override;
-    uint32_t GetRootNode() override;
-    uint32_t GetWeapon(int32_t weapon) override;
-    const float* GetWeaponOffset(int32_t weapon) override;
-    const float* GetWeaponRotation(int32_t weapon) override;
     // Reads the model section of a character file; 1 loaded, 0 when the
     // file cannot be opened. A name that is no character file works on the
     // character model already set.
-    int32_t LoadModelSet(const char* file) override;
+    int32_t LoadModelSet(const char* file);
 
     // Fills what the scripted motions may do to this character and hands it
     // to its motion.
@@ -334,6 +322,7 @@ class Actor : public EffectCharacterSource {
 
     ActorMotion motion_;
     ActorEquipment equipment_;
+    CharacterModelSource effectSource_{equipment_.Mounts()};
     ActorPresentation presentation_;
     ActorIdentity identity_;
     ActorCombat combat_;

@@ -1,9 +1,9 @@
 #include "characters/actor_equipment.h"
 
 void ActorEquipment::DropModel() {
-    model_ = characterHandle_ = 0;
+    mounts_.model = characterHandle_ = 0;
     weaponBones_[0] = weaponBones_[1] = 0;
-    weaponCount_ = 0;
+    mounts_.weaponCount = 0;
 }
 
 void ActorEquipment::HoldItem(int slot, int32_t type, int32_t id) {
@@ -13,8 +13,8 @@ void ActorEquipment::HoldItem(int slot, int32_t type, int32_t id) {
 
 void ActorEquipment::SetWeaponPlacement(int slot, const float* offset3, const float* rotation3) {
     for (int i = 0; i < 3; ++i) {
-        weaponOffset_[slot][i] = offset3[i];
-        weaponRotation_[slot][i] = rotation3[i];
+        mounts_.weaponOffset[slot][i] = offset3[i];
+        mounts_.weaponRotation[slot][i] = rotation3[i];
     }
 }
 

@@ -624,8 +624,9 @@ void ActorStats::SelectEquipmentSet(int set) {
     if (IsLocalPlayerRecord()) {
         owner_->wearSet(this);
         events_->SendChangeEquipSet(set);
-    } else {
-        events_->ReapplyRemoteWeapons(Word(stats_id::kOwnerId), this);
+    } else if (owner_ != nullptr && owner_->kind() == 1) {
+        // Another player's record: its character on the stage shows the set.
+        owner_->wearSet(this);
     }
 }
 

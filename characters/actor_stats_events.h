@@ -1,10 +1,11 @@
 // What a client-side statistics record tells the rest of the client when it
 // changes: the item icons and equipment slots of the front end, the head-up
 // display's panels and equipment-set buttons, the mission notes, the notice
-// and drop of items that find no room, the game link's equipment-set message
-// and the remote players' weapons on the stage. The world implements this and
-// hands it to each record it makes client-side (ActorStats::SetClientSide);
-// the game server's records have none. Main thread only.
+// and drop of items that find no room and the game link's equipment-set
+// message. The world implements this and hands it to each record it makes
+// client-side (ActorStats::SetClientSide); the game server's records have
+// none. A remote player's record shows its weapons through its owner
+// (StatsOwner). Main thread only.
 #pragma once
 
 class ActorStats;
@@ -33,7 +34,4 @@ class ActorStatsEvents {
 
     // The local player switched equipment set.
     virtual void SendChangeEquipSet(int set) = 0;
-    // Each remote player of the stage whose id is `ownerId` re-applies its
-    // weapons from `stats`.
-    virtual void ReapplyRemoteWeapons(int ownerId, ActorStats* stats) = 0;
 };

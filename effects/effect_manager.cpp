@@ -62,121 +62,15 @@ class ManagerEffectPlayer : public EffectPlayer {
     EffectManager& manager_;
 };
 
-// The world view of an instance's manager, or the defaults without one.
-const EffectWorldView& WorldOf(const EffectManager* manager) {
-    static const EffectWorldView defaults;
-    return manager != nullptr ? manager->World() : defaults;
-}
-
 }  // namespace
-
-// ================================================================ instances
-
-EffectInstance::~EffectInstance() {
-    if (effect) UnloadEffect();
-}
-
-bool EffectInstance::SetName(const char* text) {
-    name = text != nullptr ? text : "";
-    return LoadEffect();
-}
-
-bool EffectInstance::LoadEffect() {
-    const EffectWorldView& w = WorldOf(manager_);
-    const std::string path = w.databaseFolder + name + ".ef";
-    EngineRootHandle root;
-    root.Set(w.engineRoot);
-    root.SetTextureFolder(w.effectTextureFolder.c_str());
-    root.SetSoundFolder(w.mediaFolder.c_str());
-    if (effect) UnloadEffect();
-    if (manager_ == nullptr) return false;
-    creationScene = manager_->Context().Scene();
-    effect = std::make_unique<Effect>(manager_->Context());
-    return effect->Load(path.c_str()) == 1;
-}
-
-void EffectInstance::UnloadEffect() {
-    if (!effect) return;
-    EffectContext& context = effect->Context();
-    const uint32_t scene = context.Scene();
-    if (creationScene != 0 && creationScene != scene) {
-        // A template's nodes go in the scene they were made in.
-        context.SetScene(creationScene, context.GroupA(), context.GroupB());
-        effect.reset();
-        context.SetScene(scene, context.GroupA(), context.GroupB());
-    } else {
-        effect.reset();
-    }
-}
-
-bool EffectInstance::CopyFrom(const EffectInstance& source) {
-    source.EffectNode::CopyTo(this);
-    // A copy hangs below nothing: the template's links are not its own.
-    parent = nullptr;
-    children.clear();
-    name = source.name;
-    playTime = source.playTime;
-    looping = source.looping;
-    id = source.id;
-    finished = source.finished;
-    if (effect) UnloadEffect();
-    creationScene = 0;
-    if (manager_ == nullptr) return false;
-    effect = std::make_unique<Effect>(manager_->Context());
-    if (!source.effect) return false;
-    source.effect->CopyTo(effect.get());
-    finished = 0;
-    return true;
-}
-
-void EffectInstance::SetLooping(bool v) {
-    looping = v ? 1 : 0;
-    if (effect) effect->looping = looping;
-}
-
-void EffectInstance::AttachTo(EffectCharacterSource* character) {
-    if (!effect) return;
-    if (character != nullptr) {
-        effect->AttachToCharacter(character, 1);
-        effect->Restart();
-    } else {
-        const float far[3] = {1e10f, 1e10f, 1e10f};
-        effect->placement.SetRow(3, far);
-    }
-}
-
-int EffectInstance::Update() {
-    if (!effect || !visible) return 0;
-    UpdateWorldMatrix();
-    effect->placement = worldMatrix;
-    playTime += effect->Context().FrameTime();
-    finished = 0;
-    if (playTime > effect->endTime) {
-        if (looping) {
-            playTime = effect->startTime;
-        } else {
-            finished = 1;
-            return 0;
-        }
-    }
-    effect->Evaluate(playTime);
-    effect->UpdateVisibility();
-    return 0;
-}
-
-void EffectInstance::AttachTo(Actor* character) {
-    EffectActor* view = nullptr;
-    if (manager_ != nullptr && character != nullptr) view = manager_->FindCharacter(character);
-    AttachTo(view != nullptr ? view->EffectSource() : nullptr);
-}
-
-EffectCharacterSource* EffectInstance::BoundSource() const {
-    return effect && effect->Root() != nullptr ? effect->Root()->GetSource() : nullptr;
-}
 
 // ================================================================ manager life
 
-EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {}
+EffectManager::EffectManager() : player_(std::make_unique<ManagerEffectPlayer>(*this)) {
+    home_.world = &world_;
+    home_.context = &context_;
+    home_.findCharacter = [this](const Actor* character) { return FindCharacter(character); };
+}
 
 EffectManager::~EffectManager() {
     StopAll();
@@ -215,7 +109,7 @@ void EffectManager::LoadIndexFromMemory(const uint8_t* data, size_t size, const 
     templates_ = std::vector<EffectTemplate>(index.records.size());
     for (size_t r = 0; r < index.records.size(); ++r) {
         templates_[r].name = index.records[r].name;
-        templates_[r].manager_ = this;
+        templates_[r].SetHome(&home_);
         tables_.Register(index.records[r], static_cast<int32_t>(r));
     }
 }
@@ -255,7 +149,7 @@ EffectInstance* EffectManager::CreateEffect(int32_t id) {
     if (!r->loaded) {
         if (r->perInstance) {
             SetContextToStage();
-            auto i = std::make_unique<EffectInstance>(this);
+            auto i = std::make_unique<EffectInstance>(&home_);
             i->SetName(r->name.c_str());
             SetContextToOwnScene();
             i->id = id;
@@ -272,7 +166,7 @@ EffectInstance* EffectManager::CreateEffect(int32_t id) {
 }
 
 EffectInstance* EffectManager::CloneEffect(const EffectInstance& source) {
-    auto i = std::make_unique<EffectInstance>(this);
+    auto i = std::make_unique<EffectInstance>(&home_);
     if (!i->CopyFrom(source)) return nullptr;
     return i.release();
 }
@@ -312,7 +206,7 @@ void EffectManager::Play(EffectInstance* instance, const EffectActor* character)
 void EffectManager::PlayEffectFile(const char* text, EffectActor* character) {
     if (text == nullptr) return;
     SetContextToStage();
-    auto i = std::make_unique<EffectInstance>(this);
+    auto i = std::make_unique<EffectInstance>(&home_);
     i->SetName(text);
     i->id = nextKey_++;
     i->AttachTo(character != nullptr ? character->EffectSource() : nullptr);
@@ -459,7 +353,7 @@ int EffectManager::AcquireItemEffect(const char* text, int32_t* outKey) {
         if (!ParseMagicText(text, &m, &l)) return 0;
         MagicEffectSet* set = FindMagicSet(m, l);
         if (set == nullptr) {
-            auto made = std::make_unique<MagicEffectSet>(*this, m, l);
+            auto made = std::make_unique<MagicEffectSet>(home_, m, l);
             made->Load(m != 8 && m != 28);
             made->duration = MagicDuration(m, l);
             set = made.get();
@@ -476,7 +370,7 @@ int EffectManager::AcquireItemEffect(const char* text, int32_t* outKey) {
             break;
         }
     if (t == nullptr) {
-        auto made = std::make_unique<EffectTemplate>(this);
+        auto made = std::make_unique<EffectTemplate>(&home_);
         if (!made->SetName(text)) {
             // Items and skills come from packs and peers' records: escaped,
             // and a few lines however often they are used.
@@ -756,7 +650,7 @@ RegisteredEffect* EffectManager::FindRegisteredByName(const char* text) {
 
 void EffectManager::RegisterEffect(int32_t id, const char* text, bool preload, bool perInstance) {
     if (text == nullptr || FindRegisteredByName(text) != nullptr) return;
-    auto r = std::make_unique<RegisteredEffect>(this);
+    auto r = std::make_unique<RegisteredEffect>(&home_);
     r->loaded = 1;
     r->perInstance = 0;
     if (!preload) {

@@ -3,10 +3,11 @@
 // templates for the effect texts of items and skills), the magic effect sets
 // and every playing copy handed to it, advances them on its own clock and
 // deletes each the frame after it finishes. Characters reach it through
-// EffectActor; the world tells it where its scenes and folders are through
-// EffectWorldView. While a manager lives it is the installed EffectPlayer,
-// through which delayed hits and projectiles make and play their effects.
-// Main thread only.
+// EffectActor (effect_actor.h); the world tells it where its scenes and
+// folders are through EffectWorldView, which its copies read through their
+// EffectHome (effect_instance.h). While a manager lives it is the installed
+// EffectPlayer, through which delayed hits and projectiles make and play
+// their effects. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,114 +17,14 @@
 
 #include "effects/action_effects.h"
 #include "effects/effect.h"
+#include "effects/effect_actor.h"
+#include "effects/effect_instance.h"
 #include "effects/effect_object.h"
 #include "effects/effect_player.h"
 #include "effects/magic_effects.h"
 
 class Actor;
-class EffectInstance;
 class EffectManager;
-
-// What the manager reads and writes on a game character. The character's
-// own object is its EffectCharacterSource; an EffectActor stays the same
-// object for the character's life.
-class EffectActor {
-  public:
-    virtual ~EffectActor() = default;
-    virtual EffectCharacterSource* EffectSource() = 0;
-    // -1 only for the local player.
-    virtual int32_t EffectId() const = 0;
-    // 0 local player, 1 remote player, 3 non-player character.
-    virtual int32_t EffectKind() const = 0;
-    virtual int32_t EffectNumber() const = 0;
-    // -1 without a weapon item.
-    virtual int32_t EffectWeaponItemType() const = 0;
-    virtual int32_t EffectMotionSet() const = 0;
-    // The effect text of a weapon item (players: slot 0) or a skill (kind 3:
-    // slots 0..2); null when the record is missing.
-    virtual const char* EffectText(int slot) const = 0;
-    virtual void SetMagicKey(int slot, int32_t key) = 0;
-    // Body part 0 is the body centre; part n > 0 that body part's centre.
-    virtual void EffectBodyPoint(int part, float* out3) const = 0;
-    // Front direction of the character's root node.
-    virtual void EffectFront(float* out3) const = 0;
-    // The game character this view stands for, if any: what the effect
-    // player's callers name.
-    virtual const Actor* EffectCharacter() const { return nullptr; }
-
-    // The current action effect: kept while looping, cleared by the manager
-    // when it deletes the character's effects.
-    EffectInstance* actionEffect = nullptr;
-};
-
-// The world values the manager reads (the world fills them when a stage opens
-// and keeps the scene and camera current).
-struct EffectWorldView {
-    uint32_t engineRoot = 0;
-    uint32_t stageScene = 0;
-    uint32_t cameraNode = 0;
-    std::string databaseFolder = "..\\Data\\Database\\";
-    std::string mediaFolder = "..\\Data\\Media\\";
-    std::string effectTextureFolder;
-};
-
-// A playing copy of an effect (or a template, below). It is also the copy the
-// effect player hands out.
-class EffectInstance : public EffectNode, public GameEffect {
-  public:
-    // `manager` is the one whose world (folders, engine root) and context
-    // (scene, clock, camera) the effect loads and plays in and whose
-    // characters it binds to; none: nothing loads and no character is found.
-    explicit EffectInstance(EffectManager* manager = nullptr) : manager_(manager) {}
-    ~EffectInstance() override;
-
-    // Stores the name, then loads it.
-    bool SetName(const char* name);
-    // Loads "<database folder><name>.ef"; the result of the load.
-    bool LoadEffect();
-    void UnloadEffect();
-    bool CopyFrom(const EffectInstance& source);
-    void SetLooping(bool v) override;
-    void AttachTo(EffectCharacterSource* character);
-    int Update() override;
-
-    // GameEffect: the character is looked up among those its manager holds;
-    // one it does not hold moves the effect out of sight.
-    void SetVisible(bool on) override { visible = on ? 1 : 0; }
-    void AttachTo(Actor* character) override;
-    void SetLocalMatrix(const EffectMatrix& m) override { EffectNode::SetLocalMatrix(m); }
-    // The character the effect's root is bound to, or null.
-    EffectCharacterSource* BoundSource() const;
-
-    std::string name;
-    std::unique_ptr<Effect> effect;
-    float playTime = 0.0f;
-    uint8_t looping = 0;
-    int32_t id = 0;
-    int32_t finished = 0;
-    uint32_t creationScene = 0;
-
-  private:
-    // The manager sets its index templates' (made in one block) itself.
-    friend class EffectManager;
-    EffectManager* manager_ = nullptr;
-};
-
-class EffectTemplate : public EffectInstance {
-  public:
-    using EffectInstance::EffectInstance;
-    int32_t refCount = 0;
-    // The load was tried and failed: the template plays nothing and is left
-    // out of every lookup.
-    bool missing = false;
-};
-
-class RegisteredEffect : public EffectInstance {
-  public:
-    using EffectInstance::EffectInstance;
-    uint8_t perInstance = 0;
-    uint8_t loaded = 0;
-};
 
 struct EffectGroup {
     const EffectActor* owner = nullptr;
@@ -276,4 +177,6 @@ class EffectManager {
     uint32_t previousMs_ = 0;
     float lastStep_ = 0.0f;
     EffectWorldView world_;
+    // What the manager's instances load and play in and bind to.
+    EffectHome home_;
 };

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "effects/effect_manager.h"
+#include "effects/effect_actor.h"
+#include "effects/effect_instance.h"
 #include "scene/scene_facade.h"
 
 namespace {
@@ -142,8 +143,8 @@ bool MagicProjectile::Update(float dt) {
 
 // ---------------------------------------------------------------- sets
 
-MagicEffectSet::MagicEffectSet(EffectManager& manager, int32_t m, int32_t l)
-    : magic(m), level(l), manager_(&manager) {}
+MagicEffectSet::MagicEffectSet(const EffectHome& home, int32_t m, int32_t l)
+    : magic(m), level(l), home_(&home) {}
 
 MagicEffectSet::~MagicEffectSet() {
     running.clear();
@@ -153,7 +154,7 @@ MagicEffectSet::~MagicEffectSet() {
 
 void MagicEffectSet::Load(bool withProjectile) {
     auto load = [this](int part) {
-        auto i = std::make_unique<EffectInstance>(manager_);
+        auto i = std::make_unique<EffectInstance>(home_);
         i->SetName(MagicFileName(magic, level, part).c_str());
         i->id = 0;
         i->visible = 0;

@@ -11,7 +11,7 @@
 
 class EffectActor;
 class EffectInstance;
-class EffectManager;
+struct EffectHome;
 
 // (magic << 8) | level.
 inline int32_t MagicKey(int32_t magic, int32_t level) {
@@ -55,8 +55,9 @@ struct MagicProjectile {
 
 class MagicEffectSet {
   public:
-    // `manager` loads the set's parts in its world.
-    MagicEffectSet(EffectManager& manager, int32_t magic, int32_t level);
+    // The set's parts load and play in `home` (its manager's), which
+    // outlives the set.
+    MagicEffectSet(const EffectHome& home, int32_t magic, int32_t level);
     ~MagicEffectSet();
     MagicEffectSet(const MagicEffectSet&) = delete;
     MagicEffectSet& operator=(const MagicEffectSet&) = delete;
@@ -80,5 +81,5 @@ class MagicEffectSet {
     std::vector<MagicProjectile> projectiles;
 
   private:
-    EffectManager* manager_;
+    const EffectHome* home_;
 };

@@ -15,8 +15,8 @@ constexpr float kAimDistance = 1.2f;
 TargetFinder::TargetFinder() = default;
 TargetFinder::~TargetFinder() = default;
 
-void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
-    host_ = host;
+void TargetFinder::Bind(MarkerEffects* markers) {
+    bound_ = true;
     markers_ = markers;
     state = kSector;
     mask = 1;
@@ -24,30 +24,28 @@ void TargetFinder::Bind(TargetHost* host, MarkerEffects* markers) {
     aim_->SetActive(0);
 }
 
-bool TargetFinder::Candidate(Actor* a, bool npc, bool needShown, const Actor& player) const {
+bool TargetFinder::Candidate(const Actor* a, bool npc, bool needShown, const Actor& player) {
     if (a == nullptr || a == &player || !a->Combat().Targetable()) return false;
     if (npc && needShown && !a->Presentation().Visible()) return false;
-    if (!npc && host_->SameTeam(*a, player)) return false;
     return true;
 }
 
 template <class F>
-void TargetFinder::ForEachCandidate(Actor& player, bool needShown, F&& f) {
+void TargetFinder::ForEachCandidate(const TargetScene& scene, Actor& player, bool needShown, F&& f) {
     if (mask & 1) {
-        for (int i = 0; i < TargetHost::kNpcSlots; ++i) {
-            Actor* a = host_->Npc(i);
+        for (Actor* a : scene.npcs) {
             if (Candidate(a, true, needShown, player)) f(a);
         }
     }
     if ((mask & 2) || alsoPlayers) {
-        for (int i = 0; i < TargetHost::kPlayerSlots; ++i) {
-            Actor* a = host_->OtherPlayer(i);
-            if (Candidate(a, false, needShown, player)) f(a);
+        for (int i = 0; i < TargetScene::kPlayerSlots; ++i) {
+            Actor* a = scene.otherPlayers[i];
+            if (!scene.teamMates[i] && Candidate(a, false, needShown, player)) f(a);
         }
     }
 }
 
-void TargetFinder::SingleSearch(Actor& player) {
+void TargetFinder::SingleSearch(const TargetScene& scene, Actor& player) {
     TargetEntry result;
     bool found = false;
     Actor* held = player.Combat().HeldTarget();
@@ -61,7 +59,7 @@ void TargetFinder::SingleSearch(Actor& player) {
         }
     } else {
         float best = kLargest;
-        ForEachCandidate(player, true, [&](Actor* a) {
+        ForEachCandidate(scene, player, true, [&](Actor* a) {
             const int part = player.Sector().TestActor(a->Sector(), &best);
             if (part >= 0) {
                 result = {a, part};
@@ -73,8 +71,8 @@ void TargetFinder::SingleSearch(Actor& player) {
     if (markers_ != nullptr) markers_->ShowTargetRing(0, found ? result.character : nullptr, result.part);
 }
 
-void TargetFinder::MultiSearch(Actor& player) {
-    ForEachCandidate(player, false, [&](Actor* a) {
+void TargetFinder::MultiSearch(const TargetScene& scene, Actor& player) {
+    ForEachCandidate(scene, player, false, [&](Actor* a) {
         float best = kLargest;
         const int part = player.Sector().TestActor(a->Sector(), &best);
         if (part >= 0) targets_.push_back({a, part});
@@ -84,9 +82,9 @@ void TargetFinder::MultiSearch(Actor& player) {
     markers_->ShowTargetRings(0, n > 0 ? targets_.data() : nullptr, n);
 }
 
-void TargetFinder::AimSearch(Actor& player) {
+void TargetFinder::AimSearch(const TargetScene& scene, Actor& player) {
     float c[3] = {0, 0, 0}, f[3] = {0, 1, 0};
-    SceneNodeHandle camera(host_->Camera());
+    SceneNodeHandle camera(scene.camera);
     camera.GetWorldPose(c, f, nullptr);
     float nearPlane = camera.GetNearPlane();
     if (nearPlane < 0.0f) nearPlane = 0.0f;
@@ -97,7 +95,7 @@ void TargetFinder::AimSearch(Actor& player) {
     float best = kLargest;
     TargetEntry result;
     bool found = false;
-    ForEachCandidate(player, false, [&](Actor* a) {
+    ForEachCandidate(scene, player, false, [&](Actor* a) {
         const int part = a->Sector().TestSegment(origin, direction, &best);
         if (part >= 0) {
             result = {a, part};
@@ -112,26 +110,26 @@ void TargetFinder::AimSearch(Actor& player) {
         aim_->Stop();
 }
 
-void TargetFinder::Search(float step) {
+void TargetFinder::Search(const TargetScene& scene, float step) {
     targets_.clear();
-    if (host_ == nullptr) return;
-    Actor* player = host_->LocalPlayer();
+    if (!bound_) return;
+    Actor* player = scene.player;
     if (player == nullptr) return;
-    const int flags = host_->PlayerFlags();
+    const int flags = scene.playerFlags;
     mask = (flags & 1) ? 1 : 2;
     switch (state) {
         case kSector:
             if (flags & 0x10)
-                MultiSearch(*player);
+                MultiSearch(scene, *player);
             else
-                SingleSearch(*player);
+                SingleSearch(scene, *player);
             break;
         case kAim:
-            AimSearch(*player);
+            AimSearch(scene, *player);
             if (aim_) aim_->Update(step);
             break;
         case kAimWaiting:
-            if (host_->CameraMode() == 2) {
+            if (scene.cameraMode == 2) {
                 if (showAim && aim_) aim_->SetActive(1);
                 state = kAim;
             }
@@ -142,14 +140,14 @@ void TargetFinder::Search(float step) {
     for (const TargetEntry& e : targets_) e.character->Presentation().ShowPlate(true, true);
 }
 
-void TargetFinder::Update(float step) {
-    Search(step);
+void TargetFinder::Update(const TargetScene& scene, float step) {
+    Search(scene, step);
     if (markers_ != nullptr) markers_->Update(step);
 }
 
-void TargetFinder::FillCharacterTargets(Actor& character) {
+void TargetFinder::FillCharacterTargets(const TargetScene& scene, Actor& character) {
     // The frame's Update already ran the markers: search only.
-    Search(1.0f);
+    Search(scene, 1.0f);
     const int n = std::min(static_cast<int>(targets_.size()), kMaxAttackTargets);
     character.Combat().ClearTargets();
     for (int i = 0; i < n; ++i) {
@@ -163,12 +161,11 @@ const TargetEntry* TargetFinder::GetTargets(int* count) const {
     return targets_.data();
 }
 
-void TargetFinder::SetMode(int mode) {
+void TargetFinder::SetMode(const TargetScene& scene, int mode) {
     if (mode == state) return;
     if (mode == kAim) {
         state = kAimWaiting;
-        Actor* player = host_ != nullptr ? host_->LocalPlayer() : nullptr;
-        showAim = player != nullptr && host_ != nullptr && (host_->PlayerFlags() & 0x100) ? 1 : 0;
+        showAim = bound_ && scene.player != nullptr && (scene.playerFlags & 0x100) ? 1 : 0;
         if (showAim && aim_) aim_->SetActive(1);
         // The aim search shows no rings: the sector's rings fade and let go
         // of their characters.

@@ -14,22 +14,23 @@
 class Actor;
 class AimMarker;
 
-// What the finder reads of the stage.
-class TargetHost {
-  public:
+// What the finder searches, handed in by the stage at each search: the
+// local player, the candidates by slot (null: an empty slot), and what the
+// stage knows of teams, the camera and the player's weapon.
+struct TargetScene {
     static constexpr int kNpcSlots = 64, kPlayerSlots = 3;
-    virtual ~TargetHost() = default;
-    virtual Actor* LocalPlayer() = 0;
-    virtual Actor* Npc(int slot) = 0;
-    virtual Actor* OtherPlayer(int slot) = 0;
+    Actor* player = nullptr;
+    Actor* npcs[kNpcSlots] = {};
+    Actor* otherPlayers[kPlayerSlots] = {};
+    // In a team game other player i shares the local player's team: it is
+    // never a target.
+    bool teamMates[kPlayerSlots] = {};
     // The camera node and the camera controller's mode (2 aiming).
-    virtual uint32_t Camera() = 0;
-    virtual int CameraMode() = 0;
+    uint32_t camera = 0;
+    int cameraMode = 1;
     // The local player's flags: bit 0 target non-player characters, bit 4
     // several targets, bit 8 show the aim sprite.
-    virtual int PlayerFlags() = 0;
-    // True when the game mode has teams and the two share one.
-    virtual bool SameTeam(const Actor& a, const Actor& b) = 0;
+    int playerFlags = 1;
 };
 
 class TargetFinder {
@@ -43,16 +44,17 @@ class TargetFinder {
     TargetFinder(const TargetFinder&) = delete;
     TargetFinder& operator=(const TargetFinder&) = delete;
 
-    // `markers` receives the rings; either may be null.
-    void Bind(TargetHost* host, MarkerEffects* markers);
+    // `markers` receives the rings; may be null. Until bound the finder
+    // searches nothing.
+    void Bind(MarkerEffects* markers);
     // The frame's search, then the markers' update.
-    void Update(float step);
+    void Update(const TargetScene& scene, float step);
     // The search alone: the markers keep their frame's update.
-    void Search(float step);
+    void Search(const TargetScene& scene, float step);
     // Searches and gives the character up to four of the entries.
-    void FillCharacterTargets(Actor& character);
+    void FillCharacterTargets(const TargetScene& scene, Actor& character);
     const TargetEntry* GetTargets(int* count) const;
-    void SetMode(int mode);
+    void SetMode(const TargetScene& scene, int mode);
     // The stage is about to remove the character.
     void ForgetCharacter(const Actor* character);
 
@@ -63,14 +65,14 @@ class TargetFinder {
     AimMarker* Aim() const { return aim_.get(); }
 
   private:
-    bool Candidate(Actor* a, bool npc, bool needShown, const Actor& player) const;
-    void SingleSearch(Actor& player);
-    void MultiSearch(Actor& player);
-    void AimSearch(Actor& player);
+    static bool Candidate(const Actor* a, bool npc, bool needShown, const Actor& player);
+    void SingleSearch(const TargetScene& scene, Actor& player);
+    void MultiSearch(const TargetScene& scene, Actor& player);
+    void AimSearch(const TargetScene& scene, Actor& player);
     template <class F>
-    void ForEachCandidate(Actor& player, bool needShown, F&& f);
+    void ForEachCandidate(const TargetScene& scene, Actor& player, bool needShown, F&& f);
 
-    TargetHost* host_ = nullptr;
+    bool bound_ = false;
     MarkerEffects* markers_ = nullptr;
     // The aim sprite's handles when there are no markers: none.
     ViewHandles noViews_;

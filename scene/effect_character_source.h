@@ -1,13 +1,13 @@
 // What an effect needs of a game character: its segment (bone) nodes, its
-// clips, its weapons and their points. It sits in the scene layer, below both
-// the characters that implement it and the effects that follow it, so neither
-// reaches up to the other. Main thread only.
+// root, its weapons and their points. It sits in the scene layer with the
+// model source that implements it, below the characters that mount the model
+// and the effects that follow it. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The game's character class implements it; tests use a fake.
+// A character's model implements it (CharacterModelSource); tests use a fake.
 class EffectCharacterSource {
   public:
     static constexpr size_t kSegmentNameSize = 64;
@@ -18,10 +18,6 @@ class EffectCharacterSource {
     // Copies segment i's name, cut to `size` - 1 characters and terminated.
     virtual int GetSegmentName(int32_t index, char* buffer, size_t size) = 0;
     virtual uint32_t GetSegment(int32_t index) = 0;
-    virtual float GetElapsedTime() = 0;
-    virtual int32_t GetClipCount() = 0;
-    virtual int32_t PlayClip(int32_t clip) = 0;
-    virtual void SetClipTime(float seconds) = 0;
     // 0..2.
     virtual int32_t GetWeaponCount() = 0;
     virtual uint32_t GetRootNode() = 0;
@@ -30,5 +26,4 @@ class EffectCharacterSource {
     // Start and end point offsets in the weapon node's own axes.
     virtual const float* GetWeaponOffset(int32_t weapon) = 0;
     virtual const float* GetWeaponRotation(int32_t weapon) = 0;
-    virtual int32_t LoadModelSet(const char* file) = 0;
 };

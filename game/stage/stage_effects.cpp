@@ -16,35 +16,33 @@ StageEffects::StageEffects(Stage& stage) : stage_(stage) {}
 
 StageEffects::~StageEffects() = default;
 
-Actor* StageEffects::LocalPlayer() {
-    return stage_.Player();
+// The camera is the aiming one (2) while the player carries: the carry view
+// drives it; otherwise the follow camera (1). The flags are the first attack
+// stage's of the local player (1 without one).
+TargetScene StageEffects::SearchScene() const {
+    TargetScene scene;
+    Actor* player = stage_.Player();
+    scene.player = player;
+    const auto npcs = stage_.Cast().Npcs();
+    for (int i = 0; i < TargetScene::kNpcSlots && i < static_cast<int>(npcs.size()); ++i)
+        scene.npcs[i] = npcs[static_cast<size_t>(i)].get();
+    const auto others = stage_.Cast().RemotePlayers();
+    for (int i = 0; i < TargetScene::kPlayerSlots && i < static_cast<int>(others.size()); ++i) {
+        Actor* other = others[static_cast<size_t>(i)].get();
+        scene.otherPlayers[i] = other;
+        scene.teamMates[i] = other != nullptr && player != nullptr && SameTeam(*other, *player);
+    }
+    scene.camera = stage_.CurrentScene() != nullptr ? stage_.CurrentScene()->cameraHandle : 0;
+    scene.cameraMode = stage_.Control().Carrying() ? 2 : 1;
+    scene.playerFlags = player != nullptr ? static_cast<int>(player->Combat().AttackFlag(0)) : 1;
+    return scene;
 }
 
-Actor* StageEffects::Npc(int slot) {
-    return slot >= 0 && slot < Stage::kMaxNpcs ? stage_.Cast().Npcs()[slot].get() : nullptr;
+void StageEffects::FillTargets(Actor& character) {
+    finder.FillCharacterTargets(SearchScene(), character);
 }
 
-Actor* StageEffects::OtherPlayer(int slot) {
-    return slot >= 0 && slot < Stage::kRemotePlayers ? stage_.Cast().RemotePlayers()[slot].get() : nullptr;
-}
-
-uint32_t StageEffects::Camera() {
-    return stage_.CurrentScene() != nullptr ? stage_.CurrentScene()->cameraHandle : 0;
-}
-
-// While the player carries, the carry view drives the camera: the aiming
-// camera (2); otherwise the follow camera (1).
-int StageEffects::CameraMode() {
-    return stage_.Control().Carrying() ? 2 : 1;
-}
-
-// The first attack stage's flags of the local player: bit 0 targets
-// non-player characters, bit 4 several at once, bit 8 shows the aim sprite.
-int StageEffects::PlayerFlags() {
-    return stage_.Player() ? static_cast<int>(stage_.Player()->Combat().AttackFlag(0)) : 1;
-}
-
-bool StageEffects::SameTeam(const Actor& a, const Actor& b) {
+bool StageEffects::SameTeam(const Actor& a, const Actor& b) const {
     if (services_ == nullptr || services_->TeamGame() == 0) return false;
     if (a.Stats() == nullptr || b.Stats() == nullptr) return false;
     return a.Stats()->Word(versus::kTeamWord) == b.Stats()->Word(versus::kTeamWord);
@@ -82,18 +80,18 @@ void StageEffects::UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool
 void StageEffects::Bind(StageServices& services) {
     services_ = &services;
     if (bound_) return;
-    finder.Bind(this, services.Markers());
+    finder.Bind(services.Markers());
     bound_ = true;
 }
 
 void StageEffects::SetAiming(bool on, StageServices& services) {
     Bind(services);
-    finder.SetMode(on ? TargetFinder::kAim : TargetFinder::kSector);
+    finder.SetMode(SearchScene(), on ? TargetFinder::kAim : TargetFinder::kSector);
 }
 
 void StageEffects::Update(float dt, StageServices& services) {
     Bind(services);
-    finder.Update(dt);
+    finder.Update(SearchScene(), dt);
     if (ProjectileList* p = services.Projectiles()) p->Update(dt);
     if (CharacterEffectList* c = services.CharacterEffects()) {
         c->Update(dt);

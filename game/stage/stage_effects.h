@@ -13,10 +13,10 @@ class Stage;
 class StageServices;
 class Weather;
 
-class StageEffects : public TargetHost {
+class StageEffects {
   public:
     explicit StageEffects(Stage& stage);
-    ~StageEffects() override;
+    ~StageEffects();
 
     void Update(float dt, StageServices& services);
     // The carry view took the camera (aiming) or the follow camera took it
@@ -28,15 +28,10 @@ class StageEffects : public TargetHost {
     // would make them, without moving them: a load draws their node once.
     void ReadyWeather();
 
-    // ---- TargetHost
-    Actor* LocalPlayer() override;
-    Actor* Npc(int slot) override;
-    Actor* OtherPlayer(int slot) override;
-    uint32_t Camera() override;
-    int CameraMode() override;
-    int PlayerFlags() override;
-    // In a team game two players of one team are no targets for each other.
-    bool SameTeam(const Actor& a, const Actor& b) override;
+    // The finder's search for the character's attack: up to four targets.
+    void FillTargets(Actor& character);
+    // What the target finder searches, as the stage stands now.
+    TargetScene SearchScene() const;
 
     TargetFinder finder;
     std::unique_ptr<Weather> rain, snow;
@@ -46,6 +41,8 @@ class StageEffects : public TargetHost {
     // The weather made for the current scene when it is on (null when off).
     Weather* ReadyWeather(std::unique_ptr<Weather>& weather, int on, bool isRain);
     void UpdateWeather(std::unique_ptr<Weather>& weather, int on, bool isRain, float dt);
+    // In a team game two players of one team are no targets for each other.
+    bool SameTeam(const Actor& a, const Actor& b) const;
     Stage& stage_;
     StageServices* services_ = nullptr;  // the stage's world, from the first update
     bool bound_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "characters/actor.h"
+#include "effects/actor_effect_view.h"
 #include "effects/effect_manager.h"
 #include "effects/magic_effects.h"
 #include "game/world/program_managers.h"

@@ -5,6 +5,7 @@
 #include "characters/actor.h"
 #include "characters/char_def_store.h"
 #include "characters/floating_numbers.h"
+#include "effects/actor_effect_view.h"
 #include "effects/delayed_hits.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_player.h"
@@ -131,7 +132,7 @@ void WorldActorServices::SpawnProjectile(Actor& owner, const char* model, const 
 
 void WorldActorServices::FillTargets(Actor& a) {
     if (world_.CurrentStage() && world_.CurrentStage()->Effects())
-        world_.CurrentStage()->Effects()->finder.FillCharacterTargets(a);
+        world_.CurrentStage()->Effects()->FillTargets(a);
 }
 
 void WorldActorServices::ForgetCharacter(Actor& a) {

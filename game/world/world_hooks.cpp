@@ -148,15 +148,6 @@ void WorldStatsEvents::SendChangeEquipSet(int set) {
     if (WorldLink* link = world_.Link()) link->SendChangeEquipSet(set);
 }
 
-// Another player switched equipment set: its character on our stage shows
-// the set's weapons.
-void WorldStatsEvents::ReapplyRemoteWeapons(int ownerId, ActorStats* stats) {
-    if (!world_.CurrentStage() || stats == nullptr) return;
-    for (auto& actor : world_.CurrentStage()->Cast().RemotePlayers()) {
-        if (actor && actor->Identity().NetId() == ownerId) actor->WearEquipmentSet(stats);
-    }
-}
-
 // ---------------------------------------------------------------- media host
 
 const char* WorldMediaHost::MusicFolder() const {

@@ -64,7 +64,6 @@ class WorldStatsEvents : public ActorStatsEvents {
     void ShowNotice(const char* text) override;
     void DropItemAtPlayer(int type, int id) override;
     void SendChangeEquipSet(int set) override;
-    void ReapplyRemoteWeapons(int ownerId, ActorStats* stats) override;
 
   private:
     GameWorld& world_;

@@ -23,7 +23,6 @@ struct RecordingEvents : ActorStatsEvents {
     std::vector<std::string> notices;
     int drops = 0;
     std::vector<int> sets;
-    int reapplied = 0;
 
     int CreateItemIcon(int, int, int* ix, int* iy) override {
         if (nextIcon > failAfter) return -1;
@@ -43,7 +42,6 @@ struct RecordingEvents : ActorStatsEvents {
     void ShowNotice(const char* text) override { notices.push_back(text); }
     void DropItemAtPlayer(int, int) override { ++drops; }
     void SendChangeEquipSet(int set) override { sets.push_back(set); }
-    void ReapplyRemoteWeapons(int, ActorStats*) override { ++reapplied; }
 };
 
 // The hooks a character hands its record, counting what the record asks.
@@ -198,14 +196,14 @@ TEST_F(ActorStatsTest, EquipmentSetsMoveBonuses) {
     EXPECT_EQ(s.Word(stats_id::kAttack), attack + 5);
     EXPECT_EQ(events_.sets, (std::vector<int>{1, 0}));
     EXPECT_GE(owner_.applied, 2);
-    // Another player's record has its character on the stage re-apply the
-    // weapons; nothing goes to the game link.
+    // Another player's record has its own character re-apply the weapons;
+    // nothing goes to the game link.
     FakeOwner remote;
     remote.ownerKind = 1;
     ActorStats other = LocalPlayer();
     other.SetOwner(&remote);
     other.SelectEquipmentSet(1);
-    EXPECT_EQ(events_.reapplied, 1);
+    EXPECT_EQ(remote.applied, 1);
     EXPECT_EQ(events_.sets, (std::vector<int>{1, 0}));
 
     s.EquipItem(1, 5, 0, 0);  // emptied

@@ -92,48 +92,26 @@ TEST_F(DelayedHitTest, WithoutAPlayerNothingIsMadeAndTheEntryStillEnds) {
 
 // ---------------------------------------------------------------- target finder
 
-struct Host : TargetHost {
-    Actor* player = nullptr;
-    Actor* npcs[kNpcSlots] = {};
-    Actor* players[kPlayerSlots] = {};
-    uint32_t camera = 0;
-    int cameraMode = 0;
-    int flags = 1;
-    Actor* LocalPlayer() override { return player; }
-    Actor* Npc(int i) override { return npcs[i]; }
-    Actor* OtherPlayer(int i) override { return players[i]; }
-    uint32_t Camera() override { return camera; }
-    int CameraMode() override { return cameraMode; }
-    int PlayerFlags() override { return flags; }
-    // Team mates by the stage's answer for the pair.
-    std::vector<std::pair<const Actor*, const Actor*>> mates;
-    bool SameTeam(const Actor& a, const Actor& b) override {
-        for (const auto& [x, y] : mates)
-            if ((x == &a && y == &b) || (x == &b && y == &a)) return true;
-        return false;
-    }
-};
-
 class TargetFinderTest : public game_effects::GameEffectFixture {
   protected:
     void SetUp() override {
         GameEffectFixture::SetUp();
-        host_.player = &me_.actor;
-        host_.camera = camera_;
+        scene_.player = &me_.actor;
+        scene_.camera = camera_;
         markers_.SetViews(views_);
-        finder_.Bind(&host_, &markers_);
+        finder_.Bind(&markers_);
     }
     Character me_{0, 0, 5.0f, 100.0f, 90.0f};
-    Host host_;
+    TargetScene scene_;
     MarkerEffects markers_;
     TargetFinder finder_;
 };
 
 TEST_F(TargetFinderTest, SingleTargetIsTheNearestAndSeveralAreListedInSlotOrder) {
     Character far(50, 0), near(30, 0);
-    host_.npcs[2] = &far.actor;
-    host_.npcs[5] = &near.actor;
-    finder_.Update(1.0f);
+    scene_.npcs[2] = &far.actor;
+    scene_.npcs[5] = &near.actor;
+    finder_.Update(scene_, 1.0f);
     int n = 0;
     const TargetEntry* e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 1);
@@ -141,8 +119,8 @@ TEST_F(TargetFinderTest, SingleTargetIsTheNearestAndSeveralAreListedInSlotOrder)
     ASSERT_EQ(markers_.Rings(0).size(), 1u);
     EXPECT_EQ(markers_.Rings(0)[0]->character, &near.actor);
 
-    host_.flags = 1 | 0x10;
-    finder_.Update(1.0f);
+    scene_.playerFlags = 1 | 0x10;
+    finder_.Update(scene_, 1.0f);
     e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(e[0].character, &far.actor);
@@ -153,10 +131,10 @@ TEST_F(TargetFinderTest, SingleTargetIsTheNearestAndSeveralAreListedInSlotOrder)
 // while the world has set the also-players flag; a team mate never is.
 TEST_F(TargetFinderTest, OtherPlayersAreTargetsButTeamMatesNever) {
     Character mate(30, 0), rival(50, 0), bandit(40, 0);
-    host_.players[0] = &mate.actor;
-    host_.players[2] = &rival.actor;
-    host_.npcs[0] = &bandit.actor;
-    host_.mates.emplace_back(&mate.actor, &me_.actor);
+    scene_.otherPlayers[0] = &mate.actor;
+    scene_.otherPlayers[2] = &rival.actor;
+    scene_.npcs[0] = &bandit.actor;
+    scene_.teamMates[0] = true;
     auto listed = [this] {
         int n = 0;
         const TargetEntry* e = finder_.GetTargets(&n);
@@ -178,9 +156,9 @@ TEST_F(TargetFinderTest, OtherPlayersAreTargetsButTeamMatesNever) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " also players " << int(c.alsoPlayers));
-        host_.flags = c.flags;
+        scene_.playerFlags = c.flags;
         finder_.alsoPlayers = c.alsoPlayers;
-        finder_.Update(1.0f);
+        finder_.Update(scene_, 1.0f);
         EXPECT_EQ(listed(), c.expected);
     }
 }
@@ -189,10 +167,10 @@ TEST_F(TargetFinderTest, AttackGetsFourOfFiveAndAllFiveShowTheirPlates) {
     std::vector<std::unique_ptr<Character>> five;
     for (int i = 0; i < 5; ++i) {
         five.push_back(std::make_unique<Character>(20.0f + 10.0f * i, 0.0f, 3.0f));
-        host_.npcs[i] = &five.back()->actor;
+        scene_.npcs[i] = &five.back()->actor;
     }
-    host_.flags = 1 | 0x10;
-    finder_.FillCharacterTargets(me_.actor);
+    scene_.playerFlags = 1 | 0x10;
+    finder_.FillCharacterTargets(scene_, me_.actor);
     EXPECT_EQ(me_.actor.Combat().TargetCount(), 4);
     EXPECT_EQ(me_.actor.Combat().TargetAt(3).actor, &five[3]->actor);
     int n = 0;
@@ -202,15 +180,15 @@ TEST_F(TargetFinderTest, AttackGetsFourOfFiveAndAllFiveShowTheirPlates) {
 
 TEST_F(TargetFinderTest, HeldTargetJustOutsideTheReachStaysSelected) {
     Character held(110, 0);  // its body's edge at 105: 5 past the reach of 100
-    host_.npcs[0] = &held.actor;
-    finder_.Update(1.0f);
+    scene_.npcs[0] = &held.actor;
+    finder_.Update(scene_, 1.0f);
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 0);
     me_.actor.Combat().LockOn(&held.actor);
     me_.actor.Combat().ClearTargets();
     me_.actor.Combat().AddTarget(Actor::Target{&held.actor, 0});
-    finder_.Update(1.0f);
+    finder_.Update(scene_, 1.0f);
     const TargetEntry* e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(e[0].character, &held.actor);
@@ -220,9 +198,9 @@ TEST_F(TargetFinderTest, HiddenOrInactiveCharactersAreNoCandidates) {
     Character hidden(30, 0), inactive(40, 0);
     hidden.actor.SetVisible(0);
     inactive.actor.StartAction(kActKnockDown, 0);
-    host_.npcs[0] = &hidden.actor;
-    host_.npcs[1] = &inactive.actor;
-    finder_.Update(1.0f);
+    scene_.npcs[0] = &hidden.actor;
+    scene_.npcs[1] = &inactive.actor;
+    finder_.Update(scene_, 1.0f);
     int n = 0;
     finder_.GetTargets(&n);
     EXPECT_EQ(n, 0);
@@ -232,22 +210,22 @@ TEST_F(TargetFinderTest, HiddenOrInactiveCharactersAreNoCandidates) {
 // characters when it starts; a character removed afterwards is never read.
 TEST_F(TargetFinderTest, AimModeFadesTheRingsAndWaitsForTheCamera) {
     auto target = std::make_unique<Character>(30, 0);
-    host_.npcs[0] = &target->actor;
-    finder_.Update(1.0f);
+    scene_.npcs[0] = &target->actor;
+    finder_.Update(scene_, 1.0f);
     ASSERT_EQ(markers_.Rings(0)[0]->character, &target->actor);
-    host_.flags = 1 | 0x100;
-    finder_.SetMode(2);
+    scene_.playerFlags = 1 | 0x100;
+    finder_.SetMode(scene_, 2);
     EXPECT_EQ(finder_.state, TargetFinder::kAimWaiting);
     EXPECT_EQ(finder_.Aim()->state, AimMarker::kFadingIn);
-    finder_.Update(1.0f);
+    finder_.Update(scene_, 1.0f);
     EXPECT_EQ(finder_.state, TargetFinder::kAimWaiting);
-    host_.npcs[0] = nullptr;
+    scene_.npcs[0] = nullptr;
     target.reset();
-    host_.cameraMode = 2;
-    for (int i = 0; i < 12; ++i) finder_.Update(1.0f);
+    scene_.cameraMode = 2;
+    for (int i = 0; i < 12; ++i) finder_.Update(scene_, 1.0f);
     EXPECT_EQ(finder_.state, TargetFinder::kAim);
     EXPECT_EQ(markers_.Rings(0)[0]->state, TargetRing::kFree);
-    finder_.SetMode(1);
+    finder_.SetMode(scene_, 1);
     EXPECT_EQ(finder_.Aim()->state, AimMarker::kOff);
 }
 
@@ -256,13 +234,13 @@ TEST_F(TargetFinderTest, AimSearchTakesTheFirstBodyAlongTheCameraRay) {
     float p[3] = {0, 0, 20}, f[3] = {1, 0, 0}, u[3] = {0, 0, 1};
     cam.SetWorldPose(p, f, u);
     Character a(80, 0), b(40, 0), off(40, 50);
-    host_.npcs[0] = &a.actor;
-    host_.npcs[1] = &b.actor;
-    host_.npcs[2] = &off.actor;
-    host_.cameraMode = 2;
-    finder_.SetMode(2);
-    finder_.Update(1.0f);
-    finder_.Update(1.0f);
+    scene_.npcs[0] = &a.actor;
+    scene_.npcs[1] = &b.actor;
+    scene_.npcs[2] = &off.actor;
+    scene_.cameraMode = 2;
+    finder_.SetMode(scene_, 2);
+    finder_.Update(scene_, 1.0f);
+    finder_.Update(scene_, 1.0f);
     int n = 0;
     const TargetEntry* e = finder_.GetTargets(&n);
     ASSERT_EQ(n, 1);

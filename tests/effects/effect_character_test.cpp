@@ -39,10 +39,6 @@ class FakeCharacter : public EffectCharacterSource {
     uint32_t GetSegment(int32_t i) override {
         return i >= 0 && i < GetSegmentCount() ? segments[static_cast<size_t>(i)] : 0;
     }
-    float GetElapsedTime() override { return 0; }
-    int32_t GetClipCount() override { return 0; }
-    int32_t PlayClip(int32_t) override { return 0; }
-    void SetClipTime(float) override {}
     int32_t GetWeaponCount() override { return static_cast<int32_t>(weapons.size()); }
     uint32_t GetRootNode() override { return root; }
     uint32_t GetWeapon(int32_t w) override {
@@ -50,7 +46,6 @@ class FakeCharacter : public EffectCharacterSource {
     }
     const float* GetWeaponOffset(int32_t) override { return start; }
     const float* GetWeaponRotation(int32_t) override { return end; }
-    int32_t LoadModelSet(const char*) override { return 0; }
 
     SceneGraphHandle scene_;
     uint32_t root = 0;

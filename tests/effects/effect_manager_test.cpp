@@ -62,16 +62,11 @@ class FakeActor : public EffectActor, public EffectCharacterSource {
     int32_t GetSegmentCount() override { return 0; }
     int GetSegmentName(int32_t, char*, size_t) override { return 0; }
     uint32_t GetSegment(int32_t) override { return 0; }
-    float GetElapsedTime() override { return 0; }
-    int32_t GetClipCount() override { return 0; }
-    int32_t PlayClip(int32_t) override { return 0; }
-    void SetClipTime(float) override {}
     int32_t GetWeaponCount() override { return 0; }
     uint32_t GetRootNode() override { return 0; }
     uint32_t GetWeapon(int32_t) override { return 0; }
     const float* GetWeaponOffset(int32_t) override { return body; }
     const float* GetWeaponRotation(int32_t) override { return body; }
-    int32_t LoadModelSet(const char*) override { return 0; }
 
     int32_t weaponType = 1, motionSet = 1;
     std::string texts[3];

@@ -24,7 +24,7 @@ using game_effects::Character;
 class ActorView : public EffectActor {
   public:
     explicit ActorView(Actor& a) : actor_(a) {}
-    EffectCharacterSource* EffectSource() override { return &actor_; }
+    EffectCharacterSource* EffectSource() override { return &actor_.EffectSource(); }
     int32_t EffectId() const override { return 7; }
     int32_t EffectKind() const override { return 3; }
     int32_t EffectNumber() const override { return 101; }

@@ -12,6 +12,7 @@
 #include "engine/core/engine_facade.h"
 #include "engine/core/motion_data.h"
 #include "scene/assets/motion_file.h"
+#include "scene/character_model_source.h"
 #include "tests/scene/scene_fixture.h"
 
 namespace {
@@ -303,3 +304,35 @@ TEST_F(CharacterTest, BackgroundLoadCompletesInTheWait) {
 }
 
 }  // namespace
+
+// What effects read of a character: the bones and root of the model it has
+// mounted, read when asked (a dropped model reads as none), and its weapons,
+// at most two; a weapon outside 0..1 has no node and reads weapon 0's points.
+TEST_F(CharacterTest, ModelSourceReadsTheMountedModelAndWeaponsWhenAsked) {
+    CharacterMounts mounts;
+    mounts.model = ch->Handle();
+    mounts.weaponNodes[1] = 77;
+    mounts.weaponCount = 5;
+    mounts.weaponOffset[0][2] = 3.0f;
+    mounts.weaponRotation[1][0] = 4.0f;
+    CharacterModelSource source(mounts);
+    EXPECT_EQ(source.GetSegmentCount(), 2);
+    char name[3];
+    ASSERT_EQ(source.GetSegmentName(1, name, sizeof name), 1);
+    EXPECT_STREQ(name, "Ar") << "cut to the buffer";
+    EXPECT_EQ(source.GetSegmentName(2, name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(source.GetSegment(1), arm);
+    EXPECT_EQ(source.GetRootNode(), root);
+    EXPECT_EQ(source.GetWeaponCount(), 2);
+    EXPECT_EQ(source.GetWeapon(1), 77u);
+    EXPECT_EQ(source.GetWeapon(2), 0u);
+    EXPECT_FLOAT_EQ(source.GetWeaponOffset(-1)[2], 3.0f);
+    EXPECT_FLOAT_EQ(source.GetWeaponRotation(1)[0], 4.0f);
+
+    mounts.model = 0;
+    mounts.weaponCount = -1;
+    EXPECT_EQ(source.GetSegmentCount(), 0);
+    EXPECT_EQ(source.GetSegmentName(0, name, sizeof name), 0);
+    EXPECT_EQ(source.GetWeaponCount(), 0);
+}

@@ -274,11 +274,13 @@ TEST_F(ScriptActions, TeamMatesAreNoTargetsAndTheOwnFlagIsNotMarked) {
     Actor* mate = s.Cast().RemotePlayers()[0].get();
     Actor* rival = s.Cast().RemotePlayers()[1].get();
     ASSERT_TRUE(mate && rival);
+    // What the target finder is handed: other players 0 and 1 are the mate
+    // and the rival.
     services_.teamGame = 1;
-    EXPECT_TRUE(fx.SameTeam(*mate, *Player()));
-    EXPECT_FALSE(fx.SameTeam(*rival, *Player()));
+    EXPECT_TRUE(fx.SearchScene().teamMates[0]);
+    EXPECT_FALSE(fx.SearchScene().teamMates[1]);
     services_.teamGame = 0;
-    EXPECT_FALSE(fx.SameTeam(*mate, *Player())) << "no teams, no team mates";
+    EXPECT_FALSE(fx.SearchScene().teamMates[0]) << "no teams, no team mates";
 
     // The player plays for team 1 (blue): the blue flag (25) is its own.
     s.Cast().SetDroppedItem(0, std::make_unique<DroppedItem>());
