@@ -57,18 +57,7 @@ class ChapterRig : public ChapterServerRig {
         ActorStats fighter = sample.Fighter(8);
         fighter.GiveItems(1, 2, 1, false);
         fighter.GiveItems(3, 3, 1, false);
-        b.SendEnter(scene, name, pos, &fighter);
-        if (!PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) return false;
-        if (!host) return true;
-        BitPacket ready(kClientPacketBytes);
-        BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
-        return b.Send(ready);
-    }
-    // Everything `b` sent so far has been handled once its query is answered.
-    bool Handled(BotClient& b) {
-        const int before = b.Count(kMsgGlobalValue);
-        b.SendFixed(Msg(kMsgQueryGlobal, {0}));
-        return PumpUntil({&b}, [&] { return b.Count(kMsgGlobalValue) > before; });
+        return EnterScene(b, host, scene, pos, name, fighter);
     }
     // The scene states of the last MsgSceneState `b` received.
     static SceneStateMessage LastSceneState(const BotClient& b) {
@@ -76,10 +65,6 @@ class ChapterRig : public ChapterServerRig {
         auto m = DecodeSceneStateMessage(*r);
         EXPECT_TRUE(m.has_value());
         return m.value_or(SceneStateMessage{});
-    }
-    LocalGameServer& Stopped() {
-        server->Stop();
-        return *server;
     }
 };
 

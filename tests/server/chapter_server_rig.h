@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/local_game_server.h"
 #include "tests/server/bot_client.h"
@@ -35,15 +36,41 @@ class ChapterServerRig : public ::testing::Test {
         if (server) server->Stop();
     }
 
-    // Connects and joins (the host with chapter 1) until the game starts.
-    bool JoinGame(BotClient& b, bool host) {
+    // Connects and joins (the host with chapter 1, its first option letting
+    // players fight each other or not) until the game starts.
+    bool JoinGame(BotClient& b, bool host, bool playersFight = false) {
         if (!b.ConnectTo(port, kGameNumber) ||
             !PumpUntil({&b}, [&] { return b.GetState() != gamelink::kSessionConnecting; }) ||
             b.GetState() != gamelink::kSessionConnected) {
             return false;
         }
-        b.SendJoin(host ? HostSettings(4, nullptr, kChapter) : gamelink::JoinSettings{});
+        gamelink::JoinSettings join = host ? HostSettings(4, nullptr, kChapter) : gamelink::JoinSettings{};
+        join.firstGame = playersFight ? 1 : 0;
+        b.SendJoin(join);
         return PumpUntil({&b}, [&] { return b.Count(gamelink::kMsgGameStart) > 0; });
+    }
+    // Enters `scene` at `pos` with `profile` once joined; the host then
+    // reports ready.
+    bool EnterScene(BotClient& b, bool host, int scene, Vec3f pos, const char* name,
+                    const ActorStats& profile) {
+        b.SendEnter(scene, name, pos, &profile);
+        if (!PumpUntil({&b}, [&] { return b.Count(gamelink::kMsgSceneState) > 0; })) return false;
+        if (!host) return true;
+        gamelink::BitPacket ready(gamelink::kClientPacketBytes);
+        gamelink::BeginMessage(ready, gamelink::MsgDirection::kClientToServer, gamelink::kMsgClientReady);
+        return b.Send(ready);
+    }
+    // Everything `b` sent reliably so far has been handled once its query is
+    // answered; `all` are pumped meanwhile (`b` alone when empty).
+    static bool Handled(BotClient& b, std::vector<BotClient*> all = {}) {
+        if (all.empty()) all.push_back(&b);
+        const int before = b.Count(gamelink::kMsgGlobalValue);
+        b.SendFixed(Msg(gamelink::kMsgQueryGlobal, {0}));
+        return PumpUntil(all, [&] { return b.Count(gamelink::kMsgGlobalValue) > before; });
+    }
+    gameserver::LocalGameServer& Stopped() {
+        server->Stop();
+        return *server;
     }
 
     SampleWorld sample;

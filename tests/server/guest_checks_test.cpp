@@ -56,27 +56,7 @@ class GuestClaimRig : public ChapterServerRig {
     }
     bool Enter(BotClient& b, bool host, Vec3f pos, const char* name, const ActorStats& profile,
                bool playersFight = false) {
-        if (!b.ConnectTo(port, kGameNumber) ||
-            !PumpUntil({&b}, [&] { return b.GetState() != kSessionConnecting; }) ||
-            b.GetState() != kSessionConnected) {
-            return false;
-        }
-        JoinSettings join = host ? HostSettings(4, nullptr, kChapter) : JoinSettings{};
-        join.firstGame = playersFight ? 1 : 0;
-        b.SendJoin(join);
-        if (!PumpUntil({&b}, [&] { return b.Count(kMsgGameStart) > 0; })) return false;
-        b.SendEnter(kGate, name, pos, &profile);
-        if (!PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) return false;
-        if (!host) return true;
-        BitPacket ready(kClientPacketBytes);
-        BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
-        return b.Send(ready);
-    }
-    // Everything `b` sent reliably so far has been handled.
-    static bool Handled(BotClient& b, std::vector<BotClient*> all) {
-        const int before = b.Count(kMsgGlobalValue);
-        b.SendFixed(Msg(kMsgQueryGlobal, {0}));
-        return PumpUntil(all, [&] { return b.Count(kMsgGlobalValue) > before; });
+        return JoinGame(b, host, playersFight) && EnterScene(b, host, kGate, pos, name, profile);
     }
     // Two honest players (Ann hosts) and the guest, all at the gate, whose
     // bandits a script has sent away.
@@ -131,10 +111,6 @@ class GuestClaimRig : public ChapterServerRig {
             }
         }
         return n;
-    }
-    LocalGameServer& Stopped() {
-        server->Stop();
-        return *server;
     }
 
     BotClient ann{Loopback(0)}, bo{Loopback(2)}, eve{Loopback(3)};

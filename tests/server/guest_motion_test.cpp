@@ -58,24 +58,7 @@ class GuestMotionRig : public ChapterServerRig {
     void SetUp() override { StartServer(); }
 
     bool Enter(BotClient& b, bool host, int scene, Vec3f pos, const char* name) {
-        if (!JoinGame(b, host)) return false;
-        const ActorStats fighter = sample.Fighter(8);
-        b.SendEnter(scene, name, pos, &fighter);
-        if (!PumpUntil({&b}, [&] { return b.Count(kMsgSceneState) > 0; })) return false;
-        if (!host) return true;
-        BitPacket ready(kClientPacketBytes);
-        BeginMessage(ready, MsgDirection::kClientToServer, kMsgClientReady);
-        return b.Send(ready);
-    }
-    // Everything `b` sent so far has been handled once its query is answered.
-    bool Handled(BotClient& b) {
-        const int before = b.Count(kMsgGlobalValue);
-        b.SendFixed(Msg(kMsgQueryGlobal, {0}));
-        return PumpUntil({&b}, [&] { return b.Count(kMsgGlobalValue) > before; });
-    }
-    LocalGameServer& Stopped() {
-        server->Stop();
-        return *server;
+        return JoinGame(b, host) && EnterScene(b, host, scene, pos, name, sample.Fighter(8));
     }
     // The state of a monster group, as a client's query finds it.
     uint32_t MonsterState(BotClient& b, const char* group) {
