@@ -15,8 +15,10 @@
 // (50th, 95th and 99th percentile: the client paces itself at 30 frames a
 // second, so the time spent inside a frame is what a slower machine would
 // feel) and the same in processor time of all its threads (steadier on a
-// busy machine), the frames under the loading or black picture, and the
-// peak resident memory; the frame that changes the region
+// busy machine), the time its threads waited for a core (summed over the
+// threads; in the median frame and in the slowest 1 %: how much of the tail
+// is spent ready to run without a core), the frames under the loading or
+// black picture, and the peak resident memory; the frame that changes the region
 // loads it inside itself behind the loading screen, presenting frames of its
 // own, so it is counted apart as a loading frame, not as play (the fade-out
 // of the loading screen that follows is play and counts); then the chapter's figures over the
@@ -39,9 +41,9 @@
 // the load: "P" (play) or "L" (region load), its length in ms, the world's
 // state, the loading screen's shown flag and fade, the black screen's flag,
 // the region's name, the processor time of all the process's threads in
-// the frame, the triangles the device drew since the scene began and the
-// current scene's particle emitters and live particles: the trace that
-// names the spikes of play.
+// the frame, the triangles the device drew since the scene began, the
+// current scene's particle emitters and live particles and the threads'
+// wait for a core in the frame: the trace that names the spikes of play.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +82,9 @@ struct Figures {
     // software rasterizer's too): steadier than the wall clock on a busy
     // machine, where a frame waits for its threads to be scheduled.
     double cpuP50 = 0, cpuP95 = 0, cpuP99 = 0;
+    // The time its threads waited for a core, in the median frame and in the
+    // median of the slowest 1 % (the frames that make the 99th percentile).
+    double waitP50 = 0, waitSlowest = 0;
     // Frames of play that began under the loading or black picture, and
     // their median in wall-clock.
     int fadeFrames = 0;
@@ -132,6 +137,20 @@ double ProcessCpuMs() {
     ::getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// Time the process's threads spent ready to run but waiting for a core (the
+// scheduler's run delay), summed over the threads, in ms: on a busy machine,
+// what lies between a frame's wall time and its processor time.
+double ProcessWaitMs() {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long run = 0, wait = 0;
+        if (in >> run >> wait) ns += static_cast<double>(wait);
+    }
+    return ns / 1e6;
 }
 
 double Percentile(std::vector<double> v, double q) {
@@ -203,12 +222,15 @@ class TimedApp : public GameApp {
             load_ >= 0 && World() != nullptr && World()->State() == kStatePlay &&
             perfFrames_.Wants(static_cast<int>(frames_.size() + regionLoads_.size()) + 1, fading);
         if (recorded) perf_.Send("enable\n");
+        const double waitBefore = ProcessWaitMs();
         const double cpuBefore = ProcessCpuMs();
         const Clock::time_point before = Clock::now();
         const int r = GameApp::OnFrame();
         const Clock::time_point after = Clock::now();
         if (recorded) perf_.Send("disable\n");
         const double cpuMs = ProcessCpuMs() - cpuBefore;
+        // A thread that ended in the frame takes its wait with it.
+        const double waitMs = std::max(0.0, ProcessWaitMs() - waitBefore);
         if (World() == nullptr) return r;
         // The level visit starts the level on the first menu frame.
         if (World()->MenuFrames() > 0 && startup_ < 0) {
@@ -242,18 +264,19 @@ class TimedApp : public GameApp {
             (regionLoad ? regionLoads_ : frames_).push_back(Ms(after - before));
             if (!regionLoad) {
                 frameCpu_.push_back(cpuMs);
+                frameWait_.push_back(waitMs);
                 if (fading) fadeFrames_.push_back(Ms(after - before));
             }
             if (playTrace_ != nullptr)
                 std::fprintf(playTrace_,
                              "%s %8.2f state %d loading %d fade %.2f black %d region %s cpu %.2f prims %u "
-                             "emitters %d particles %d\n",
+                             "emitters %d particles %d wait %.2f\n",
                              regionLoad ? "L" : "P", Ms(after - before), World()->State(),
                              World()->ViewState().loadingScreenShown, World()->ViewState().loadingFade,
                              World()->ViewState().blackScreenShown,
                              World()->CurrentStage()->Regions().CurrentName(), cpuMs,
                              world_engine::GetPrimitiveCount(World()->ViewState().rootHandle),
-                             LiveParticles().emitters, LiveParticles().particles);
+                             LiveParticles().emitters, LiveParticles().particles, waitMs);
         }
         return r;
     }
@@ -285,6 +308,19 @@ class TimedApp : public GameApp {
         f.cpuP50 = Percentile(frameCpu_, 0.50);
         f.cpuP95 = Percentile(frameCpu_, 0.95);
         f.cpuP99 = Percentile(frameCpu_, 0.99);
+        f.waitP50 = Percentile(frameWait_, 0.50);
+        {
+            // frameWait_ holds the wait of each frame of frames_, in order.
+            std::vector<std::pair<double, double>> byWall;
+            for (size_t i = 0; i < frames_.size() && i < frameWait_.size(); ++i)
+                byWall.emplace_back(frames_[i], frameWait_[i]);
+            std::sort(byWall.begin(), byWall.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::vector<double> slowest;
+            for (size_t i = 0; i < std::max<size_t>(1, byWall.size() / 100) && i < byWall.size(); ++i)
+                slowest.push_back(byWall[i].second);
+            f.waitSlowest = Percentile(slowest, 0.50);
+        }
         f.fadeFrames = static_cast<int>(fadeFrames_.size());
         f.fadeP50 = Percentile(fadeFrames_, 0.50);
         f.regionLoads = static_cast<int>(regionLoads_.size());
@@ -325,7 +361,7 @@ class TimedApp : public GameApp {
     bool perfOn_ = false;
     double startup_ = -1, load_ = -1;
     double stage_ = -1, slidesIn_ = -1, slidesOut_ = -1, loadWork_ = 0, loadMaxFrame_ = 0;
-    std::vector<double> frames_, regionLoads_, frameCpu_, fadeFrames_;
+    std::vector<double> frames_, regionLoads_, frameCpu_, frameWait_, fadeFrames_;
 };
 
 // One run in this process: prints "FIGURES startup load p50 p95 p99 frames".
@@ -358,6 +394,7 @@ int RunOnce(Clock::time_point born, bool chapter) {
                 f.loadMaxFrameMs);
     std::printf("REGIONLOADS %d %.1f\n", f.regionLoads, f.regionLoadMaxMs);
     std::printf("CPUFRAMES %.2f %.2f %.2f %d %.2f\n", f.cpuP50, f.cpuP95, f.cpuP99, f.fadeFrames, f.fadeP50);
+    std::printf("WAITFRAMES %.2f %.2f\n", f.waitP50, f.waitSlowest);
     std::fflush(stdout);
     return f.frames > 0 && f.loadMs >= 0 ? 0 : 3;
 }
@@ -418,6 +455,9 @@ bool RunChild(const char* self, bool chapter, int n, Figures* out) {
     ok = ok && cpu != std::string::npos &&
          std::sscanf(text.c_str() + cpu, "CPUFRAMES %lf %lf %lf %d %lf", &out->cpuP50, &out->cpuP95,
                      &out->cpuP99, &out->fadeFrames, &out->fadeP50) == 5;
+    const size_t wait = text.find("WAITFRAMES ");
+    ok = ok && wait != std::string::npos &&
+         std::sscanf(text.c_str() + wait, "WAITFRAMES %lf %lf", &out->waitP50, &out->waitSlowest) == 2;
     out->peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (!ok)
         std::fprintf(stderr, "client_bench: the %s run failed; its log is %s\n",
@@ -451,6 +491,8 @@ Figures Median(std::vector<Figures> runs) {
     m.cpuP95 = med(&Figures::cpuP95);
     m.cpuP99 = med(&Figures::cpuP99);
     m.fadeP50 = med(&Figures::fadeP50);
+    m.waitP50 = med(&Figures::waitP50);
+    m.waitSlowest = med(&Figures::waitSlowest);
     m.fadeFrames = runs[runs.size() / 2].fadeFrames;
     m.regionLoads = runs[runs.size() / 2].regionLoads;
     m.frames = runs[runs.size() / 2].frames;
@@ -505,6 +547,8 @@ int main(int argc, char** argv) {
     row("frame's processor time, 99th", c.cpuP99, a.cpuP99, "ms");
     std::printf("%-28s %9.2f    %9.2f\n", "  99th pct / 50th pct", c.cpuP50 > 0 ? c.cpuP99 / c.cpuP50 : 0.0,
                 a.cpuP50 > 0 ? a.cpuP99 / a.cpuP50 : 0.0);
+    row("threads' wait for a core, 50th", c.waitP50, a.waitP50, "ms");
+    row("  in the slowest 1 % frames", c.waitSlowest, a.waitSlowest, "ms");
     row("region-change frame", c.regionLoadMaxMs, a.regionLoadMaxMs, "ms");
     row("peak resident memory", c.peakMb, a.peakMb, "MB");
     std::printf("frames in play measured: %d (chapter), %d (arena); region-change frames, apart: %d, %d\n",
