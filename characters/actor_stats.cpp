@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "characters/actor_identity.h"
 #include "characters/actor_stats_events.h"
 #include "characters/stats_owner.h"
 
@@ -153,7 +154,7 @@ void ActorStats::SetModifierIn(int table, int i, const TimedModifier& m) {
 }
 
 bool ActorStats::IsLocalPlayerRecord() const {
-    return owner_ != nullptr && owner_->kind() == 0;
+    return owner_ != nullptr && owner_->kind() == ActorIdentity::kLocalPlayer;
 }
 
 // ---------------------------------------------------------------- bookkeeping
@@ -624,7 +625,7 @@ void ActorStats::SelectEquipmentSet(int set) {
     if (IsLocalPlayerRecord()) {
         owner_->wearSet(this);
         events_->SendChangeEquipSet(set);
-    } else if (owner_ != nullptr && owner_->kind() == 1) {
+    } else if (owner_ != nullptr && owner_->kind() == ActorIdentity::kRemotePlayer) {
         // Another player's record: its character on the stage shows the set.
         owner_->wearSet(this);
     }

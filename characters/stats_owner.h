@@ -9,7 +9,8 @@
 class ActorStats;
 
 struct StatsOwner {
-    // 0 local player, 1 remote player, 2 trigger prop, 3 non-player character.
+    // One of ActorIdentity's kinds (local player, remote player, trigger prop,
+    // server character).
     std::function<int()> kind;
     // Re-applies the weapons of the record's active equipment set.
     std::function<void(ActorStats*)> wearSet;

@@ -245,22 +245,21 @@ void NetGameClient::ApplyScoreValues(const std::vector<SnapshotScore>& scores) {
 
 void NetGameClient::ApplyLocalEffects() {
     Actor* actor = world_->LocalActor();
-    bool changed = false, set = false;
-    for (int i = 0; i < 5; ++i) {
-        const uint8_t now = replica_.FrameFlag(i);
-        if (now == replica_.PrevFrameFlag(i)) continue;
-        changed = true;
-        if (now) {
+    const ReportedStatus& status = replica_.LocalStatus();
+    if (!status.FlagsChanged()) return;
+    bool set = false;
+    status.ForEachFlagChange([&](int flag, bool on) {
+        if (on) {
             set = true;
-            if (actor) actor->StartEffect(i, 1);
-            world_->ShowHudStatusIcon(0, i);
-            world_->SetStatusFlag(i, 1);
+            if (actor) actor->StartEffect(flag, 1);
+            world_->ShowHudStatusIcon(0, flag);
+            world_->SetStatusFlag(flag, 1);
         } else {
-            if (actor) actor->StopEffect(i);
-            world_->SetStatusFlag(i, 0);
+            if (actor) actor->StopEffect(flag);
+            world_->SetStatusFlag(flag, 0);
         }
-    }
-    if (changed && !set) world_->ShowHudStatusIcon(0, -1);
+    });
+    if (!set) world_->ShowHudStatusIcon(0, -1);
 }
 
 void NetGameClient::ApplyPartyEffects() {

@@ -13,15 +13,10 @@ void WorldReplica::BeginFrame() {
     damage.received = false;
     reward.received = false;
     itemRefIn.ClearReceived();
-    prevFlags_ = flags_;
-    flags_ = {};
+    local_.Roll();
     groundItems.BeginSnapshot();
     removedIds.ClearReceived();
     charactersSeen_ = 0;
-}
-
-void WorldReplica::SetFrameFlag(int i, uint8_t value) {
-    if (i >= 0 && i < kFlagCount) flags_[static_cast<size_t>(i)] = value;
 }
 
 }  // namespace gamelink

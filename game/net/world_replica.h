@@ -10,13 +10,14 @@
 #include <array>
 #include <cstdint>
 
+#include "game/stage/reported_status.h"
 #include "link/sync_channels.h"
 
 namespace gamelink {
 
 class WorldReplica {
   public:
-    static constexpr int kFlagCount = 5;
+    static constexpr int kFlagCount = ReportedStatus::kFlagCount;
 
     // A record the server repeats until acknowledged: whether this snapshot
     // carried one, and the sequence of the last one applied (-1 none yet).
@@ -29,9 +30,11 @@ class WorldReplica {
     void Reset(int sceneNumber);
     void BeginFrame();
 
-    void SetFrameFlag(int i, uint8_t value);
-    uint8_t FrameFlag(int i) const { return i >= 0 && i < kFlagCount ? flags_[i] : 0; }
-    uint8_t PrevFrameFlag(int i) const { return i >= 0 && i < kFlagCount ? prevFlags_[i] : 0; }
+    void SetFrameFlag(int i, uint8_t value) { local_.SetFlag(i, value); }
+    uint8_t FrameFlag(int i) const { return Flag(local_.CurrentFlags(), i); }
+    uint8_t PrevFrameFlag(int i) const { return Flag(local_.PreviousFlags(), i); }
+    // The local player's flags as the other players' reports keep theirs.
+    const ReportedStatus& LocalStatus() const { return local_; }
     // One more server character shown in this snapshot.
     void CountCharacterSeen() { ++charactersSeen_; }
 
@@ -48,8 +51,10 @@ class WorldReplica {
 
   private:
     int32_t scene_ = -1;
-    std::array<uint8_t, kFlagCount> flags_{};
-    std::array<uint8_t, kFlagCount> prevFlags_{};
+    static uint8_t Flag(const ReportedStatus::Flags& f, int i) {
+        return i >= 0 && i < kFlagCount ? f[static_cast<size_t>(i)] : 0;
+    }
+    ReportedStatus local_;
     int32_t charactersSeen_ = 0;
 };
 
