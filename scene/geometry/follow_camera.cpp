@@ -1,5 +1,6 @@
 #include "scene/geometry/follow_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/geometry/game_geometry.h"
@@ -130,15 +131,24 @@ void FollowCamera::Update(float steps, float /*unused*/) {
         if (scene.CastRay(walls_, wallCount_, origin, back, &hitNode, hit) == 1) {
             const Vec3 h{hit[0], hit[1], hit[2]};
             if (Distance(h, targetPos) <= farDistance - 2.0f) {
-                const float moved[3] = {hit[0] + cameraFront.x, hit[1] + cameraFront.y,
-                                        hit[2] + cameraFront.z};
+                float moved[3] = {hit[0] + cameraFront.x, hit[1] + cameraFront.y, hit[2] + cameraFront.z};
+                // A wall closer than the near limit would put the camera in
+                // the body it follows: it rises along the wall instead, to
+                // the near limit from the target, and looks down.
+                const float across = DistanceXY(Vec3{moved[0], moved[1], moved[2]}, targetPos);
+                wallRise_ =
+                    across < nearDistance ? std::sqrt(nearDistance * nearDistance - across * across) : 0.0f;
+                moved[2] = std::max(moved[2], targetPos.z + wallRise_);
                 camera.SetWorldPose(moved, nullptr, nullptr);
                 currentDistance = Distance(Vec3{moved[0], moved[1], moved[2]}, targetPos);
                 walled = true;
             }
         }
     }
-    if (!walled) ZoomCurrent((desiredDistance - currentDistance) * 0.05f);
+    if (!walled) {
+        wallRise_ = 0.0f;
+        ZoomCurrent((desiredDistance - currentDistance) * 0.05f);
+    }
 
     // 3. Level the camera before turning and moving it.
     camera.Pitch(-pitch, 0);
@@ -175,9 +185,9 @@ void FollowCamera::Update(float steps, float /*unused*/) {
         }
     }
 
-    // 6. Distance.
+    // 6. Distance (a wall has set it when it stands behind).
     ReadCamera();
-    {
+    if (!walled) {
         const float d = DistanceXY(cameraPos, targetPos);
         if (d > farDistance || d < nearDistance || zooming) {
             zooming = turning = 1;
@@ -192,9 +202,10 @@ void FollowCamera::Update(float steps, float /*unused*/) {
     ReadCamera();
     {
         const float h = targetPos.z - cameraPos.z;
+        const float wanted = std::min(heightValue, -wallRise_);
         if (h > highHeight || h < lowHeight || raising) {
             pitching = raising = 1;
-            heightStep = CutOrSettle((h - heightValue) * 0.25f, 10.0f, &heightStep, &raising);
+            heightStep = CutOrSettle((h - wanted) * 0.25f, 10.0f, &heightStep, &raising);
             camera.MoveUp(heightStep, 0);
         }
     }

@@ -91,4 +91,7 @@ class FollowCamera {
     float scale_ = 1.0f;
     const uint32_t* walls_ = nullptr;
     int wallCount_ = 0;
+    // How far above the target a wall closer than the near limit lifts the
+    // camera; 0 when none does.
+    float wallRise_ = 0.0f;
 };

@@ -224,6 +224,9 @@ FigureVerdict LookAtPlayer(GameWorld& world, const std::string& bmpPath) {
                   walledIn ? ", pulled in by a wall" : "");
     v.summary = where;
     v.problem = JudgeWholeFigure(f, without, walledIn);
+    // However close a wall stands, the camera stays out of the body.
+    if (v.problem.empty() && camera != nullptr && camera->currentDistance < camera->nearDistance * 0.9f)
+        v.problem = "the camera is inside the character";
     return v;
 }
 

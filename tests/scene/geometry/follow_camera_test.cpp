@@ -278,4 +278,25 @@ TEST_F(FollowCameraTest, OnlyTheSceneWallsPullTheCameraInNotTheBodyItFollows) {
         << "back at its distance, past the body";
 }
 
+TEST_F(FollowCameraTest, AWallRightBehindTheTargetLiftsTheCameraOutOfTheBody) {
+    // The player's back against a wall: pulled in to the wall, the camera
+    // would sit in the body; it rises to the near limit and looks down.
+    const uint32_t walls[1] = {Box(-300, -6, -50, 300, -4, 400)};
+    FollowCamera cam;
+    cam.ConfigureForStage(3.0f);
+    Bind(cam);
+    cam.SetWalls(walls, 1);
+    for (int i = 0; i < 200; ++i) cam.Update(1.0f);
+    const Vec3 c = Pos(camera_), t = Pos(target_);
+    EXPECT_GE(Distance(c, t), cam.nearDistance - 1.0f) << "out of the body";
+    EXPECT_GT(c.y, -4.0f) << "on the target's side of the wall";
+    EXPECT_GT(c.z, t.z + cam.nearDistance * 0.9f) << "above the target";
+    EXPECT_LT(Front(camera_).z, -0.5f) << "looking down at it";
+
+    // Away from the wall it comes back down behind the target.
+    cam.SetWalls(nullptr, 0);
+    for (int i = 0; i < 300; ++i) cam.Update(1.0f);
+    EXPECT_NEAR(DistanceXY(Pos(camera_), Pos(target_)), 300.0f, 2.0f);
+}
+
 }  // namespace
