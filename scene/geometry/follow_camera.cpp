@@ -132,12 +132,12 @@ void FollowCamera::Update(float steps, float /*unused*/) {
             const Vec3 h{hit[0], hit[1], hit[2]};
             if (Distance(h, targetPos) <= farDistance - 2.0f) {
                 float moved[3] = {hit[0] + cameraFront.x, hit[1] + cameraFront.y, hit[2] + cameraFront.z};
-                // A wall closer than the near limit would put the camera in
-                // the body it follows: it rises along the wall instead, to
-                // the near limit from the target, and looks down.
+                // A close wall would put the camera in the head it follows:
+                // it rises along the wall instead, keeping WallViewDistance
+                // from the target, and looks down over it.
                 const float across = DistanceXY(Vec3{moved[0], moved[1], moved[2]}, targetPos);
-                wallRise_ =
-                    across < nearDistance ? std::sqrt(nearDistance * nearDistance - across * across) : 0.0f;
+                const float keep = WallViewDistance();
+                wallRise_ = across < keep ? std::sqrt(keep * keep - across * across) : 0.0f;
                 moved[2] = std::max(moved[2], targetPos.z + wallRise_);
                 camera.SetWorldPose(moved, nullptr, nullptr);
                 currentDistance = Distance(Vec3{moved[0], moved[1], moved[2]}, targetPos);

@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,7 +92,10 @@ class FollowCamera {
     float scale_ = 1.0f;
     const uint32_t* walls_ = nullptr;
     int wallCount_ = 0;
-    // How far above the target a wall closer than the near limit lifts the
-    // camera; 0 when none does.
+    // How near the camera may come to its target when a wall stands behind:
+    // half the wanted distance, never under the near limit. Closer, the
+    // head fills the view.
+    float WallViewDistance() const { return std::max(nearDistance, desiredDistance * 0.5f); }
+    // How far above the target a close wall lifts the camera; 0 when none does.
     float wallRise_ = 0.0f;
 };

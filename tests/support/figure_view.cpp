@@ -224,9 +224,10 @@ FigureVerdict LookAtPlayer(GameWorld& world, const std::string& bmpPath) {
                   walledIn ? ", pulled in by a wall" : "");
     v.summary = where;
     v.problem = JudgeWholeFigure(f, without, walledIn);
-    // However close a wall stands, the camera stays out of the body.
-    if (v.problem.empty() && camera != nullptr && camera->currentDistance < camera->nearDistance * 0.9f)
-        v.problem = "the camera is inside the character";
+    // However close a wall stands, the camera keeps far enough back that
+    // the head does not fill the view (half its wanted distance).
+    if (v.problem.empty() && camera != nullptr && camera->currentDistance < camera->desiredDistance * 0.45f)
+        v.problem = "the camera is too close to show the character";
     return v;
 }
 

@@ -3,6 +3,7 @@
 #include <platform/input.h>
 #include <platform/sys.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,11 @@ constexpr int kSettleFrames = 60;
 // Frames of play before a look: the loading picture fades and the follow
 // camera eases from where its set-up put it.
 constexpr int kLookFrames = 45;
+// With --back-to-wall: frames the walk may take to meet a wall, frames in a
+// row of no way made that tell it met one, frames of the turn away, of
+// pressing camera reset and of the camera settling behind.
+constexpr int kWallWalkFrames = 900, kStuckFrames = 10, kTurnFrames = 4, kResetFrames = 60,
+              kWallSettleFrames = 90;
 // Jobs 1..4 and body types 1..2.
 constexpr int kBodies = 8;
 
@@ -121,6 +127,8 @@ bool ParseLevelVisitArguments(int argc, const char* const* argv, LevelVisitOptio
             o.fight = true;
         } else if (a == "--every-body") {
             o.everyBody = true;
+        } else if (a == "--back-to-wall") {
+            o.backToWall = true;
         } else if (a == "--look") {
             ok = value != nullptr && *value != '\0';
             if (ok) o.lookDir = argv[++i];
@@ -253,6 +261,58 @@ bool LevelVisit::Step(GameWorld& world) {
             }
             Log(world, "walked");
             Look(world, "walked");
+            phase_ = options_.backToWall ? kToWall : kChangeRegion;
+            frames_ = stuck_ = 0;
+            PlayerPosition(world, lastAt_);
+            return false;
+        case kToWall: {
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), true);
+            if (!due || world.State() != kStatePlay) return false;
+            float at[3] = {};
+            PlayerPosition(world, at);
+            stuck_ = std::hypot(at[0] - lastAt_[0], at[1] - lastAt_[1]) < 1.0f ? stuck_ + 1 : 0;
+            std::copy(at, at + 3, lastAt_);
+            if (stuck_ < kStuckFrames && ++frames_ < kWallWalkFrames) return false;
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), false);
+            if (stuck_ < kStuckFrames) {
+                Log(world, "met no wall");
+                phase_ = kChangeRegion;
+                return false;
+            }
+            Log(world, "at a wall");
+            frames_ = 0;
+            phase_ = kTurnFromWall;
+            return false;
+        }
+        case kTurnFromWall: {
+            // Back towards the camera: the player turns round, its back to
+            // the wall; then camera reset, pressed until the camera starts
+            // to swing (a character still stopping takes no command).
+            const FollowCamera* camera = world.CurrentStage()->Camera();
+            const bool swinging = frames_ > kTurnFrames && camera != nullptr && camera->orbitAngle != 0.0f;
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdDown), frames_ < kTurnFrames);
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdCameraReset),
+                     !swinging && frames_ >= kTurnFrames && (frames_ - kTurnFrames) % 4 < 2);
+            if (due) ++frames_;
+            if (!swinging && frames_ < kTurnFrames + kResetFrames) return false;
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdCameraReset), false);
+            if (!swinging) Log(world, "camera reset did not swing the camera");
+            frames_ = 0;
+            phase_ = kSettleAtWall;
+            return false;
+        }
+        case kSettleAtWall:
+            if (due) ++frames_;
+            if (frames_ < kWallSettleFrames) return false;
+            Log(world, "back to the wall");
+            if (const FollowCamera* c = world.CurrentStage()->Camera())
+                plat::DebugPrintf(
+                    "LevelVisit: camera at (%.1f %.1f %.1f) facing (%.2f %.2f), target facing (%.2f %.2f)\n",
+                    static_cast<double>(c->cameraPos.x), static_cast<double>(c->cameraPos.y),
+                    static_cast<double>(c->cameraPos.z), static_cast<double>(c->cameraFront.x),
+                    static_cast<double>(c->cameraFront.y), static_cast<double>(c->targetFront.x),
+                    static_cast<double>(c->targetFront.y));
+            Look(world, "back_to_wall");
             phase_ = kChangeRegion;
             return false;
         case kSeekBandit:

@@ -39,11 +39,14 @@ struct LevelVisitOptions {
     int fightFrames = 3000;
     std::string lookDir;
     bool everyBody = false;
+    // After the walk: on to a wall, turn round to face away from it and
+    // reset the camera behind, so the wall stands right behind the player.
+    bool backToWall = false;
 };
 
 // Reads the driven client's arguments into `out`:
 //   --level N  --walk-frames K  --change-region NAME  --host-chapter
-//   --fight  --fight-frames K  --look DIR  --every-body
+//   --fight  --fight-frames K  --look DIR  --every-body  --back-to-wall
 // False, with the reason, on an unknown argument or a missing or bad value.
 bool ParseLevelVisitArguments(int argc, const char* const* argv, LevelVisitOptions* out, std::string* error);
 
@@ -62,6 +65,9 @@ class LevelVisit : public GameFrameObserver {
         kWaitForGame,
         kSkipSlides,
         kWalk,
+        kToWall,
+        kTurnFromWall,
+        kSettleAtWall,
         kSeekBandit,
         kFight,
         kSeekDrop,
@@ -112,4 +118,6 @@ class LevelVisit : public GameFrameObserver {
     bool closeAsked_ = false;
     int body_ = 0;     // with everyBody: index of the job and body type entered
     int looking_ = 0;  // frames waited in play before the look
+    int stuck_ = 0;    // with backToWall: frames in a row the walk made no way
+    float lastAt_[3] = {};
 };

@@ -106,16 +106,18 @@ TEST(ClientProcess, ClosesWithoutLeaksOnSigtermOnTheNullDriver) {
 
 // The driven client's level visit: chapter 1 is entered from the menu once
 // for each job and body type, its opening slide show is skipped with the
-// cancel key, the forward key walks the player, the region changes to the
-// gate and the client closes in order. Each time play starts, after the walk
-// and after the region change the follow camera shows the player's
-// character whole from behind, ground around it (told by pixels; the frames
-// are kept under tests/looks of the build).
+// cancel key, the forward key walks the player on to a wall, where it turns
+// its back to the wall and resets the camera, the region changes to the gate
+// and the client closes in order. Each time play starts, after the walk, at
+// the wall and after the region change the follow camera shows the player's
+// character whole, ground around it (told by pixels; the frames are kept
+// under tests/looks of the build).
 TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
     ASSERT_TRUE(SampleContentPresent()) << "run scripts/make-sample.sh on the build first";
     GameCopy game("vh_game", GameCopySettings{VH_GAME_DIR});
-    const RunResult r = RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--change-region",
-                                                   "c1_02", "--look", VH_LOOK_ARTEFACTS, "--every-body"});
+    const RunResult r =
+        RunLevelVisit(game.Bin(), {"--level", "1", "--walk-frames", "20", "--back-to-wall", "--change-region",
+                                   "c1_02", "--look", VH_LOOK_ARTEFACTS, "--every-body"});
     EXPECT_EQ(r.exitCode, 0) << r.log;
     ExpectOrderedShutdown(r.log);
     ASSERT_NE(r.log.find("LevelVisit: entered: level 1, state 5, stage active 1"), std::string::npos)
@@ -146,6 +148,7 @@ TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
         for (int type = 1; type <= 2; ++type)
             looks.push_back("start_m0" + std::to_string(job) + std::to_string(type));
     looks.push_back("walked");
+    looks.push_back("back_to_wall");
     looks.push_back("region_c1_02");
     for (const std::string& look : looks) {
         const size_t at = r.log.find("LevelVisit: look " + look + ": ");
@@ -153,6 +156,10 @@ TEST(ClientProcess, EntersChapterOneWalksAndChangesRegionOnTheOffscreenDriver) {
         const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
         EXPECT_NE(line.find(": whole ("), std::string::npos) << line;
     }
+    // With its back to a wall the camera was pulled in by it, and still
+    // showed the player whole.
+    const size_t atWall = r.log.find("LevelVisit: look back_to_wall: ");
+    EXPECT_NE(r.log.find("pulled in by a wall", atWall), std::string::npos) << r.log.substr(atWall, 300);
 }
 
 // A chapter started as the menu starts it: the in-process server thread runs

@@ -280,7 +280,8 @@ TEST_F(FollowCameraTest, OnlyTheSceneWallsPullTheCameraInNotTheBodyItFollows) {
 
 TEST_F(FollowCameraTest, AWallRightBehindTheTargetLiftsTheCameraOutOfTheBody) {
     // The player's back against a wall: pulled in to the wall, the camera
-    // would sit in the body; it rises to the near limit and looks down.
+    // would sit in the body; it rises along the wall, keeping half its
+    // wanted distance, and looks down.
     const uint32_t walls[1] = {Box(-300, -6, -50, 300, -4, 400)};
     FollowCamera cam;
     cam.ConfigureForStage(3.0f);
@@ -288,9 +289,10 @@ TEST_F(FollowCameraTest, AWallRightBehindTheTargetLiftsTheCameraOutOfTheBody) {
     cam.SetWalls(walls, 1);
     for (int i = 0; i < 200; ++i) cam.Update(1.0f);
     const Vec3 c = Pos(camera_), t = Pos(target_);
-    EXPECT_GE(Distance(c, t), cam.nearDistance - 1.0f) << "out of the body";
+    EXPECT_GE(Distance(c, t), cam.desiredDistance * 0.5f - 1.0f)
+        << "out of the body, its head not filling the view";
     EXPECT_GT(c.y, -4.0f) << "on the target's side of the wall";
-    EXPECT_GT(c.z, t.z + cam.nearDistance * 0.9f) << "above the target";
+    EXPECT_GT(c.z, t.z + cam.desiredDistance * 0.45f) << "above the target";
     EXPECT_LT(Front(camera_).z, -0.5f) << "looking down at it";
 
     // Away from the wall it comes back down behind the target.
