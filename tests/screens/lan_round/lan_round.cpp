@@ -13,6 +13,7 @@
 // Runs on the offscreen video driver with the null input backend.
 #include <platform/input.h>
 #include <platform/sys.h>
+#include <execinfo.h>
 #include <platform/window.h>
 #include <signal.h>
 #include <spawn.h>
@@ -391,7 +392,21 @@ int Host(const char* self) {
 
 }  // namespace
 
+// A crash in either side leaves its stack in the log (addresses within the
+// program; `addr2line -e lan_round` names them), then dies as it would have.
+static void PrintStackAndDie(int sig) {
+    void* frames[64];
+    const int n = backtrace(frames, 64);
+    const char head[] = "lan_round: crashed; stack:\n";
+    (void)!write(STDERR_FILENO, head, sizeof head - 1);
+    backtrace_symbols_fd(frames, n, STDERR_FILENO);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 int main(int argc, char** argv) {
+    signal(SIGSEGV, PrintStackAndDie);
+    signal(SIGABRT, PrintStackAndDie);
     setenv("VH_INPUT", "null", 1);
     if (argc >= 3 && std::string(argv[1]) == "join") return Join(static_cast<uint16_t>(std::atoi(argv[2])));
     return Host(argv[0]);
