@@ -129,8 +129,8 @@ void WriteArenaScene(SampleContext& ctx) {
         float x0, y0, x1, y1;
     } walls[] = {{"WALwest", -20, 0, 0, kSide},
                  {"WALeast", kSide, 0, kSide + 20, kSide},
-                 {"WALsouth", 0, -20, kSide, 0},
-                 {"WALnorth", 0, kSide, kSide, kSide + 20}};
+                 {"WALsouth", -20, -20, kSide + 20, 0},
+                 {"WALnorth", -20, kSide, kSide + 20, kSide + 20}};
     for (const auto& w : walls) {
         const std::string file = std::string("arena_") + w.name + ".lb3";
         AddModel(ctx, file, BoxBetween(w.name, w.x0, w.y0, 0, w.x1, w.y1, 200, "mdl_stone.tga"));

@@ -355,15 +355,17 @@ void WriteMenu(SampleContext& ctx) {
 }  // namespace
 
 void WriteStageContent(SampleContext& ctx) {
+    // The end walls run over the side walls' ends, so no gap at a corner
+    // lets the camera's wall check slip through.
     WriteRegion(
         ctx, "c1_01", "c101", "STWyard", 0.0f,
-        {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", 0, -20, 1000, 0}},
+        {{"WALwest", -20, 0, 0, 1000}, {"WALeast", 1000, 0, 1020, 1000}, {"WALsouth", -20, -20, 1020, 0}},
         "OBJwell", kCourtyardWell[0], kCourtyardWell[1], kCourtyardStart[0], kCourtyardStart[1],
         {WriteHazard(ctx)});
     WriteRegion(ctx, "c1_02", "c102", "STWgate", 1000.0f,
                 {{"WALwest", -20, 1000, 0, 2000},
                  {"WALeast", 1000, 1000, 1020, 2000},
-                 {"WALnorth", 0, 2000, 1000, 2020}},
+                 {"WALnorth", -20, 2000, 1020, 2020}},
                 "OBJgatepost", kGatePost[0], kGatePost[1], 500, 1100);
     AddModel(ctx, "trigger.lb3", BoxBetween("trigger", -40, -40, 0, 40, 40, 80, "mdl_stone.tga"));
     WriteTriggers(ctx);
