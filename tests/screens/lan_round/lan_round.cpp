@@ -11,9 +11,9 @@
 // guest has closed. Exit status 0 when both did. Each process plays in a game folder of
 // its own (the build's sample data linked in, its own settings and saves).
 // Runs on the offscreen video driver with the null input backend.
+#include <execinfo.h>
 #include <platform/input.h>
 #include <platform/sys.h>
-#include <execinfo.h>
 #include <platform/window.h>
 #include <signal.h>
 #include <spawn.h>
