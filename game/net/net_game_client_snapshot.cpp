@@ -26,10 +26,6 @@ void StoreFraction(ActorStats* s, int word, int maxWord, uint32_t fraction, bool
     }
 }
 
-uint8_t FlagBit(uint8_t flags, int i) {
-    return static_cast<uint8_t>((flags >> i) & 1);
-}
-
 }  // namespace
 
 bool NetGameClient::OnWorldSnapshot(BitPacket& p) {
@@ -103,7 +99,7 @@ void NetGameClient::ApplySnapshotLocal(uint32_t stamp, const SnapshotLocal& l) {
     if (l.vitals[0] == 0 && actor) {
         actor->LoseAllHealth();
     }
-    for (int i = 0; i < WorldReplica::kFlagCount; ++i) replica_.SetFrameFlag(i, FlagBit(l.flags, i));
+    replica_.LocalStatus().SetFlagBits(l.flags);
     localHoldFlag_ = l.holdFlag;
     const bool alive = !stats || stats->Word(stats_id::kHealth) > 0;
     if (world_ && l.hitCount > 0 && alive) {
@@ -131,7 +127,7 @@ void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
     if (!world_) return;
     if (r.kind == EntityKind::kNpc) {
         if (ReportedStatus* report = world_->NpcReport(r.id)) {
-            for (int i = 0; i < ReportedStatus::kFlagCount; ++i) report->SetFlag(i, FlagBit(e.flags, i));
+            report->SetFlagBits(e.flags);
             report->See();
             replica_.CountCharacterSeen();
         }
@@ -142,7 +138,7 @@ void NetGameClient::ApplySnapshotEntity(const SnapshotEntity& e) {
         StoreFraction(s, stats_id::kEnergy, stats_id::kMaxEnergy, e.fractions[2], false);
         ReportedStatus* report = world_->PlayerReport(r.id);
         if (report) {
-            for (int i = 0; i < ReportedStatus::kFlagCount; ++i) report->SetFlag(i, FlagBit(e.flags, i));
+            report->SetFlagBits(e.flags);
         }
         if (!e.inView) {
             // Left the view: hidden once, nothing more of it this time.

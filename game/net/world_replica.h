@@ -7,7 +7,6 @@
 // Main thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "game/stage/reported_status.h"
@@ -17,8 +16,6 @@ namespace gamelink {
 
 class WorldReplica {
   public:
-    static constexpr int kFlagCount = ReportedStatus::kFlagCount;
-
     // A record the server repeats until acknowledged: whether this snapshot
     // carried one, and the sequence of the last one applied (-1 none yet).
     struct AckState {
@@ -30,10 +27,8 @@ class WorldReplica {
     void Reset(int sceneNumber);
     void BeginFrame();
 
-    void SetFrameFlag(int i, uint8_t value) { local_.SetFlag(i, value); }
-    uint8_t FrameFlag(int i) const { return Flag(local_.CurrentFlags(), i); }
-    uint8_t PrevFrameFlag(int i) const { return Flag(local_.PreviousFlags(), i); }
-    // The local player's flags as the other players' reports keep theirs.
+    // The local player's flags, kept as the other players' reports keep theirs.
+    ReportedStatus& LocalStatus() { return local_; }
     const ReportedStatus& LocalStatus() const { return local_; }
     // One more server character shown in this snapshot.
     void CountCharacterSeen() { ++charactersSeen_; }
@@ -51,9 +46,6 @@ class WorldReplica {
 
   private:
     int32_t scene_ = -1;
-    static uint8_t Flag(const ReportedStatus::Flags& f, int i) {
-        return i >= 0 && i < kFlagCount ? f[static_cast<size_t>(i)] : 0;
-    }
     ReportedStatus local_;
     int32_t charactersSeen_ = 0;
 };

@@ -29,6 +29,11 @@ class ReportedStatus {
     void SetFlag(int i, uint8_t value) {
         if (i >= 0 && i < kFlagCount) flags_[static_cast<size_t>(i)] = value;
     }
+    // Flags 0..4 from the low five bits of a snapshot's flag byte.
+    void SetFlagBits(uint8_t bits) {
+        for (int i = 0; i < kFlagCount; ++i)
+            flags_[static_cast<size_t>(i)] = static_cast<uint8_t>((bits >> i) & 1);
+    }
     // The change was played: the previous state is taken to be this one.
     void Commit() {
         prevSeen_ = seen_;

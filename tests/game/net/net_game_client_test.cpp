@@ -267,7 +267,7 @@ TEST_F(ClientTest, SnapshotReachesTheReplicaAndTheWorld) {
     EXPECT_TRUE(Called("gametime 99"));
     EXPECT_TRUE(Called("statusflag 1 1"));
     EXPECT_TRUE(Called("hudicon 0 1"));
-    EXPECT_EQ(client.Replica().FrameFlag(1), 1);
+    EXPECT_EQ(client.Replica().LocalStatus().CurrentFlags()[1], 1);
     EXPECT_EQ(client.Replica().CharactersSeen(), 1);
 
     // The same flag in the next snapshot is no change: nothing starts again.
@@ -563,8 +563,9 @@ namespace {
 std::string ReplicaState(const WorldReplica& r, RecordingNetWorld& world) {
     std::string s =
         "scene " + std::to_string(r.SceneNumber()) + " seen " + std::to_string(r.CharactersSeen());
-    for (int i = 0; i < WorldReplica::kFlagCount; ++i)
-        s += " f" + std::to_string(r.FrameFlag(i)) + std::to_string(r.PrevFrameFlag(i));
+    const ReportedStatus& local = r.LocalStatus();
+    for (int i = 0; i < ReportedStatus::kFlagCount; ++i)
+        s += " f" + std::to_string(local.CurrentFlags()[i]) + std::to_string(local.PreviousFlags()[i]);
     s += " dmg " + std::to_string(r.damage.sequence) + std::to_string(r.damage.received);
     s += " rew " + std::to_string(r.reward.sequence) + std::to_string(r.reward.received);
     auto entry = [&s](uint32_t id, const ReportedStatus& e) {
