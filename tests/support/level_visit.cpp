@@ -305,13 +305,6 @@ bool LevelVisit::Step(GameWorld& world) {
             if (due) ++frames_;
             if (frames_ < kWallSettleFrames) return false;
             Log(world, "back to the wall");
-            if (const FollowCamera* c = world.CurrentStage()->Camera())
-                plat::DebugPrintf(
-                    "LevelVisit: camera at (%.1f %.1f %.1f) facing (%.2f %.2f), target facing (%.2f %.2f)\n",
-                    static_cast<double>(c->cameraPos.x), static_cast<double>(c->cameraPos.y),
-                    static_cast<double>(c->cameraPos.z), static_cast<double>(c->cameraFront.x),
-                    static_cast<double>(c->cameraFront.y), static_cast<double>(c->targetFront.x),
-                    static_cast<double>(c->targetFront.y));
             Look(world, "back_to_wall");
             phase_ = kChangeRegion;
             return false;
