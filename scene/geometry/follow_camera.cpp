@@ -125,13 +125,21 @@ void FollowCamera::Update(float steps, float /*unused*/) {
     bool walled = false;
     if (wallCount_ > 0) {
         const float origin[3] = {targetPos.x, targetPos.y, targetPos.z};
-        const float back[3] = {-cameraFront.x, -cameraFront.y, -cameraFront.z};
+        // A camera the wall step lifted looks steeply down; cast along its
+        // pitched front, the ray would rise over the wall top, miss, and let
+        // the camera back out through the wall. While lifted it is cast level.
+        Vec3 front = cameraFront;
+        if (wallRise_ > 0.0f) {
+            const float across = std::hypot(front.x, front.y);
+            if (across > 1e-4f) front = Vec3{front.x / across, front.y / across, 0.0f};
+        }
+        const float back[3] = {-front.x, -front.y, -front.z};
         uint32_t hitNode = 0;
         float hit[3] = {};
         if (scene.CastRay(walls_, wallCount_, origin, back, &hitNode, hit) == 1) {
             const Vec3 h{hit[0], hit[1], hit[2]};
             if (Distance(h, targetPos) <= farDistance - 2.0f) {
-                float moved[3] = {hit[0] + cameraFront.x, hit[1] + cameraFront.y, hit[2] + cameraFront.z};
+                float moved[3] = {hit[0] + front.x, hit[1] + front.y, hit[2] + front.z};
                 // A close wall would put the camera in the head it follows:
                 // it rises along the wall instead, keeping WallViewDistance
                 // from the target, and looks down over it.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -35,11 +36,18 @@ constexpr int kSettleFrames = 60;
 // Frames of play before a look: the loading picture fades and the follow
 // camera eases from where its set-up put it.
 constexpr int kLookFrames = 45;
-// With --back-to-wall: frames the walk may take to meet a wall, frames in a
-// row of no way made that tell it met one, frames of the turn away, of
+// With --back-to-wall: frames the walk may take to meet the wall, frames in a
+// row of no way west made that tell it met it, frames of the turn away, of
 // pressing camera reset and of the camera settling behind.
 constexpr int kWallWalkFrames = 900, kStuckFrames = 10, kTurnFrames = 4, kResetFrames = 60,
               kWallSettleFrames = 90;
+// With --back-to-wall: the way to the courtyard's west wall, kept north of
+// the bandits' reach (400 round their camp) and south of the gate guard's
+// talk volume (40 round (500, 880)), and a point beyond the wall the last
+// steps head for.
+constexpr float kWallWay[][3] = {{620.0f, 820.0f, 0.0f}, {300.0f, 820.0f, 0.0f}, {60.0f, 820.0f, 0.0f}};
+constexpr float kWayReach = 15.0f;
+constexpr float kIntoWestWall[2] = {-200.0f, 820.0f};
 // Jobs 1..4 and body types 1..2.
 constexpr int kBodies = 8;
 
@@ -263,17 +271,47 @@ bool LevelVisit::Step(GameWorld& world) {
             Look(world, "walked");
             phase_ = options_.backToWall ? kToWall : kChangeRegion;
             frames_ = stuck_ = 0;
+            wayPoint_ = 0;
+            walk_.Reset();
             PlayerPosition(world, lastAt_);
             return false;
         case kToWall: {
-            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), true);
+            // Round the north of the bandits' reach to the west wall, then
+            // on into it until the player makes no way.
+            if (world.State() == kStateTalk) {
+                // A talk volume met on the way: the action key confirms it through.
+                ReleaseMoveKeys(world);
+                if (due) ++ticks_;
+                PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), RhythmKeyDown(ticks_));
+                return false;
+            }
+            PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), false);
             if (!due || world.State() != kStatePlay) return false;
             float at[3] = {};
             PlayerPosition(world, at);
-            stuck_ = std::hypot(at[0] - lastAt_[0], at[1] - lastAt_[1]) < 1.0f ? stuck_ + 1 : 0;
-            std::copy(at, at + 3, lastAt_);
-            if (stuck_ < kStuckFrames && ++frames_ < kWallWalkFrames) return false;
-            PressKey(world.Controls().CommandKey(GameWorld::kCmdUp), false);
+            if (wayPoint_ < std::size(kWallWay)) {
+                if (Approach(world, kWallWay[wayPoint_], kWayReach) && ++frames_ < kWallWalkFrames)
+                    return false;
+                ++wayPoint_;
+                walk_.Reset();
+                stuck_ = 0;
+                std::copy(at, at + 3, lastAt_);
+                if (frames_ < kWallWalkFrames) return false;
+            } else {
+                MoveKeys keys;
+                MoveKeysTowards(world, kIntoWestWall, 1.0f, &keys);
+                HoldMoveKeys(world, keys);
+                // At the wall the player is pushed back and steps in again:
+                // coming no further west than before is what tells it is there.
+                if (at[0] < lastAt_[0] - 0.5f) {
+                    lastAt_[0] = at[0];
+                    stuck_ = 0;
+                } else {
+                    ++stuck_;
+                }
+                if (stuck_ < kStuckFrames && ++frames_ < kWallWalkFrames) return false;
+            }
+            ReleaseMoveKeys(world);
             if (stuck_ < kStuckFrames) {
                 Log(world, "met no wall");
                 phase_ = kChangeRegion;

@@ -39,8 +39,9 @@ struct LevelVisitOptions {
     int fightFrames = 3000;
     std::string lookDir;
     bool everyBody = false;
-    // After the walk: on to a wall, turn round to face away from it and
-    // reset the camera behind, so the wall stands right behind the player.
+    // After the walk (in chapter 1's courtyard): round the bandits' reach to
+    // the west wall and into it, turn round to face away from it and reset
+    // the camera behind, so the wall stands right behind the player.
     bool backToWall = false;
 };
 
@@ -118,6 +119,7 @@ class LevelVisit : public GameFrameObserver {
     bool closeAsked_ = false;
     int body_ = 0;     // with everyBody: index of the job and body type entered
     int looking_ = 0;  // frames waited in play before the look
-    int stuck_ = 0;    // with backToWall: frames in a row the walk made no way
+    int stuck_ = 0;    // with backToWall: frames in a row the walk came no nearer the wall
     float lastAt_[3] = {};
+    size_t wayPoint_ = 0;  // with backToWall: the point of the way to the wall headed for
 };

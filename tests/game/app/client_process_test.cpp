@@ -106,8 +106,9 @@ TEST(ClientProcess, ClosesWithoutLeaksOnSigtermOnTheNullDriver) {
 
 // The driven client's level visit: chapter 1 is entered from the menu once
 // for each job and body type, its opening slide show is skipped with the
-// cancel key, the forward key walks the player on to a wall, where it turns
-// its back to the wall and resets the camera, the region changes to the gate
+// cancel key, the forward key walks the player a little way, it walks on
+// round the bandits' reach to the courtyard's west wall, where it turns its
+// back to the wall and resets the camera, the region changes to the gate
 // and the client closes in order. Each time play starts, after the walk, at
 // the wall and after the region change the follow camera shows the player's
 // character whole, ground around it (told by pixels; the frames are kept

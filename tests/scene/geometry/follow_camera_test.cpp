@@ -2,6 +2,7 @@
 // clearance and pitch, including a camera straight above its target.
 #include "scene/geometry/follow_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/geometry/game_geometry.h"
@@ -281,24 +282,41 @@ TEST_F(FollowCameraTest, OnlyTheSceneWallsPullTheCameraInNotTheBodyItFollows) {
 TEST_F(FollowCameraTest, AWallRightBehindTheTargetLiftsTheCameraOutOfTheBody) {
     // The player's back against a wall: pulled in to the wall, the camera
     // would sit in the body; it rises along the wall, keeping half its
-    // wanted distance, and looks down.
-    const uint32_t walls[1] = {Box(-300, -6, -50, 300, -4, 400)};
-    FollowCamera cam;
-    cam.ConfigureForStage(3.0f);
-    Bind(cam);
-    cam.SetWalls(walls, 1);
-    for (int i = 0; i < 200; ++i) cam.Update(1.0f);
-    const Vec3 c = Pos(camera_), t = Pos(target_);
-    EXPECT_GE(Distance(c, t), cam.desiredDistance * 0.5f - 1.0f)
-        << "out of the body, its head not filling the view";
-    EXPECT_GT(c.y, -4.0f) << "on the target's side of the wall";
-    EXPECT_GT(c.z, t.z + cam.desiredDistance * 0.45f) << "above the target";
-    EXPECT_LT(Front(camera_).z, -0.5f) << "looking down at it";
+    // wanted distance, and looks down. A wall lower than the lifted camera
+    // (the sample courtyard's: its top 65 above the target, the target 11
+    // from it) must hold it too, update after update: cast along the steep
+    // look down, the wall ray would pass over the top and let the camera
+    // back out behind the wall, which then hides the body.
+    struct Case {
+        float behind, top;
+    };
+    for (const Case w : {Case{4.0f, 400.0f}, Case{11.0f, 65.0f}}) {
+        SCOPED_TRACE(testing::Message() << "wall " << w.behind << " behind, top at " << w.top);
+        float start[3] = {0, -100, 0}, ahead[3] = {0, 1, 0}, up[3] = {0, 0, 1};
+        Node(camera_)->SetWorldPose(start, ahead, up);
+        const uint32_t walls[1] = {Box(-300, -w.behind - 2.0f, -50, 300, -w.behind, w.top)};
+        FollowCamera cam;
+        cam.ConfigureForStage(3.0f);
+        Bind(cam);
+        cam.SetWalls(walls, 1);
+        float leastY = 1e9f;
+        for (int i = 0; i < 200; ++i) {
+            cam.Update(1.0f);
+            leastY = std::min(leastY, Pos(camera_).y);
+        }
+        const Vec3 c = Pos(camera_), t = Pos(target_);
+        EXPECT_GE(Distance(c, t), cam.desiredDistance * 0.5f - 1.0f)
+            << "out of the body, its head not filling the view";
+        EXPECT_GT(leastY, -w.behind) << "on the target's side of the wall in every update";
+        EXPECT_GT(c.z, t.z + cam.desiredDistance * 0.45f) << "above the target";
+        EXPECT_LT(Front(camera_).z, -0.5f) << "looking down at it";
 
-    // Away from the wall it comes back down behind the target.
-    cam.SetWalls(nullptr, 0);
-    for (int i = 0; i < 300; ++i) cam.Update(1.0f);
-    EXPECT_NEAR(DistanceXY(Pos(camera_), Pos(target_)), 300.0f, 2.0f);
+        // Away from the wall it comes back down behind the target.
+        cam.SetWalls(nullptr, 0);
+        for (int i = 0; i < 300; ++i) cam.Update(1.0f);
+        EXPECT_NEAR(DistanceXY(Pos(camera_), Pos(target_)), 300.0f, 2.0f);
+        EXPECT_LT(std::fabs(Pos(camera_).z - t.z), cam.desiredDistance * 0.3f) << "down again";
+    }
 }
 
 }  // namespace
