@@ -130,8 +130,10 @@ void FollowCamera::Update(float steps, float /*unused*/) {
         // the camera back out through the wall. While lifted it is cast level.
         Vec3 front = cameraFront;
         if (wallRise_ > 0.0f) {
-            const float across = std::hypot(front.x, front.y);
-            if (across > 1e-4f) front = Vec3{front.x / across, front.y / across, 0.0f};
+            Vec3 level{front.x, front.y, 0.0f};
+            Normalize(&level);
+            // Straight down there is no heading: the front stays as it is.
+            if (level.x != 0.0f || level.y != 0.0f) front = level;
         }
         const float back[3] = {-front.x, -front.y, -front.z};
         uint32_t hitNode = 0;

@@ -279,10 +279,7 @@ bool LevelVisit::Step(GameWorld& world) {
             // Round the north of the bandits' reach to the west wall, then
             // on into it until the player makes no way.
             if (world.State() == kStateTalk) {
-                // A talk volume met on the way: the action key confirms it through.
-                ReleaseMoveKeys(world);
-                if (due) ++ticks_;
-                PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), RhythmKeyDown(ticks_));
+                ConfirmTalk(world, due);
                 return false;
             }
             PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), false);
@@ -364,10 +361,7 @@ bool LevelVisit::Step(GameWorld& world) {
                 return false;
             }
             if (world.State() == kStateTalk) {
-                // A talk volume met on the way: the action key confirms it through.
-                ReleaseMoveKeys(world);
-                if (due) ++ticks_;
-                PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), RhythmKeyDown(ticks_));
+                ConfirmTalk(world, due);
                 return false;
             }
             if (budget_ > options_.fightFrames) {
@@ -427,6 +421,12 @@ void LevelVisit::Belongings(const GameWorld& world, int* money, int* items) cons
     if (stats == nullptr) return;
     *money = stats->GetMoney();
     for (int i = 0; i < ActorStats::kInventorySlots; ++i) *items += stats->Inventory(i).type > 0 ? 1 : 0;
+}
+
+void LevelVisit::ConfirmTalk(const GameWorld& world, bool due) {
+    ReleaseMoveKeys(world);
+    if (due) ++ticks_;
+    PressKey(world.Controls().CommandKey(GameWorld::kCmdAction), RhythmKeyDown(ticks_));
 }
 
 bool LevelVisit::Approach(const GameWorld& world, const float to[3], float reach) {

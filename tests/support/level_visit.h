@@ -85,6 +85,9 @@ class LevelVisit : public GameFrameObserver {
     void FightStep(GameWorld& world, bool due);
     // Lets go of the keys, logs `why` and moves on to the region change.
     void EndFight(GameWorld& world, const char* why);
+    // A talk volume met on the way: the movement keys up, the action key
+    // pressed in rhythm confirms the talk through.
+    void ConfirmTalk(const GameWorld& world, bool due);
     // Holds the keys of the shared walk towards `to`; false (keys up) once
     // within `reach`.
     bool Approach(const GameWorld& world, const float to[3], float reach);
